@@ -1,0 +1,22 @@
+# C++ tests sit beside the code they test; each source folder with tests gets one executable.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE QS_TEST_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/*_test.cpp ${CMAKE_SOURCE_DIR}/config/*_test.cpp)
+set(QS_TEST_DIRS "")
+foreach(src ${QS_TEST_SOURCES})
+  get_filename_component(dir ${src} DIRECTORY)
+  list(APPEND QS_TEST_DIRS ${dir})
+endforeach()
+list(REMOVE_DUPLICATES QS_TEST_DIRS)
+
+foreach(dir ${QS_TEST_DIRS})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  string(REPLACE "/" "_" name ${rel})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/test_support/*.cpp)
+  add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/src/testing/test_main.cpp)
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(test_${name} PRIVATE qs_shell GTest::gtest GTest::gmock)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS cpp)
+endforeach()

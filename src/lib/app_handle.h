@@ -1,0 +1,30 @@
+#pragma once
+// What a command learns from the call's origin instead of its arguments.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "support/result.h"
+
+namespace qs {
+
+// Services a host offers to command bodies. Each host (desktop window, loopback host)
+// implements them over its own native edge.
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+    // Shows the folder chooser on the event loop and blocks the calling worker thread until it
+    // closes. No value when the user cancels.
+    virtual std::optional<std::string> pick_folder_blocking(const std::string& title) = 0;
+};
+
+struct AppHandle {
+    ShellServices* shell = nullptr;
+
+    // The per-user data folder: $XDG_DATA_HOME/<identifier>, or ~/.local/share/<identifier>
+    // when XDG_DATA_HOME is unset, empty or relative. Nothing is created here.
+    Result<std::filesystem::path> app_data_dir() const;
+};
+
+}  // namespace qs

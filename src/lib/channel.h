@@ -1,0 +1,42 @@
+#pragma once
+// The command channel: one call in, one answer out.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "lib/app_handle.h"
+#include "support/json.h"
+
+namespace qs {
+
+struct Reply {
+    bool ok = false;
+    std::string json;  // the result's JSON text, or the message as a JSON string
+};
+
+using ReplyFn = std::function<void(Reply)>;
+
+struct CommandRequest {
+    std::string name;
+    Json args;                   // the one argument value; an object for every front-end call
+    bool bytes_payload = false;  // the page passed raw bytes instead of JSON
+    AppHandle app;
+    ReplyFn reply;  // used exactly once; may be called from a worker thread for async commands
+};
+
+// Routes a call of one of the program's own commands. False when the name is not one of
+// them: the request is dropped unanswered and the host answers "Command {} not found".
+bool dispatch_command(CommandRequest request);
+
+// The decoded inputs of one call, as the invokers see them.
+struct CallInput {
+    std::string_view command;
+    const Json& args;
+    bool bytes_payload;
+    const AppHandle& app;
+};
+
+Reply error_reply(std::string_view message);
+Reply ok_reply(const Json& value);
+
+}  // namespace qs

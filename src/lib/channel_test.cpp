@@ -1,0 +1,188 @@
+#include <cmath>
+#include <limits>
+#include <set>
+#include <gtest/gtest.h>
+
+#include "lib/command_binding.h"
+#include "lib/command_spec.h"
+#include "testing/command_harness.h"
+
+namespace qs {
+namespace {
+
+using testing::call;
+
+struct DecodeCase {
+    const char* command;
+    const char* args;  // JSON text of the argument value
+    const char* message;
+};
+
+// Every reason text of argument decoding, and the rule that the first failing argument in
+// declared order is the one named.
+TEST(CommandChannel, DecodingFailuresNameTheFirstBadArgument) {
+    const DecodeCase cases[] = {
+        {"list_vault_entries", "{}",
+         "invalid args `vaultRoot` for command `list_vault_entries`: command list_vault_entries missing required key "
+         "vaultRoot"},
+        {"list_vault_entries", "null",
+         "invalid args `vaultRoot` for command `list_vault_entries`: command list_vault_entries missing required key "
+         "vaultRoot"},
+        {"list_vault_entries", R"({"vaultRoot":null})",
+         "invalid args `vaultRoot` for command `list_vault_entries`: invalid type: null, expected a string"},
+        {"list_vault_entries", R"({"vaultRoot":5})",
+         "invalid args `vaultRoot` for command `list_vault_entries`: invalid type: integer `5`, expected a string"},
+        {"list_vault_entries", R"({"vaultRoot":[1]})",
+         "invalid args `vaultRoot` for command `list_vault_entries`: invalid type: sequence, expected a string"},
+        {"list_vault_entries", R"({"vaultRoot":{}})",
+         "invalid args `vaultRoot` for command `list_vault_entries`: invalid type: map, expected a string"},
+        {"list_vault_entries", R"({"VaultRoot":"/x"})",
+         "invalid args `vaultRoot` for command `list_vault_entries`: command list_vault_entries missing required key "
+         "vaultRoot"},
+        {"write_vault_markdown_file", R"({"content":"x"})",
+         "invalid args `vaultRoot` for command `write_vault_markdown_file`: command write_vault_markdown_file missing "
+         "required key vaultRoot"},
+        {"write_vault_markdown_file", R"({"vaultRoot":"/v","relativePath":true,"content":1})",
+         "invalid args `relativePath` for command `write_vault_markdown_file`: invalid type: boolean `true`, expected a "
+         "string"},
+        {"set_vault_markdown_searchable", R"({"vaultRoot":"/v","relativePath":"a.md"})",
+         "invalid args `searchable` for command `set_vault_markdown_searchable`: command set_vault_markdown_searchable "
+         "missing required key searchable"},
+        {"set_vault_markdown_searchable", R"({"vaultRoot":"/v","relativePath":"a.md","searchable":1})",
+         "invalid args `searchable` for command `set_vault_markdown_searchable`: invalid type: integer `1`, expected a "
+         "boolean"},
+        {"set_vault_markdown_searchable", R"({"vaultRoot":"/v","relativePath":"a.md","searchable":"true"})",
+         "invalid args `searchable` for command `set_vault_markdown_searchable`: invalid type: string \"true\", "
+         "expected a boolean"},
+        {"search_vault_by_keyword_frequency", R"({"vaultRoot":"/v","query":"a","limit":-1})",
+         "invalid args `limit` for command `search_vault_by_keyword_frequency`: invalid value: integer `-1`, expected "
+         "u32"},
+        {"search_vault_by_keyword_frequency", R"({"vaultRoot":"/v","query":"a","limit":4294967296})",
+         "invalid args `limit` for command `search_vault_by_keyword_frequency`: invalid value: integer `4294967296`, "
+         "expected u32"},
+        {"search_vault_by_keyword_frequency", R"({"vaultRoot":"/v","query":"a","limit":2.5})",
+         "invalid args `limit` for command `search_vault_by_keyword_frequency`: invalid type: floating point `2.5`, "
+         "expected u32"},
+        {"search_vault_by_keyword_frequency", R"({"vaultRoot":"/v","query":"a","limit":"5"})",
+         "invalid args `limit` for command `search_vault_by_keyword_frequency`: invalid type: string \"5\", expected "
+         "u32"},
+        {"import_external_markdown_files", R"({"vaultRoot":"/v","destParentRelative":"","sourcePaths":"a"})",
+         "invalid args `sourcePaths` for command `import_external_markdown_files`: invalid type: string \"a\", "
+         "expected a sequence"},
+        {"import_external_markdown_files", R"({"vaultRoot":"/v","destParentRelative":"","sourcePaths":["a",2]})",
+         "invalid args `sourcePaths` for command `import_external_markdown_files`: invalid type: integer `2`, expected "
+         "a string"},
+        {"import_pasted_markdown_files", R"({"vaultRoot":"/v","destParentRelative":"","files":[1]})",
+         "invalid args `files` for command `import_pasted_markdown_files`: invalid type: integer `1`, expected struct "
+         "PastedMarkdownFile"},
+        {"chat_history_set_workspace", R"({"payload":"x"})",
+         "invalid args `payload` for command `chat_history_set_workspace`: invalid type: string \"x\", expected struct "
+         "ChatHistoryWorkspaceIn"},
+        {"insert_vault_taxonomy_category", R"({"vaultRoot":"/v","label":"L","rolePrompt":3,"tagsJson":"[]"})",
+         "invalid args `rolePrompt` for command `insert_vault_taxonomy_category`: invalid type: integer `3`, expected "
+         "a string"},
+        {"install_embedded_memory_pack", R"({"vaultRoot":"/v","packId":"p","forceReinstall":"yes"})",
+         "invalid args `forceReinstall` for command `install_embedded_memory_pack`: invalid type: string \"yes\", "
+         "expected a boolean"},
+        {"extract_pdf_plain_text_from_path", "{}",
+         "invalid args `absolutePath` for command `extract_pdf_plain_text_from_path`: command "
+         "extract_pdf_plain_text_from_path missing required key absolutePath"},
+        {"read_vault_markdown_file", R"({"vaultRoot":"a\"b\\c\n","relativePath":7})",
+         "invalid args `relativePath` for command `read_vault_markdown_file`: invalid type: integer `7`, expected a "
+         "string"},
+        {"vault_root_is_accessible", R"({"vaultRoot":"a\"b\n"})", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args);
+        auto answer = call(c.command, Json::parse(c.args));
+        ASSERT_TRUE(answer.handled);
+        if (!c.message) continue;
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.message(), c.message);
+    }
+}
+
+TEST(CommandChannel, StringsInReasonsUseJsonEscapes) {
+    auto answer = call("list_vault_entries", Json::parse(R"({"vaultRoot":["x"]})"));
+    auto answer2 = call("set_vault_markdown_searchable",
+                        Json{{"vaultRoot", "/v"}, {"relativePath", "a"}, {"searchable", "q\"\\\n\x01"}});
+    EXPECT_EQ(answer2.message(),
+              "invalid args `searchable` for command `set_vault_markdown_searchable`: invalid type: string "
+              "\"q\\\"\\\\\\n\\u0001\", expected a boolean");
+    EXPECT_FALSE(answer.ok);
+}
+
+TEST(CommandChannel, BytesPayloadIsRefusedForTheFirstKey) {
+    auto answer = call("read_vault_markdown_file", Json(), {}, true);
+    EXPECT_EQ(answer.message(),
+              "invalid args `vaultRoot` for command `read_vault_markdown_file`: command read_vault_markdown_file "
+              "expected a value for key vaultRoot but the IPC call used a bytes payload");
+}
+
+TEST(CommandChannel, UnknownNamesAreNotHandled) {
+    for (const char* name : {"List_vault_entries", "list_vault_entries ", "list_vault", "", "plugin:window|close",
+                             "prepare_vaul", "chat_history_replace_session_context_paths_"}) {
+        EXPECT_FALSE(call(name).handled) << name;
+    }
+}
+
+TEST(CommandTable, DeclaresSixtyOneUniqueCommandsWithThreeAsync) {
+    auto specs = command_specs();
+    ASSERT_EQ(specs.size(), 61u);
+    std::set<std::string_view> names;
+    std::vector<std::string_view> async;
+    for (const auto& s : specs) {
+        names.insert(s.name);
+        if (s.async) async.push_back(s.name);
+        EXPECT_GE(s.name.size(), 13u);
+        EXPECT_LE(s.name.size(), 42u);
+    }
+    EXPECT_EQ(names.size(), 61u);
+    EXPECT_EQ(async, (std::vector<std::string_view>{"pick_vault_folder", "extract_pdf_plain_text_from_path",
+                                                     "download_and_install_memory_pack"}));
+}
+
+TEST(CommandTable, EveryBuiltBodyMatchesItsDeclaredShape) {
+    // Building the table checks each body's parameter kinds against the declaration.
+    EXPECT_NO_THROW(command_bodies());
+}
+
+// Binding a typed body: arguments arrive decoded in declared order, results are written by kind.
+Result<std::string> echo_body(const std::string& a, const std::string& b, const std::optional<std::uint32_t>& n) {
+    return a + "|" + b + "|" + (n ? std::to_string(*n) : "none");
+}
+Result<double> nan_score(const std::string&) { return std::nan(""); }
+
+TEST(BodyBinding, DecodesInOrderAndChecksShape) {
+    BodyTable table;
+    table.bind("search_vault_by_keyword_frequency", &echo_body);
+    const BoundBody* body = table.find("search_vault_by_keyword_frequency");
+    ASSERT_NE(body, nullptr);
+    AppHandle app;
+    Json args = {{"query", "q"}, {"vaultRoot", "v"}, {"limit", nullptr}, {"extra", 1}};
+    Reply r = body->invoke(CallInput{"search_vault_by_keyword_frequency", args, false, app});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.json, "\"v|q|none\"");
+    Json args0 = {{"query", "q"}, {"vaultRoot", "v"}, {"limit", 0}};
+    EXPECT_EQ(body->invoke(CallInput{"search_vault_by_keyword_frequency", args0, false, app}).json, "\"v|q|0\"");
+
+    EXPECT_THROW(table.bind("write_vault_markdown_file", &echo_body), std::logic_error);
+    EXPECT_THROW(table.bind("no_such_command", &nan_score), std::logic_error);
+    table.bind("list_vault_entries", &nan_score);
+    Json v = {{"vaultRoot", "x"}};
+    EXPECT_EQ(table.find("list_vault_entries")->invoke(CallInput{"list_vault_entries", v, false, app}).json, "null");
+}
+
+TEST(JsonText, ScoresUseShortestRoundTripText) {
+    const std::pair<double, const char*> cases[] = {
+        {0.1, "0.1"}, {1.0, "1.0"}, {-2.0, "-2.0"}, {0.7697224577336219, "0.7697224577336219"},
+        {1e-7, "1e-07"}, {1e21, "1e+21"}, {0.99, "0.99"},
+    };
+    for (auto [value, text] : cases) EXPECT_EQ(json_text(Json(value)), text) << text;
+    EXPECT_EQ(json_text(Json(std::numeric_limits<double>::infinity())), "null");
+    EXPECT_EQ(json_text(Json{{"b", 1}, {"a", std::nan("")}}), R"({"b":1,"a":null})");
+    EXPECT_EQ(json_text(Json(std::int64_t{-5})), "-5");
+}
+
+}  // namespace
+}  // namespace qs

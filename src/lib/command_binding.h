@@ -1,0 +1,221 @@
+#pragma once
+// Binds a typed command body to its declared arguments. The body is a plain function:
+//
+//   Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root);
+//
+// and its feature registers it with `bodies.bind("list_vault_entries", &list_vault_entries)`.
+// Each parameter type stands for one argument kind (see ArgCodec below); binding checks the
+// types against the declared table, so a body can never decode differently from the table.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "lib/app_handle.h"
+#include "lib/channel.h"
+#include "lib/command_spec.h"
+#include "lib/decode_text.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace qs {
+
+// A record argument type declares its name and a decoder for an object value:
+//   static constexpr std::string_view record_name = "PastedMarkdownFile";
+//   static Result<PastedMarkdownFile> decode_fields(const Json& object);  // error = reason text
+template <class R>
+concept RecordArg = requires(const Json& j) {
+    { R::record_name } -> std::convertible_to<std::string_view>;
+    { R::decode_fields(j) } -> std::same_as<Result<R>>;
+};
+
+std::string decode_failure(const CallInput& in, std::string_view key, std::string_view reason);
+// The value under `key`, or null when the key is absent or the arguments are not an object.
+const Json* lookup_arg(const CallInput& in, std::string_view key);
+
+template <class R>
+Result<R> decode_record_value(const Json& v) {
+    if (!v.is_object()) return fail(invalid_type(v, "struct " + std::string(R::record_name)));
+    return R::decode_fields(v);
+}
+
+template <class T>
+struct ArgCodec;
+
+template <>
+struct ArgCodec<AppHandle> {
+    static constexpr ArgKind kind = ArgKind::App;
+    static Result<AppHandle> decode(const CallInput& in, const ArgSpec&) { return in.app; }
+};
+
+// Required kinds and optional kinds differ only in how absence and null read.
+template <class T, ArgKind K, bool Optional, class ReadFn>
+Result<T> decode_by(const CallInput& in, const ArgSpec& spec, ReadFn read) {
+    if (in.bytes_payload)
+        return fail(decode_failure(in, spec.key,
+                                   "command " + std::string(in.command) + " expected a value for key " +
+                                       std::string(spec.key) + " but the IPC call used a bytes payload"));
+    const Json* v = lookup_arg(in, spec.key);
+    if constexpr (Optional) {
+        if (!v || v->is_null()) return T{};
+    } else {
+        if (!v)
+            return fail(decode_failure(in, spec.key,
+                                       "command " + std::string(in.command) + " missing required key " +
+                                           std::string(spec.key)));
+    }
+    auto r = read(*v);
+    if (!r.ok()) return fail(decode_failure(in, spec.key, r.error()));
+    return T(std::move(r).value());
+}
+
+template <>
+struct ArgCodec<std::string> {
+    static constexpr ArgKind kind = ArgKind::Text;
+    static Result<std::string> decode(const CallInput& in, const ArgSpec& s) {
+        return decode_by<std::string, kind, false>(in, s, read_text);
+    }
+};
+template <>
+struct ArgCodec<std::optional<std::string>> {
+    static constexpr ArgKind kind = ArgKind::OptText;
+    static Result<std::optional<std::string>> decode(const CallInput& in, const ArgSpec& s) {
+        return decode_by<std::optional<std::string>, kind, true>(in, s, read_text);
+    }
+};
+template <>
+struct ArgCodec<std::optional<std::uint32_t>> {
+    static constexpr ArgKind kind = ArgKind::OptCount;
+    static Result<std::optional<std::uint32_t>> decode(const CallInput& in, const ArgSpec& s) {
+        return decode_by<std::optional<std::uint32_t>, kind, true>(in, s, read_count);
+    }
+};
+template <>
+struct ArgCodec<bool> {
+    static constexpr ArgKind kind = ArgKind::Flag;
+    static Result<bool> decode(const CallInput& in, const ArgSpec& s) {
+        return decode_by<bool, kind, false>(in, s, read_flag);
+    }
+};
+template <>
+struct ArgCodec<std::optional<bool>> {
+    static constexpr ArgKind kind = ArgKind::OptFlag;
+    static Result<std::optional<bool>> decode(const CallInput& in, const ArgSpec& s) {
+        return decode_by<std::optional<bool>, kind, true>(in, s, read_flag);
+    }
+};
+template <>
+struct ArgCodec<std::vector<std::string>> {
+    static constexpr ArgKind kind = ArgKind::TextList;
+    static Result<std::vector<std::string>> decode(const CallInput& in, const ArgSpec& s) {
+        return decode_by<std::vector<std::string>, kind, false>(in, s, read_text_list);
+    }
+};
+template <RecordArg R>
+struct ArgCodec<R> {
+    static constexpr ArgKind kind = ArgKind::Record;
+    static Result<R> decode(const CallInput& in, const ArgSpec& s) {
+        return decode_by<R, kind, false>(in, s, decode_record_value<R>);
+    }
+};
+template <RecordArg R>
+struct ArgCodec<std::vector<R>> {
+    static constexpr ArgKind kind = ArgKind::RecordList;
+    static Result<std::vector<R>> decode(const CallInput& in, const ArgSpec& s) {
+        return decode_by<std::vector<R>, kind, false>(in, s, [](const Json& v) -> Result<std::vector<R>> {
+            if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
+            std::vector<R> out;
+            out.reserve(v.size());
+            for (const auto& item : v) {
+                auto r = decode_record_value<R>(item);
+                if (!r.ok()) return std::move(r).take_error();
+                out.push_back(std::move(r).value());
+            }
+            return out;
+        });
+    }
+};
+
+// Result encoding. Records provide `void to_json(Json&, const R&)` (found by ADL) and write
+// their keys in field order.
+inline Json to_reply_json(const Unit&) { return nullptr; }
+inline Json to_reply_json(bool v) { return v; }
+inline Json to_reply_json(const std::string& v) { return v; }
+inline Json to_reply_json(std::uint32_t v) { return v; }
+inline Json to_reply_json(std::int64_t v) { return v; }
+inline Json to_reply_json(double v) { return v; }
+inline Json to_reply_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+template <class T>
+Json to_reply_json(const T& v)
+    requires requires(Json& j) { to_json(j, v); }
+{
+    Json j;
+    to_json(j, v);
+    return j;
+}
+template <class T>
+Json to_reply_json(const std::vector<T>& items) {
+    Json arr = Json::array();
+    for (const auto& item : items) arr.push_back(to_reply_json(item));
+    return arr;
+}
+
+using Invoker = std::function<Reply(const CallInput&)>;
+
+struct BoundBody {
+    const CommandSpec* spec;
+    Invoker invoke;
+};
+
+class BodyTable {
+public:
+    template <class R, class... Args>
+    void bind(std::string_view name, Result<R> (*fn)(Args...)) {
+        const CommandSpec* spec = find_command_spec(name);
+        check_shape(name, spec, {ArgCodec<std::decay_t<Args>>::kind...});
+        m_bodies[std::string(name)] = BoundBody{spec, make_invoker(spec, fn, std::index_sequence_for<Args...>{})};
+    }
+
+    const BoundBody* find(std::string_view name) const;
+    std::size_t size() const { return m_bodies.size(); }
+
+private:
+    static void check_shape(std::string_view name, const CommandSpec* spec, std::initializer_list<ArgKind> kinds);
+
+    template <class R, class... Args, std::size_t... I>
+    static Invoker make_invoker(const CommandSpec* spec, Result<R> (*fn)(Args...), std::index_sequence<I...>) {
+        return [spec, fn](const CallInput& in) -> Reply {
+            std::tuple<std::optional<std::decay_t<Args>>...> values;
+            std::string failure;
+            bool decoded = true;
+            auto step = [&]<std::size_t N>() {
+                if (!decoded) return;
+                using T = std::tuple_element_t<N, std::tuple<std::decay_t<Args>...>>;
+                auto r = ArgCodec<T>::decode(in, spec->args[N]);
+                if (!r.ok()) {
+                    decoded = false;
+                    failure = r.error();
+                } else {
+                    std::get<N>(values).emplace(std::move(r).value());
+                }
+            };
+            (step.template operator()<I>(), ...);
+            if (!decoded) return error_reply(failure);
+            Result<R> result = fn(std::move(*std::get<I>(values))...);
+            if (!result.ok()) return error_reply(result.error());
+            return ok_reply(to_reply_json(result.value()));
+        };
+    }
+
+    std::unordered_map<std::string, BoundBody> m_bodies;
+};
+
+// The bodies built into this program; each feature adds its own in its register function.
+const BodyTable& command_bodies();
+
+}  // namespace qs

@@ -1,0 +1,105 @@
+// The page's only door to the back end: `invoke(name, args)` and `listen(event, handler)`.
+// The transport is found at start: the desktop window's script message handler, or the
+// loopback host's HTTP endpoint. Nothing else in the page knows which one it has.
+
+export type EventHandler<T = unknown> = (event: { event: string; id: number; payload: T }) => void;
+export type UnlistenFn = () => void;
+
+interface BridgeReply {
+  status: 'ok' | 'error';
+  value: unknown;
+}
+
+interface DesktopBridge {
+  postMessage(message: unknown): Promise<BridgeReply>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { bridge?: DesktopBridge } };
+    __quillstackEvent?: (event: string, id: number, payload: unknown) => void;
+  }
+}
+
+const KEY_STORAGE = 'quillstack.hostKey';
+
+function desktopBridge(): DesktopBridge | undefined {
+  return typeof window !== 'undefined' ? window.webkit?.messageHandlers?.bridge : undefined;
+}
+
+// The loopback host hands its per-run key in the page address's fragment; it is kept for the
+// tab's life so that a reload keeps working, and never sent as part of a URL path.
+function hostKey(): string | undefined {
+  if (typeof window === 'undefined') return undefined;
+  const match = /(?:^#|&)key=([0-9a-f]+)/.exec(window.location.hash);
+  if (match) {
+    try {
+      sessionStorage.setItem(KEY_STORAGE, match[1]);
+    } catch {
+      /* storage unavailable: the key still serves this page */
+    }
+    return match[1];
+  }
+  try {
+    return sessionStorage.getItem(KEY_STORAGE) ?? undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** True inside either host: the desktop window or the loopback host's page. */
+export function hasShellBridge(): boolean {
+  return desktopBridge() !== undefined || hostKey() !== undefined;
+}
+
+export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const payload = JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown>;
+  const bridge = desktopBridge();
+  let reply: BridgeReply;
+  if (bridge) {
+    reply = await bridge.postMessage({ cmd, args: payload });
+  } else {
+    const key = hostKey();
+    if (key === undefined) throw 'The Quillstack back end is not available in this page.';
+    const response = await fetch('/__ipc/invoke', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Quillstack-Key': key },
+      body: JSON.stringify({ cmd, args: payload }),
+    });
+    const value = (await response.json()) as unknown;
+    reply = { status: response.headers.get('X-Reply-Status') === 'ok' ? 'ok' : 'error', value };
+  }
+  if (reply.status === 'ok') return reply.value as T;
+  throw reply.value;
+}
+
+type Listener = { id: number; event: string; handler: EventHandler };
+const listeners = new Map<number, Listener>();
+let nextListenerId = 1;
+let eventSource: EventSource | undefined;
+
+function deliver(event: string, id: number, payload: unknown) {
+  for (const l of listeners.values()) if (l.event === event) l.handler({ event, id, payload });
+}
+
+function ensureEventStream() {
+  if (typeof window === 'undefined') return;
+  window.__quillstackEvent = deliver;
+  if (desktopBridge() || eventSource) return;
+  const key = hostKey();
+  if (key === undefined || typeof EventSource === 'undefined') return;
+  eventSource = new EventSource(`/__ipc/events?key=${key}`);
+  eventSource.onmessage = (m) => {
+    const data = JSON.parse(m.data) as { event: string; id: number; payload: unknown };
+    deliver(data.event, data.id, data.payload);
+  };
+}
+
+export async function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+  ensureEventStream();
+  const id = nextListenerId++;
+  listeners.set(id, { id, event, handler: handler as EventHandler });
+  return () => {
+    listeners.delete(id);
+  };
+}
