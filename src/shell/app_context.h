@@ -1,0 +1,20 @@
+#pragma once
+// The read-only value a host is built from, created once per process on its own thread.
+#include <cstdint>
+#include <span>
+
+#include "config/app_config.h"
+#include "shell/embedded_assets.h"
+
+namespace qs {
+
+struct AppContext {
+    AppConfig config;
+    const EmbeddedAssets* assets = nullptr;
+    std::span<const std::uint8_t> default_window_icon;  // 32x32 RGBA
+};
+
+AppContext generate_app_context(const EmbeddedAssets& assets);
+AppContext build_app_context(const EmbeddedAssets& assets);
+
+}  // namespace qs
