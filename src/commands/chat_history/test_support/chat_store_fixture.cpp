@@ -95,6 +95,10 @@ std::string ChatStoreTest::value(const std::string& sql) const {
 }
 
 
+std::string ChatStoreTest::column(const std::string& session_id, const std::string& name) const {
+    return value("SELECT " + name + " FROM chat_session WHERE id = '" + session_id + "'");
+}
+
 void ChatStoreTest::write_fixture(const std::string& sql) const {
     std::filesystem::create_directories(app_dir());
     Connection c(db_path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

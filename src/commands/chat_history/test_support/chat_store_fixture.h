@@ -33,6 +33,8 @@ protected:
     Rows rows(const std::string& sql) const;
     std::string value(const std::string& sql) const;
     void exec(const std::string& sql) const;
+    // One column of one session's row.
+    std::string column(const std::string& session_id, const std::string& name) const;
     // Creates the folder and a database file holding what `sql` makes, before any command runs.
     void write_fixture(const std::string& sql) const;
 
