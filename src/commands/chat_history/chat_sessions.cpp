@@ -24,9 +24,9 @@ Result<ChatHistorySessionSummary> read_summary_row(const Statement& stmt) {
     QS_TRY(created_at, stmt.int64(6));
     QS_TRY(updated_at, stmt.int64(7));
     QS_TRY(tab_order, stmt.int64(8));
-    return ChatHistorySessionSummary{std::move(id),     std::move(provider_id),        std::move(model),
+    return ChatHistorySessionSummary{std::move(id), std::move(provider_id), std::move(model),
                                      std::move(title_preview), std::move(first_user_preview), std::move(status),
-                                     created_at,        updated_at,                    tab_order};
+                                     created_at, updated_at, tab_order};
 }
 
 Result<ChatHistorySessionSummary> read_summary(ChatDb& db, const std::string& session_id) {
