@@ -67,7 +67,7 @@ public:
     Result<bool> step();
     // Steps a statement that returns no rows.
     Status run();
-    // Clears the bindings' results so the statement can run again with new values.
+    // Rewinds the statement and clears its bindings so it can run again with new values.
     void reset();
 
     // Column readers refuse a value of another storage class, naming the column.
