@@ -49,7 +49,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
 
   return (
     <div className="qv-overlay layer-315 settings-overlay" role="dialog" aria-modal="true" aria-labelledby="settings-dialog-title">
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close settings backdrop" tabIndex={-1} onClick={onClose} />
+      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
       <div className="qv-modal settings-panel">
         <header className="settings-header">
           <div>
