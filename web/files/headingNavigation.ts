@@ -1,7 +1,8 @@
 // Finding and scrolling to a heading inside a scrolling container, for in-page links.
 
 export function findHeadingTarget(container: ParentNode, id: string): Element | null {
-  const exact = container.querySelector(`#${CSS.escape(id)}`);
+  // Compared as text, so an id needs no escaping for a selector.
+  const exact = Array.from(container.querySelectorAll('[id]')).find((e) => e.id === id);
   if (exact) return exact;
   for (const heading of Array.from(container.querySelectorAll('h1, h2, h3, h4, h5, h6'))) {
     if (heading.id === id || heading.id.endsWith(`-${id}`)) return heading;
