@@ -26,11 +26,17 @@ export type Unsubscribe = () => void;
  * that it knows the page listens (a listened close request is held back for the page).
  */
 export async function subscribeWindowEvent<T>(event: string, handler: (payload: T) => void): Promise<Unsubscribe> {
-  const eventId = await invoke<number>('plugin:event|listen', {
-    event,
-    target: { kind: 'Window', label: WINDOW_LABEL },
-  });
   const stopLocal = await listen<T>(event, (e) => handler(e.payload));
+  let eventId: number;
+  try {
+    eventId = await invoke<number>('plugin:event|listen', {
+      event,
+      target: { kind: 'Window', label: WINDOW_LABEL },
+    });
+  } catch (failure) {
+    stopLocal();
+    throw failure;
+  }
   return () => {
     stopLocal();
     void invoke('plugin:event|unlisten', { event, eventId }).catch(() => undefined);

@@ -131,6 +131,14 @@ describe('AppRoot', () => {
     expect(localStorage.getItem('quillstack.theme')).toBe('light');
   });
 
+  it('a first start stores the theme the system preference gave', async () => {
+    vi.stubGlobal('matchMedia', (q: string) => ({ matches: q === '(prefers-color-scheme: light)' }));
+    m = await renderInDocument(view(authValue()));
+    expect(localStorage.getItem('quillstack.theme')).toBe('light');
+    expect(document.documentElement.dataset.theme).toBe('light');
+    vi.unstubAllGlobals();
+  });
+
   it('no sign button while the sign-in state loads', async () => {
     m = await renderInDocument(view(authValue({ loading: true })));
     const labels = [...m.container.querySelectorAll('button')].map((b) => b.getAttribute('aria-label'));
