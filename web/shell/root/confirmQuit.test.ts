@@ -72,6 +72,7 @@ describe('confirmQuit', () => {
     fakeShell.answer('plugin:event|listen', () => new Promise<number>((resolve) => (release = resolve)));
     const stop = confirmQuit();
     stop();
+    await settle();
     release(3);
     await settle();
     expect(fakeShell.listenerCount(WINDOW_CLOSE_REQUESTED_EVENT)).toBe(0);
