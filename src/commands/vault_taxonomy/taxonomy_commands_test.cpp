@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "testing/command_harness.h"
+#include "testing/command_expect.h"
 #include "testing/temp_vault.h"
 #include "testing/vault_db_probe.h"
 
@@ -8,6 +8,8 @@ namespace qs {
 namespace {
 
 using testing::call;
+using testing::expect_failure;
+using testing::expect_ok;
 using testing::TempVault;
 using testing::VaultDbProbe;
 
@@ -15,17 +17,6 @@ Json list_taxonomy(const TempVault& vault) {
     auto answer = call("list_vault_taxonomy", {{"vaultRoot", vault.root()}});
     EXPECT_TRUE(answer.ok) << answer.text;
     return answer.value;
-}
-
-void expect_ok(const std::string& command, Json args) {
-    auto answer = call(command, std::move(args));
-    EXPECT_TRUE(answer.ok) << command << ": " << answer.text;
-}
-
-void expect_failure(const std::string& command, Json args, const std::string& message) {
-    auto answer = call(command, std::move(args));
-    EXPECT_FALSE(answer.ok) << command;
-    EXPECT_EQ(answer.message(), message) << command;
 }
 
 // Labels and tags of the listing, as "Label: tag, tag" lines.
