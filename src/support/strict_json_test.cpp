@@ -138,9 +138,9 @@ TEST(StrictJson, RecordPayloadFaultsNameTheProblemAndItsPosition) {
 }
 
 TEST(StrictJson, RecordValuesAreReadAsWritten) {
-    const auto parsed = parse_payload(
-        R"({"items":[{"tags":["x","y"],"label":"\u00e9\ud83d\ude00\n\"\/\\","flag":false,"note":"n"},)"
-        R"({"label":"b","flag":null}]})");
+    const auto parsed =
+        parse_payload(R"({"items":[{"tags":["x","y"],"label":"\u00e9\ud83d\ude00\n\"\/\\","flag":false,"note":"n"},)"
+                      R"({"label":"b","flag":null}]})");
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     ASSERT_EQ(parsed->size(), 2u);
     const Item& first = parsed->at(0);

@@ -67,8 +67,9 @@ TEST(AutomationPrefsCommands, IncrementsAndStoredValuesAreReadBack) {
     EXPECT_EQ(expect_ok("get_vault_automation_prefs", {{"vaultRoot", vault.root()}}), prefs_text(3, true, false));
 
     // What the reply shows is what the database holds after the change, not the request.
-    probe.exec("CREATE TRIGGER count_saves AFTER UPDATE OF ai_taxonomy_prefill_enabled ON vault_automation_prefs "
-               "BEGIN UPDATE vault_automation_prefs SET manual_classified_save_count = 99; END");
+    probe.exec(
+        "CREATE TRIGGER count_saves AFTER UPDATE OF ai_taxonomy_prefill_enabled ON vault_automation_prefs "
+        "BEGIN UPDATE vault_automation_prefs SET manual_classified_save_count = 99; END");
     EXPECT_EQ(set_prefs(vault, R"({"aiTaxonomyPrefillEnabled":true})"), prefs_text(99, true, true));
 
     probe.exec("UPDATE vault_automation_prefs SET manual_classified_save_count = 'many'");
@@ -82,8 +83,9 @@ TEST(AutomationPrefsCommands, AFailedPatchStoresNothing) {
     TempVault vault;
     expect_ok("get_vault_automation_prefs", {{"vaultRoot", vault.root()}});
     VaultDbProbe probe(vault.path());
-    probe.exec("CREATE TRIGGER refuse_prefill BEFORE UPDATE OF ai_taxonomy_prefill_enabled ON vault_automation_prefs "
-               "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    probe.exec(
+        "CREATE TRIGGER refuse_prefill BEFORE UPDATE OF ai_taxonomy_prefill_enabled ON vault_automation_prefs "
+        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     expect_failure("set_vault_automation_prefs",
                    {{"vaultRoot", vault.root()},
                     {"patchJson", R"({"silentVaultSaveEnabled":true,"aiTaxonomyPrefillEnabled":false})"}},

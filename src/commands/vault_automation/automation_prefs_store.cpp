@@ -45,13 +45,13 @@ Result<VaultAutomationPrefs> set_vault_automation_prefs(const std::string& vault
     return in_catalogue_transaction<VaultAutomationPrefs>(
         vault_root, texts, [&](sqlite::Database& db) -> Result<VaultAutomationPrefs> {
             if (patch.silent_vault_save_enabled)
-                QS_CHECK(update_switch(db, "UPDATE vault_automation_prefs SET silent_vault_save_enabled = ?1 WHERE id = 1",
-                                       "Could not update silent_vault_save_enabled: ", *patch.silent_vault_save_enabled));
+                QS_CHECK(
+                    update_switch(db, "UPDATE vault_automation_prefs SET silent_vault_save_enabled = ?1 WHERE id = 1",
+                                  "Could not update silent_vault_save_enabled: ", *patch.silent_vault_save_enabled));
             if (patch.ai_taxonomy_prefill_enabled)
-                QS_CHECK(update_switch(db,
-                                       "UPDATE vault_automation_prefs SET ai_taxonomy_prefill_enabled = ?1 WHERE id = 1",
-                                       "Could not update ai_taxonomy_prefill_enabled: ",
-                                       *patch.ai_taxonomy_prefill_enabled));
+                QS_CHECK(update_switch(
+                    db, "UPDATE vault_automation_prefs SET ai_taxonomy_prefill_enabled = ?1 WHERE id = 1",
+                    "Could not update ai_taxonomy_prefill_enabled: ", *patch.ai_taxonomy_prefill_enabled));
             // Read inside the transaction, after the updates: what the commit then stores.
             return read_vault_automation_prefs(db);
         });
@@ -59,10 +59,10 @@ Result<VaultAutomationPrefs> set_vault_automation_prefs(const std::string& vault
 
 Result<VaultAutomationPrefs> increment_manual_classified_save_count(const std::string& vault_root) {
     QS_TRY(db, open_migrated_vault_index(vault_root));
-    QS_CHECK(execute_statement(
-        db,
-        "UPDATE vault_automation_prefs SET manual_classified_save_count = manual_classified_save_count + 1 WHERE id = 1",
-        "Could not increment manual_classified_save_count: "));
+    QS_CHECK(execute_statement(db,
+                               "UPDATE vault_automation_prefs SET manual_classified_save_count = "
+                               "manual_classified_save_count + 1 WHERE id = 1",
+                               "Could not increment manual_classified_save_count: "));
     return read_vault_automation_prefs(db);
 }
 

@@ -17,10 +17,11 @@ Result<VaultPromptOutputPreset> read_output_preset_row(const sqlite::Statement& 
 Result<std::vector<VaultPromptOutputPreset>> list_vault_prompt_output_presets(const std::string& vault_root) {
     QS_TRY(db, open_migrated_vault_index(vault_root));
     auto statement = db.prepare(
-        "SELECT stable_key, label, instruction, sort_order FROM prompt_output_presets ORDER BY sort_order ASC, label ASC");
+        "SELECT stable_key, label, instruction, sort_order FROM prompt_output_presets "
+        "ORDER BY sort_order ASC, label ASC");
     if (!statement.ok()) return fail("Could not query prompt output presets: " + statement.error());
-    return read_catalogue_rows<VaultPromptOutputPreset>(*statement, "Prompt output preset row failed: ",
-                                                        read_output_preset_row);
+    return read_catalogue_rows<VaultPromptOutputPreset>(*statement,
+                                                        "Prompt output preset row failed: ", read_output_preset_row);
 }
 
 }  // namespace qs

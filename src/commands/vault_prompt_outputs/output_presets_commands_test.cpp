@@ -32,7 +32,8 @@ TEST(OutputPresetCommands, PayloadChecksComeBeforeTheVaultIsTouched) {
     const testing::PayloadFault cases[] = {
         {R"({"presets":[]})", "At least one output preset is required."},
         {R"({})", "Invalid output presets JSON: missing field `presets` at line 1 column 2"},
-        {R"({"presets":{}})", "Invalid output presets JSON: invalid type: map, expected a sequence at line 1 column 11"},
+        {R"({"presets":{}})",
+         "Invalid output presets JSON: invalid type: map, expected a sequence at line 1 column 11"},
         {R"({"presets":[{"StableKey":"a","label":"A"}]})",
          "Invalid output presets JSON: missing field `stableKey` at line 1 column 41"},
         {R"({"presets":[{"stableKey":"a","label":"A","instruction":null}]})",
@@ -65,13 +66,15 @@ TEST(OutputPresetCommands, AFailedInsertLeavesTheCatalogueAsItWas) {
     TempVault vault;
     expect_ok("list_vault_prompt_output_presets", {{"vaultRoot", vault.root()}});
     VaultDbProbe probe(vault.path());
-    probe.exec("CREATE TRIGGER refuse_boom BEFORE INSERT ON prompt_output_presets WHEN NEW.stable_key = 'boom' "
-               "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    probe.exec(
+        "CREATE TRIGGER refuse_boom BEFORE INSERT ON prompt_output_presets WHEN NEW.stable_key = 'boom' "
+        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     const std::string stored = probe.dump_catalogues();
-    expect_failure("replace_vault_prompt_output_presets",
-                   replace_args(vault.root(), R"({"presets":[{"stableKey":"a","label":"A"},{"stableKey":"b","label":"B"},)"
-                                              R"({"stableKey":"boom","label":"C"}]})"),
-                   "Could not insert output preset boom: injected failure");
+    expect_failure(
+        "replace_vault_prompt_output_presets",
+        replace_args(vault.root(), R"({"presets":[{"stableKey":"a","label":"A"},{"stableKey":"b","label":"B"},)"
+                                   R"({"stableKey":"boom","label":"C"}]})"),
+        "Could not insert output preset boom: injected failure");
     EXPECT_EQ(probe.dump_catalogues(), stored);
 }
 

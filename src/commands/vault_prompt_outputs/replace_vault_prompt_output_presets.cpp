@@ -14,7 +14,8 @@ Status rewrite_presets(sqlite::Database& db, const output_presets::ReplacePayloa
     for (const auto& row : payload.presets) {
         const std::string_view key = trim_white_space(row.stable_key);
         QS_CHECK(execute_statement(
-            db, "INSERT INTO prompt_output_presets (stable_key, label, instruction, sort_order) VALUES (?1, ?2, ?3, ?4)",
+            db,
+            "INSERT INTO prompt_output_presets (stable_key, label, instruction, sort_order) VALUES (?1, ?2, ?3, ?4)",
             "Could not insert output preset " + std::string(key) + ": ", [&](sqlite::Statement& s) {
                 s.bind(1, key)
                     .bind(2, trim_white_space(row.label))
@@ -31,8 +32,8 @@ Status rewrite_presets(sqlite::Database& db, const output_presets::ReplacePayloa
 Result<Unit> replace_vault_prompt_output_presets(const std::string& vault_root, const std::string& payload_json) {
     static constexpr CatalogueTransactionTexts texts{"Could not begin output preset replace: ",
                                                      "Could not commit output presets: "};
-    return replace_whole_list<output_presets::ReplacePayload>(vault_root, payload_json, parse_output_presets_payload, validate, texts,
-                                                              rewrite_presets);
+    return replace_whole_list<output_presets::ReplacePayload>(vault_root, payload_json, parse_output_presets_payload,
+                                                              validate, texts, rewrite_presets);
 }
 
 }  // namespace qs

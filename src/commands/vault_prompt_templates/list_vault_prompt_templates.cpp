@@ -32,8 +32,8 @@ Result<std::vector<VaultPromptTemplate>> list_vault_prompt_templates(const std::
         "SELECT stable_key, label, role_category_label, template_role_prompt, template_tags_csv, lead_question, "
         "output_stable_key, sort_order FROM prompt_templates ORDER BY sort_order ASC, label ASC");
     if (!statement.ok()) return fail("Could not query prompt templates: " + statement.error());
-    return read_catalogue_rows<VaultPromptTemplate>(*statement, "Prompt template row failed: ",
-                                                    read_prompt_template_row);
+    return read_catalogue_rows<VaultPromptTemplate>(*statement,
+                                                    "Prompt template row failed: ", read_prompt_template_row);
 }
 
 }  // namespace qs

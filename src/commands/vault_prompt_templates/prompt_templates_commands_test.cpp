@@ -39,7 +39,7 @@ TEST(PromptTemplateCommands, FreshVaultListsTheSeededTemplatesInKeyOrder) {
               R"(question when the request is vague.","templateTags":["journal","idea","general"],)"
               R"("leadQuestion":"Help me think through the following:","outputStableKey":")" +
                   std::string(kMarkdownInstruction) + R"(","sortOrder":0})");
-    const char* keys[] = {"general-assistant", "business-advisor",  "marketing-growth",    "writer-editor",
+    const char* keys[] = {"general-assistant",   "business-advisor",  "marketing-growth",    "writer-editor",
                           "client-communicator", "finance-explainer", "research-summarizer", "creative-director"};
     for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(list[i]["stableKey"], keys[i]);
@@ -75,19 +75,20 @@ TEST(PromptTemplateCommands, PayloadChecksComeBeforeTheVaultIsTouched) {
 
 TEST(PromptTemplateCommands, ReplaceStoresTrimmedTextsAndListsCleanTags) {
     TempVault vault;
-    expect_ok("replace_vault_prompt_templates",
-              replace_args(vault.root(),
-                           R"({"templates":[{"stableKey":" b ","label":"B","roleCategoryLabel":" Coding ",)"
-                           R"("templateRolePrompt":" Be exact. ","templateTagsCsv":"  one , ,Two,,one, ",)"
-                           R"("leadQuestion":" Why? ","outputStableKey":" markdown ","sortOrder":5},)"
-                           R"({"stableKey":"a","label":"A","templateTags":["ignored"]}]})"));
+    expect_ok(
+        "replace_vault_prompt_templates",
+        replace_args(vault.root(), R"({"templates":[{"stableKey":" b ","label":"B","roleCategoryLabel":" Coding ",)"
+                                   R"("templateRolePrompt":" Be exact. ","templateTagsCsv":"  one , ,Two,,one, ",)"
+                                   R"("leadQuestion":" Why? ","outputStableKey":" markdown ","sortOrder":5},)"
+                                   R"({"stableKey":"a","label":"A","templateTags":["ignored"]}]})"));
     EXPECT_EQ(expect_ok("list_vault_prompt_templates", {{"vaultRoot", vault.root()}}),
               R"([{"stableKey":"b","label":"B","roleCategoryLabel":"Coding","templateRolePrompt":"Be exact.",)"
               R"("templateTags":["one","Two","one"],"leadQuestion":"Why?","outputStableKey":"markdown","sortOrder":0},)"
               R"({"stableKey":"a","label":"A","roleCategoryLabel":"","templateRolePrompt":"","templateTags":[],)"
               R"("leadQuestion":"","outputStableKey":"","sortOrder":1}])");
-    EXPECT_EQ(VaultDbProbe(vault.path()).dump("SELECT template_tags_csv, constraints_json, created_at IS NOT NULL "
-                                              "FROM prompt_templates ORDER BY sort_order"),
+    EXPECT_EQ(VaultDbProbe(vault.path())
+                  .dump("SELECT template_tags_csv, constraints_json, created_at IS NOT NULL "
+                        "FROM prompt_templates ORDER BY sort_order"),
               "'one , ,Two,,one,'|'{}'|1\n''|'{}'|1\n");
 }
 
@@ -111,13 +112,15 @@ TEST(PromptTemplateCommands, AFailedInsertLeavesTheCatalogueAsItWas) {
     TempVault vault;
     list_templates(vault);
     VaultDbProbe probe(vault.path());
-    probe.exec("CREATE TRIGGER refuse_boom BEFORE INSERT ON prompt_templates WHEN NEW.stable_key = 'boom' "
-               "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    probe.exec(
+        "CREATE TRIGGER refuse_boom BEFORE INSERT ON prompt_templates WHEN NEW.stable_key = 'boom' "
+        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     const std::string stored = probe.dump_catalogues();
-    expect_failure("replace_vault_prompt_templates",
-                   replace_args(vault.root(), R"({"templates":[{"stableKey":"a","label":"A"},{"stableKey":"b","label":"B"},)"
-                                              R"({"stableKey":"c","label":"C"},{"stableKey":" boom","label":"D"}]})"),
-                   "Could not insert prompt template boom: injected failure");
+    expect_failure(
+        "replace_vault_prompt_templates",
+        replace_args(vault.root(), R"({"templates":[{"stableKey":"a","label":"A"},{"stableKey":"b","label":"B"},)"
+                                   R"({"stableKey":"c","label":"C"},{"stableKey":" boom","label":"D"}]})"),
+        "Could not insert prompt template boom: injected failure");
     EXPECT_EQ(probe.dump_catalogues(), stored);
 }
 

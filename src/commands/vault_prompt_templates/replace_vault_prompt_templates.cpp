@@ -40,8 +40,8 @@ Status rewrite_templates(sqlite::Database& db, const prompt_templates::ReplacePa
 Result<Unit> replace_vault_prompt_templates(const std::string& vault_root, const std::string& payload_json) {
     static constexpr CatalogueTransactionTexts texts{"Could not begin prompt template replace: ",
                                                      "Could not commit prompt templates: "};
-    return replace_whole_list<prompt_templates::ReplacePayload>(vault_root, payload_json, parse_prompt_templates_payload, validate, texts,
-                                                                rewrite_templates);
+    return replace_whole_list<prompt_templates::ReplacePayload>(
+        vault_root, payload_json, parse_prompt_templates_payload, validate, texts, rewrite_templates);
 }
 
 }  // namespace qs

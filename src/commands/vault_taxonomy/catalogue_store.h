@@ -44,9 +44,8 @@ Status replace_whole_list(const std::string& vault_root, std::string_view payloa
                           const std::function<Status(sqlite::Database&, const Payload&)>& rewrite) {
     QS_TRY(payload, parse(payload_json));
     QS_CHECK(validate(payload));
-    return in_catalogue_transaction<Unit>(vault_root, texts, [&](sqlite::Database& db) -> Status {
-        return rewrite(db, payload);
-    });
+    return in_catalogue_transaction<Unit>(vault_root, texts,
+                                          [&](sqlite::Database& db) -> Status { return rewrite(db, payload); });
 }
 
 // Reads every row of a started query with `read`; the first row that cannot be stepped to or

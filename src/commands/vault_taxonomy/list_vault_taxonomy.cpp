@@ -39,8 +39,8 @@ Result<std::vector<VaultTaxonomyCategory>> list_vault_taxonomy(const std::string
     auto statement = db.prepare(
         "SELECT id, label, role_prompt, sort_order FROM taxonomy_categories ORDER BY sort_order ASC, label ASC");
     if (!statement.ok()) return fail("Could not query taxonomy categories: " + statement.error());
-    QS_TRY(categories, read_catalogue_rows<VaultTaxonomyCategory>(*statement, "Taxonomy category row failed: ",
-                                                                  read_taxonomy_category_row));
+    QS_TRY(categories, read_catalogue_rows<VaultTaxonomyCategory>(
+                           *statement, "Taxonomy category row failed: ", read_taxonomy_category_row));
     for (auto& category : categories) {
         QS_TRY(tags, read_category_tags(db, category.id));
         category.tags = std::move(tags);

@@ -34,24 +34,25 @@ TEST(TaxonomyCommands, FreshVaultListsTheSeededCategoriesInKeyOrder) {
     TempVault vault;
     auto answer = call("list_vault_taxonomy", {{"vaultRoot", vault.root()}});
     ASSERT_TRUE(answer.ok) << answer.text;
-    EXPECT_EQ(answer.text,
-              R"([{"id":1,"label":"Marketing","rolePrompt":"You are a marketing specialist. Ground recommendations in )"
-              R"(audience, positioning, and measurable outcomes.","sortOrder":0,"tags":["campaign","content","social",)"
-              R"("email","seo"]},)"
-              R"({"id":2,"label":"Finance","rolePrompt":"You are a finance specialist. Be precise about numbers, )"
-              R"(assumptions, risks, and compliance context.","sortOrder":1,"tags":["budget","forecast","invoice","tax",)"
-              R"("expense"]},)"
-              R"({"id":3,"label":"Coding","rolePrompt":"You are a software engineer. Prefer clear structure, edge )"
-              R"(cases, and maintainable solutions.","sortOrder":2,"tags":["bug","feature","refactor","api","docs"]},)"
-              R"({"id":4,"label":"Branding","rolePrompt":"You are a branding specialist. Align tone, visual identity, )"
-              R"(and messaging with the stated brand goals.","sortOrder":3,"tags":["voice","guidelines","logo",)"
-              R"("palette","messaging"]},)"
-              R"({"id":5,"label":"Personal","rolePrompt":"You are a thoughtful coach. Keep advice practical, )"
-              R"(respectful, and aligned with the user’s stated goals.","sortOrder":4,"tags":["journal","idea","goals",)"
-              R"("reading","habits"]},)"
-              R"({"id":6,"label":"Legal","rolePrompt":"You are a legal-minded assistant. Flag uncertainty, avoid )"
-              R"(definitive legal conclusions, and cite when to consult counsel.","sortOrder":5,"tags":["contract",)"
-              R"("compliance","privacy","terms","review"]}])");
+    EXPECT_EQ(
+        answer.text,
+        R"([{"id":1,"label":"Marketing","rolePrompt":"You are a marketing specialist. Ground recommendations in )"
+        R"(audience, positioning, and measurable outcomes.","sortOrder":0,"tags":["campaign","content","social",)"
+        R"("email","seo"]},)"
+        R"({"id":2,"label":"Finance","rolePrompt":"You are a finance specialist. Be precise about numbers, )"
+        R"(assumptions, risks, and compliance context.","sortOrder":1,"tags":["budget","forecast","invoice","tax",)"
+        R"("expense"]},)"
+        R"({"id":3,"label":"Coding","rolePrompt":"You are a software engineer. Prefer clear structure, edge )"
+        R"(cases, and maintainable solutions.","sortOrder":2,"tags":["bug","feature","refactor","api","docs"]},)"
+        R"({"id":4,"label":"Branding","rolePrompt":"You are a branding specialist. Align tone, visual identity, )"
+        R"(and messaging with the stated brand goals.","sortOrder":3,"tags":["voice","guidelines","logo",)"
+        R"("palette","messaging"]},)"
+        R"({"id":5,"label":"Personal","rolePrompt":"You are a thoughtful coach. Keep advice practical, )"
+        R"(respectful, and aligned with the user’s stated goals.","sortOrder":4,"tags":["journal","idea","goals",)"
+        R"("reading","habits"]},)"
+        R"({"id":6,"label":"Legal","rolePrompt":"You are a legal-minded assistant. Flag uncertainty, avoid )"
+        R"(definitive legal conclusions, and cite when to consult counsel.","sortOrder":5,"tags":["contract",)"
+        R"("compliance","privacy","terms","review"]}])");
 
     // A category table emptied outside the program is seeded again before the next listing.
     VaultDbProbe(vault.path()).exec("DELETE FROM taxonomy_categories");
@@ -68,9 +69,7 @@ TEST(TaxonomyCommands, PayloadAndLabelChecksComeBeforeTheVaultIsTouched) {
         Json args;
         std::string message;
     };
-    auto replace = [&](const std::string& payload) {
-        return Json{{"vaultRoot", missing}, {"payloadJson", payload}};
-    };
+    auto replace = [&](const std::string& payload) { return Json{{"vaultRoot", missing}, {"payloadJson", payload}}; };
     auto append = [&](const std::string& label, const std::string& tags) {
         return Json{{"vaultRoot", missing}, {"categoryLabel", label}, {"tagsJson", tags}};
     };
@@ -79,7 +78,8 @@ TEST(TaxonomyCommands, PayloadAndLabelChecksComeBeforeTheVaultIsTouched) {
     };
     const Case cases[] = {
         {"replace_vault_taxonomy", replace(R"({"categories":[]})"), "At least one category is required."},
-        {"replace_vault_taxonomy", replace(R"({})"), "Invalid taxonomy JSON: missing field `categories` at line 1 column 2"},
+        {"replace_vault_taxonomy", replace(R"({})"),
+         "Invalid taxonomy JSON: missing field `categories` at line 1 column 2"},
         {"replace_vault_taxonomy", replace(R"({"Categories":[]})"),
          "Invalid taxonomy JSON: missing field `categories` at line 1 column 17"},
         {"replace_vault_taxonomy", replace(R"({"categories":[],"categories":[]})"),
@@ -92,7 +92,8 @@ TEST(TaxonomyCommands, PayloadAndLabelChecksComeBeforeTheVaultIsTouched) {
          "Invalid taxonomy JSON: invalid type: null, expected a sequence at line 1 column 39"},
         {"replace_vault_taxonomy", replace(R"({"categories":[{"label":"A","tags":[1]}]})"),
          "Invalid taxonomy JSON: invalid type: integer `1`, expected a string at line 1 column 37"},
-        {"replace_vault_taxonomy", replace(R"({"categories":[{"label":" \u00a0 "}]})"), "Category labels cannot be empty."},
+        {"replace_vault_taxonomy", replace(R"({"categories":[{"label":" \u00a0 "}]})"),
+         "Category labels cannot be empty."},
         {"replace_vault_taxonomy", replace(R"({"categories":[{"label":" Work "},{"label":"work"}]})"),
          "Duplicate category label (case-insensitive): work"},
         {"replace_vault_taxonomy", replace(R"({"categories":[{"label":"Work"},{"label":"\u00a0WORK\u3000"}]})"),
@@ -126,24 +127,28 @@ TEST(TaxonomyCommands, PayloadAndLabelChecksComeBeforeTheVaultIsTouched) {
 TEST(TaxonomyCommands, ReplaceStoresTrimmedEntriesInSubmittedOrderWithNewIds) {
     TempVault vault;
     const Json before = list_taxonomy(vault);
-    expect_ok("replace_vault_taxonomy",
-              {{"vaultRoot", vault.root()},
-               {"payloadJson",
-                R"({"categories":[{"label":" B ","rolePrompt":"\u3000Be brief.\n","tags":["z","y"],"id":1,"sortOrder":9},)"
-                R"({"label":"A","tags":["", "  ", "SEO", "seo", " Seo ", "email"]},)"
-                R"({"label":"\u200bA"}]})"}});
+    expect_ok(
+        "replace_vault_taxonomy",
+        {{"vaultRoot", vault.root()},
+         {"payloadJson",
+          R"({"categories":[{"label":" B ","rolePrompt":"\u3000Be brief.\n","tags":["z","y"],"id":1,"sortOrder":9},)"
+          R"({"label":"A","tags":["", "  ", "SEO", "seo", " Seo ", "email"]},)"
+          R"({"label":"\u200bA"}]})"}});
     const Json after = list_taxonomy(vault);
     ASSERT_EQ(after.size(), 3u);
-    EXPECT_EQ(outline(after), "B: z y\nA: SEO email\n\xe2\x80\x8b" "A:\n");
+    EXPECT_EQ(outline(after),
+              "B: z y\nA: SEO email\n\xe2\x80\x8b"
+              "A:\n");
     EXPECT_EQ(after[0]["rolePrompt"], "Be brief.");
     EXPECT_EQ(after[1]["rolePrompt"], "");
     for (std::size_t i = 0; i < after.size(); ++i) {
         EXPECT_EQ(after[i]["sortOrder"], i);
         for (const auto& old : before) EXPECT_NE(after[i]["id"], old["id"]);
     }
-    EXPECT_EQ(VaultDbProbe(vault.path()).dump("SELECT t.tag, t.sort_order FROM taxonomy_category_tags t JOIN "
-                                              "taxonomy_categories c ON c.id = t.category_id ORDER BY c.sort_order, "
-                                              "t.sort_order"),
+    EXPECT_EQ(VaultDbProbe(vault.path())
+                  .dump("SELECT t.tag, t.sort_order FROM taxonomy_category_tags t JOIN "
+                        "taxonomy_categories c ON c.id = t.category_id ORDER BY c.sort_order, "
+                        "t.sort_order"),
               "'z'|0\n'y'|1\n'SEO'|0\n'email'|1\n");
 }
 
@@ -155,8 +160,9 @@ TEST(TaxonomyCommands, AppendSkipsEmptyAndKnownTagsAndNumbersWithoutGaps) {
     };
     expect_ok("append_vault_category_tags", append(" marketing ", R"(["SEO", " ", "new", "NEW", "later"])"));
     VaultDbProbe probe(vault.path());
-    EXPECT_EQ(probe.dump("SELECT tag, sort_order FROM taxonomy_category_tags WHERE category_id = 1 ORDER BY sort_order"),
-              "'campaign'|0\n'content'|1\n'social'|2\n'email'|3\n'seo'|4\n'new'|5\n'later'|6\n");
+    EXPECT_EQ(
+        probe.dump("SELECT tag, sort_order FROM taxonomy_category_tags WHERE category_id = 1 ORDER BY sort_order"),
+        "'campaign'|0\n'content'|1\n'social'|2\n'email'|3\n'seo'|4\n'new'|5\n'later'|6\n");
 
     // Nothing new to add: an empty transaction, a null reply, no change.
     const std::string stored = probe.dump_catalogues();
@@ -217,11 +223,12 @@ TEST(TaxonomyCommands, AFailedWriteLeavesBothTablesAsTheyWere) {
         "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     const std::string stored = probe.dump_catalogues();
 
-    expect_failure("replace_vault_taxonomy",
-                   {{"vaultRoot", vault.root()},
-                    {"payloadJson",
-                     R"({"categories":[{"label":"A","tags":["a"]},{"label":"B"},{"label":"C","tags":["c"," boom "]}]})"}},
-                   "Could not insert tag boom: injected failure");
+    expect_failure(
+        "replace_vault_taxonomy",
+        {{"vaultRoot", vault.root()},
+         {"payloadJson",
+          R"({"categories":[{"label":"A","tags":["a"]},{"label":"B"},{"label":"C","tags":["c"," boom "]}]})"}},
+        "Could not insert tag boom: injected failure");
     EXPECT_EQ(probe.dump_catalogues(), stored);
 
     expect_failure("append_vault_category_tags",
@@ -234,8 +241,9 @@ TEST(TaxonomyCommands, AFailedWriteLeavesBothTablesAsTheyWere) {
                    "Could not insert tag boom: injected failure");
     EXPECT_EQ(probe.dump_catalogues(), stored);
 
-    probe.exec("CREATE TRIGGER refuse_label BEFORE INSERT ON taxonomy_categories WHEN NEW.label = 'Bad' "
-               "BEGIN SELECT RAISE(ABORT, 'no such label'); END");
+    probe.exec(
+        "CREATE TRIGGER refuse_label BEFORE INSERT ON taxonomy_categories WHEN NEW.label = 'Bad' "
+        "BEGIN SELECT RAISE(ABORT, 'no such label'); END");
     expect_failure("replace_vault_taxonomy",
                    {{"vaultRoot", vault.root()},
                     {"payloadJson", R"({"categories":[{"label":"A","tags":["a"]},{"label":" Bad "}]})"}},
@@ -266,8 +274,9 @@ TEST(TaxonomyCommands, UnreadableStoredPositionsAndTagsNeverCorruptTheCatalogue)
     // listing leaves it out.
     expect_ok("append_vault_category_tags",
               {{"vaultRoot", vault.root()}, {"categoryLabel", "Finance"}, {"tagsJson", R"(["404", "vat"])"}});
-    EXPECT_EQ(probe.dump("SELECT tag, sort_order FROM taxonomy_category_tags WHERE category_id = 2 ORDER BY sort_order"),
-              "'budget'|0\n'forecast'|1\n'invoice'|2\n<other>|3\n'expense'|4\n'vat'|5\n");
+    EXPECT_EQ(
+        probe.dump("SELECT tag, sort_order FROM taxonomy_category_tags WHERE category_id = 2 ORDER BY sort_order"),
+        "'budget'|0\n'forecast'|1\n'invoice'|2\n<other>|3\n'expense'|4\n'vat'|5\n");
     probe.exec("UPDATE taxonomy_categories SET sort_order = 5 WHERE label = 'Legal'");
     EXPECT_NE(outline(list_taxonomy(vault)).find("Finance: budget forecast invoice expense vat\n"), std::string::npos);
 }

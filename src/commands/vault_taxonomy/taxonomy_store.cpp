@@ -47,7 +47,8 @@ Result<std::int64_t> next_category_sort_order(sqlite::Database& db) {
 }
 
 Result<std::int64_t> next_tag_sort_order(sqlite::Database& db, std::int64_t category_id) {
-    return next_sort_order(db, "SELECT COALESCE(MAX(sort_order), -1) FROM taxonomy_category_tags WHERE category_id = ?1",
+    return next_sort_order(db,
+                           "SELECT COALESCE(MAX(sort_order), -1) FROM taxonomy_category_tags WHERE category_id = ?1",
                            "Could not read tag sort order: ", category_id);
 }
 
@@ -80,10 +81,10 @@ Status insert_category_tags(sqlite::Database& db, std::int64_t category_id, cons
 
 Result<std::int64_t> insert_category_row(sqlite::Database& db, std::string_view label, std::string_view role_prompt,
                                          std::int64_t sort_order) {
-    QS_CHECK(execute_statement(
-        db, "INSERT INTO taxonomy_categories (label, role_prompt, sort_order) VALUES (?1, ?2, ?3)",
-        "Could not insert category " + std::string(label) + ": ",
-        [&](sqlite::Statement& s) { s.bind(1, label).bind(2, role_prompt).bind(3, sort_order); }));
+    QS_CHECK(
+        execute_statement(db, "INSERT INTO taxonomy_categories (label, role_prompt, sort_order) VALUES (?1, ?2, ?3)",
+                          "Could not insert category " + std::string(label) + ": ",
+                          [&](sqlite::Statement& s) { s.bind(1, label).bind(2, role_prompt).bind(3, sort_order); }));
     return db.last_insert_rowid();
 }
 
