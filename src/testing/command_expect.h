@@ -25,6 +25,19 @@ inline void expect_failure(const std::string& command, Json args, const std::str
     EXPECT_EQ(answer.message(), message) << command;
 }
 
+// A command that meets a database locked by another connection fails with the busy error at
+// the first step that needs the lock: the migration before the command's own work when the
+// migration has to write, else the command's own write or commit (`own_message`).
+inline void expect_busy_failure(const std::string& command, Json args, const std::string& own_message) {
+    auto answer = call(command, std::move(args));
+    EXPECT_FALSE(answer.ok) << command;
+    const std::string message = answer.message();
+    const bool in_migration =
+        (message.starts_with("Vault index migration failed: ") || message.find(" seed transaction: ") != std::string::npos) &&
+        message.ends_with(": database is locked");
+    EXPECT_TRUE(message == own_message || in_migration) << command << ": " << message;
+}
+
 struct PayloadFault {
     std::string payload;
     std::string message;

@@ -98,9 +98,9 @@ TEST(AutomationPrefsCommands, ALockedDatabaseAnswersBusyAndChangesNothing) {
     expect_ok("get_vault_automation_prefs", {{"vaultRoot", vault.root()}});
     VaultDbProbe holder(vault.path());
     holder.exec("BEGIN; SELECT COUNT(*) FROM vault_automation_prefs;");
-    expect_failure("set_vault_automation_prefs",
-                   {{"vaultRoot", vault.root()}, {"patchJson", R"({"silentVaultSaveEnabled":true})"}},
-                   "Could not commit automation prefs update: database is locked");
+    testing::expect_busy_failure("set_vault_automation_prefs",
+                                 {{"vaultRoot", vault.root()}, {"patchJson", R"({"silentVaultSaveEnabled":true})"}},
+                                 "Could not commit automation prefs update: database is locked");
     holder.exec("ROLLBACK");
     EXPECT_EQ(expect_ok("get_vault_automation_prefs", {{"vaultRoot", vault.root()}}), prefs_text(0, false, true));
 }

@@ -8,6 +8,7 @@ namespace qs {
 namespace {
 
 using testing::call;
+using testing::expect_busy_failure;
 using testing::expect_failure;
 using testing::expect_ok;
 using testing::TempVault;
@@ -289,39 +290,25 @@ TEST(TaxonomyCommands, ListingReportsRowsOfTheWrongType) {
                    "Taxonomy category row failed: column role_prompt (index 2) holds a blob, expected text");
 }
 
-// Another connection reading the catalogue holds its lock past the busy timeout: the commit
-// answers the busy error and the transaction rolls back.
+// Another connection holds a lock past the busy timeout (a reader, then a writer): the busy
+// error, and the transaction rolls back.
 TEST(TaxonomyCommands, ALockedDatabaseAnswersBusyAndChangesNothing) {
     TempVault vault;
     list_taxonomy(vault);
     VaultDbProbe holder(vault.path());
     const std::string stored = holder.dump_catalogues();
     holder.exec("BEGIN; SELECT COUNT(*) FROM taxonomy_categories;");
-    expect_failure("replace_vault_taxonomy",
-                   {{"vaultRoot", vault.root()}, {"payloadJson", R"({"categories":[{"label":"A"}]})"}},
-                   "Could not commit taxonomy replace: database is locked");
-    expect_failure("append_vault_category_tags",
-                   {{"vaultRoot", vault.root()}, {"categoryLabel", "Legal"}, {"tagsJson", R"(["nda"])"}},
-                   "Could not commit append tags: database is locked");
-    expect_failure("insert_vault_taxonomy_category",
-                   {{"vaultRoot", vault.root()}, {"label", "Research"}, {"tagsJson", "[]"}},
-                   "Could not commit insert category: database is locked");
+    expect_busy_failure("replace_vault_taxonomy",
+                        {{"vaultRoot", vault.root()}, {"payloadJson", R"({"categories":[{"label":"A"}]})"}},
+                        "Could not commit taxonomy replace: database is locked");
+    expect_busy_failure("append_vault_category_tags",
+                        {{"vaultRoot", vault.root()}, {"categoryLabel", "Legal"}, {"tagsJson", R"(["nda"])"}},
+                        "Could not commit append tags: database is locked");
     holder.exec("ROLLBACK");
-    EXPECT_EQ(holder.dump_catalogues(), stored);
-}
-
-// A connection holding the write lock stops the command already in the migration, whose
-// message is passed on unchanged.
-TEST(TaxonomyCommands, AWriteLockHeldElsewhereAnswersBusyAndChangesNothing) {
-    TempVault vault;
-    list_taxonomy(vault);
-    VaultDbProbe holder(vault.path());
-    const std::string stored = holder.dump_catalogues();
     holder.exec("BEGIN IMMEDIATE");
-    auto answer = call("replace_vault_taxonomy",
-                       {{"vaultRoot", vault.root()}, {"payloadJson", R"({"categories":[{"label":"A"}]})"}});
-    EXPECT_FALSE(answer.ok);
-    EXPECT_NE(answer.message().find("database is locked"), std::string::npos) << answer.message();
+    expect_busy_failure("insert_vault_taxonomy_category",
+                        {{"vaultRoot", vault.root()}, {"label", "Research"}, {"tagsJson", "[]"}},
+                        "Could not insert category Research: database is locked");
     holder.exec("ROLLBACK");
     EXPECT_EQ(holder.dump_catalogues(), stored);
 }
