@@ -32,9 +32,9 @@ inline void expect_busy_failure(const std::string& command, Json args, const std
     auto answer = call(command, std::move(args));
     EXPECT_FALSE(answer.ok) << command;
     const std::string message = answer.message();
-    const bool in_migration =
-        (message.starts_with("Vault index migration failed: ") || message.find(" seed transaction: ") != std::string::npos) &&
-        message.ends_with(": database is locked");
+    const bool migration_step = message.starts_with("Vault index migration failed: ") ||
+                                message.find(" seed transaction: ") != std::string::npos;
+    const bool in_migration = migration_step && message.ends_with(": database is locked");
     EXPECT_TRUE(message == own_message || in_migration) << command << ": " << message;
 }
 
