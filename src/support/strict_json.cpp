@@ -509,4 +509,20 @@ Result<std::vector<std::string>> parse_strict_string_list(std::string_view text)
     return read_strict_json(text, [](StrictJsonReader& r) { return r.read_string_list(); });
 }
 
+Result<std::vector<double>> parse_strict_number_list(std::string_view text) {
+    return read_strict_json(text, [](StrictJsonReader& r) -> Result<std::vector<double>> {
+        std::vector<double> numbers;
+        QS_CHECK(r.read_array("a sequence", [&]() -> Status {
+            QS_TRY(number, r.read_f64());
+            numbers.push_back(number);
+            return ok_status();
+        }));
+        return numbers;
+    });
+}
+
+Result<Json> parse_strict_json_value(std::string_view text) {
+    return read_strict_json(text, [](StrictJsonReader& r) { return r.read_value(); });
+}
+
 }  // namespace qs
