@@ -45,6 +45,15 @@ LoopbackServer::LoopbackServer(const AppContext& context, LoopbackShell& shell, 
       m_server(std::make_unique<httplib::Server>()) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     m_server->set_keep_alive_timeout(2);
+    // A reply's head and body go out in separate writes; without this the second waits for
+    // the client's delayed acknowledgement.
+    m_server->set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which lets a second process of the user
+    // bind the same port and take a share of the page's connections, key and all.
+    m_server->set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     add_routes();
 }
 
