@@ -176,6 +176,19 @@ describe('calls from the page', () => {
     });
   });
 
+  test("a key of an earlier run is refused with a message the page can show", async () => {
+    await withPage(host.url, async (page) => {
+      await page.evaluate(() => sessionStorage.setItem('quillstack.hostKey', '0'.repeat(64)));
+      await page.goto(`${host.origin}/`, { waitUntil: 'load' });
+      await page.evaluate(ipc);
+      const rejected = await page.evaluate(() => window.__quillstackIpc.invoke('nope').catch((e) => e));
+      assert.equal(
+        rejected,
+        'This page does not hold the key of the running Quillstack host. Open the address the host printed.',
+      );
+    });
+  });
+
   test('a page of another origin that knows the key is refused', async () => {
     await withPage(`http://localhost:${host.port}/`, async (page) => {
       const result = await page.evaluate(

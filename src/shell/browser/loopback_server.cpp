@@ -2,7 +2,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "shell/asset_server.h"
 #include "shell/browser/host_calls.h"
@@ -29,6 +32,16 @@ std::optional<std::string_view> header(const httplib::Request& req, const char* 
 void refuse(httplib::Response& res, int status, std::string_view text) {
     res.status = status;
     res.set_content(std::string(text), "text/plain");
+}
+
+// The page's door reads every answer of the call endpoint as JSON, so a refused key reaches
+// its caller as a message text, as a failed command would. This happens to a page reloaded
+// after the host restarted on the same port, still holding the earlier run's key.
+void refuse_key(httplib::Response& res) {
+    Reply refusal = error_reply(
+        "This page does not hold the key of the running Quillstack host. Open the address the host printed.");
+    res.status = 403;
+    res.set_content(refusal.json, "application/json");
 }
 
 void answer_call(httplib::Response& res, int status, const Reply& reply) {
@@ -67,7 +80,15 @@ std::optional<std::uint16_t> LoopbackServer::bind(std::uint16_t port) {
 }
 
 void LoopbackServer::start() {
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_thread = std::thread([this, ended] {
+        m_server->listen_after_bind();
+        ended->store(true);
+    });
+    // The library's stop does nothing until its accept loop runs, so a stop right after the
+    // start would leave the loop running for good; and the address is printed only once calls
+    // are taken.
+    while (!m_server->is_running() && !ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LoopbackServer::stop() {
@@ -95,7 +116,7 @@ void LoopbackServer::add_routes() {
 
     m_server->Post("/__ipc/invoke", [this](const httplib::Request& req, httplib::Response& res) {
         auto key = header(req, "X-Quillstack-Key");
-        if (!key || !key_matches(*key, m_key)) return refuse(res, 403, "Forbidden");
+        if (!key || !key_matches(*key, m_key)) return refuse_key(res);
         auto call = parse_invoke_body(req.body);
         if (!call.ok()) return answer_call(res, 400, error_reply(call.error()));
         Reply reply = call_on_main(m_queue, m_context, AppHandle{&m_shell}, std::move(call->name), std::move(call->args));

@@ -3,7 +3,9 @@
 // on 127.0.0.1 only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "shell/app_context.h"
 #include "shell/browser/loopback_shell.h"
@@ -22,7 +24,7 @@ public:
 
     // Binds 127.0.0.1 on the port, or on a free one when it is 0. The port bound, or no value.
     std::optional<std::uint16_t> bind(std::uint16_t port);
-    // Serves on a thread of its own until stop().
+    // Serves on a thread of its own until stop(); returns once requests are taken.
     void start();
     // Ends the event streams first, so their connections let go of the server's threads.
     void stop();
