@@ -107,9 +107,9 @@ void LoopbackServer::add_routes() {
             refuse(res, 403, "Forbidden");
             return httplib::Server::HandlerResponse::Handled;
         }
-        // The page's files go out as stored, uncompressed; the library would otherwise compress
-        // every text response again on each request. The request is the server's own mutable
-        // object, handed here as const only.
+        // The page's files go out uncompressed, as the desktop window gets them; the library
+        // would otherwise compress every text response anew on each request. The request is
+        // the server's own mutable object, handed here as const only.
         const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
         return httplib::Server::HandlerResponse::Unhandled;
     });
