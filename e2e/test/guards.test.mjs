@@ -43,6 +43,19 @@ describe('calls', () => {
     }
   });
 
+  test('calls made all at once are each answered once, with their own answer', async () => {
+    const calls = Array.from({ length: 80 }, (_, i) =>
+      i % 2
+        ? { cmd: 'extract_pdf_plain_text_from_path', args: { absolutePath: i }, text: 'invalid args `absolutePath` for command `extract_pdf_plain_text_from_path`: invalid type: integer `' + i + '`, expected a string' }
+        : { cmd: `nope${i}`, args: {}, text: `Command nope${i} not found` },
+    );
+    const answers = await Promise.all(calls.map((c) => invokeRequest(host, c.cmd, c.args)));
+    answers.forEach((res, i) => {
+      assert.equal(res.status, 200, calls[i].cmd);
+      assert.equal(JSON.parse(res.body), calls[i].text);
+    });
+  });
+
   test('a body that is not a call is answered as a failed call', async () => {
     for (const body of ['', '{', '[]', '{"args":{}}', '{"cmd":1}']) {
       const res = await request(host.port, {
