@@ -19,10 +19,13 @@ std::string display_failure() {
     return "cannot open display: no DISPLAY or WAYLAND_DISPLAY is set";
 }
 
-// Web storage and caches live under the identifier, so they survive restarts and updates.
+// Web storage and caches live under the identifier, so they survive restarts and updates. The
+// folders are made private before WebKit fills them with its own, world-readable defaults.
 WebKitWebsiteDataManager* persistent_data_manager(const std::string& identifier) {
     char* data = g_build_filename(g_get_user_data_dir(), identifier.c_str(), "webview", nullptr);
     char* cache = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+    g_mkdir_with_parents(data, 0700);
+    g_mkdir_with_parents(cache, 0700);
     auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data, "base-cache-directory", cache,
                      nullptr));
