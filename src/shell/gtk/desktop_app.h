@@ -28,6 +28,9 @@ public:
     // Runs the event loop until the last window has been destroyed.
     void run();
 
+    // The web view of window "main" once it is open.
+    WebKitWebView* main_view() const { return m_main_view; }
+
 private:
     Status open_window(const WindowConfig& config);
 
@@ -35,6 +38,7 @@ private:
     const AppContext& m_context;
     GtkShellServices m_shell;
     WebKitWebContext* m_web_context = nullptr;
+    WebKitWebView* m_main_view = nullptr;
     int m_open_windows = 0;
 };
 

@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 
+from with_xvfb import XvfbFailure, start_xvfb, stop_xvfb
+
 WINDOW_WAIT_S = 60
 PAINT_WAIT_S = 60
 EXIT_WAIT_S = 20
@@ -28,28 +30,6 @@ class Failure(Exception):
 
 def run(cmd, env, timeout=20):
     return subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
-
-
-def start_xvfb():
-    """A server on a display nobody uses: Xvfb picks it itself and reports it on a pipe."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    with os.fdopen(read_end, "rb", buffering=0) as pipe:
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline or server.poll() is not None:
-                server.kill()
-                raise Failure("Xvfb did not start")
-            chunk = pipe.read(1)
-            if not chunk:
-                server.kill()
-                raise Failure("Xvfb ended before naming its display")
-            number += chunk
-    return server, ":" + number.decode().strip()
 
 
 def motif_decorations(window, env):
@@ -174,11 +154,7 @@ def check_window(program, out_dir, env):
             app.kill()
             app.wait()
         log.close()
-        server.terminate()
-        try:
-            server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            server.kill()
+        stop_xvfb(server)
     with open(log_path) as f:
         if "quillstack: page loaded quillstack://app/index.html" not in f.read():
             raise Failure("the page load was not reported; see " + log_path)
@@ -211,7 +187,7 @@ def main():
         env = private_environment(home)
         check_window(program, out_dir, env)
         check_no_display(program, env)
-    except (Failure, subprocess.TimeoutExpired) as failure:
+    except (Failure, XvfbFailure, subprocess.TimeoutExpired) as failure:
         print("FAIL: %s" % failure, file=sys.stderr)
         return 1
     finally:
