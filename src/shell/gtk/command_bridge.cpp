@@ -5,6 +5,7 @@
 
 #include "shell/bridge_message.h"
 #include "shell/call_router.h"
+#include "shell/gtk/event_loop.h"
 #include "shell/page_origin.h"
 
 namespace qs {
@@ -16,7 +17,7 @@ struct BridgeState {
     ShellServices* shell;
 };
 
-// The page's pending promise. WebKit objects are touched on the main loop only, so an answer
+// The page's pending promise. WebKit objects are touched on the event loop only, so an answer
 // written on a task thread is carried over there first.
 class PendingReply {
 public:
@@ -25,10 +26,12 @@ public:
 
     ~PendingReply() {
         // Only reached unanswered if a path of the channel dropped its reply; the objects still
-        // have to be released on the main loop, where WebKit then resolves the page's promise.
+        // have to be released on the event loop, where WebKit then resolves the page's promise.
         if (!m_reply) return;
-        auto* objects = new std::pair<WebKitScriptMessageReply*, JSCContext*>(m_reply, m_js);
-        g_main_context_invoke(nullptr, release_objects, objects);
+        run_on_event_loop([reply = m_reply, js = m_js] {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(js);
+        });
     }
 
     PendingReply(const PendingReply&) = delete;
@@ -36,35 +39,18 @@ public:
 
     static void answer(const std::shared_ptr<PendingReply>& pending, Reply reply) {
         if (pending->m_answered.exchange(true)) return;
-        auto* job = new Job{pending, bridge_reply_json(reply)};
-        g_main_context_invoke(nullptr, deliver, job);
+        run_on_event_loop([pending, json = bridge_reply_json(reply)] { pending->deliver(json); });
     }
 
 private:
-    struct Job {
-        std::shared_ptr<PendingReply> pending;
-        std::string json;
-    };
-
-    static gboolean deliver(gpointer data) {
-        std::unique_ptr<Job> job(static_cast<Job*>(data));
-        PendingReply& p = *job->pending;
-        JSCValue* value = jsc_value_new_from_json(p.m_js, job->json.c_str());
-        webkit_script_message_reply_return_value(p.m_reply, value);
+    void deliver(const std::string& json) {
+        JSCValue* value = jsc_value_new_from_json(m_js, json.c_str());
+        webkit_script_message_reply_return_value(m_reply, value);
         g_object_unref(value);
-        webkit_script_message_reply_unref(p.m_reply);
-        g_object_unref(p.m_js);
-        p.m_reply = nullptr;
-        p.m_js = nullptr;
-        return G_SOURCE_REMOVE;
-    }
-
-    static gboolean release_objects(gpointer data) {
-        std::unique_ptr<std::pair<WebKitScriptMessageReply*, JSCContext*>> objects(
-            static_cast<std::pair<WebKitScriptMessageReply*, JSCContext*>*>(data));
-        webkit_script_message_reply_unref(objects->first);
-        g_object_unref(objects->second);
-        return G_SOURCE_REMOVE;
+        webkit_script_message_reply_unref(m_reply);
+        g_object_unref(m_js);
+        m_reply = nullptr;
+        m_js = nullptr;
     }
 
     WebKitScriptMessageReply* m_reply;

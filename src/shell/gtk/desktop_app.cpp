@@ -4,6 +4,7 @@
 
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/command_bridge.h"
+#include "shell/gtk/event_loop.h"
 #include "shell/gtk/load_report.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/navigation_policy.h"
@@ -50,6 +51,7 @@ GtkDesktopApp::GtkDesktopApp(const AppBuilder& builder, const AppContext& contex
     : m_builder(builder), m_context(context) {}
 
 Status GtkDesktopApp::build() {
+    adopt_event_loop_thread();
     if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
     QS_CHECK(m_builder.init_plugins(m_context.config));
     set_default_window_icon(m_context.default_window_icon);

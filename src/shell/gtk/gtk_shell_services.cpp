@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "shell/gtk/event_loop.h"
+
 namespace qs {
 namespace {
 
@@ -45,13 +47,11 @@ void on_destroy(GtkWidget*, gpointer data) {
     delete question;
 }
 
-gboolean show_folder_dialog(gpointer data) {
-    auto* question = static_cast<FolderQuestion*>(data);
+void show_folder_dialog(FolderQuestion* question) {
     GtkWidget* dialog = folder_dialog(question->parent, question->title);
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), question);
     g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroy), question);
     gtk_widget_show(dialog);
-    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void GtkShellServices::attach_main_window(GtkWindow* main) { m_main = std::make_
 
 std::optional<std::string> GtkShellServices::pick_folder_blocking(const std::string& title) {
     GtkWindow* parent = m_main ? m_main->window() : nullptr;
-    if (g_main_context_is_owner(g_main_context_default())) {
+    if (on_event_loop_thread()) {
         // Waiting on the event-loop thread for the loop itself would never end: run the dialog's
         // own nested loop instead.
         GtkWidget* dialog = folder_dialog(parent, title);
@@ -71,7 +71,7 @@ std::optional<std::string> GtkShellServices::pick_folder_blocking(const std::str
     }
     auto* question = new FolderQuestion{parent ? GTK_WINDOW(g_object_ref(parent)) : nullptr, title, {}, {}};
     auto answer = question->done.get_future();
-    g_main_context_invoke(nullptr, show_folder_dialog, question);
+    run_on_event_loop([question] { show_folder_dialog(question); });
     return answer.get();
 }
 

@@ -1,22 +1,8 @@
 #include "shell/gtk/main_window.h"
 
+#include "shell/gtk/event_loop.h"
+
 namespace qs {
-namespace {
-
-struct FrameChange {
-    GtkWindow* window;
-    bool decorated;
-};
-
-gboolean apply_decorations(gpointer data) {
-    auto* change = static_cast<FrameChange*>(data);
-    gtk_window_set_decorated(change->window, change->decorated);
-    g_object_unref(change->window);
-    delete change;
-    return G_SOURCE_REMOVE;
-}
-
-}  // namespace
 
 GtkWindowFrame::GtkWindowFrame(GtkWindow* window) : m_window(window) {
     g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
@@ -29,7 +15,11 @@ GtkWindowFrame::~GtkWindowFrame() {
 Status GtkWindowFrame::set_decorations(bool on) {
     if (!m_window) return fail("the window has already been destroyed");
     // On the event-loop thread this applies at once; from elsewhere it waits its turn there.
-    g_main_context_invoke(nullptr, apply_decorations, new FrameChange{GTK_WINDOW(g_object_ref(m_window)), on});
+    auto* window = GTK_WINDOW(g_object_ref(m_window));
+    run_on_event_loop([window, on] {
+        gtk_window_set_decorated(window, on);
+        g_object_unref(window);
+    });
     return ok_status();
 }
 
