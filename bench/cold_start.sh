@@ -7,7 +7,7 @@
 # usage: bench/cold_start.sh [PATH/TO/quillstack] [RUNS]
 set -euo pipefail
 
-program=$(realpath "${1:-build/quillstack}")
+program=$(realpath "${1:-build/src/shell/gtk/quillstack}")
 runs=${2:-7}
 [[ -x $program ]] || { echo "no program at $program (build with -DQS_BUILD_PROGRAMS=ON)" >&2; exit 1; }
 
