@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "lib/window_frame.h"
+#include "support/json.h"
 #include "support/result.h"
 
 namespace qs {
@@ -22,6 +23,9 @@ public:
     // The native window with this label, on the event-loop thread only. A host without native
     // windows has none.
     virtual WindowFrame* find_window(std::string_view label) { return nullptr; }
+    // Hands an event to the page's listeners (`listen` in the page); callable from any thread.
+    // A host without a page drops it.
+    virtual void emit_event(std::string_view event, const Json& payload) {}
 };
 
 struct AppHandle {

@@ -82,7 +82,7 @@ Status GtkDesktopApp::open_window(const WindowConfig& config) {
     ++m_open_windows;
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), &m_open_windows);
     if (config.label == "main") {
-        m_shell.attach_main_window(window);
+        m_shell.attach_main_window(window, view);
         m_main_view = view;
     }
     webkit_web_view_load_uri(view, page_url(config.url).c_str());

@@ -28,6 +28,8 @@ public:
     // Runs the event loop until the last window has been destroyed.
     void run();
 
+    ShellServices& shell() { return m_shell; }
+
     // The web view of window "main" once it is open.
     WebKitWebView* main_view() const { return m_main_view; }
 

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "shell/gtk/event_loop.h"
+#include "shell/page_origin.h"
 
 namespace qs {
 namespace {
@@ -56,7 +57,26 @@ void show_folder_dialog(FolderQuestion* question) {
 
 }  // namespace
 
-void GtkShellServices::attach_main_window(GtkWindow* main) { m_main = std::make_unique<GtkWindowFrame>(main); }
+GtkShellServices::~GtkShellServices() {
+    if (m_view) g_object_remove_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
+}
+
+void GtkShellServices::attach_main_window(GtkWindow* main, WebKitWebView* view) {
+    m_main = std::make_unique<GtkWindowFrame>(main);
+    m_view = view;
+    g_object_add_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
+}
+
+void GtkShellServices::emit_event(std::string_view event, const Json& payload) {
+    // Both parts are written as JSON, so nothing in them can become script of its own.
+    std::string script = "window.__quillstackEvent && window.__quillstackEvent(" + json_text(Json(event)) + ", " +
+                         std::to_string(m_next_event_id++) + ", " + json_text(payload) + ");";
+    run_on_event_loop([this, script = std::move(script)] {
+        const char* uri = m_view ? webkit_web_view_get_uri(m_view) : nullptr;
+        if (!uri || !is_own_page_url(uri)) return;
+        webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
 
 std::optional<std::string> GtkShellServices::pick_folder_blocking(const std::string& title) {
     GtkWindow* parent = m_main ? m_main->window() : nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "lib/app_builder.h"
 #include "lib/setup_main_window.h"
@@ -271,6 +272,23 @@ TEST_F(DesktopPage, LinkClicksGoToTheOpenerOnlyForBlankTargetsOrCtrlShiftAndAllo
                            "return taken;";
         EXPECT_EQ(in_page(body), c.taken) << c.href << " " << c.target << " " << c.init;
     }
+}
+
+TEST_F(DesktopPage, EventsFromAnyThreadReachThePageListenerInOrderWithTheirPayload) {
+    in_page("window.__got = []; window.__quillstackEvent = (e, id, p) => window.__got.push([e, id, p]); return null;");
+    std::thread([] {
+        g_host->app->shell().emit_event("download-progress", PageValue::parse(R"({"chunk":512,"note":"</script>"})"));
+        g_host->app->shell().emit_event("download-finished", nullptr);
+    }).join();
+    PageValue got;
+    do got = in_page("return window.__got;");
+    while (got.size() < 2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0][0], "download-progress");
+    EXPECT_EQ(got[0][2], PageValue::parse(R"({"chunk":512,"note":"</script>"})"));
+    EXPECT_EQ(got[1][0], "download-finished");
+    EXPECT_TRUE(got[1][2].is_null());
+    EXPECT_LT(got[0][1].get<long>(), got[1][1].get<long>());
 }
 
 // Last: these move the view away from the page and back.
