@@ -25,12 +25,11 @@ public:
         : m_reply(webkit_script_message_reply_ref(reply)), m_js(JSC_CONTEXT(g_object_ref(js))) {}
 
     ~PendingReply() {
-        // Only reached unanswered if a path of the channel dropped its reply; the objects still
-        // have to be released on the event loop, where WebKit then resolves the page's promise.
+        // Only reached unanswered if a path of the channel dropped its reply: the page still
+        // gets its one answer, as a failure.
         if (!m_reply) return;
         run_on_event_loop([reply = m_reply, js = m_js] {
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(js);
+            finish(reply, js, bridge_reply_json(error_reply("The command ended without an answer.")));
         });
     }
 
@@ -39,18 +38,21 @@ public:
 
     static void answer(const std::shared_ptr<PendingReply>& pending, Reply reply) {
         if (pending->m_answered.exchange(true)) return;
-        run_on_event_loop([pending, json = bridge_reply_json(reply)] { pending->deliver(json); });
+        run_on_event_loop([pending, json = bridge_reply_json(reply)] {
+            finish(pending->m_reply, pending->m_js, json);
+            pending->m_reply = nullptr;
+            pending->m_js = nullptr;
+        });
     }
 
 private:
-    void deliver(const std::string& json) {
-        JSCValue* value = jsc_value_new_from_json(m_js, json.c_str());
-        webkit_script_message_reply_return_value(m_reply, value);
+    // Resolves the page's promise and releases the objects; on the event loop only.
+    static void finish(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& json) {
+        JSCValue* value = jsc_value_new_from_json(js, json.c_str());
+        webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
-        webkit_script_message_reply_unref(m_reply);
-        g_object_unref(m_js);
-        m_reply = nullptr;
-        m_js = nullptr;
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(js);
     }
 
     WebKitScriptMessageReply* m_reply;
