@@ -259,16 +259,22 @@ TEST_F(DesktopPage, LinkClicksGoToTheOpenerOnlyForBlankTargetsOrCtrlShiftAndAllo
         {"#here", "_blank", "{button: 0}", false},
     };
     for (const auto& c : cases) {
-        std::string body = std::string("const a = document.createElement('a');") + "a.href = " +
-                           json_text(Json(c.href)) + "; a.target = " + json_text(Json(c.target)) +
+        // The link sits in a shadow root: the front end's own document-level link policy sees
+        // only the shadow host as the target and leaves the click to the page script under test,
+        // which finds the link through the event's composed path.
+        std::string body = std::string("const host = document.createElement('div');"
+                                       "const root = host.attachShadow({mode: 'open'});"
+                                       "const a = document.createElement('a');") +
+                           "a.href = " + json_text(Json(c.href)) + "; a.target = " + json_text(Json(c.target)) +
                            "; const inner = document.createElement('span'); a.appendChild(inner);"
-                           "document.body.appendChild(a);"
-                           "const event = new MouseEvent('click', Object.assign({bubbles: true, cancelable: true}, " +
+                           "root.appendChild(a); document.body.appendChild(host);"
+                           "const event = new MouseEvent('click', Object.assign({bubbles: true, cancelable: true, "
+                           "composed: true}, " +
                            c.init + "));"
                            // Runs after the page script's listener; keeps the view where it is.
                            "let taken; const probe = (e) => { taken = e.defaultPrevented; e.preventDefault(); };"
                            "window.addEventListener('click', probe);"
-                           "inner.dispatchEvent(event); window.removeEventListener('click', probe); a.remove();"
+                           "inner.dispatchEvent(event); window.removeEventListener('click', probe); host.remove();"
                            "return taken;";
         EXPECT_EQ(in_page(body), c.taken) << c.href << " " << c.target << " " << c.init;
     }
