@@ -48,6 +48,8 @@ TEST(EntryCommands, CreateSubfolder) {
         {"root missing", nullptr, "create_vault_subfolder",
          args({{"vaultRoot", "$ROOT/gone"}, {"parentRelative", ""}, {"name", "x"}}), false,
          "That folder is not accessible: No such file or directory (os error 2)"},
+        {"under a file", [](const TempVault& v) { v.write("f.txt", ""); }, "create_vault_subfolder", sub("f.txt", "x"),
+         false, "Could not create folder: Not a directory (os error 20)"},
         {"through a link leading out",
          [](const TempVault& v) {
              v.mkdir("outside");
@@ -119,6 +121,12 @@ TEST(EntryCommands, Move) {
          [](const TempVault& v) { EXPECT_EQ(v.read("D/a.md"), "theirs"); }},
         {"source missing", [](const TempVault& v) { v.mkdir("D"); }, "move_vault_entry", mv("a.md", "D"), false,
          "That item no longer exists."},
+        {"a folder reached through a link into its own subfolder",
+         [](const TempVault& v) {
+             v.mkdir("A/B");
+             std::filesystem::create_directory_symlink(v.path("A"), v.path("L"));
+         },
+         "move_vault_entry", mv("L", "A/B"), false, "Could not move: Invalid argument (os error 22)"},
         {"literal prefix: _ and % are plain characters",
          [](const TempVault& v) {
              write_note(v, "a_b/n.md");

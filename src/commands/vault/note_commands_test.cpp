@@ -26,6 +26,17 @@ TEST(NoteCommands, ReadGivesTheTextAsStored) {
     });
 }
 
+TEST(NoteCommands, WriteFailuresGiveTheSystemText) {
+    run_call_table({
+        {"a file where a folder should be", [](const TempVault& v) { v.write("f.txt", "x"); },
+         "write_vault_markdown_file", args({{"vaultRoot", "$ROOT"}, {"relativePath", "f.txt/n.md"}, {"content", "c"}}),
+         false, "Not a directory (os error 20)"},
+        {"a folder in place of the note", [](const TempVault& v) { v.mkdir("d.md"); }, "write_vault_markdown_file",
+         args({{"vaultRoot", "$ROOT"}, {"relativePath", "d.md"}, {"content", "c"}}), false,
+         "Is a directory (os error 21)"},
+    });
+}
+
 TEST(NoteCommands, VaultRootAccessibility) {
     run_call_table({
         {"folder with spaces around", nullptr, "vault_root_is_accessible", args({{"vaultRoot", "  $ROOT\t"}}), true, true},

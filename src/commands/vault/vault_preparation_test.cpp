@@ -77,6 +77,15 @@ TEST(VaultPreparation, EmptyAndNewFolders) {
          "first."},
         {"a file", [](const TempVault& v) { v.write("f", ""); }, "prepare_empty_vault", args({{"vaultRoot", "$ROOT/f"}}),
          false, "That path is not a folder."},
+        {"cannot be created under a file", [](const TempVault& v) { v.write("f", ""); }, "prepare_empty_vault",
+         args({{"vaultRoot", "$ROOT/f/x"}}), false, "Could not create folder: Not a directory (os error 20)"},
+        {"packs folder taken by a file keeps what was written",
+         [](const TempVault& v) { v.write("p/Quillstack-packs", "file"); }, "prepare_vault",
+         args({{"vaultRoot", "$ROOT/p"}}), false, "Could not create memory packs folder: Not a directory (os error 20)",
+         [](const TempVault& v) {
+             EXPECT_EQ(v.read("p/README.md"), std::string(welcome_note_text()));
+             EXPECT_TRUE(v.exists("p/quillstack-logo.webp"));
+         }},
         {"blank path", nullptr, "prepare_empty_vault", args({{"vaultRoot", " "}}), false, "Folder path is empty."},
         {"prepare_vault with three spaces", nullptr, "prepare_vault", args({{"vaultRoot", "   "}}), false,
          "Folder path is empty."},
