@@ -7,9 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "commands/vault/pdf_text_protocol.h"
 
@@ -18,7 +21,10 @@ namespace {
 // The last complaint poppler made, which is the best description of why a document failed.
 std::string g_last_poppler_error;
 
-void remember_poppler_error(const std::string& message, void*) { g_last_poppler_error = message; }
+void remember_poppler_error(const std::string& message, void*) {
+    constexpr std::string_view kPrefix = "error: ";
+    g_last_poppler_error = message.rfind(kPrefix, 0) == 0 ? message.substr(kPrefix.size()) : message;
+}
 
 void write_all(const char* data, std::size_t size) {
     while (size > 0) {
@@ -77,8 +83,11 @@ int run(const std::string& path, long max_pages) {
             return 0;
         }
         poppler::byte_array utf8 = page->text().to_utf8();
-        if (i > 0) text += '\n';
-        text.append(utf8.data(), utf8.size());
+        std::string page_text(utf8.data(), utf8.size());
+        // Poppler ends a page with a form feed; a note separates pages by a blank line instead.
+        while (!page_text.empty() && std::strchr("\f\n\r ", page_text.back())) page_text.pop_back();
+        if (i > 0) text += "\n\n";
+        text += page_text;
     }
     write_line(qs::pdf_protocol::kText, "");
     write_all(text.data(), text.size());
@@ -95,6 +104,8 @@ int main(int argc, char** argv) {
     }
     try {
         return run(argv[1], std::strtol(argv[2], nullptr, 10));
+    } catch (const std::bad_alloc&) {
+        write_line(qs::pdf_protocol::kWorkerFailure, "the PDF reader ran out of its memory limit");
     } catch (const std::exception& e) {
         write_line(qs::pdf_protocol::kWorkerFailure, one_line(e.what()));
     } catch (...) {

@@ -2,6 +2,10 @@
 
 namespace qs {
 
-void register_vault_bodies(BodyTable& bodies) { (void)bodies; }
+void register_note_bodies(BodyTable& bodies);
+
+void register_vault_bodies(BodyTable& bodies) {
+    register_note_bodies(bodies);
+}
 
 }  // namespace qs
