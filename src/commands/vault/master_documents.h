@@ -3,6 +3,7 @@
 // newest note of `type` "master" is `status` "current", older ones "superseded". Masters are
 // found by reading the note files, never through the index.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ Result<std::int64_t> max_master_version(const std::string& vault_root, std::stri
 // caller can check every note first and change them only when all can be changed.
 struct SupersededNote {
     std::string relative_path;
+    std::filesystem::path file;
     std::string text;
 };
 Result<SupersededNote> prepare_supersede(const std::string& vault_root, const std::string& relative_path);
