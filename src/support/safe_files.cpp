@@ -140,6 +140,16 @@ Result<std::string> read_file_text(const fs::path& path) {
     return bytes;
 }
 
+bool exists_following_links(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::status(path, ec));
+}
+
+bool entry_exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
 std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
 
 }  // namespace qs

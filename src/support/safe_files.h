@@ -39,6 +39,11 @@ Result<std::string> read_file_bytes(const fs::path& path);
 // The whole file, which must be valid UTF-8 ("stream did not contain valid UTF-8" otherwise).
 Result<std::string> read_file_text(const fs::path& path);
 
+// Whether an entry stands at the path: following links (a dangling link is none), or as the
+// entry itself (a dangling link counts).
+bool exists_following_links(const fs::path& path);
+bool entry_exists(const fs::path& path);
+
 // The path as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string path_text(const fs::path& path);
 

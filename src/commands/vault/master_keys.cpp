@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "commands/vault/master_documents.h"
+#include "lib/decode_text.h"
 #include "support/unicode_text.h"
 
 namespace qs {
@@ -22,17 +23,11 @@ std::optional<std::string> trimmed_text(const YamlValue* value) {
     return t;
 }
 
-const Json* json_field(const Json& fields, const char* key) {
-    if (!fields.is_object()) return nullptr;
-    auto it = fields.find(key);
-    return it == fields.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 std::optional<std::string> master_key_from_json(const Json& fields) {
-    if (auto key = trimmed_text(json_field(fields, "category"))) return key;
-    return trimmed_text(json_field(fields, "domain"));
+    if (auto key = trimmed_text(find_field(fields, "category"))) return key;
+    return trimmed_text(find_field(fields, "domain"));
 }
 
 std::string master_key_from_yaml(const YamlValue& front_matter) {
