@@ -139,7 +139,10 @@ Result<SavedNote> apply_vault_note_details(const std::string& vault_root, const 
     }
     if (moves) {
         QS_CHECK(write_new_note_file(new_file, canonical_root, text));
-        if (::unlink(old_file.c_str()) != 0) return fail(io_error_text(errno));
+        // The entry at the old path goes, not what it may link to: a link to another note
+        // must never cost that note.
+        QS_TRY(old_entry, join_vault_path(canonical_root, old_relative));
+        if (::unlink(old_entry.c_str()) != 0) return fail(io_error_text(errno));
     } else {
         fs::create_directories(new_file.parent_path(), ec);
         if (ec) return fail(io_error_text(ec));

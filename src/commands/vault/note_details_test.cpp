@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "commands/vault/front_matter_date.h"
 #include "commands/vault/test_support/index_rows.h"
 #include "testing/command_harness.h"
@@ -155,6 +157,17 @@ TEST(NoteDetails, RefusedMasterSaveLeavesTheCurrentMasterCurrent) {
     EXPECT_EQ(a.message(), "A file named \"plan.md\" already exists in that folder. Choose a different title.");
     EXPECT_EQ(v.read("Finance/old.md"), master);
     EXPECT_EQ(v.read("inbox/draft.md"), "draft");
+}
+
+TEST(NoteDetails, MovingALinkedNoteRemovesTheLinkNotItsTarget) {
+    TempVault v;
+    v.write("target.md", "kept");
+    std::filesystem::create_symlink(v.path("target.md"), v.path("alias.md"));
+    auto a = details(v, "alias.md", "kept", R"({"title":"Renamed","date":"d"})");
+    ASSERT_TRUE(a.ok) << a.message();
+    EXPECT_EQ(a.value, saved("renamed.md", {"renamed.md"}));
+    EXPECT_EQ(v.read("target.md"), "kept");
+    EXPECT_FALSE(v.exists("alias.md"));
 }
 
 }  // namespace
