@@ -44,7 +44,7 @@ protected:
         dir.write("scan.pdf", testing::image_only_pdf());
         dir.write("fake.pdf", "this is plain text, not a PDF\n");
         std::string whole = testing::numbered_text_pdf(3);
-        dir.write("cut.pdf", whole.substr(0, 30));
+        dir.write("cut.pdf", whole.substr(0, whole.size() / 2));
         dir.write("report.pdf.txt", whole);
         dir.mkdir("scans.pdf");
     }
