@@ -19,6 +19,8 @@ bool path_lies_inside(const fs::path& path, const fs::path& root);
 
 // The absolute form with every link followed and every "." and ".." gone.
 Result<fs::path> canonical_path(const fs::path& path);
+// The same with an error code, as std::filesystem::canonical but with one system call.
+fs::path real_path(const fs::path& path, std::error_code& ec);
 
 // Where a write to `target` would really land must stay inside `canonical_root`: the deepest
 // ancestor that exists (the target itself when it exists) is canonicalised and must lie inside.

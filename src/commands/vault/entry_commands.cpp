@@ -11,7 +11,7 @@ namespace {
 
 Status verify_inside(const fs::path& path, const fs::path& root, std::string_view lead_in) {
     std::error_code ec;
-    fs::path canonical = fs::canonical(path, ec);
+    fs::path canonical = real_path(path, ec);
     if (ec) return fail(std::string(lead_in) + io_error_text(ec));
     if (!path_lies_inside(canonical, root)) return fail(kPathEscapesText);
     return ok_status();

@@ -45,7 +45,7 @@ Result<bool> vault_root_is_accessible(const std::string& vault_root) {
     if (trimmed.empty()) return false;
     std::error_code ec;
     if (!fs::is_directory(fs::status(trimmed, ec))) return false;
-    (void)fs::canonical(trimmed, ec);
+    (void)real_path(trimmed, ec);
     return !ec;
 }
 
@@ -86,7 +86,7 @@ Result<std::string> create_vault_markdown_file(const std::string& vault_root, co
     if (ec) return fail("Could not create parent folders: " + io_error_text(ec));
     Status created = create_file_exclusive(path, kNewNoteText);
     if (!created.ok()) return fail("Could not create file: " + created.error());
-    fs::path canonical = fs::canonical(path, ec);
+    fs::path canonical = real_path(path, ec);
     if (ec) return fail("Could not verify new file: " + io_error_text(ec));
     if (!path_lies_inside(canonical, parent.canonical_root)) return fail(kPathEscapesText);
     QS_CHECK(index_vault_file(vault_root, relative));

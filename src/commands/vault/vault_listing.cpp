@@ -32,7 +32,7 @@ constexpr std::size_t kHeadLimit = 24576;
 
 // Reads only the start of the note, piece by piece, until its front-matter block is complete.
 std::optional<FrontMatterSplit> read_head_front_matter(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     std::string head;
     std::optional<FrontMatterSplit> found;

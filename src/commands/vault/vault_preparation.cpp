@@ -40,7 +40,7 @@ Result<PreparedVault> initialize_vault(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return fail("Could not create folder: " + io_error_text(ec));
-    fs::path root = fs::canonical(folder, ec);
+    fs::path root = real_path(folder, ec);
     if (ec) return fail("Could not open folder: " + io_error_text(ec));
 
     std::optional<std::string> welcome;
@@ -133,7 +133,7 @@ Result<std::string> prepare_existing_vault(const std::string& vault_root) {
             "No Markdown files were found in that folder. Choose a library folder that already contains .md files, or "
             "use an empty folder for a fresh library.");
 
-    fs::path root = fs::canonical(folder, ec);
+    fs::path root = real_path(folder, ec);
     if (ec) return fail("Could not open folder: " + io_error_text(ec));
     std::string root_text = path_text(root);
     QS_CHECK(rebuild_vault_search_index(root_text));

@@ -46,7 +46,7 @@ Status walk_vault(const fs::path& canonical_root, const fs::path& start, const V
             if (enter) {
                 if (is_link) {
                     std::error_code canon_ec;
-                    fs::path target = fs::canonical(entry.path(), canon_ec);
+                    fs::path target = real_path(entry.path(), canon_ec);
                     if (canon_ec || !path_lies_inside(target, canonical_root)) continue;
                 }
                 FolderId id;

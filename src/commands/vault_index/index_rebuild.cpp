@@ -49,11 +49,12 @@ Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root) 
     if (!tx.ok()) return fail("Could not clear vault index: " + tx.error());
     Status cleared = vault.db.exec("DELETE FROM documents");
     if (!cleared.ok()) return fail("Could not clear vault index: " + cleared.error());
+    IndexRowWriter writer(vault.db);
     std::uint32_t count = 0;
     for (const auto& note : vault.notes) {
         auto row = prepare_index_row(vault_root, note);
         if (!row.ok() || !row.value()) continue;
-        QS_CHECK(upsert_index_row(vault.db, *row.value()));
+        QS_CHECK(writer.write(*row.value()));
         ++count;
     }
     Status committed = tx->commit();
@@ -68,6 +69,7 @@ Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_r
     auto update = vault.db.prepare(
         "UPDATE documents SET body_text = ?1, content_hash = ?2, metadata = ?3, updated_at = datetime('now') "
         "WHERE id = ?4");
+    IndexRowWriter writer(vault.db);
     std::uint32_t count = 0;
     for (const auto& note : vault.notes) {
         auto row = prepare_index_row(vault_root, note);
@@ -80,7 +82,7 @@ Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_r
             updated = update->run();
         }
         if (!updated.ok()) return fail("Could not update body_text for " + r.id + ": " + updated.error());
-        if (vault.db.changes() == 0) QS_CHECK(upsert_index_row(vault.db, r));
+        if (vault.db.changes() == 0) QS_CHECK(writer.write(r));
         ++count;
     }
     Status committed = tx->commit();

@@ -25,7 +25,16 @@ std::string content_hash_hex(std::string_view bytes) {
     return out;
 }
 
-std::string build_body_text(std::string_view note) {
+namespace {
+
+// The search text and metadata of a note, from one split and one reading of its YAML.
+struct NoteFacts {
+    std::string body_text;
+    Result<std::string> metadata = std::string("{}");
+};
+
+NoteFacts note_facts(std::string_view note, bool want_metadata) {
+    NoteFacts facts;
     std::string text;
     if (auto split = split_front_matter(note)) {
         auto yaml = read_yaml(split->yaml);
@@ -34,11 +43,21 @@ std::string build_body_text(std::string_view note) {
         if (title && title->untagged().is_text()) trimmed = trim_white_space(title->untagged().as_text());
         if (!trimmed.empty()) text = std::string(trimmed) + "\n";
         text += split->body;
+        if (want_metadata && yaml.ok()) {
+            auto json = front_matter_json(yaml.value());
+            facts.metadata = json.ok() ? Result<std::string>(json_text(json.value()))
+                                       : Result<std::string>(fail("Could not convert metadata: " + json.error()));
+        }
     } else {
         text = note;
     }
-    return std::string(utf8_prefix(text, kBodyTextMaxScalars));
+    facts.body_text = std::string(utf8_prefix(text, kBodyTextMaxScalars));
+    return facts;
 }
+
+}  // namespace
+
+std::string build_body_text(std::string_view note) { return note_facts(note, false).body_text; }
 
 bool metadata_is_searchable(std::string_view metadata_json) {
     Json metadata = Json::parse(metadata_json, nullptr, false);
@@ -64,28 +83,35 @@ Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root,
     if (!text.ok()) return fail("Could not read " + normalized + ": " + text.error());
     IndexRow row;
     row.content_hash = content_hash_hex(text.value());
-    QS_TRY(metadata, build_metadata_json(text.value()));
-    row.metadata = std::move(metadata);
-    row.body_text = build_body_text(text.value());
+    NoteFacts facts = note_facts(text.value(), true);
+    if (!facts.metadata.ok()) return std::move(facts.metadata).take_error();
+    row.metadata = std::move(facts.metadata).value();
+    row.body_text = std::move(facts.body_text);
     row.id = std::move(normalized);
     row.absolute_path = path_text(path);
     return std::optional<IndexRow>(std::move(row));
 }
 
-Status upsert_index_row(sqlite::Database& db, const IndexRow& row) {
-    auto stmt = db.prepare(
-        "INSERT INTO documents (id, absolute_path, content_hash, metadata, body_text, embedding, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, NULL, datetime('now')) "
-        "ON CONFLICT(id) DO UPDATE SET absolute_path = excluded.absolute_path, content_hash = excluded.content_hash, "
-        "metadata = excluded.metadata, body_text = excluded.body_text, embedding = NULL, updated_at = datetime('now')");
-    Status status = stmt.ok() ? Status(ok_status()) : Status(fail(stmt.error()));
-    if (stmt.ok()) {
-        stmt->bind(1, row.id).bind(2, row.absolute_path).bind(3, row.content_hash).bind(4, row.metadata).bind(5, row.body_text);
-        status = stmt->run();
+IndexRowWriter::IndexRowWriter(sqlite::Database& db)
+    : m_stmt(db.prepare(
+          "INSERT INTO documents (id, absolute_path, content_hash, metadata, body_text, embedding, updated_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, NULL, datetime('now')) "
+          "ON CONFLICT(id) DO UPDATE SET absolute_path = excluded.absolute_path, content_hash = excluded.content_hash, "
+          "metadata = excluded.metadata, body_text = excluded.body_text, embedding = NULL, "
+          "updated_at = datetime('now')")) {}
+
+Status IndexRowWriter::write(const IndexRow& row) {
+    Status status = m_stmt.ok() ? Status(ok_status()) : Status(fail(m_stmt.error()));
+    if (m_stmt.ok()) {
+        m_stmt->reset();
+        m_stmt->bind(1, row.id).bind(2, row.absolute_path).bind(3, row.content_hash).bind(4, row.metadata).bind(5, row.body_text);
+        status = m_stmt->run();
     }
     if (!status.ok()) return fail("Could not upsert index row for " + row.id + ": " + status.error());
     return ok_status();
 }
+
+Status upsert_index_row(sqlite::Database& db, const IndexRow& row) { return IndexRowWriter(db).write(row); }
 
 Status index_vault_file(const std::string& vault_root, std::string_view relative) {
     QS_TRY(row, prepare_index_row(vault_root, relative));

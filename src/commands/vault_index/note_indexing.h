@@ -45,6 +45,16 @@ Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root,
 // replaced; both have their embedding cleared and `updated_at` set to now.
 Status upsert_index_row(sqlite::Database& db, const IndexRow& row);
 
+// The same statement prepared once, for writing many rows on one connection.
+class IndexRowWriter {
+public:
+    explicit IndexRowWriter(sqlite::Database& db);
+    Status write(const IndexRow& row);
+
+private:
+    Result<sqlite::Statement> m_stmt;
+};
+
 // The search text: the trimmed front-matter title (when it is a non-blank text), LF and the
 // body; otherwise the body (or the whole note without front matter); at most 200,000 scalars.
 std::string build_body_text(std::string_view note);
