@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <filesystem>
 
 #include "commands/vault/pdf_text_process.h"
@@ -154,6 +157,41 @@ TEST_F(PdfText, CrashingOrHangingReaderEndsInItsMessageAndTheProgramGoesOn) {
     EXPECT_EQ(crashed.message(), "PDF import was interrupted: the PDF reader crashed (Segmentation fault)");
     auto after = extract(dir.path("plan.pdf").string());
     EXPECT_TRUE(after.ok) << after.message();
+}
+
+// The reading runs off the calling thread: a synchronous command is answered while a PDF call
+// is still waiting for its reader.
+TEST_F(PdfText, OtherCommandsAreAnsweredWhileAReaderIsBusy) {
+    std::string release = dir.path("release").string();
+    ::setenv("QS_PDF_TEXT_WORKER",
+             fake_worker(dir, "wait.sh", "while [ ! -e '" + release + "' ]; do /bin/sleep 0.01; done; echo 'P 1'; "
+                                         "echo T; echo released").c_str(),
+             1);
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<Reply> pdf_reply;
+    CommandRequest req;
+    req.name = "extract_pdf_plain_text_from_path";
+    req.args = {{"absolutePath", dir.path("plan.pdf").string()}};
+    req.reply = [&](Reply r) {
+        std::lock_guard lock(m);
+        pdf_reply = std::move(r);
+        cv.notify_all();
+    };
+    ASSERT_TRUE(dispatch_command(std::move(req)));
+
+    auto listing = testing::call("list_watch_folder_markdown_candidates", {{"watchFolder", dir.root()}});
+    EXPECT_TRUE(listing.ok);
+    {
+        std::lock_guard lock(m);
+        EXPECT_FALSE(pdf_reply.has_value());
+    }
+    dir.write("release", "");
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return pdf_reply.has_value(); });
+    ::unsetenv("QS_PDF_TEXT_WORKER");
+    EXPECT_TRUE(pdf_reply->ok);
+    EXPECT_EQ(pdf_reply->json, "\"released\"");
 }
 
 }  // namespace
