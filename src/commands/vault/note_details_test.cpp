@@ -170,5 +170,16 @@ TEST(NoteDetails, MovingALinkedNoteRemovesTheLinkNotItsTarget) {
     EXPECT_FALSE(v.exists("alias.md"));
 }
 
+TEST(NoteDetails, NeverWritesOutsideTheVaultThroughALink) {
+    TempVault v;
+    TempVault outside;
+    std::filesystem::create_symlink(outside.path(), v.path("Out"));
+    v.write("a.md", "x");
+    auto a = details(v, "a.md", "x", R"({"title":"A","category":"Out"})");
+    EXPECT_EQ(a.message(), "Path escapes the chosen folder.");
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    EXPECT_EQ(v.read("a.md"), "x");
+}
+
 }  // namespace
 }  // namespace qs
