@@ -50,6 +50,8 @@ public:
     std::string column_text(int column) const;
     std::optional<std::string> column_opt_text(int column) const;
     bool column_is_null(int column) const;
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL: the stored type.
+    int column_type(int column) const;
     int column_count() const;
 
 private:

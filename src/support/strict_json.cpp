@@ -96,10 +96,14 @@ Status StrictJsonReader::parse_hex_escape(std::uint32_t& unit) {
         if (at_end()) return fault_at_last("EOF while parsing a string");
         const char c = m_text[m_index++];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return fault_at_last("invalid escape");
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return fault_at_last("invalid escape");
         unit = unit * 16 + static_cast<std::uint32_t>(digit);
     }
     return ok_status();
@@ -231,9 +235,8 @@ Result<StrictJsonReader::Number> StrictJsonReader::parse_number() {
         // exponent only a zero integer part can lead to a value that small.
         const std::string_view digits(first, static_cast<std::size_t>(last - first));
         const std::size_t exponent = digits.find_first_of("eE");
-        const bool tiny = exponent != std::string_view::npos
-                              ? digits[exponent + 1] == '-'
-                              : digits.substr(negative ? 1 : 0, 2) == "0.";
+        const bool tiny = exponent != std::string_view::npos ? digits[exponent + 1] == '-'
+                                                             : digits.substr(negative ? 1 : 0, 2) == "0.";
         if (!tiny) return fault_at_last("number out of range");
         number.float_value = negative ? -0.0 : 0.0;
         return number;
@@ -268,7 +271,8 @@ CommandError StrictJsonReader::invalid_type_here(std::string_view expected) {
         if (!number.ok()) return std::move(number).take_error();
         found = number->describe();
     } else {
-        const Word* word = std::find_if(std::begin(words), std::end(words), [&](const Word& w) { return w.first == *peek; });
+        const Word* word =
+            std::find_if(std::begin(words), std::end(words), [&](const Word& w) { return w.first == *peek; });
         if (word == std::end(words)) return fault_at_peek("expected value");
         ++m_index;
         auto ident = expect_ident(word->rest);
@@ -503,6 +507,22 @@ Status StrictJsonReader::finish() {
 
 Result<std::vector<std::string>> parse_strict_string_list(std::string_view text) {
     return read_strict_json(text, [](StrictJsonReader& r) { return r.read_string_list(); });
+}
+
+Result<std::vector<double>> parse_strict_number_list(std::string_view text) {
+    return read_strict_json(text, [](StrictJsonReader& r) -> Result<std::vector<double>> {
+        std::vector<double> numbers;
+        QS_CHECK(r.read_array("a sequence", [&]() -> Status {
+            QS_TRY(number, r.read_f64());
+            numbers.push_back(number);
+            return ok_status();
+        }));
+        return numbers;
+    });
+}
+
+Result<Json> parse_strict_json_value(std::string_view text) {
+    return read_strict_json(text, [](StrictJsonReader& r) { return r.read_value(); });
 }
 
 }  // namespace qs

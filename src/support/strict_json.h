@@ -102,7 +102,11 @@ auto read_strict_json(std::string_view text, F&& read) -> decltype(read(std::dec
     return value;
 }
 
-// The text of one JSON array of strings, white space around it allowed.
+// Whole texts of common shapes, white space around the value allowed.
 Result<std::vector<std::string>> parse_strict_string_list(std::string_view text);
+// One array of numbers, each as the nearest double (an embedding, for example).
+Result<std::vector<double>> parse_strict_number_list(std::string_view text);
+// Any one value as a tree, duplicate keys refused at every depth.
+Result<Json> parse_strict_json_value(std::string_view text);
 
 }  // namespace qs

@@ -138,9 +138,9 @@ TEST(StrictJson, RecordPayloadFaultsNameTheProblemAndItsPosition) {
 }
 
 TEST(StrictJson, RecordValuesAreReadAsWritten) {
-    const auto parsed = parse_payload(
-        R"({"items":[{"tags":["x","y"],"label":"\u00e9\ud83d\ude00\n\"\/\\","flag":false,"note":"n"},)"
-        R"({"label":"b","flag":null}]})");
+    const auto parsed =
+        parse_payload(R"({"items":[{"tags":["x","y"],"label":"\u00e9\ud83d\ude00\n\"\/\\","flag":false,"note":"n"},)"
+                      R"({"label":"b","flag":null}]})");
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     ASSERT_EQ(parsed->size(), 2u);
     const Item& first = parsed->at(0);
@@ -181,20 +181,8 @@ TEST(StrictJson, StringListTexts) {
     EXPECT_EQ(parse_strict_string_list(R"( ["seo", "email"] )").value(), (std::vector<std::string>{"seo", "email"}));
 }
 
-Result<std::vector<double>> read_doubles(std::string_view text) {
-    return read_strict_json(text, [](StrictJsonReader& r) -> Result<std::vector<double>> {
-        std::vector<double> out;
-        QS_CHECK(r.read_array("a sequence", [&]() -> Status {
-            QS_TRY(v, r.read_f64());
-            out.push_back(v);
-            return ok_status();
-        }));
-        return out;
-    });
-}
-
 TEST(StrictJson, NumbersAndAnyValues) {
-    auto numbers = read_doubles("[1, -2.5e3, 1e-400, 0.5E+1, 18446744073709551616]");
+    auto numbers = parse_strict_number_list("[1, -2.5e3, 1e-400, 0.5E+1, 18446744073709551616]");
     ASSERT_TRUE(numbers.ok()) << numbers.error();
     EXPECT_EQ(numbers.value(), (std::vector<double>{1, -2500, 0, 5, 18446744073709551616.0}));
     const FaultCase faults[] = {
@@ -204,7 +192,7 @@ TEST(StrictJson, NumbersAndAnyValues) {
         {"[1e]", "invalid number at line 1 column 4"},
     };
     for (const auto& c : faults) {
-        const auto parsed = read_doubles(c.text);
+        const auto parsed = parse_strict_number_list(c.text);
         ASSERT_FALSE(parsed.ok()) << c.text;
         EXPECT_EQ(parsed.error(), c.message) << c.text;
     }
@@ -216,12 +204,11 @@ TEST(StrictJson, NumbersAndAnyValues) {
     ASSERT_FALSE(fractional_id.ok());
     EXPECT_EQ(fractional_id.error(), "invalid type: floating point `4.5`, expected i64 at line 1 column 3");
 
-    auto value = read_strict_json(R"({"a":[1,-2,2.5,true,null,"s"],"b":{}})",
-                                  [](StrictJsonReader& r) { return r.read_value(); });
+    auto value = parse_strict_json_value(R"( {"a":[1,-2,2.5,true,null,"s"],"b":{}} )");
     ASSERT_TRUE(value.ok()) << value.error();
     EXPECT_EQ(json_text(value.value()), R"({"a":[1,-2,2.5,true,null,"s"],"b":{}})");
 
-    auto repeated = read_strict_json(R"({"a":1,"a":2})", [](StrictJsonReader& r) { return r.read_value(); });
+    auto repeated = parse_strict_json_value(R"({"a":1,"a":2})");
     ASSERT_FALSE(repeated.ok());
     EXPECT_EQ(repeated.error(), "duplicate field `a` at line 1 column 10");
 }

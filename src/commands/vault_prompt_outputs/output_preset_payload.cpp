@@ -16,12 +16,12 @@ Result<output_presets::ReplacePresetRow> read_preset_row(StrictJsonReader& reade
 }  // namespace
 
 Result<output_presets::ReplacePayload> parse_output_presets_payload(std::string_view text) {
-    return read_catalogue_payload(text, "Invalid output presets JSON: ",
-                                  [](StrictJsonReader& reader) -> Result<output_presets::ReplacePayload> {
-                                      QS_TRY(rows, read_row_list<output_presets::ReplacePresetRow>(
-                                                       reader, "struct ReplacePayload", "presets", read_preset_row));
-                                      return output_presets::ReplacePayload{std::move(rows)};
-                                  });
+    return read_catalogue_payload(
+        text, "Invalid output presets JSON: ", [](StrictJsonReader& reader) -> Result<output_presets::ReplacePayload> {
+            QS_TRY(rows, read_row_list<output_presets::ReplacePresetRow>(reader, "struct ReplacePayload", "presets",
+                                                                         read_preset_row));
+            return output_presets::ReplacePayload{std::move(rows)};
+        });
 }
 
 Status validate_output_preset_rows(const std::vector<output_presets::ReplacePresetRow>& rows) {

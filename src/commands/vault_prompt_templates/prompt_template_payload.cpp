@@ -7,13 +7,13 @@ namespace qs {
 namespace {
 
 Result<prompt_templates::ReplaceTemplateRow> read_template_row(StrictJsonReader& reader) {
-    static constexpr RecordField fields[] = {{"stableKey", true},   {"label", true},        {"roleCategoryLabel"},
-                                             {"templateRolePrompt"}, {"templateTagsCsv"},    {"leadQuestion"},
+    static constexpr RecordField fields[] = {{"stableKey", true},    {"label", true},     {"roleCategoryLabel"},
+                                             {"templateRolePrompt"}, {"templateTagsCsv"}, {"leadQuestion"},
                                              {"outputStableKey"}};
     prompt_templates::ReplaceTemplateRow row;
-    std::string* const targets[] = {&row.stable_key,      &row.label,         &row.role_category_label,
-                                    &row.template_role_prompt, &row.template_tags_csv, &row.lead_question,
-                                    &row.output_stable_key};
+    std::string* const targets[] = {
+        &row.stable_key,        &row.label,         &row.role_category_label, &row.template_role_prompt,
+        &row.template_tags_csv, &row.lead_question, &row.output_stable_key};
     QS_CHECK(read_text_record(reader, "struct ReplaceTemplateRow", fields, targets));
     return row;
 }
@@ -21,13 +21,13 @@ Result<prompt_templates::ReplaceTemplateRow> read_template_row(StrictJsonReader&
 }  // namespace
 
 Result<prompt_templates::ReplacePayload> parse_prompt_templates_payload(std::string_view text) {
-    return read_catalogue_payload(text, "Invalid prompt templates JSON: ",
-                                  [](StrictJsonReader& reader) -> Result<prompt_templates::ReplacePayload> {
-                                      QS_TRY(rows, read_row_list<prompt_templates::ReplaceTemplateRow>(
-                                                       reader, "struct ReplacePayload", "templates",
-                                                       read_template_row));
-                                      return prompt_templates::ReplacePayload{std::move(rows)};
-                                  });
+    return read_catalogue_payload(
+        text,
+        "Invalid prompt templates JSON: ", [](StrictJsonReader& reader) -> Result<prompt_templates::ReplacePayload> {
+            QS_TRY(rows, read_row_list<prompt_templates::ReplaceTemplateRow>(reader, "struct ReplacePayload",
+                                                                             "templates", read_template_row));
+            return prompt_templates::ReplacePayload{std::move(rows)};
+        });
 }
 
 Status validate_prompt_template_rows(const std::vector<prompt_templates::ReplaceTemplateRow>& rows) {

@@ -15,8 +15,8 @@ Status read_text_record(StrictJsonReader& reader, std::string_view record_name, 
 }
 
 Result<std::vector<std::string>> parse_tag_list_text(std::string_view text) {
-    return read_catalogue_payload(text, "Invalid tags JSON: ",
-                                  [](StrictJsonReader& reader) { return reader.read_string_list(); });
+    return read_catalogue_payload(
+        text, "Invalid tags JSON: ", [](StrictJsonReader& reader) { return reader.read_string_list(); });
 }
 
 bool SeenKeys::add(std::string_view text) { return m_keys.insert(normalize_key(text)).second; }

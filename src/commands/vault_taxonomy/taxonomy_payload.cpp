@@ -24,13 +24,12 @@ Result<taxonomy::ReplaceCategoryIn> read_category(StrictJsonReader& reader) {
 }  // namespace
 
 Result<taxonomy::ReplacePayload> parse_taxonomy_payload(std::string_view text) {
-    return read_catalogue_payload(text, "Invalid taxonomy JSON: ",
-                                  [](StrictJsonReader& reader) -> Result<taxonomy::ReplacePayload> {
-                                      QS_TRY(categories, read_row_list<taxonomy::ReplaceCategoryIn>(
-                                                             reader, "struct ReplacePayload", "categories",
-                                                             read_category));
-                                      return taxonomy::ReplacePayload{std::move(categories)};
-                                  });
+    return read_catalogue_payload(
+        text, "Invalid taxonomy JSON: ", [](StrictJsonReader& reader) -> Result<taxonomy::ReplacePayload> {
+            QS_TRY(categories, read_row_list<taxonomy::ReplaceCategoryIn>(reader, "struct ReplacePayload", "categories",
+                                                                          read_category));
+            return taxonomy::ReplacePayload{std::move(categories)};
+        });
 }
 
 Status validate_taxonomy_payload(const taxonomy::ReplacePayload& payload) {
