@@ -7,7 +7,7 @@
 namespace qs {
 
 Result<Json> parse_metadata_json(std::string_view text) {
-    auto value = read_strict_json(text, [](StrictJsonReader& r) { return r.read_value(); });
+    auto value = parse_strict_json_value(text);
     if (!value.ok()) return fail("Invalid metadata JSON: " + value.error());
     return std::move(value).value();
 }
