@@ -91,6 +91,11 @@ PdfWorkerOutcome signal_outcome(int sig) {
     return interrupted(std::string("the PDF reader was stopped by a signal (") + ::strsignal(sig) + ")");
 }
 
+std::string duration_text(std::chrono::milliseconds wall) {
+    if (wall.count() % 1000 == 0) return std::to_string(wall.count() / 1000) + " seconds";
+    return std::to_string(wall.count()) + " ms";
+}
+
 // Waits for the child to end; kills it when it is still there at the deadline.
 int reap(pid_t pid, Clock::time_point deadline, bool& killed) {
     int status = 0;
@@ -206,10 +211,9 @@ PdfWorkerOutcome run_pdf_text_worker(const std::filesystem::path& worker, const 
     if (::read(err_read.get(), &exec_errno, sizeof exec_errno) == sizeof exec_errno)
         return interrupted(std::string("the PDF reader could not be started: ") + std::strerror(exec_errno));
 
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.wall_time).count();
     if (too_long || (killed && !too_much))
-        return interrupted("the PDF reader did not finish within " + std::to_string(seconds) +
-                           " seconds and was stopped");
+        return interrupted("the PDF reader did not finish within " + duration_text(limits.wall_time) +
+                           " and was stopped");
     if (too_much) return interrupted("the PDF reader produced more text than an import can hold");
     if (WIFSIGNALED(status)) return signal_outcome(WTERMSIG(status));
     PdfWorkerOutcome outcome = parse_output(out, max_pages);

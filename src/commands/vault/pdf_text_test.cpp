@@ -131,7 +131,7 @@ TEST_F(PdfText, CrashingOrHangingReaderEndsInItsMessageAndTheProgramGoesOn) {
     const Case cases[] = {
         {"kill -SEGV $$", {}, "the PDF reader crashed (Segmentation fault)"},
         {"kill -ABRT $$", {}, "the PDF reader crashed (Aborted)"},
-        {"exec /bin/sleep 30", short_wait, "the PDF reader did not finish within 0 seconds and was stopped"},
+        {"exec /bin/sleep 30", short_wait, "the PDF reader did not finish within 300 ms and was stopped"},
         {"echo 'P 1'; echo T; while :; do echo aaaaaaaaaaaaaaaaaaaaaaaaaaaaa; done", small_output,
          "the PDF reader produced more text than an import can hold"},
         {"echo 'P 2'", {}, "the PDF reader stopped before it finished"},
