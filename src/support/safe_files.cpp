@@ -111,6 +111,9 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes) {
         return mask;
     }());
     if (::fchmod(fd, mode) != 0) status = errno_failure(errno);
+    // The replaced note keeps its owner where the system lets us; it is no failure otherwise.
+    if (had_file && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        (void)!::fchown(fd, existing.st_uid, existing.st_gid);
     if (status.ok()) status = write_all(fd, bytes);
     if (status.ok() && ::fsync(fd) != 0) status = errno_failure(errno);
     if (::close(fd) != 0 && status.ok()) status = errno_failure(errno);
