@@ -6,6 +6,8 @@
 
 namespace qs {
 
+void register_note_bodies(BodyTable& bodies);
+
 void register_vault_bodies(BodyTable& bodies) {
     bodies.bind("get_default_vault_path", &get_default_vault_path);
     bodies.bind("vault_root_is_accessible", &vault_root_is_accessible);
@@ -23,6 +25,7 @@ void register_vault_bodies(BodyTable& bodies) {
     bodies.bind("move_vault_entry", &move_vault_entry);
     bodies.bind("delete_vault_entry", &delete_vault_entry);
     bodies.bind("read_vault_image_data_url", &read_vault_image_data_url);
+    register_note_bodies(bodies);
 }
 
 }  // namespace qs
