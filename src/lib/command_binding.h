@@ -44,6 +44,15 @@ Result<R> decode_record_value(const Json& v) {
     return R::decode_fields(v);
 }
 
+// A record nested in another record's field; absent or null reads as no value.
+template <RecordArg R>
+Result<std::optional<R>> field_opt_record(const Json& object, std::string_view key) {
+    const Json* v = find_field(object, key);
+    if (!v || v->is_null()) return std::optional<R>{};
+    QS_TRY(record, decode_record_value<R>(*v));
+    return std::optional<R>(std::move(record));
+}
+
 template <class T>
 struct ArgCodec;
 

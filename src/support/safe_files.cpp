@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "support/os_error.h"
 #include "support/unicode_text.h"
@@ -48,9 +49,21 @@ bool path_lies_inside(const fs::path& path, const fs::path& root) {
     return true;
 }
 
+fs::path real_path(const fs::path& path, std::error_code& ec) {
+    ec.clear();
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        ec = std::error_code(errno, std::generic_category());
+        return {};
+    }
+    fs::path out(resolved);
+    ::free(resolved);
+    return out;
+}
+
 Result<fs::path> canonical_path(const fs::path& path) {
     std::error_code ec;
-    fs::path canonical = fs::canonical(path, ec);
+    fs::path canonical = real_path(path, ec);
     if (ec) return fail(io_error_text(ec));
     return canonical;
 }
@@ -63,7 +76,7 @@ Status check_write_inside(const fs::path& target, const fs::path& canonical_root
         existing = existing.parent_path();
     }
     // A dangling link cannot be canonicalised: where it leads is unknown, so it is refused.
-    fs::path real = fs::canonical(existing, ec);
+    fs::path real = real_path(existing, ec);
     if (ec || !path_lies_inside(real, canonical_root)) return fail(kPathEscapesText);
     return ok_status();
 }
@@ -83,7 +96,10 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes) {
     bool had_file = ::stat(path.c_str(), &existing) == 0;
     if (had_file && S_ISDIR(existing.st_mode)) return errno_failure(EISDIR);
 
-    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::string temp_name = ".";
+    temp_name += path.filename().string();
+    temp_name += ".tmp-XXXXXX";
+    std::string temp = (path.parent_path() / temp_name).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return errno_failure(errno);
 
@@ -95,6 +111,9 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes) {
         return mask;
     }());
     if (::fchmod(fd, mode) != 0) status = errno_failure(errno);
+    // The replaced note keeps its owner where the system lets us; it is no failure otherwise.
+    if (had_file && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        (void)!::fchown(fd, existing.st_uid, existing.st_gid);
     if (status.ok()) status = write_all(fd, bytes);
     if (status.ok() && ::fsync(fd) != 0) status = errno_failure(errno);
     if (::close(fd) != 0 && status.ok()) status = errno_failure(errno);
@@ -113,7 +132,8 @@ Status rename_no_replace(const fs::path& from, const fs::path& to) {
 }
 
 Result<std::string> read_file_bytes(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe in the vault reads as empty instead of holding the call.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(io_error_text(errno));
     std::string out;
     struct stat st {};
@@ -138,6 +158,16 @@ Result<std::string> read_file_text(const fs::path& path) {
     QS_TRY(bytes, read_file_bytes(path));
     if (!is_valid_utf8(bytes)) return fail(kInvalidUtf8Text);
     return bytes;
+}
+
+bool exists_following_links(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::status(path, ec));
+}
+
+bool entry_exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
 std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }

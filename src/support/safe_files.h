@@ -19,6 +19,8 @@ bool path_lies_inside(const fs::path& path, const fs::path& root);
 
 // The absolute form with every link followed and every "." and ".." gone.
 Result<fs::path> canonical_path(const fs::path& path);
+// The same with an error code, as std::filesystem::canonical but with one system call.
+fs::path real_path(const fs::path& path, std::error_code& ec);
 
 // Where a write to `target` would really land must stay inside `canonical_root`: the deepest
 // ancestor that exists (the target itself when it exists) is canonicalised and must lie inside.
@@ -38,6 +40,11 @@ Status rename_no_replace(const fs::path& from, const fs::path& to);
 Result<std::string> read_file_bytes(const fs::path& path);
 // The whole file, which must be valid UTF-8 ("stream did not contain valid UTF-8" otherwise).
 Result<std::string> read_file_text(const fs::path& path);
+
+// Whether an entry stands at the path: following links (a dangling link is none), or as the
+// entry itself (a dangling link counts).
+bool exists_following_links(const fs::path& path);
+bool entry_exists(const fs::path& path);
 
 // The path as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string path_text(const fs::path& path);

@@ -92,6 +92,7 @@ std::optional<std::string> Statement::column_opt_text(int column) const {
 }
 
 bool Statement::column_is_null(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+int Statement::column_type(int column) const { return sqlite3_column_type(m_stmt, column); }
 int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
 
 Result<Database> Database::open(const std::string& path, int flags, int busy_timeout_ms) {

@@ -30,6 +30,8 @@ public:
 
     // Parameters are numbered from 1, as ?1, ?2 … in the SQL text.
     Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
     Statement& bind(int index, double value);
@@ -48,6 +50,8 @@ public:
     std::string column_text(int column) const;
     std::optional<std::string> column_opt_text(int column) const;
     bool column_is_null(int column) const;
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL: the stored type.
+    int column_type(int column) const;
     int column_count() const;
 
 private:

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "support/json.h"
+#include "support/yaml_quote_workaround.h"
 #include "support/yaml_value.h"
 
 namespace qs {
@@ -313,7 +314,11 @@ Result<YamlValue> read_yaml(std::string_view text) {
                 break;
             case FYET_SCALAR: {
                 std::string_view value = token_text(ev->scalar.value);
-                bool plain = fy_token_scalar_style(ev->scalar.value) == FYSS_PLAIN;
+                fy_scalar_style style = fy_token_scalar_style(ev->scalar.value);
+                bool plain = style == FYSS_PLAIN;
+                std::optional<std::string> requoted;
+                if (style == FYSS_SINGLE_QUOTED) requoted = single_line_single_quoted_text(ev->scalar.value, text);
+                if (requoted) value = *requoted;
                 YamlValue resolved;
                 if (tag.substr(0, kCoreTagPrefix.size()) == kCoreTagPrefix) {
                     auto r = resolve_core_tagged(tag.substr(kCoreTagPrefix.size()), value, mark);

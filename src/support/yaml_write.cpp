@@ -43,6 +43,12 @@ bool can_be_plain(std::string_view s) {
     // Flow indicators would end the scalar inside a flow collection; keys and values here are
     // in block context, but quoting them keeps the text readable by any YAML reader.
     if (s.find_first_of(",[]{}") != std::string_view::npos) return false;
+    // Words that YAML 1.1 readers take for booleans are quoted too, for the other tools that
+    // read these notes.
+    static constexpr std::string_view yaml11_words[] = {"yes", "Yes", "YES", "no", "No", "NO",
+                                                        "on", "On", "ON", "off", "Off", "OFF"};
+    for (std::string_view word : yaml11_words)
+        if (s == word) return false;
     // Text that the reader would take for another kind.
     auto back = read_yaml(s);
     return back.ok() && back->kind() == YamlValue::Kind::Text && back->as_text() == s;
@@ -114,11 +120,21 @@ bool literal_block(std::string_view s, std::size_t indent, std::string& out) {
     // A line that is only spaces before a line break, or trailing spaces on the last line,
     // read back the same in a literal block; a leading space on the first line needs an
     // indentation indicator, and a carriage return cannot stand in one at all.
+    // A line of spaces alone would lose its spaces, or confuse the indentation, in a block.
+    for (std::size_t start = 0; start <= s.size();) {
+        std::size_t end = s.find('\n', start);
+        if (end == std::string_view::npos) end = s.size();
+        std::string_view line = s.substr(start, end - start);
+        if (!line.empty() && line.find_first_not_of(" \t") == std::string_view::npos) return false;
+        if (!line.empty() && (line.back() == ' ' || line.back() == '\t') && end == s.size()) return false;
+        start = end + 1;
+    }
     std::size_t trailing = 0;
     while (trailing < s.size() && s[s.size() - 1 - trailing] == '\n') ++trailing;
     if (trailing == s.size()) return false;
     std::string header = "|";
-    if (s.front() == ' ') header += "2";
+    std::size_t first_text = s.find_first_not_of('\n');
+    if (first_text != std::string_view::npos && s[first_text] == ' ') header += "2";
     if (trailing == 0) header += "-";
     else if (trailing > 1) header += "+";
     out += header;

@@ -153,7 +153,7 @@ TEST(FrontMatter, WriterLayout) {
         {map({{"tags", YamlValue::sequence()}, {"extra", YamlValue::mapping()}}), "tags: []\nextra: {}\n"},
         {map({{"a", text("true")}, {"b", text("12")}, {"c", text("1.5")}, {"d", text("null")}, {"e", text("")}}),
          "a: 'true'\nb: '12'\nc: '1.5'\nd: 'null'\ne: ''\n"},
-        {map({{"a", text("007")}, {"b", text("yes")}, {"c", text("2024-01-05")}}), "a: 007\nb: yes\nc: 2024-01-05\n"},
+        {map({{"a", text("007")}, {"b", text("yes")}, {"c", text("2024-01-05")}}), "a: 007\nb: 'yes'\nc: 2024-01-05\n"},
         {map({{"a", text("x: y")}, {"b", text("#tag")}, {"c", text("it's")}, {"d", text(" lead")}}),
          "a: 'x: y'\nb: '#tag'\nc: it's\nd: ' lead'\n"},
         {map({{"a", text("one\ntwo")}, {"b", text("end\n")}}), "a: |-\n  one\n  two\nb: |\n  end\n"},
@@ -178,6 +178,36 @@ TEST(FrontMatter, WriterLayout) {
         if (c.value.find("n") && c.value.find("n")->kind() == YamlValue::Kind::Float) continue;  // NaN never equals
         EXPECT_TRUE(back.value() == c.value) << yaml.value();
     }
+}
+
+// Every text the writer gives reads back as the same text, keys and list items included.
+TEST(FrontMatter, WrittenTextsReadBackUnchanged) {
+    const char* texts[] = {"", " ", "\n", "\n x", "a\n \nb", "a\n\t\nb", "end \nx", "x\n  ", "it''s", "'", "''''",
+                           "- x", "? x", ": x", "x:", "#", "a #b", "a# b", "\t", "line\r\nnext", "\xEF\xBB\xBF" "bom",
+                           "yes", "No", "~", "0x1F", "1e3", "-.inf", "---", "...", "%x", "@x", "`x", "|", ">", "*a",
+                           "&a", "!t", "[x]", "{x}", "a, b", "\xC3\xA9", "\xE2\x80\xA8", "\\", "\"q\"", "a: b: c",
+                           "two\nlines\n\n"};
+    for (const char* t : texts) {
+        YamlValue m = YamlValue::mapping();
+        m.set("k", YamlValue::text(t));
+        m.set(t, YamlValue::sequence({YamlValue::text(t), map({{t, YamlValue::text(t)}})}));
+        auto yaml = write_yaml(m);
+        ASSERT_TRUE(yaml.ok()) << t;
+        auto back = read_yaml(yaml.value());
+        ASSERT_TRUE(back.ok()) << yaml.value() << back.error();
+        EXPECT_TRUE(back.value() == m) << "[" << t << "]\n" << yaml.value();
+    }
+}
+
+TEST(FrontMatter, QuotedScalarsDecode) {
+    const MetadataCase cases[] = {
+        {"k: 'a''''b'", R"({"k":"a''b"})"},
+        {"k: ''''''", R"({"k":"''"})"},
+        {"k: 'x''y'", R"({"k":"x'y"})"},
+        {"k: 'one\n  two'", R"({"k":"one two"})"},
+        {"k: \"tab\\tq\\\"\"", R"({"k":"tab\tq\""})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(build_metadata_json("---\n" + c.yaml + "\n---\n").value(), c.json) << c.yaml;
 }
 
 TEST(FrontMatter, RemovingAKeyMovesTheLastIntoItsPlace) {

@@ -30,7 +30,7 @@ Result<std::string> normalize_relative_path(std::string_view relative) {
 
 Result<fs::path> resolve_vault_root(const std::string& vault_root) {
     std::error_code ec;
-    fs::path canonical = vault_root.empty() ? fs::path() : fs::canonical(fs::path(vault_root), ec);
+    fs::path canonical = vault_root.empty() ? fs::path() : real_path(fs::path(vault_root), ec);
     if (vault_root.empty()) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     if (ec) return fail("That folder is not accessible: " + io_error_text(ec));
     return canonical;
@@ -60,7 +60,7 @@ Result<fs::path> resolve_in_vault(const std::string& vault_root, std::string_vie
     QS_TRY(joined, join_vault_path(root, normalized));
     std::error_code ec;
     if (fs::exists(fs::status(joined, ec))) {
-        fs::path canonical = fs::canonical(joined, ec);
+        fs::path canonical = real_path(joined, ec);
         if (ec) return fail("Could not resolve file: " + io_error_text(ec));
         if (!path_lies_inside(canonical, root)) return fail(kPathEscapesText);
         return canonical;

@@ -118,7 +118,14 @@ Result<sqlite::Database> open_vault_index(const std::string& vault_root) {
     return std::move(db).value();
 }
 
-Status migrate_vault_index(sqlite::Database& db) {
+namespace {
+
+// The schema steps run in one immediate transaction: a new file gets its whole schema with one
+// sync instead of one per statement, and a second connection meeting the same new file waits
+// and then finds everything in place.
+Status ensure_schema(sqlite::Database& db) {
+    auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
+    if (!tx.ok()) return fail("Vault index migration failed: " + tx.error());
     QS_CHECK(with_lead_in(db.exec(kSchemaBatch), "Vault index migration failed: "));
 
     QS_TRY(has_body_text, documents_has_body_text(db));
@@ -129,6 +136,13 @@ Status migrate_vault_index(sqlite::Database& db) {
                         "Could not ensure prompt_templates.template_role_prompt column: "));
     QS_CHECK(add_column(db, "ALTER TABLE prompt_templates ADD COLUMN template_tags_csv TEXT NOT NULL DEFAULT ''",
                         "Could not ensure prompt_templates.template_tags_csv column: "));
+    return with_lead_in(tx->commit(), "Vault index migration failed: ");
+}
+
+}  // namespace
+
+Status migrate_vault_index(sqlite::Database& db) {
+    QS_CHECK(ensure_schema(db));
 
     QS_CHECK(seed_taxonomy(db));
     QS_CHECK(seed_output_presets(db));

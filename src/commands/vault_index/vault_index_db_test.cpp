@@ -6,6 +6,7 @@
 
 #include "commands/vault_index/vault_index_db.h"
 #include "commands/vault_index/vault_index_seed.h"
+#include "testing/command_harness.h"
 #include "testing/temp_vault.h"
 
 namespace qs {
@@ -187,6 +188,26 @@ INSERT INTO prompt_templates (stable_key, label) VALUES ('mine', 'Mine');
     EXPECT_EQ(column_texts(db, "SELECT id FROM vault_automation_prefs"), (std::vector<std::string>{"1"}));
     EXPECT_EQ(column_texts(db, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_documents_updated_at'"),
               (std::vector<std::string>{"1"}));
+}
+
+// The first command on an old file upgrades it, and its own work then uses the new column.
+TEST(VaultIndexDatabase, OldFileIsUpgradedByTheFirstCommand) {
+    TempVault vault;
+    vault.mkdir(".corvan");
+    vault.write("n.md", "---\ntitle: T\n---\nBody");
+    {
+        auto old = sqlite::Database::open(vault.path(".corvan/index.sqlite").string());
+        ASSERT_TRUE(old->exec("CREATE TABLE documents (id TEXT PRIMARY KEY, absolute_path TEXT NOT NULL, content_hash "
+                              "TEXT, metadata TEXT NOT NULL, embedding TEXT, created_at TEXT DEFAULT (datetime('now')), "
+                              "updated_at TEXT DEFAULT (datetime('now')))")
+                        .ok());
+    }
+    auto answer = testing::call("backfill_vault_search_body_text", Json{{"vaultRoot", vault.root()}});
+    ASSERT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(answer.value, 1);
+    auto db = open_fresh(vault);
+    EXPECT_EQ(column_texts(db, "SELECT id, body_text FROM documents", 2), (std::vector<std::string>{"n.md|T\nBody"}));
+    EXPECT_EQ(column_texts(db, "SELECT count(*) FROM prompt_templates"), (std::vector<std::string>{"8"}));
 }
 
 TEST(VaultIndexDatabase, SearchTextColumnInCapitalsIsNotAddedAgain) {
