@@ -31,14 +31,7 @@ std::optional<std::string> search_text_from_file(const std::string& vault_root, 
 std::vector<std::string> keyword_terms(std::string_view query) {
     std::string lowered = lower_case(trim_white_space(query));
     std::vector<std::string> terms;
-    std::string_view rest = lowered;
-    while (!rest.empty()) {
-        std::string_view trimmed = trim_leading_white_space(rest);
-        if (trimmed.empty()) break;
-        std::size_t len = white_space_run_start(trimmed);
-        terms.emplace_back(trimmed.substr(0, len));
-        rest = trimmed.substr(len);
-    }
+    for (auto piece : split_white_space(lowered)) terms.emplace_back(piece);
     return terms;
 }
 
