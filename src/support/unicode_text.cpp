@@ -54,7 +54,28 @@ std::string_view trim_white_space(std::string_view text) {
     return trim_trailing_white_space(trim_leading_white_space(text));
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t i = 0, start = 0;
+    while (i < text.size()) {
+        std::size_t n = white_space_at(text, i);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        if (i > start) pieces.push_back(text.substr(start, i - start));
+        i += n;
+        start = i;
+    }
+    if (i > start) pieces.push_back(text.substr(start, i - start));
+    return pieces;
+}
+
 std::string lower_case(std::string_view text) {
+    // Searches lower-case every note on each keystroke, and most notes are ASCII, whose full
+    // lower-case mapping is the ASCII one.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return ascii_lower(text);
     std::string valid = utf8_lossy(text);
     UErrorCode status = U_ZERO_ERROR;
     int32_t len16 = 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qs {
 
@@ -12,6 +13,9 @@ namespace qs {
 std::string_view trim_white_space(std::string_view text);
 std::string_view trim_leading_white_space(std::string_view text);
 std::string_view trim_trailing_white_space(std::string_view text);
+
+// The pieces between runs of White_Space characters, empty pieces left out.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 // Full Unicode lower-casing (one character may become several), independent of the locale.
 std::string lower_case(std::string_view text);
