@@ -21,7 +21,7 @@ else()
   set(QS_DIST_STAMP ${CMAKE_BINARY_DIR}/web-dist.stamp)
   add_custom_command(
     OUTPUT ${QS_DIST_STAMP}
-    COMMAND npm run --silent build -- --outDir ${QS_DIST_DIR} --emptyOutDir
+    COMMAND ${CMAKE_COMMAND} -E env ${QS_WEB_BUILD_ENV} npm run --silent build -- --outDir ${QS_DIST_DIR} --emptyOutDir
     COMMAND ${CMAKE_COMMAND} -E touch ${QS_DIST_STAMP}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/web
     DEPENDS ${QS_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/vite.config.ts

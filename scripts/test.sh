@@ -12,7 +12,9 @@ ctest --preset default
 echo "== Front-end unit tests"
 (cd "$root/web" && npm test --silent)
 
-if [ -f "$root/e2e/package.json" ]; then
-  echo "== Browser tests"
-  (cd "$root/e2e" && QS_HOST_BIN="$root/build/src/shell/browser/quillstack-host" npm test --silent)
-fi
+echo "== Browser tests"
+# The browser tests run programs built with the stand-ins' addresses as their build-time settings.
+cmake --preset e2e -S "$root" >/dev/null
+cmake --build --preset e2e
+(cd "$root/e2e" && QS_E2E_BUILD="$root/build-e2e" \
+  QS_HOST_BIN="$root/build-e2e/src/shell/browser/quillstack-host" npm test --silent)

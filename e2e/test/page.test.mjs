@@ -55,9 +55,9 @@ describe('the page', () => {
       assert.equal(response.status(), 200);
       assert.equal(response.headers()['content-type'], 'text/html');
       assert.equal(await page.title(), 'Quillstack');
-      // The heading is drawn by the main bundle, so the module script was allowed and ran.
-      await page.locator('#root h1').waitFor({ timeout: 10_000 });
-      assert.equal(await page.locator('#root h1').textContent(), 'Quillstack');
+      // The title bar is drawn by the main bundle, so the module script was allowed and ran.
+      await page.locator('#root header.qv-titlebar').waitFor({ timeout: 10_000 });
+      assert.equal(await page.getByRole('button', { name: 'Open settings' }).count(), 1);
       assert.deepEqual(errors, []);
 
       const directives = response.headers()['content-security-policy'].split('; ');
@@ -178,8 +178,10 @@ describe('calls from the page', () => {
 
   test("a key of an earlier run is refused with a message the page can show", async () => {
     await withPage(host.url, async (page) => {
-      await page.evaluate(() => sessionStorage.setItem('quillstack.hostKey', '0'.repeat(64)));
+      // The page's own calls keep the key of its address, so the stale key is put in place once
+      // the page has no key in its address any more.
       await page.goto(`${host.origin}/`, { waitUntil: 'load' });
+      await page.evaluate(() => sessionStorage.setItem('quillstack.hostKey', '0'.repeat(64)));
       await page.evaluate(ipc);
       const rejected = await page.evaluate(() => window.__quillstackIpc.invoke('nope').catch((e) => e));
       assert.equal(
@@ -231,7 +233,8 @@ describe('events to the page', () => {
       assert.equal(typeof first.id, 'number');
       assert.equal(first.payload.text, 'a\nb');
 
-      assert.equal(await host.control('emit other-event 1'), answer.replace('e2e-demo', 'other-event'));
+      // Every open page's stream counts, and the page's own frame holds one as well.
+      assert.match(await host.control('emit other-event 1'), /^emitted other-event [1-9]\d*$/);
       await page.evaluate(() => window.__stop());
       const count = await page.evaluate(() => window.__seen.length);
       await host.control('emit e2e-demo {"n": -1}');
