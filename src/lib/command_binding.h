@@ -218,6 +218,7 @@ private:
                 }
             };
             (step.template operator()<I>(), ...);
+            (void)step;  // a command without arguments has no step to run
             if (!decoded) return error_reply(failure);
             Result<R> result = fn(std::move(*std::get<I>(values))...);
             if (!result.ok()) return error_reply(result.error());

@@ -4,6 +4,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "commands/vault_index/column_read.h"
@@ -36,26 +40,96 @@ Scored score_row(const StoredRow& row, const std::vector<double>& query, std::in
     return out;
 }
 
-// Parsing the stored vectors is most of a search's work, so large vaults spread it over the
-// cores; each row keeps its own slot, which keeps the read order for the stable sort.
-void score_rows(const std::vector<StoredRow>& rows, const std::vector<double>& query, std::int64_t now,
-                std::vector<Scored>& out) {
-    out.resize(rows.size());
-    constexpr std::size_t kRowsPerThread = 512;
-    unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
-                                                       static_cast<unsigned>(rows.size() / kRowsPerThread)));
-    auto run = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) out[i] = score_row(rows[i], query, now);
-    };
-    if (workers <= 1) return run(0, rows.size());
-    std::vector<std::thread> threads;
-    std::size_t chunk = (rows.size() + workers - 1) / workers;
-    for (unsigned w = 0; w < workers; ++w) {
-        std::size_t begin = w * chunk, end = std::min(rows.size(), begin + chunk);
-        if (begin < end) threads.emplace_back(run, begin, end);
+// Parsing the stored vectors is most of a search's work, so it runs on worker threads while
+// this thread goes on reading rows: rows go out in chunks, each chunk scores into its own slots,
+// and the read order is kept for the stable sort.
+class ParallelScorer {
+public:
+    ParallelScorer(const std::vector<double>& query, std::int64_t now) : m_query(query), m_now(now) {
+        unsigned hw = std::thread::hardware_concurrency();
+        m_workers = hw > 1 ? hw - 1 : 0;
     }
-    for (auto& t : threads) t.join();
-}
+    ~ParallelScorer() { finish(); }
+
+    void add(StoredRow row) {
+        m_current.push_back(std::move(row));
+        if (m_current.size() >= kChunkRows) flush();
+    }
+
+    // Scores what is left and returns every row's score in read order.
+    std::vector<std::pair<StoredRow, Scored>> results() {
+        flush();
+        finish();
+        std::vector<std::pair<StoredRow, Scored>> out;
+        for (auto& chunk : m_chunks)
+            for (std::size_t i = 0; i < chunk->rows.size(); ++i)
+                out.emplace_back(std::move(chunk->rows[i]), chunk->scores[i]);
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kChunkRows = 256;
+    struct Chunk {
+        std::vector<StoredRow> rows;
+        std::vector<Scored> scores;
+    };
+
+    void score(Chunk& chunk) const {
+        chunk.scores.resize(chunk.rows.size());
+        for (std::size_t i = 0; i < chunk.rows.size(); ++i) chunk.scores[i] = score_row(chunk.rows[i], m_query, m_now);
+    }
+
+    void flush() {
+        if (m_current.empty()) return;
+        auto chunk = std::make_unique<Chunk>();
+        chunk->rows = std::move(m_current);
+        m_current.clear();
+        Chunk* raw = chunk.get();
+        m_chunks.push_back(std::move(chunk));
+        if (m_workers == 0) return score(*raw);
+        if (m_threads.size() < m_workers) m_threads.emplace_back([this] { work(); });
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(raw);
+        }
+        m_ready.notify_one();
+    }
+
+    void work() {
+        for (;;) {
+            Chunk* chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_done || !m_queue.empty(); });
+                if (m_queue.empty()) return;
+                chunk = m_queue.front();
+                m_queue.pop_front();
+            }
+            score(*chunk);
+        }
+    }
+
+    void finish() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ready.notify_all();
+        for (auto& t : m_threads) t.join();
+        m_threads.clear();
+    }
+
+    const std::vector<double>& m_query;
+    std::int64_t m_now;
+    unsigned m_workers;
+    std::vector<StoredRow> m_current;
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Chunk*> m_queue;
+    bool m_done = false;
+};
 
 }  // namespace
 
@@ -77,27 +151,26 @@ Result<std::vector<VaultSearchHit>> search_vault_by_embedding(const std::string&
     auto stmt = db.prepare(
         "SELECT id, embedding, metadata, updated_at FROM documents WHERE embedding IS NOT NULL AND embedding <> ''");
     if (!stmt.ok()) return fail("Could not query embeddings: " + stmt.error());
-    std::vector<StoredRow> rows;
+    ParallelScorer scorer(query, now);
+    bool first = true;
     for (;;) {
         auto step = stmt->step();
         if (!step.ok()) {
-            if (rows.empty()) return fail("Could not query embeddings: " + step.error());
+            if (first) return fail("Could not query embeddings: " + step.error());
             return std::move(step).take_error();
         }
+        first = false;
         if (!*step) break;
-        StoredRow row;
         QS_TRY(id, text_column(*stmt, 0, "id"));
         QS_TRY(embedding, text_column(*stmt, 1, "embedding"));
         QS_TRY(metadata, text_column(*stmt, 2, "metadata"));
         QS_TRY(updated_at, text_column(*stmt, 3, "updated_at"));
-        rows.push_back({std::move(id), std::move(embedding), std::move(metadata), std::move(updated_at)});
+        scorer.add({std::move(id), std::move(embedding), std::move(metadata), std::move(updated_at)});
     }
 
-    std::vector<Scored> scored;
-    score_rows(rows, query, now, scored);
     std::vector<VaultSearchHit> hits;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (scored[i].kept) hits.push_back({std::move(rows[i].id), scored[i].score});
+    for (auto& [row, scored] : scorer.results())
+        if (scored.kept) hits.push_back({std::move(row.id), scored.score});
     sort_hits_by_score(hits);
     std::size_t keep = effective_limit(limit, 40);
     if (hits.size() > keep) hits.resize(keep);
