@@ -191,7 +191,39 @@ Result<std::vector<double>> parse_number_array(std::string_view text) {
     return values;
 }
 
+namespace {
+
+// The shape number_array_text writes: '[' numbers joined by ',' then ']', nothing else. Each
+// number goes straight to from_chars, with the few spellings from_chars takes but JSON refuses
+// ("01", "1.", ".5", "1.e5") ruled out by looking at the token afterwards.
+bool parse_compact(std::string_view text, double* out, std::size_t n) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (p == end || *p != '[') return false;
+    ++p;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* start = p;
+        if (p != end && *p == '-') ++p;
+        if (p == end || *p < '0' || *p > '9') return false;
+        if (*p == '0' && p + 1 != end && p[1] >= '0' && p[1] <= '9') return false;
+        auto [next, ec] = std::from_chars(start, end, out[i]);
+        if (ec != std::errc() || !std::isfinite(out[i])) return false;
+        for (const char* q = p; q + 1 < next; ++q)
+            if (*q == '.' && (q[1] < '0' || q[1] > '9')) return false;
+        if (next[-1] == '.') return false;
+        p = next;
+        if (p == end) return false;
+        if (*p != (i + 1 == n ? ']' : ',')) return false;
+        ++p;
+    }
+    return p == end;
+}
+
+}  // namespace
+
 bool parse_number_array_exact(std::string_view text, double* out, std::size_t n) {
+    if (parse_compact(text, out, n)) return true;
+    // Anything else (white space, another length, a fault) takes the full reader.
     std::size_t count = 0;
     NumberArrayReader reader(text);
     bool ok = reader.read([&](double v) {

@@ -65,7 +65,8 @@ TEST(NumberArray, ExactLengthReaderTakesOnlyWellFormedVectors) {
     EXPECT_TRUE(parse_number_array_exact("[1,2,3]", out, 3));
     EXPECT_EQ(out[2], 3.0);
     EXPECT_TRUE(parse_number_array_exact(" [ 1 , 2 , 3 ] ", out, 3));
-    for (const char* bad : {"[1,2]", "[1,2,3,4]", "[1,2,inf]", "[1,2,.5]", "[1,2,3", "not json", "[1,2,\"3\"]"})
+    for (const char* bad : {"[1,2]", "[1,2,3,4]", "[1,2,inf]", "[1,2,.5]", "[1,2,3", "not json", "[1,2,\"3\"]",
+                            "[01,2,3]", "[1.,2,3]", "[1.e5,2,3]", "[-01,2,3]", "[1,2,3]x", "[1,2,3,]"})
         EXPECT_FALSE(parse_number_array_exact(bad, out, 3)) << bad;
 }
 
