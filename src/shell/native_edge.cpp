@@ -7,6 +7,7 @@ std::string_view dialog_kind_name(DialogKind kind) {
         case DialogKind::Message: return "message";
         case DialogKind::Open: return "open";
         case DialogKind::Save: return "save";
+        case DialogKind::Folder: return "folder";
     }
     return "message";
 }

@@ -15,8 +15,10 @@
 
 namespace qs {
 
-enum class DialogKind { Message, Open, Save };
-std::string_view dialog_kind_name(DialogKind kind);  // "message", "open", "save"
+// Folder is the vault's folder chooser, which the program's own command asks for through
+// ShellServices rather than through a plugin.
+enum class DialogKind { Message, Open, Save, Folder };
+std::string_view dialog_kind_name(DialogKind kind);  // "message", "open", "save", "folder"
 
 enum class MessageKind { Info, Warning, Error };
 enum class ButtonSet { Ok, OkCancel, YesNo };

@@ -34,6 +34,12 @@ Result<std::vector<ScriptedAnswer>> parse_dialog_script(const Json& script) {
     std::vector<ScriptedAnswer> out;
     for (const Json& item : script) {
         std::string where = "Dialog script answer " + std::to_string(out.size() + 1) + ": ";
+        if (item.is_null() || item.is_string()) {
+            ScriptedAnswer a{DialogKind::Folder, {}, std::nullopt};
+            if (item.is_string()) a.paths = std::vector<std::string>{item.get<std::string>()};
+            out.push_back(std::move(a));
+            continue;
+        }
         auto dialog = field_text(item, "dialog");
         if (!dialog.ok()) return fail(where + dialog.error());
         ScriptedAnswer a;
@@ -47,13 +53,13 @@ Result<std::vector<ScriptedAnswer>> parse_dialog_script(const Json& script) {
             auto paths = field_opt_text_list(item, "paths");
             if (!paths.ok()) return fail(where + paths.error());
             a.paths = paths.value();
-        } else if (*dialog == "save") {
-            a.kind = DialogKind::Save;
+        } else if (*dialog == "save" || *dialog == "folder") {
+            a.kind = *dialog == "save" ? DialogKind::Save : DialogKind::Folder;
             auto path = field_opt_text(item, "path");
             if (!path.ok()) return fail(where + path.error());
             if (path.value()) a.paths = std::vector<std::string>{*path.value()};
         } else {
-            return fail(where + "unknown dialog `" + *dialog + "`, expected message, open or save");
+            return fail(where + "unknown dialog `" + *dialog + "`, expected message, open, save or folder");
         }
         out.push_back(std::move(a));
     }
@@ -180,16 +186,40 @@ Status ScriptedEdge::destroy_window() {
     return ok_status();
 }
 
+CommandError ScriptedEdge::record_fault(std::string text) {
+    std::lock_guard lock(m_mutex);
+    m_faults.push_back(text);
+    return fail(std::move(text));
+}
+
+std::vector<std::string> ScriptedEdge::script_faults() const {
+    std::lock_guard lock(m_mutex);
+    return m_faults;
+}
+
 Result<ScriptedAnswer> ScriptedEdge::next_answer(DialogKind kind, Json shown) {
     std::lock_guard lock(m_mutex);
     m_asked.push_back(AskedDialog{kind, std::move(shown)});
     std::string asked(dialog_kind_name(kind));
-    if (m_next >= m_answers.size()) return fail("No scripted dialog answer is left for a " + asked + " dialog.");
-    ScriptedAnswer a = m_answers[m_next++];
-    if (a.kind != kind)
-        return fail("The scripted dialog answer is for a " + std::string(dialog_kind_name(a.kind)) + " dialog, but a " +
-                    asked + " dialog was asked for.");
-    return a;
+    std::optional<std::string> fault;
+    if (m_next >= m_answers.size()) {
+        fault = "No scripted dialog answer is left for a " + asked + " dialog.";
+    } else if (m_answers[m_next].kind != kind) {
+        fault = "The scripted dialog answer is for a " + std::string(dialog_kind_name(m_answers[m_next].kind)) +
+                " dialog, but a " + asked + " dialog was asked for.";
+        ++m_next;
+    }
+    if (fault) {
+        m_faults.push_back(*fault);
+        return fail(*fault);
+    }
+    return m_answers[m_next++];
+}
+
+std::optional<std::string> ScriptedEdge::pick_folder_blocking(const std::string& title) {
+    auto a = next_answer(DialogKind::Folder, Json{{"title", title}});
+    if (!a.ok() || !a->paths || a->paths->empty()) return std::nullopt;
+    return a->paths->front();
 }
 
 void ScriptedEdge::show_message(const MessageDialog& dialog, MessageAnswerFn answer) {
@@ -199,8 +229,8 @@ void ScriptedEdge::show_message(const MessageDialog& dialog, MessageAnswerFn ans
     auto a = next_answer(DialogKind::Message, shown);
     if (!a.ok()) return answer(std::move(a).take_error());
     if (a->button && std::find(labels.begin(), labels.end(), *a->button) == labels.end())
-        return answer(fail("The scripted answer \"" + *a->button + "\" is not a button of this dialog (" +
-                           joined(labels) + ")."));
+        return answer(record_fault("The scripted answer \"" + *a->button + "\" is not a button of this dialog (" +
+                                   joined(labels) + ")."));
     answer(a->button);
 }
 
@@ -211,7 +241,7 @@ void ScriptedEdge::show_open(const OpenDialog& dialog, OpenAnswerFn answer) {
     auto a = next_answer(DialogKind::Open, shown);
     if (!a.ok()) return answer(std::move(a).take_error());
     if (a->paths && a->paths->size() > 1 && !dialog.multiple)
-        return answer(fail("The scripted open dialog picks several paths, but only one may be picked."));
+        return answer(record_fault("The scripted open dialog picks several paths, but only one may be picked."));
     answer(a->paths);
 }
 

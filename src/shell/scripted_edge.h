@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/app_handle.h"
 #include "shell/native_edge.h"
 
 namespace qs {
@@ -17,11 +18,12 @@ namespace qs {
 struct ScriptedAnswer {
     DialogKind kind = DialogKind::Message;
     std::optional<std::string> button;              // message: the pressed label; none = closed
-    std::optional<std::vector<std::string>> paths;  // open, save: the picked paths; none = cancelled
+    std::optional<std::vector<std::string>> paths;  // open, save, folder: the picked paths; none = cancelled
 };
 
 // A script as JSON: a list of {"dialog": "message", "button": "Yes" | null},
-// {"dialog": "open", "paths": ["/abs", ...] | null} or {"dialog": "save", "path": "/abs" | null}.
+// {"dialog": "open", "paths": ["/abs", ...] | null}, {"dialog": "save", "path": "/abs" | null} or
+// {"dialog": "folder", "path": "/abs" | null}; a bare path or null is a folder answer too.
 Result<std::vector<ScriptedAnswer>> parse_dialog_script(const Json& script);
 
 struct AskedDialog {
@@ -35,7 +37,7 @@ struct EmittedEvent {
     Json payload;
 };
 
-class ScriptedEdge final : public NativeEdge {
+class ScriptedEdge final : public NativeEdge, public ShellServices {
 public:
     struct Hooks {
         std::function<void(const std::string& event, std::int64_t id, const Json& payload)> on_emit;
@@ -66,6 +68,11 @@ public:
     std::vector<EmittedEvent> emitted() const;
     std::optional<int> exit_code() const;
     int restarts() const;
+    // Script answers that did not fit the dialog asked for, in order; a folder pick cannot
+    // fail, so its misfits are only recorded here (and the pick is cancelled).
+    std::vector<std::string> script_faults() const;
+
+    std::optional<std::string> pick_folder_blocking(const std::string& title) override;
 
     void attach(WindowEventSink* sink) override;
     Status start_dragging() override;
@@ -86,6 +93,7 @@ private:
     // The next answer, checked against the kind of dialog that is asked for.
     Result<ScriptedAnswer> next_answer(DialogKind kind, Json shown);
     WindowEventSink* sink() const;
+    CommandError record_fault(std::string text);
 
     Hooks m_hooks;
     PhysicalSize m_normal_size;
@@ -103,6 +111,7 @@ private:
     std::vector<EmittedEvent> m_emitted;
     std::optional<int> m_exit_code;
     int m_restarts = 0;
+    std::vector<std::string> m_faults;
 };
 
 }  // namespace qs

@@ -73,6 +73,7 @@ TEST(DialogScript, EachAnswerIsCheckedAgainstTheDialogAskedFor) {
     EXPECT_EQ(not_a_button.message(), "The scripted answer \"Yes\" is not a button of this dialog (Ok, Cancel).");
     auto none_left = rig.call("plugin:dialog|open");
     EXPECT_EQ(none_left.message(), "No scripted dialog answer is left for a open dialog.");
+    EXPECT_EQ(rig.edge.script_faults().size(), 3u);
     // A failed save answer must not have made the path writable.
     auto write = rig.call("plugin:fs|write_file", Json{{"path", "/tmp/a.pdf"}, {"data", Json::array()}});
     EXPECT_FALSE(write.ok);
@@ -81,15 +82,31 @@ TEST(DialogScript, EachAnswerIsCheckedAgainstTheDialogAskedFor) {
 TEST(DialogScript, ParsesTheJsonFormTheLoopbackHostIsGiven) {
     auto script = parse_dialog_script(Json::parse(R"([
         {"dialog": "message", "button": "Yes"}, {"dialog": "message", "button": null},
-        {"dialog": "open", "paths": ["/a", "/b"]}, {"dialog": "save", "path": null}, {"dialog": "save", "path": "/c"}])"));
+        {"dialog": "open", "paths": ["/a", "/b"]}, {"dialog": "save", "path": null}, {"dialog": "save", "path": "/c"},
+        "/vault", null, {"dialog": "folder", "path": "/v2"}])"));
     ASSERT_TRUE(script.ok()) << script.error();
-    ASSERT_EQ(script->size(), 5u);
+    ASSERT_EQ(script->size(), 8u);
     EXPECT_EQ((*script)[0].button, "Yes");
     EXPECT_EQ((*script)[1].button, std::nullopt);
     EXPECT_EQ((*script)[2].paths, (std::vector<std::string>{"/a", "/b"}));
     EXPECT_EQ((*script)[3].paths, std::nullopt);
     EXPECT_EQ((*script)[4].kind, DialogKind::Save);
     EXPECT_EQ((*script)[4].paths, std::vector<std::string>{"/c"});
+    for (std::size_t i : {5u, 6u, 7u}) EXPECT_EQ((*script)[i].kind, DialogKind::Folder);
+    EXPECT_EQ((*script)[6].paths, std::nullopt);
+
+    // The folder answers serve the program's own folder chooser, in the same queue.
+    ScriptedEdge edge;
+    edge.add_answers(std::vector<ScriptedAnswer>(script->begin() + 5, script->end()));
+    edge.add_answers({ScriptedAnswer{DialogKind::Message, "Ok", {}}});
+    ShellServices& services = edge;
+    EXPECT_EQ(services.pick_folder_blocking("Choose"), "/vault");
+    EXPECT_EQ(services.pick_folder_blocking("Choose"), std::nullopt);
+    EXPECT_EQ(services.pick_folder_blocking("Choose"), "/v2");
+    EXPECT_EQ(services.pick_folder_blocking("Choose"), std::nullopt);  // a message answer is next
+    ASSERT_EQ(edge.script_faults().size(), 1u);
+    EXPECT_EQ(edge.script_faults()[0], "The scripted dialog answer is for a message dialog, but a folder dialog was asked for.");
+    EXPECT_EQ(edge.dialogs_asked()[0].shown["title"], "Choose");
     for (const char* bad : {R"({"dialog": "message"})", R"([{"dialog": "confirm"}])", R"([{"button": "Yes"}])",
                             R"([{"dialog": "open", "paths": "/a"}])"})
         EXPECT_FALSE(parse_dialog_script(Json::parse(bad)).ok()) << bad;
