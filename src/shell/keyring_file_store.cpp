@@ -12,10 +12,12 @@ namespace qs {
 
 namespace {
 
-std::string key_file_name(const std::string& key) {
+std::string key_file_name(const std::string& service, const std::string& key) {
+    // The NUL cannot occur in either text, so no two pairs share a name.
+    std::string both = service + '\0' + key;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    EVP_Digest(key.data(), key.size(), digest, &len, EVP_sha256(), nullptr);
+    EVP_Digest(both.data(), both.size(), digest, &len, EVP_sha256(), nullptr);
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < len; ++i) {
@@ -44,8 +46,8 @@ class FileKeyring final : public KeyringStore {
 public:
     explicit FileKeyring(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-    Result<std::optional<std::string>> get(const std::string& key) override {
-        std::filesystem::path path = m_folder / key_file_name(key);
+    Result<std::optional<std::string>> get(const std::string& service, const std::string& key) override {
+        std::filesystem::path path = m_folder / key_file_name(service, key);
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) return std::optional<std::string>{};
@@ -68,14 +70,14 @@ public:
         return std::optional<std::string>(std::move(value));
     }
 
-    Status set(const std::string& key, const std::string& value) override {
+    Status set(const std::string& service, const std::string& key, const std::string& value) override {
         QS_CHECK(ensure_private_folder(m_folder));
         auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
-        return replace_file(m_folder / key_file_name(key), bytes, 0600, ExistingMode::Replace);
+        return replace_file(m_folder / key_file_name(service, key), bytes, 0600, ExistingMode::Replace);
     }
 
-    Status remove(const std::string& key) override {
-        std::filesystem::path path = m_folder / key_file_name(key);
+    Status remove(const std::string& service, const std::string& key) override {
+        std::filesystem::path path = m_folder / key_file_name(service, key);
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(os_error_text(errno));
         return ok_status();
     }

@@ -14,7 +14,9 @@ const SecretSchema* keyring_schema() {
     static const SecretSchema schema = {
         "com.corvanelle.quillstack.Keyring",
         SECRET_SCHEMA_NONE,
-        {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     return &schema;
 }
@@ -27,9 +29,9 @@ std::string take_message(GError* error) {
 
 class SecretServiceKeyring final : public KeyringStore {
 public:
-    Result<std::optional<std::string>> get(const std::string& key) override {
+    Result<std::optional<std::string>> get(const std::string& service, const std::string& key) override {
         GError* error = nullptr;
-        gchar* value = secret_password_lookup_sync(keyring_schema(), nullptr, &error, "key", key.c_str(), nullptr);
+        gchar* value = secret_password_lookup_sync(keyring_schema(), nullptr, &error, "service", service.c_str(), "key", key.c_str(), nullptr);
         if (error) return fail(take_message(error));
         if (!value) return std::optional<std::string>{};
         std::string out(value);
@@ -37,18 +39,18 @@ public:
         return std::optional<std::string>(std::move(out));
     }
 
-    Status set(const std::string& key, const std::string& value) override {
+    Status set(const std::string& service, const std::string& key, const std::string& value) override {
         GError* error = nullptr;
-        std::string label = "Quillstack: " + key;
+        std::string label = service + ": " + key;
         secret_password_store_sync(keyring_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr,
-                                   &error, "key", key.c_str(), nullptr);
+                                   &error, "service", service.c_str(), "key", key.c_str(), nullptr);
         if (error) return fail(take_message(error));
         return ok_status();
     }
 
-    Status remove(const std::string& key) override {
+    Status remove(const std::string& service, const std::string& key) override {
         GError* error = nullptr;
-        secret_password_clear_sync(keyring_schema(), nullptr, &error, "key", key.c_str(), nullptr);
+        secret_password_clear_sync(keyring_schema(), nullptr, &error, "service", service.c_str(), "key", key.c_str(), nullptr);
         if (error) return fail(take_message(error));
         return ok_status();
     }
@@ -59,7 +61,7 @@ public:
 std::unique_ptr<KeyringStore> make_secret_service_keyring() {
     // A lookup that cannot fail for want of the key tells whether a service answers at all.
     auto store = std::make_unique<SecretServiceKeyring>();
-    if (!store->get("quillstack-probe").ok()) return nullptr;
+    if (!store->get("com.corvanelle.quillstack", "quillstack-probe").ok()) return nullptr;
     return store;
 }
 

@@ -3,6 +3,7 @@
 // the user to unlock a collection).
 #include <mutex>
 
+#include "config/app_config.h"
 #include "lib/task_runtime.h"
 #include "shell/keyring_store.h"
 #include "shell/plugins/plugin_call.h"
@@ -34,12 +35,16 @@ private:
         Result<Json> run(const PluginCall& call) {
             PluginArgs args(call.command, call.request.args);
             QS_TRY(key, args.text("key"));
-            if (key.empty() || key.size() > kMaxKeyBytes)
-                return fail("A keyring key must be 1 to " + std::to_string(kMaxKeyBytes) + " bytes long.");
+            QS_TRY(given_service, args.opt_text("service"));
+            std::string service = given_service.value_or(app_identifier());
+            for (const std::string* text : {&key, &service})
+                if (text->empty() || text->size() > kMaxKeyBytes || text->find('\0') != std::string::npos)
+                    return fail("A keyring key and service must be 1 to " + std::to_string(kMaxKeyBytes) +
+                                " bytes long, without NUL characters.");
             std::lock_guard lock(mutex);
             QS_TRY(store, open_store(call.request.app));
             if (call.command == "get") {
-                QS_TRY(value, store->get(key));
+                QS_TRY(value, store->get(service, key));
                 return value ? Json(*value) : Json(nullptr);
             }
             if (call.command == "set") {
@@ -47,10 +52,10 @@ private:
                 if (value.size() > kMaxValueBytes)
                     return fail("A keyring value may hold at most " + std::to_string(kMaxValueBytes) + " bytes.");
                 if (value.find('\0') != std::string::npos) return fail("A keyring value cannot hold a NUL character.");
-                QS_CHECK(store->set(key, value));
+                QS_CHECK(store->set(service, key, value));
                 return Json(nullptr);
             }
-            QS_CHECK(store->remove(key));
+            QS_CHECK(store->remove(service, key));
             return Json(nullptr);
         }
 

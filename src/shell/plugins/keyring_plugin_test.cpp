@@ -45,6 +45,9 @@ TEST_F(KeyringFiles, KeepsReplacesAndForgetsAValueInPrivateFiles) {
     ASSERT_TRUE(rig.call("plugin:keyring|set", Json{{"key", key}, {"value", "second"}}).ok);
     EXPECT_EQ(rig.call("plugin:keyring|get", Json{{"key", key}}).value, "second");
     EXPECT_EQ(rig.call("plugin:keyring|get", Json{{"key", "another"}}).value, nullptr);
+    // The service the front end names is the program's own, the one taken when none is named.
+    EXPECT_EQ(rig.call("plugin:keyring|get", Json{{"service", app_identifier()}, {"key", key}}).value, "second");
+    EXPECT_EQ(rig.call("plugin:keyring|get", Json{{"service", "other.app"}, {"key", key}}).value, nullptr);
 
     std::filesystem::path folder = root / app_identifier() / "keyring";
     EXPECT_EQ(mode_of(root / app_identifier()), 0700u);
@@ -63,7 +66,8 @@ TEST_F(KeyringFiles, KeepsReplacesAndForgetsAValueInPrivateFiles) {
 
 TEST_F(KeyringFiles, RefusesBadKeysAndValues) {
     for (const Json& args : {Json::object(), Json{{"key", ""}}, Json{{"key", std::string(257, 'k')}},
-                             Json{{"key", 5}}})
+                             Json{{"key", 5}}, Json{{"key", "k"}, {"service", ""}},
+                             Json{{"key", std::string("a\0b", 3)}}})
         EXPECT_FALSE(rig.call("plugin:keyring|get", args).ok) << args.dump();
     EXPECT_FALSE(rig.call("plugin:keyring|set", Json{{"key", "k"}}).ok);
     EXPECT_FALSE(rig.call("plugin:keyring|set", Json{{"key", "k"}, {"value", std::string("a\0b", 3)}}).ok);
