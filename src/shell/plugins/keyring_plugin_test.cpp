@@ -83,5 +83,17 @@ TEST_F(KeyringFiles, RefusesAFolderThatIsALink) {
     EXPECT_TRUE(std::filesystem::is_empty(root / "elsewhere"));
 }
 
+TEST_F(KeyringFiles, FallsBackToFilesWhenNoSecretServiceAnswers) {
+    const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::optional<std::string> saved_bus = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), 1);
+    testing::PluginRig automatic(PluginSettings{app_version_text(), false});
+    EXPECT_TRUE(automatic.call("plugin:keyring|set", Json{{"key", "k"}, {"value", "v"}}).ok);
+    EXPECT_EQ(automatic.call("plugin:keyring|get", Json{{"key", "k"}}).value, "v");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / app_identifier() / "keyring"), {}), 1);
+    if (saved_bus) setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus->c_str(), 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 }  // namespace
 }  // namespace qs
