@@ -66,6 +66,27 @@ Result<std::vector<ScriptedAnswer>> parse_dialog_script(const Json& script) {
     return out;
 }
 
+Result<DragEvent> parse_drag_event(const Json& event) {
+    DragEvent out;
+    auto phase = field_text(event, "phase");
+    if (!phase.ok()) return fail("Drag event: " + phase.error());
+    if (*phase == "enter") out.phase = DragPhase::Enter;
+    else if (*phase == "over") out.phase = DragPhase::Over;
+    else if (*phase == "leave") out.phase = DragPhase::Leave;
+    else if (*phase == "drop") out.phase = DragPhase::Drop;
+    else return fail("Drag event: unknown phase `" + *phase + "`, expected enter, over, leave or drop");
+    auto paths = field_opt_text_list(event, "paths");
+    if (!paths.ok()) return fail("Drag event: " + paths.error());
+    out.paths = paths.value().value_or(std::vector<std::string>{});
+    if (const Json* at = find_field(event, "position"); at && !at->is_null()) {
+        const Json* x = find_field(*at, "x");
+        const Json* y = find_field(*at, "y");
+        if (!x || !y || !x->is_number() || !y->is_number()) return fail("Drag event: position needs numbers x and y");
+        out.position = PhysicalPosition{x->get<double>(), y->get<double>()};
+    }
+    return out;
+}
+
 ScriptedEdge::ScriptedEdge(Hooks hooks, PhysicalSize size) : m_hooks(std::move(hooks)), m_normal_size(size) {}
 
 void ScriptedEdge::add_answers(std::vector<ScriptedAnswer> answers) {

@@ -26,6 +26,10 @@ struct ScriptedAnswer {
 // {"dialog": "folder", "path": "/abs" | null}; a bare path or null is a folder answer too.
 Result<std::vector<ScriptedAnswer>> parse_dialog_script(const Json& script);
 
+// An injected drag as JSON: {"phase": "enter" | "over" | "leave" | "drop", "paths": [...],
+// "position": {"x": 10, "y": 20}}; paths and position may be left out where the phase has none.
+Result<DragEvent> parse_drag_event(const Json& event);
+
 struct AskedDialog {
     DialogKind kind;
     Json shown;  // what the dialog showed: message, title, kind, buttons, filters...

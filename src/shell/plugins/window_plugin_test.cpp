@@ -127,6 +127,21 @@ TEST(DragDrop, InjectedFileDropsReachTheSubscribedPageWithPathsAndPosition) {
     EXPECT_NE(e[0].id, e[3].id);
 }
 
+TEST(DragDrop, InjectedDragsHaveAJsonFormForTheLoopbackHost) {
+    auto drop = parse_drag_event(Json::parse(R"({"phase":"drop","paths":["/a.md"],"position":{"x":3,"y":4.5}})"));
+    ASSERT_TRUE(drop.ok()) << drop.error();
+    EXPECT_EQ(drop->phase, DragPhase::Drop);
+    EXPECT_EQ(drop->paths, std::vector<std::string>{"/a.md"});
+    EXPECT_EQ(drop->position.x, 3);
+    EXPECT_EQ(drop->position.y, 4.5);
+    auto leave = parse_drag_event(Json::parse(R"({"phase":"leave"})"));
+    ASSERT_TRUE(leave.ok());
+    EXPECT_EQ(leave->phase, DragPhase::Leave);
+    for (const char* bad : {R"({})", R"({"phase":"hover"})", R"({"phase":"drop","paths":"/a"})",
+                            R"({"phase":"over","position":{"x":1}})"})
+        EXPECT_FALSE(parse_drag_event(Json::parse(bad)).ok()) << bad;
+}
+
 TEST(EventPlugin, ThePagesOwnEventsAndNameChecks) {
     PluginRig rig;
     EXPECT_TRUE(rig.call("plugin:event|emit", Json{{"event", "app:ready"}, {"payload", Json{{"n", 1}}}}).ok);
