@@ -118,7 +118,9 @@ TEST(PermissionTable, AppliesOnlyToTheProgramsOwnPagesInWindowMain) {
                           Case{{"other", "main", true}, false}, Case{{"", "", true}, false}}) {
         auto entries = table.applicable("plugin:window|is_maximized", c.origin);
         EXPECT_EQ(!entries.empty(), c.allowed) << c.origin.window << "/" << c.origin.webview << " local=" << c.origin.local;
-        if (c.allowed) EXPECT_EQ(entries.size(), 2u);
+        if (c.allowed) {
+            EXPECT_EQ(entries.size(), 2u);
+        }
     }
 }
 
@@ -245,7 +247,9 @@ TEST_F(FsScopeRouter, OnlyPathsTheSaveDialogAnsweredThisRunAreWritable) {
                           Case{dir + "/sub/../export.pdf", false}}) {
         auto a = write(c.path);
         EXPECT_EQ(a.ok, c.allowed) << c.path << ": " << a.message();
-        if (!c.allowed) EXPECT_EQ(a.message().rfind(refusal_lead + c.path, 0), 0u) << a.message();
+        if (!c.allowed) {
+            EXPECT_EQ(a.message().rfind(refusal_lead + c.path, 0), 0u) << a.message();
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/other.pdf"));
     EXPECT_TRUE(std::filesystem::exists(picked));

@@ -40,7 +40,7 @@ private:
     EventHub m_events;
     FsScope m_fs_scope;
     PluginWorld m_world;
-    std::map<std::string, std::unique_ptr<ShellPlugin>, std::less<>> m_plugins;
+    std::map<std::string, std::unique_ptr<PluginHandler>, std::less<>> m_plugins;
 };
 
 // "Command {name} is not supported by this shell."

@@ -104,7 +104,7 @@ struct GtkNativeEdge::DropState {
 };
 
 GtkNativeEdge::GtkNativeEdge(GtkWindow* window, WebKitWebView* view, std::string title)
-    : m_window(window), m_view(view), m_title(std::move(title)), m_drop(new DropState) {
+    : m_window(window), m_view(WEBKIT_WEB_VIEW(g_object_ref(view))), m_title(std::move(title)), m_drop(new DropState) {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
@@ -118,7 +118,9 @@ GtkNativeEdge::GtkNativeEdge(GtkWindow* window, WebKitWebView* view, std::string
 GtkNativeEdge::~GtkNativeEdge() {
     if (m_drop->leave_source) g_source_remove(m_drop->leave_source);
     if (m_window) g_signal_handlers_disconnect_by_data(m_window, this);
+    // The view is held, so it is still an object here even when its window has destroyed it.
     g_signal_handlers_disconnect_by_data(m_view, this);
+    g_object_unref(m_view);
     delete m_drop;
 }
 
@@ -333,6 +335,7 @@ Status GtkNativeEdge::open_url(const std::string& url) {
 }
 
 void GtkNativeEdge::emit_to_page(const std::string& event, std::int64_t id, const Json& payload) {
+    if (!m_window) return;  // the page went with its window
     auto* job = new PageEvent{WEBKIT_WEB_VIEW(g_object_ref(m_view)),
                               "window.__quillstackEvent && window.__quillstackEvent(" + json_text(Json(event)) + ", " +
                                   std::to_string(id) + ", " + json_text(payload) + ");"};

@@ -5,7 +5,7 @@ namespace qs {
 
 namespace {
 
-class AppPlugin final : public ShellPlugin {
+class AppPlugin final : public PluginHandler {
 public:
     explicit AppPlugin(PluginWorld& world) : m_world(world) {}
 
@@ -21,6 +21,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ShellPlugin> make_app_plugin(PluginWorld& world) { return std::make_unique<AppPlugin>(world); }
+std::unique_ptr<PluginHandler> make_app_plugin(PluginWorld& world) { return std::make_unique<AppPlugin>(world); }
 
 }  // namespace qs

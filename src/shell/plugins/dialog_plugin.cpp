@@ -108,7 +108,7 @@ Result<CommonOptions> common_options(const PluginArgs& args) {
 
 bool is_absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
-class DialogPlugin final : public ShellPlugin {
+class DialogPlugin final : public PluginHandler {
 public:
     explicit DialogPlugin(PluginWorld& world) : m_world(world) {}
 
@@ -175,6 +175,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ShellPlugin> make_dialog_plugin(PluginWorld& world) { return std::make_unique<DialogPlugin>(world); }
+std::unique_ptr<PluginHandler> make_dialog_plugin(PluginWorld& world) { return std::make_unique<DialogPlugin>(world); }
 
 }  // namespace qs

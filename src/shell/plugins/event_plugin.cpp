@@ -6,7 +6,7 @@ namespace qs {
 
 namespace {
 
-class EventPlugin final : public ShellPlugin {
+class EventPlugin final : public PluginHandler {
 public:
     explicit EventPlugin(PluginWorld& world) : m_world(world) {}
 
@@ -54,6 +54,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ShellPlugin> make_event_plugin(PluginWorld& world) { return std::make_unique<EventPlugin>(world); }
+std::unique_ptr<PluginHandler> make_event_plugin(PluginWorld& world) { return std::make_unique<EventPlugin>(world); }
 
 }  // namespace qs

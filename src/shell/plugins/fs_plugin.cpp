@@ -40,7 +40,7 @@ Result<std::vector<std::uint8_t>> file_bytes(const PluginArgs& args) {
     return fail(args.failure("data", invalid_type(*v, "a sequence of bytes or base64 text")));
 }
 
-class FsPlugin final : public ShellPlugin {
+class FsPlugin final : public PluginHandler {
 public:
     explicit FsPlugin(PluginWorld& world) : m_world(world) {}
 
@@ -79,6 +79,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ShellPlugin> make_fs_plugin(PluginWorld& world) { return std::make_unique<FsPlugin>(world); }
+std::unique_ptr<PluginHandler> make_fs_plugin(PluginWorld& world) { return std::make_unique<FsPlugin>(world); }
 
 }  // namespace qs

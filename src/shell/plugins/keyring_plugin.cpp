@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kMaxKeyBytes = 256;
 constexpr std::size_t kMaxValueBytes = 256 * 1024;
 
-class KeyringPlugin final : public ShellPlugin {
+class KeyringPlugin final : public PluginHandler {
 public:
     explicit KeyringPlugin(PluginWorld& world) : m_state(std::make_shared<State>(world.settings.keyring_files_only)) {}
 
@@ -80,6 +80,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ShellPlugin> make_keyring_plugin(PluginWorld& world) { return std::make_unique<KeyringPlugin>(world); }
+std::unique_ptr<PluginHandler> make_keyring_plugin(PluginWorld& world) { return std::make_unique<KeyringPlugin>(world); }
 
 }  // namespace qs

@@ -39,7 +39,7 @@ bool scope_matches(const Json& list, const std::string& url) {
     });
 }
 
-class OpenerPlugin final : public ShellPlugin {
+class OpenerPlugin final : public PluginHandler {
 public:
     explicit OpenerPlugin(PluginWorld& world) : m_world(world), m_scope(world.permissions.global_scope("opener")) {}
 
@@ -71,6 +71,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ShellPlugin> make_opener_plugin(PluginWorld& world) { return std::make_unique<OpenerPlugin>(world); }
+std::unique_ptr<PluginHandler> make_opener_plugin(PluginWorld& world) { return std::make_unique<OpenerPlugin>(world); }
 
 }  // namespace qs

@@ -57,20 +57,20 @@ struct PluginWorld {
     const PluginSettings& settings;
 };
 
-class ShellPlugin {
+class PluginHandler {
 public:
-    virtual ~ShellPlugin() = default;
+    virtual ~PluginHandler() = default;
     // False when the plugin has no such command; the call is then still unanswered.
     virtual bool handle(PluginCall& call) = 0;
 };
 
-std::unique_ptr<ShellPlugin> make_window_plugin(PluginWorld& world);
-std::unique_ptr<ShellPlugin> make_event_plugin(PluginWorld& world);
-std::unique_ptr<ShellPlugin> make_dialog_plugin(PluginWorld& world);
-std::unique_ptr<ShellPlugin> make_fs_plugin(PluginWorld& world);
-std::unique_ptr<ShellPlugin> make_opener_plugin(PluginWorld& world);
-std::unique_ptr<ShellPlugin> make_process_plugin(PluginWorld& world);
-std::unique_ptr<ShellPlugin> make_app_plugin(PluginWorld& world);
-std::unique_ptr<ShellPlugin> make_keyring_plugin(PluginWorld& world);
+std::unique_ptr<PluginHandler> make_window_plugin(PluginWorld& world);
+std::unique_ptr<PluginHandler> make_event_plugin(PluginWorld& world);
+std::unique_ptr<PluginHandler> make_dialog_plugin(PluginWorld& world);
+std::unique_ptr<PluginHandler> make_fs_plugin(PluginWorld& world);
+std::unique_ptr<PluginHandler> make_opener_plugin(PluginWorld& world);
+std::unique_ptr<PluginHandler> make_process_plugin(PluginWorld& world);
+std::unique_ptr<PluginHandler> make_app_plugin(PluginWorld& world);
+std::unique_ptr<PluginHandler> make_keyring_plugin(PluginWorld& world);
 
 }  // namespace qs

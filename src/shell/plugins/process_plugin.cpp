@@ -7,7 +7,7 @@ namespace qs {
 
 namespace {
 
-class ProcessPlugin final : public ShellPlugin {
+class ProcessPlugin final : public PluginHandler {
 public:
     explicit ProcessPlugin(PluginWorld& world) : m_world(world) {}
 
@@ -38,6 +38,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ShellPlugin> make_process_plugin(PluginWorld& world) { return std::make_unique<ProcessPlugin>(world); }
+std::unique_ptr<PluginHandler> make_process_plugin(PluginWorld& world) { return std::make_unique<ProcessPlugin>(world); }
 
 }  // namespace qs

@@ -6,7 +6,7 @@ namespace qs {
 
 namespace {
 
-class WindowPlugin final : public ShellPlugin {
+class WindowPlugin final : public PluginHandler {
 public:
     explicit WindowPlugin(PluginWorld& world) : m_world(world) {}
 
@@ -58,6 +58,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ShellPlugin> make_window_plugin(PluginWorld& world) { return std::make_unique<WindowPlugin>(world); }
+std::unique_ptr<PluginHandler> make_window_plugin(PluginWorld& world) { return std::make_unique<WindowPlugin>(world); }
 
 }  // namespace qs

@@ -69,9 +69,14 @@ TEST(WindowPlugin, CloseIsHeldBackForThePageOnlyWhenItListens) {
     };
     for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
         PluginRig rig;
-        if (c.page_listens) ASSERT_TRUE(rig.call("plugin:event|listen", Json{{"event", kCloseRequestedEvent}}).ok);
-        if (c.from_system) EXPECT_EQ(rig.edge.request_close(), c.page_listens);
-        else EXPECT_TRUE(rig.call("plugin:window|close").ok);
+        if (c.page_listens) {
+            ASSERT_TRUE(rig.call("plugin:event|listen", Json{{"event", kCloseRequestedEvent}}).ok);
+        }
+        if (c.from_system) {
+            EXPECT_EQ(rig.edge.request_close(), c.page_listens);
+        } else {
+            EXPECT_TRUE(rig.call("plugin:window|close").ok);
+        }
         EXPECT_EQ(rig.edge.destroyed(), !c.page_listens);
         EXPECT_EQ(events_named(rig.edge, kCloseRequestedEvent).size(), c.page_listens ? 1u : 0u);
         if (c.page_listens) {
