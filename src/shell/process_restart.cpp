@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/file_replace.h"
+#include "support/os_error.h"
 
 namespace qs {
 
@@ -32,7 +32,7 @@ Status restart_current_program() {
     // The executable itself, not argv[0]: the program may have been started through a relative
     // path or a PATH lookup that no longer leads to it.
     ::execv("/proc/self/exe", argv.data());
-    return fail("Cannot restart: " + os_error_text(errno));
+    return fail("Cannot restart: " + io_error_text(errno));
 }
 
 }  // namespace qs
