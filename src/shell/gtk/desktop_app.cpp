@@ -78,7 +78,7 @@ Status GtkDesktopApp::open_window(const WindowConfig& config) {
 
     GtkWindow* window = create_configured_window(config, view);
     auto& plugins = m_window_plugins.emplace_back();
-    plugins.edge = std::make_unique<GtkNativeEdge>(window, view, config.title);
+    plugins.edge = std::make_unique<GtkNativeEdge>(window, view, config.title, m_shell);
     plugins.plugins = std::make_unique<ShellPlugins>(*plugins.edge, *m_context.permissions,
                                                      PluginSettings{m_context.config.version_text});
     install_command_bridge(content, view, m_context, m_shell, *plugins.plugins, config.label);

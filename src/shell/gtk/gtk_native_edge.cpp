@@ -79,18 +79,6 @@ void run_chooser(GtkWidget* dialog, std::function<void(std::optional<std::vector
     gtk_widget_show(dialog);
 }
 
-struct PageEvent {
-    WebKitWebView* view;
-    std::string script;
-};
-
-gboolean run_page_event(gpointer data) {
-    std::unique_ptr<PageEvent> e(static_cast<PageEvent*>(data));
-    webkit_web_view_evaluate_javascript(e->view, e->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    g_object_unref(e->view);
-    return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 // One outside drag at a time. GTK sends "drag-leave" just before "drag-drop", so a leave is
@@ -103,8 +91,12 @@ struct GtkNativeEdge::DropState {
     guint leave_source = 0;
 };
 
-GtkNativeEdge::GtkNativeEdge(GtkWindow* window, WebKitWebView* view, std::string title)
-    : m_window(window), m_view(WEBKIT_WEB_VIEW(g_object_ref(view))), m_title(std::move(title)), m_drop(new DropState) {
+GtkNativeEdge::GtkNativeEdge(GtkWindow* window, WebKitWebView* view, std::string title, ShellServices& page_events)
+    : m_window(window),
+      m_view(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      m_title(std::move(title)),
+      m_page_events(page_events),
+      m_drop(new DropState) {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
@@ -342,12 +334,8 @@ Status GtkNativeEdge::open_url(const std::string& url) {
     return fail(message);
 }
 
-void GtkNativeEdge::emit_to_page(const std::string& event, std::int64_t id, const Json& payload) {
-    if (!m_window) return;  // the page went with its window
-    auto* job = new PageEvent{WEBKIT_WEB_VIEW(g_object_ref(m_view)),
-                              "window.__quillstackEvent && window.__quillstackEvent(" + json_text(Json(event)) + ", " +
-                                  std::to_string(id) + ", " + json_text(payload) + ");"};
-    g_main_context_invoke(nullptr, run_page_event, job);
+void GtkNativeEdge::emit_to_page(const std::string& event, std::int64_t, const Json& payload) {
+    m_page_events.emit_event(event, payload);
 }
 
 void GtkNativeEdge::exit_process(int code) { std::exit(code); }

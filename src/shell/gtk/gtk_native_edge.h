@@ -7,14 +7,16 @@
 
 #include <string>
 
+#include "lib/app_handle.h"
 #include "shell/native_edge.h"
 
 namespace qs {
 
 class GtkNativeEdge final : public NativeEdge {
 public:
-    // `title` is used for dialogs that bring none of their own.
-    GtkNativeEdge(GtkWindow* window, WebKitWebView* view, std::string title);
+    // `title` is used for dialogs that bring none of their own; events reach the page the way
+    // the host's other events do, through `page_events`.
+    GtkNativeEdge(GtkWindow* window, WebKitWebView* view, std::string title, ShellServices& page_events);
     ~GtkNativeEdge() override;
     GtkNativeEdge(const GtkNativeEdge&) = delete;
     GtkNativeEdge& operator=(const GtkNativeEdge&) = delete;
@@ -57,6 +59,7 @@ private:
     GtkWindow* m_window;  // cleared when GTK destroys it
     WebKitWebView* m_view;
     std::string m_title;
+    ShellServices& m_page_events;
     WindowEventSink* m_sink = nullptr;
     PhysicalSize m_last_size;
     DropState* m_drop;
