@@ -7,6 +7,7 @@ AppContext generate_app_context(const EmbeddedAssets& assets) {
     context.config = build_app_config();
     context.assets = &assets;
     context.default_window_icon = default_window_icon_rgba();
+    context.permissions = &main_window_permissions();
     return context;
 }
 
