@@ -8,14 +8,20 @@ if(QS_WEB_DIST)
   set(QS_DIST_STAMP ${QS_DIST_FILES})
 else()
   set(QS_DIST_DIR ${CMAKE_BINARY_DIR}/web-dist)
-  file(GLOB_RECURSE QS_WEB_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/web/*.ts ${CMAKE_SOURCE_DIR}/web/*.tsx ${CMAKE_SOURCE_DIR}/web/*.css
-    ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/public/*)
-  list(FILTER QS_WEB_SOURCES EXCLUDE REGEX "/node_modules/|\\.test\\.tsx?$")
+  # Only the front end's own folders are globbed: node_modules is far too large to walk on every build.
+  set(QS_WEB_SOURCES "")
+  foreach(sub shell files catalogues chat packs public)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/${sub}/*)
+    list(APPEND QS_WEB_SOURCES ${found})
+  endforeach()
+  list(FILTER QS_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
+  file(GLOB QS_WEB_TOP CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.json
+    ${CMAKE_SOURCE_DIR}/web/*.ts)
+  list(APPEND QS_WEB_SOURCES ${QS_WEB_TOP})
   set(QS_DIST_STAMP ${CMAKE_BINARY_DIR}/web-dist.stamp)
   add_custom_command(
     OUTPUT ${QS_DIST_STAMP}
-    COMMAND npm run --silent build -- --outDir ${QS_DIST_DIR} --emptyOutDir
+    COMMAND ${CMAKE_COMMAND} -E env ${QS_WEB_BUILD_ENV} npm run --silent build -- --outDir ${QS_DIST_DIR} --emptyOutDir
     COMMAND ${CMAKE_COMMAND} -E touch ${QS_DIST_STAMP}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/web
     DEPENDS ${QS_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/vite.config.ts

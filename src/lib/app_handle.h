@@ -4,7 +4,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "lib/window_frame.h"
+#include "support/json.h"
 #include "support/result.h"
 
 namespace qs {
@@ -17,6 +20,12 @@ public:
     // Shows the folder chooser on the event loop and blocks the calling worker thread until it
     // closes. No value when the user cancels.
     virtual std::optional<std::string> pick_folder_blocking(const std::string& title) = 0;
+    // The native window with this label, on the event-loop thread only. A host without native
+    // windows has none.
+    virtual WindowFrame* find_window(std::string_view label) { return nullptr; }
+    // Hands an event to the page's listeners (`listen` in the page); callable from any thread.
+    // A host without a page drops it.
+    virtual void emit_event(std::string_view event, const Json& payload) {}
 };
 
 struct AppHandle {

@@ -38,10 +38,23 @@ std::string decode_failure(const CallInput& in, std::string_view key, std::strin
 // The value under `key`, or null when the key is absent or the arguments are not an object.
 const Json* lookup_arg(const CallInput& in, std::string_view key);
 
+// A record may also accept the array of its fields in order, through
+//   static Result<R> decode_elements(const Json& array);
 template <class R>
 Result<R> decode_record_value(const Json& v) {
+    if constexpr (requires { R::decode_elements(v); })
+        if (v.is_array()) return R::decode_elements(v);
     if (!v.is_object()) return fail(invalid_type(v, "struct " + std::string(R::record_name)));
     return R::decode_fields(v);
+}
+
+// A record nested in another record's field; absent or null reads as no value.
+template <RecordArg R>
+Result<std::optional<R>> field_opt_record(const Json& object, std::string_view key) {
+    const Json* v = find_field(object, key);
+    if (!v || v->is_null()) return std::optional<R>{};
+    QS_TRY(record, decode_record_value<R>(*v));
+    return std::optional<R>(std::move(record));
 }
 
 template <class T>

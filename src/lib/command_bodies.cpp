@@ -5,6 +5,7 @@ namespace qs {
 
 void register_vault_bodies(BodyTable&);
 void register_vault_index_bodies(BodyTable&);
+void register_search_bodies(BodyTable&);
 void register_catalogue_bodies(BodyTable&);
 void register_chat_history_bodies(BodyTable&);
 void register_memory_pack_bodies(BodyTable&);
@@ -14,6 +15,7 @@ const BodyTable& command_bodies() {
         BodyTable t;
         register_vault_bodies(t);
         register_vault_index_bodies(t);
+        register_search_bodies(t);
         register_catalogue_bodies(t);
         register_chat_history_bodies(t);
         register_memory_pack_bodies(t);

@@ -112,4 +112,22 @@ Result<std::optional<std::vector<std::string>>> field_opt_text_list(const Json& 
     return std::optional<std::vector<std::string>>(std::move(list));
 }
 
+Result<std::string> field_text_or(const Json& object, std::string_view key, std::string_view fallback) {
+    const Json* v = find_field(object, key);
+    if (!v) return std::string(fallback);
+    return read_text(*v);
+}
+
+Result<bool> field_flag_or(const Json& object, std::string_view key, bool fallback) {
+    const Json* v = find_field(object, key);
+    if (!v) return fallback;
+    return read_flag(*v);
+}
+
+Result<std::vector<std::string>> field_text_list_or_empty(const Json& object, std::string_view key) {
+    const Json* v = find_field(object, key);
+    if (!v) return std::vector<std::string>{};
+    return read_text_list(*v);
+}
+
 }  // namespace qs

@@ -26,6 +26,10 @@ Result<bool> field_flag(const Json& object, std::string_view key);
 Result<std::optional<bool>> field_opt_flag(const Json& object, std::string_view key);
 Result<std::vector<std::string>> field_text_list(const Json& object, std::string_view key);
 Result<std::optional<std::vector<std::string>>> field_opt_text_list(const Json& object, std::string_view key);
+// Fields with a default: an absent key reads as the default, while null is a wrong type.
+Result<std::string> field_text_or(const Json& object, std::string_view key, std::string_view fallback);
+Result<bool> field_flag_or(const Json& object, std::string_view key, bool fallback);
+Result<std::vector<std::string>> field_text_list_or_empty(const Json& object, std::string_view key);
 
 // Element readers, also used by the channel for its argument kinds.
 Result<std::string> read_text(const Json& value);

@@ -1,9 +1,10 @@
-import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './App';
+import { AuthProvider } from './auth/AuthProvider';
+import { AppRoot } from './root/AppRoot';
+import './styles/index.css';
 
 createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
+  <AuthProvider>
+    <AppRoot />
+  </AuthProvider>,
 );

@@ -1,0 +1,124 @@
+#include "commands/chat_history/chat_schema.h"
+
+#include <span>
+#include <string>
+
+namespace qs::chat {
+namespace {
+
+constexpr const char* kCreateContextPathTable =
+    "CREATE TABLE IF NOT EXISTS chat_session_context_path ("
+    " session_id TEXT NOT NULL REFERENCES chat_session(id) ON DELETE CASCADE,"
+    " relative_path TEXT NOT NULL,"
+    " sort_order INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (session_id, relative_path))";
+constexpr const char* kCreateContextPathIndex =
+    "CREATE INDEX IF NOT EXISTS idx_chat_session_context_path_session"
+    " ON chat_session_context_path (session_id, sort_order)";
+
+constexpr const char* kCreationScript[] = {
+    "CREATE TABLE IF NOT EXISTS chat_session ("
+    " id TEXT PRIMARY KEY,"
+    " provider_id TEXT NOT NULL,"
+    " model TEXT NOT NULL,"
+    " title_preview TEXT,"
+    " status TEXT NOT NULL DEFAULT 'open',"
+    " created_at INTEGER NOT NULL,"
+    " updated_at INTEGER NOT NULL,"
+    " rolling_summary TEXT,"
+    " vault_export_relpath TEXT,"
+    " tab_order INTEGER NOT NULL DEFAULT 0,"
+    " is_dirty INTEGER NOT NULL DEFAULT 0,"
+    " composer_draft TEXT NOT NULL DEFAULT '',"
+    " tone TEXT NOT NULL DEFAULT 'default',"
+    " template_stable_key TEXT NOT NULL DEFAULT '',"
+    " web_search_pref TEXT NOT NULL DEFAULT 'auto',"
+    " rich_replies INTEGER NOT NULL DEFAULT 1,"
+    " render_markdown INTEGER NOT NULL DEFAULT 1)",
+    kCreateContextPathTable,
+    kCreateContextPathIndex,
+    "CREATE INDEX IF NOT EXISTS idx_chat_session_provider_open"
+    " ON chat_session (provider_id, status, updated_at DESC)",
+    "CREATE TABLE IF NOT EXISTS chat_message ("
+    " id TEXT PRIMARY KEY,"
+    " session_id TEXT NOT NULL REFERENCES chat_session(id) ON DELETE CASCADE,"
+    " role TEXT NOT NULL,"
+    " content TEXT NOT NULL,"
+    " created_at INTEGER NOT NULL,"
+    " seq INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS idx_chat_message_session_seq ON chat_message (session_id, seq)",
+    "CREATE TABLE IF NOT EXISTS chat_workspace ("
+    " id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " last_active_session_id TEXT,"
+    " last_active_provider_id TEXT,"
+    " tab_json TEXT NOT NULL DEFAULT '[]')",
+    "INSERT OR IGNORE INTO chat_workspace (id, last_active_session_id, last_active_provider_id, tab_json)"
+    " VALUES (1, NULL, NULL, '[]')",
+};
+
+constexpr const char* kVersion2Script[] = {
+    "ALTER TABLE chat_session ADD COLUMN composer_draft TEXT NOT NULL DEFAULT ''",
+};
+
+// Sessions older than this step get rich replies off; sessions created later always have every
+// setting written by their creating command, so these defaults reach old rows only.
+constexpr const char* kVersion3Script[] = {
+    "ALTER TABLE chat_session ADD COLUMN tone TEXT NOT NULL DEFAULT 'default'",
+    "ALTER TABLE chat_session ADD COLUMN template_stable_key TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE chat_session ADD COLUMN web_search_pref TEXT NOT NULL DEFAULT 'auto'",
+    "ALTER TABLE chat_session ADD COLUMN rich_replies INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE chat_session ADD COLUMN render_markdown INTEGER NOT NULL DEFAULT 1",
+    kCreateContextPathTable,
+    kCreateContextPathIndex,
+};
+
+struct UpgradeStep {
+    std::span<const char* const> statements;
+    const char* set_version;  // fixed text: PRAGMA takes no bound parameters
+    const char* lead_in;
+};
+
+// A begin or commit failure is reported with the step's own lead-in: either way the step did
+// not happen and the file is still at its old version.
+Status run_step(ChatDb& db, const UpgradeStep& step) {
+    auto tx = lead(step.lead_in, Transaction::begin(db));
+    if (!tx.ok()) return std::move(tx).take_error();
+    for (const char* sql : step.statements) QS_CHECK(lead(step.lead_in, db.exec(sql)));
+    QS_CHECK(lead("Could not set user_version: ", db.exec(step.set_version)));
+    return lead(step.lead_in, tx->commit());
+}
+
+const UpgradeStep kCreate{kCreationScript,
+                          "PRAGMA user_version = 3",
+                          "Chat history schema migration failed: "};
+const UpgradeStep kToVersion2{kVersion2Script,
+                              "PRAGMA user_version = 2",
+                              "Chat history v2 migration failed: "};
+const UpgradeStep kToVersion3{kVersion3Script,
+                              "PRAGMA user_version = 3",
+                              "Chat history v3 migration failed: "};
+
+// A file whose version cannot be read (not a database, say) must not count as new: the
+// creation script would keep its old tables and stamp them current without their columns.
+Result<int> read_user_version(ChatDb& db) {
+    auto read = [&]() -> Result<int> {
+        QS_TRY(stmt, Statement::prepare(db, "PRAGMA user_version"));
+        QS_TRY(has_row, stmt.step());
+        if (!has_row) return fail(std::string(kNoRows));
+        QS_TRY(version, stmt.int64(0));
+        return static_cast<int>(version);
+    };
+    return lead("Chat history schema migration failed: ", read());
+}
+
+}  // namespace
+
+Status migrate_chat_history_db(ChatDb& db) {
+    QS_TRY(version, read_user_version(db));
+    if (version >= kChatSchemaVersion) return ok_status();
+    if (version == 0) return run_step(db, kCreate);
+    if (version == 1) QS_CHECK(run_step(db, kToVersion2));
+    return run_step(db, kToVersion3);
+}
+
+}  // namespace qs::chat

@@ -1,0 +1,158 @@
+// Creating, reading and listing chat sessions, and replacing a session's messages.
+#include "commands/chat_history/chat_commands.h"
+#include "commands/chat_history/chat_history_db.h"
+#include "commands/chat_history/chat_ids.h"
+#include "commands/chat_history/session_settings_store.h"
+
+namespace qs::chat {
+namespace {
+
+constexpr std::string_view kSummarySelect =
+    "SELECT s.id, s.provider_id, s.model, s.title_preview,"
+    " (SELECT substr(m.content, 1, 160) FROM chat_message m"
+    "  WHERE m.session_id = s.id AND m.role = 'user' ORDER BY m.seq ASC LIMIT 1) AS first_user_preview,"
+    " s.status, s.created_at, s.updated_at, s.tab_order"
+    " FROM chat_session s";
+
+Result<ChatHistorySessionSummary> read_summary_row(const Statement& stmt) {
+    QS_TRY(id, stmt.text(0));
+    QS_TRY(provider_id, stmt.text(1));
+    QS_TRY(model, stmt.text(2));
+    QS_TRY(title_preview, stmt.opt_text(3));
+    QS_TRY(first_user_preview, stmt.opt_text(4));
+    QS_TRY(status, stmt.text(5));
+    QS_TRY(created_at, stmt.int64(6));
+    QS_TRY(updated_at, stmt.int64(7));
+    QS_TRY(tab_order, stmt.int64(8));
+    return ChatHistorySessionSummary{std::move(id), std::move(provider_id), std::move(model),
+                                     std::move(title_preview), std::move(first_user_preview), std::move(status),
+                                     created_at, updated_at, tab_order};
+}
+
+Result<ChatHistorySessionSummary> read_summary(ChatDb& db, const std::string& session_id) {
+    QS_TRY(stmt, Statement::prepare(db, std::string(kSummarySelect) + " WHERE s.id = ?1"));
+    QS_CHECK(stmt.bind_text(1, session_id));
+    QS_TRY(has_row, stmt.step());
+    if (!has_row) return fail(std::string(kNoRows));
+    return read_summary_row(stmt);
+}
+
+Result<std::vector<ChatHistoryMessageRow>> read_messages(ChatDb& db, const std::string& session_id) {
+    QS_TRY(stmt, lead("Could not prepare messages: ",
+                      Statement::prepare(db,
+                                         "SELECT role, content FROM chat_message WHERE session_id = ?1"
+                                         " ORDER BY seq ASC")));
+    QS_CHECK(lead("Could not list messages: ", stmt.bind_text(1, session_id)));
+    std::vector<ChatHistoryMessageRow> rows;
+    QS_CHECK(lead("Message row failed: ", each_row(stmt, [&]() -> Status {
+                      QS_TRY(role, stmt.text(0));
+                      QS_TRY(content, stmt.text(1));
+                      rows.push_back(ChatHistoryMessageRow{std::move(role), std::move(content)});
+                      return ok_status();
+                  })));
+    return rows;
+}
+
+// The detail carries the draft twice; this copy is best effort and never fails the read.
+std::string read_draft(ChatDb& db, const std::string& session_id) {
+    auto stmt = Statement::prepare(db, "SELECT composer_draft FROM chat_session WHERE id = ?1");
+    if (!stmt.ok() || !stmt->bind_text(1, session_id).ok()) return "";
+    auto has_row = stmt->step();
+    if (!has_row.ok() || !*has_row) return "";
+    auto draft = stmt->text(0);
+    return draft.ok() ? std::move(draft).value() : std::string();
+}
+
+Status insert_session(ChatDb& db, const std::string& id, const ChatHistoryCreateSessionIn& input,
+                      const ChatHistorySessionSettingsIn& settings, const std::string& mode, std::int64_t now) {
+    auto written = run_write(db,
+                             "INSERT INTO chat_session (id, provider_id, model, title_preview, status,"
+                             " created_at, updated_at, tab_order, is_dirty, composer_draft, tone,"
+                             " template_stable_key, web_search_pref, rich_replies, render_markdown)"
+                             " VALUES (?1, ?2, ?3, ?4, 'open', ?5, ?5, 0, 1, ?6, ?7, ?8, ?9, ?10, ?11)",
+                             id, input.provider_id, mode, input.title_preview, now, settings.composer_draft,
+                             settings.tone, settings.template_stable_key, settings.web_search_pref,
+                             std::int64_t{settings.rich_replies ? 1 : 0}, std::int64_t{settings.render_markdown ? 1 : 0});
+    if (!written.ok()) return std::move(written).take_error();
+    return ok_status();
+}
+
+Status insert_messages(ChatDb& db, const std::string& session_id, const std::vector<ChatHistoryMessageRow>& messages,
+                       std::int64_t now) {
+    QS_TRY(stmt, Statement::prepare(db,
+                                    "INSERT INTO chat_message (id, session_id, role, content, created_at, seq)"
+                                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        QS_TRY(id, new_uuid_v4());
+        stmt.reset();
+        QS_CHECK(stmt.bind_all(id, session_id, messages[i].role, messages[i].content, now,
+                               static_cast<std::int64_t>(i)));
+        QS_CHECK(stmt.run());
+    }
+    return ok_status();
+}
+
+}  // namespace
+
+Result<std::string> chat_history_create_session(const AppHandle& app, const ChatHistoryCreateSessionIn& input) {
+    QS_TRY(db, open_chat_history_db(app));
+    QS_TRY(id, new_uuid_v4());
+    const std::int64_t now = now_millis();
+    const ChatHistorySessionSettingsIn settings =
+        input.settings ? *input.settings : ChatHistorySessionSettingsIn::creation_defaults(input.model);
+    const std::string& mode = settings.mode.empty() ? input.model : settings.mode;
+
+    QS_TRY(tx, Transaction::begin(db));
+    QS_CHECK(lead("Could not create session: ", insert_session(db, id, input, settings, mode, now)));
+    QS_CHECK(write_session_context_paths(db, id, settings.context_paths));
+    QS_CHECK(tx.commit());
+    return id;
+}
+
+Result<ChatHistorySessionDetail> chat_history_get_session(const AppHandle& app, const std::string& session_id) {
+    QS_TRY(db, open_chat_history_db(app));
+    ChatHistorySessionDetail detail;
+    QS_TRY(summary, lead("Session not found: ", read_summary(db, session_id)));
+    QS_TRY(messages, read_messages(db, session_id));
+    detail.composer_draft = read_draft(db, session_id);
+    QS_TRY(settings, read_session_settings(db, session_id));
+    detail.session = std::move(summary);
+    detail.messages = std::move(messages);
+    detail.settings = std::move(settings);
+    return detail;
+}
+
+Result<std::vector<ChatHistorySessionSummary>> chat_history_list_open_sessions(const AppHandle& app,
+                                                                               const std::string& provider_id) {
+    QS_TRY(db, open_chat_history_db(app));
+    QS_TRY(stmt, lead("Could not prepare session list: ",
+                      Statement::prepare(db, std::string(kSummarySelect) +
+                                                 " WHERE s.provider_id = ?1 AND s.status = 'open'"
+                                                 " AND (s.vault_export_relpath IS NULL OR s.vault_export_relpath = '')"
+                                                 " ORDER BY s.tab_order ASC, s.updated_at DESC")));
+    QS_CHECK(lead("Could not list sessions: ", stmt.bind_text(1, provider_id)));
+    std::vector<ChatHistorySessionSummary> sessions;
+    QS_CHECK(lead("Session row failed: ", each_row(stmt, [&]() -> Status {
+                      QS_TRY(summary, read_summary_row(stmt));
+                      sessions.push_back(std::move(summary));
+                      return ok_status();
+                  })));
+    return sessions;
+}
+
+Result<Unit> chat_history_replace_messages(const AppHandle& app, const std::string& session_id,
+                                           const std::vector<ChatHistoryMessageRow>& messages) {
+    QS_TRY(db, open_chat_history_db(app));
+    QS_TRY(tx, Transaction::begin(db));
+    QS_CHECK(lead("Could not clear messages: ",
+                  run_write(db, "DELETE FROM chat_message WHERE session_id = ?1", session_id)));
+    const std::int64_t now = now_millis();
+    QS_CHECK(lead("Could not insert message: ", insert_messages(db, session_id, messages, now)));
+    QS_CHECK(lead("Could not touch session: ",
+                  run_write(db, "UPDATE chat_session SET updated_at = ?1, is_dirty = 1 WHERE id = ?2", now,
+                            session_id)));
+    QS_CHECK(tx.commit());
+    return Unit{};
+}
+
+}  // namespace qs::chat

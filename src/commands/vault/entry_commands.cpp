@@ -1,0 +1,104 @@
+#include "commands/vault/entry_commands.h"
+
+#include "commands/vault/vault_paths.h"
+#include "commands/vault_index/note_indexing.h"
+#include "support/os_error.h"
+#include "support/safe_files.h"
+#include "support/unicode_text.h"
+
+namespace qs {
+namespace {
+
+Status verify_inside(const fs::path& path, const fs::path& root, std::string_view lead_in) {
+    std::error_code ec;
+    fs::path canonical = real_path(path, ec);
+    if (ec) return fail(std::string(lead_in) + io_error_text(ec));
+    if (!path_lies_inside(canonical, root)) return fail(kPathEscapesText);
+    return ok_status();
+}
+
+}  // namespace
+
+Result<Unit> create_vault_subfolder(const std::string& vault_root, const std::string& parent_relative,
+                                    const std::string& name) {
+    QS_TRY(folder_name, validate_folder_name(name));
+    std::string relative = child_relative_path(normalize_parent_text(parent_relative), folder_name);
+    if (relative.find("..") != std::string::npos) return fail("Invalid path.");
+    QS_TRY(root, resolve_vault_root(vault_root));
+    QS_TRY(joined, join_vault_path(root, relative));
+    if (exists_following_links(joined)) return fail("A file or folder with that name already exists.");
+    // No folder may be created through a link that leads out of the vault.
+    QS_CHECK(check_write_inside(joined, root));
+    std::error_code ec;
+    fs::create_directories(joined, ec);
+    if (ec) return fail("Could not create folder: " + io_error_text(ec));
+    QS_CHECK(verify_inside(joined, root, "Could not verify new folder: "));
+    return Unit{};
+}
+
+Result<Unit> rename_vault_entry(const std::string& vault_root, const std::string& relative_path,
+                                const std::string& new_name) {
+    QS_TRY(name, validate_folder_name(new_name));
+    QS_TRY(normalized, normalize_relative_path(relative_path));
+    std::string new_relative = child_relative_path(parent_folder_of(normalized), name);
+    QS_TRY(old_path, resolve_in_vault(vault_root, relative_path));
+    if (!exists_following_links(old_path)) return fail("That item no longer exists.");
+    QS_TRY(new_path, resolve_in_vault(vault_root, new_relative));
+    if (exists_following_links(new_path)) return fail("A file or folder with that name already exists.");
+    Status renamed = rename_no_replace(old_path, new_path);
+    if (!renamed.ok()) return fail("Could not rename: " + renamed.error());
+    QS_TRY(root, resolve_vault_root(vault_root));
+    QS_CHECK(verify_inside(new_path, root, "Could not verify rename: "));
+    QS_CHECK(reindex_after_move(vault_root, relative_path, new_relative));
+    return Unit{};
+}
+
+Result<Unit> move_vault_entry(const std::string& vault_root, const std::string& from_relative,
+                              const std::string& to_parent_relative) {
+    QS_TRY(source, normalize_relative_path(from_relative));
+    QS_TRY(destination, resolve_parent_folder(vault_root, to_parent_relative, kDestinationMessages));
+    QS_TRY(source_path, resolve_in_vault(vault_root, source));
+    if (!exists_following_links(source_path)) return fail("That item no longer exists.");
+    std::string name = source_path.filename().native();
+    if (name.empty() || !is_valid_utf8(name)) return fail("Invalid item name.");
+    std::string new_relative = child_relative_path(destination.normalized, name);
+    if (new_relative == source) return Unit{};
+    std::error_code ec;
+    fs::file_status status = fs::status(source_path, ec);
+    if (ec) return fail(io_error_text(ec));
+    if (fs::is_directory(status) &&
+        (destination.normalized == source || destination.normalized.starts_with(source + "/")))
+        return fail("Cannot move a folder into itself or its subfolders.");
+    QS_TRY(target, resolve_in_vault(vault_root, new_relative));
+    if (exists_following_links(target)) return fail("A file or folder with that name already exists there.");
+    Status moved = rename_no_replace(source_path, target);
+    if (!moved.ok()) return fail("Could not move: " + moved.error());
+    QS_CHECK(verify_inside(target, destination.canonical_root, "Could not verify move: "));
+    QS_CHECK(reindex_after_move(vault_root, source, new_relative));
+    return Unit{};
+}
+
+Result<Unit> delete_vault_entry(const std::string& vault_root, const std::string& relative_path) {
+    QS_TRY(path, resolve_in_vault(vault_root, relative_path));
+    if (!exists_following_links(path)) return fail("That file or folder is already gone.");
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (ec) return fail(io_error_text(ec));
+    if (!fs::is_directory(status)) {
+        QS_TRY(normalized, normalize_relative_path(relative_path));
+        fs::remove(path, ec);
+        if (ec) return fail("Could not delete file: " + io_error_text(ec));
+        if (lower_case(normalized).ends_with(".md")) QS_CHECK(delete_index_row(vault_root, normalized));
+        return Unit{};
+    }
+    fs::directory_iterator it(path, ec);
+    if (ec) return fail("Could not read folder: " + io_error_text(ec));
+    if (it != fs::directory_iterator())
+        return fail(
+            "This folder cannot be deleted because it still contains files or subfolders. Delete or move them first.");
+    fs::remove(path, ec);
+    if (ec) return fail("Could not delete folder: " + io_error_text(ec));
+    return Unit{};
+}
+
+}  // namespace qs

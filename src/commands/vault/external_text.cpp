@@ -1,0 +1,39 @@
+#include "commands/vault/external_text.h"
+
+#include <filesystem>
+
+#include "commands/vault/vault_paths.h"
+#include "support/os_error.h"
+#include "support/safe_files.h"
+#include "support/unicode_text.h"
+
+namespace qs {
+
+Result<std::string> read_external_text_utf8(const std::string& absolute_path, std::string_view extension,
+                                            std::string_view kind) {
+    std::string_view trimmed = trim_white_space(absolute_path);
+    if (trimmed.empty()) return fail("Path is empty.");
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::canonical(std::filesystem::path(trimmed), ec);
+    if (ec) return fail("Could not open file: " + io_error_text(ec));
+    if (!std::filesystem::is_regular_file(resolved, ec)) return fail("Not a file.");
+    if (!has_extension(resolved.filename().string(), extension)) return fail("Not a " + std::string(kind) + " file.");
+    std::uintmax_t size = std::filesystem::file_size(resolved, ec);
+    if (ec) return fail("Could not read file metadata: " + io_error_text(ec));
+    if (size > kImportSizeLimit)
+        return fail("This file is larger than the " + std::to_string(kImportSizeLimitMegabytes) +
+                    " MB import limit. Split it into smaller notes or paste sections into a new note.");
+    auto text = read_file_text(resolved);
+    if (!text.ok()) return fail("Could not read file as UTF-8 text: " + text.error());
+    return std::move(text).value();
+}
+
+Result<std::string> read_external_markdown_utf8(const std::string& absolute_path) {
+    return read_external_text_utf8(absolute_path, "md", "Markdown (.md)");
+}
+
+Result<std::string> read_external_plain_text_utf8(const std::string& absolute_path) {
+    return read_external_text_utf8(absolute_path, "txt", "plain text (.txt)");
+}
+
+}  // namespace qs

@@ -1,0 +1,96 @@
+#include "commands/vault/note_commands.h"
+
+#include <openssl/evp.h>
+
+#include "commands/vault/vault_paths.h"
+#include "commands/vault_index/note_indexing.h"
+#include "support/os_error.h"
+#include "support/safe_files.h"
+#include "support/unicode_text.h"
+
+namespace qs {
+namespace {
+
+std::string image_type(std::string_view file_name) {
+    std::size_t dot = file_name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return "application/octet-stream";
+    std::string extension = ascii_lower(file_name.substr(dot + 1));
+    if (extension == "png") return "image/png";
+    if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
+    if (extension == "gif") return "image/gif";
+    if (extension == "svg") return "image/svg+xml";
+    if (extension == "bmp") return "image/bmp";
+    if (extension == "ico") return "image/x-icon";
+    if (extension == "webp") return "image/webp";
+    return "application/octet-stream";
+}
+
+std::string base64(std::string_view bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+}  // namespace
+
+Result<std::string> read_vault_markdown_file(const std::string& vault_root, const std::string& relative_path) {
+    QS_TRY(path, resolve_in_vault(vault_root, relative_path));
+    return read_file_text(path);
+}
+
+Result<bool> vault_root_is_accessible(const std::string& vault_root) {
+    std::string trimmed(trim_white_space(vault_root));
+    if (trimmed.empty()) return false;
+    std::error_code ec;
+    if (!fs::is_directory(fs::status(trimmed, ec))) return false;
+    (void)real_path(trimmed, ec);
+    return !ec;
+}
+
+Result<std::string> read_vault_image_data_url(const std::string& vault_root, const std::string& relative_path) {
+    QS_TRY(normalized, normalize_relative_path(relative_path));
+    QS_TRY(path, resolve_in_vault(vault_root, normalized));
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(path, ec))) return fail("Image not found: " + normalized);
+    std::string type = is_valid_utf8(path.filename().native()) ? image_type(path.filename().native())
+                                                               : "application/octet-stream";
+    auto bytes = read_file_bytes(path);
+    if (!bytes.ok()) return fail("Could not read image " + normalized + ": " + bytes.error());
+    if (bytes->empty()) return fail("Image file is empty: " + normalized);
+    return "data:" + type + ";base64," + base64(bytes.value());
+}
+
+Result<Unit> write_vault_markdown_file(const std::string& vault_root, const std::string& relative_path,
+                                       const std::string& content) {
+    QS_TRY(path, resolve_in_vault(vault_root, relative_path));
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return fail(io_error_text(ec));
+    QS_CHECK(write_file_atomic(path, content));
+    QS_CHECK(index_vault_file(vault_root, relative_path));
+    return Unit{};
+}
+
+Result<std::string> create_vault_markdown_file(const std::string& vault_root, const std::string& parent_relative,
+                                               const std::string& name) {
+    QS_TRY(file_name, validate_folder_name(name));
+    if (!lower_case(file_name).ends_with(".md")) file_name += ".md";
+    QS_TRY(parent, resolve_parent_folder(vault_root, parent_relative, kNewNoteParentMessages));
+    std::string relative = child_relative_path(parent.normalized, file_name);
+    QS_TRY(path, resolve_in_vault(vault_root, relative));
+    if (exists_following_links(path)) return fail("A file or folder with that name already exists.");
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return fail("Could not create parent folders: " + io_error_text(ec));
+    Status created = create_file_exclusive(path, kNewNoteText);
+    if (!created.ok()) return fail("Could not create file: " + created.error());
+    fs::path canonical = real_path(path, ec);
+    if (ec) return fail("Could not verify new file: " + io_error_text(ec));
+    if (!path_lies_inside(canonical, parent.canonical_root)) return fail(kPathEscapesText);
+    QS_CHECK(index_vault_file(vault_root, relative));
+    return relative;
+}
+
+}  // namespace qs

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "commands/vault_index/note_indexing.h"
+#include "testing/vault_call_table.h"
+#include "testing/vault_index_rows.h"
+
+namespace qs {
+namespace {
+
+using namespace qs::testing;
+
+Json rel(const char* path) { return args({{"vaultRoot", "$ROOT"}, {"relativePath", path}}); }
+
+TEST(NoteCommands, ReadGivesTheTextAsStored) {
+    run_call_table({
+        {"byte-order mark and CR LF kept", [](const TempVault& v) { v.write("a.md", "\xEF\xBB\xBF---\r\nx: 1\r\n---\r\n"); },
+         "read_vault_markdown_file", rel("a.md"), true, "\xEF\xBB\xBF---\r\nx: 1\r\n---\r\n"},
+        {"any file in the vault", [](const TempVault& v) { v.write("n.txt", "plain"); }, "read_vault_markdown_file",
+         rel("n.txt"), true, "plain"},
+        {"not UTF-8", [](const TempVault& v) { v.write("b.md", "a\xFF"); }, "read_vault_markdown_file", rel("b.md"),
+         false, "stream did not contain valid UTF-8"},
+        {"a folder", [](const TempVault& v) { v.mkdir("d"); }, "read_vault_markdown_file", rel("d"), false,
+         "Is a directory (os error 21)"},
+    });
+}
+
+TEST(NoteCommands, WriteFailuresGiveTheSystemText) {
+    run_call_table({
+        {"a file where a folder should be", [](const TempVault& v) { v.write("f.txt", "x"); },
+         "write_vault_markdown_file", args({{"vaultRoot", "$ROOT"}, {"relativePath", "f.txt/n.md"}, {"content", "c"}}),
+         false, "Not a directory (os error 20)"},
+        {"a folder in place of the note", [](const TempVault& v) { v.mkdir("d.md"); }, "write_vault_markdown_file",
+         args({{"vaultRoot", "$ROOT"}, {"relativePath", "d.md"}, {"content", "c"}}), false,
+         "Is a directory (os error 21)"},
+    });
+}
+
+TEST(NoteCommands, VaultRootAccessibility) {
+    run_call_table({
+        {"folder with spaces around", nullptr, "vault_root_is_accessible", args({{"vaultRoot", "  $ROOT\t"}}), true, true},
+        {"empty", nullptr, "vault_root_is_accessible", args({{"vaultRoot", ""}}), true, false},
+        {"a file", [](const TempVault& v) { v.write("f", "x"); }, "vault_root_is_accessible",
+         args({{"vaultRoot", "$ROOT/f"}}), true, false},
+        {"gone", nullptr, "vault_root_is_accessible", args({{"vaultRoot", "$ROOT/gone"}}), true, false},
+    });
+}
+
+TEST(NoteCommands, ImagesAsDataUrls) {
+    run_call_table({
+        {"jpeg by its upper-case extension", [](const TempVault& v) { v.write("pics/photo.JPG", "abc"); },
+         "read_vault_image_data_url", rel("pics\\photo.JPG"), true, "data:image/jpeg;base64,YWJj"},
+        {"png with padding", [](const TempVault& v) { v.write("a.png", "ab"); }, "read_vault_image_data_url",
+         rel("a.png"), true, "data:image/png;base64,YWI="},
+        {"svg", [](const TempVault& v) { v.write("i.Svg", "<s/>"); }, "read_vault_image_data_url", rel("i.Svg"), true,
+         "data:image/svg+xml;base64,PHMvPg=="},
+        {"webp", [](const TempVault& v) { v.write("l.webp", "w"); }, "read_vault_image_data_url", rel("l.webp"), true,
+         "data:image/webp;base64,dw=="},
+        {"other files", [](const TempVault& v) { v.write("notes.txt", "a"); }, "read_vault_image_data_url",
+         rel("notes.txt"), true, "data:application/octet-stream;base64,YQ=="},
+        {"a leading dot is no extension", [](const TempVault& v) { v.write(".png", "a"); }, "read_vault_image_data_url",
+         rel(".png"), true, "data:application/octet-stream;base64,YQ=="},
+        {"a folder", [](const TempVault& v) { v.mkdir("pics"); }, "read_vault_image_data_url", rel(" pics\\ "), false,
+         "Image not found: pics/"},
+        {"missing", nullptr, "read_vault_image_data_url", rel("pics\\x.png"), false, "Image not found: pics/x.png"},
+        {"empty file", [](const TempVault& v) { v.write("e.png", ""); }, "read_vault_image_data_url", rel("e.png"),
+         false, "Image file is empty: e.png"},
+    });
+}
+
+TEST(NoteCommands, WriteCreatesFoldersAndIndexesNotes) {
+    TempVault vault;
+    const std::string note = "---\ntitle: Plan\ntags: [a, b]\n---\n\nSteps";
+    auto written = call("write_vault_markdown_file",
+                        args({{"vaultRoot", vault.root()}, {"relativePath", "deep/er/Plan.md"}, {"content", note}}));
+    ASSERT_TRUE(written.ok) << written.text;
+    EXPECT_TRUE(written.value.is_null());
+    EXPECT_EQ(vault.read("deep/er/Plan.md"), note);
+
+    auto rows = index_rows(vault.root());
+    ASSERT_EQ(rows.count("deep/er/Plan.md"), 1u);
+    const auto& row = rows["deep/er/Plan.md"];
+    EXPECT_EQ(row.absolute_path, vault.root() + "/deep/er/Plan.md");
+    EXPECT_EQ(row.content_hash, content_hash_hex(note));
+    EXPECT_EQ(row.content_hash.size(), 64u);
+    EXPECT_EQ(row.metadata, R"({"tags":["a","b"],"title":"Plan"})");
+    EXPECT_EQ(row.body_text, "Plan\n\nSteps");
+    EXPECT_FALSE(row.embedding);
+
+    // A later write replaces the row and clears the stored embedding, even for the same text.
+    set_embedding(vault.root(), "deep/er/Plan.md");
+    ASSERT_TRUE(index_rows(vault.root())["deep/er/Plan.md"].embedding);
+    ASSERT_TRUE(call("write_vault_markdown_file",
+                     args({{"vaultRoot", vault.root()}, {"relativePath", "deep/er/Plan.md"}, {"content", note}}))
+                    .ok);
+    EXPECT_FALSE(index_rows(vault.root())["deep/er/Plan.md"].embedding);
+
+    // Other files are written and stay out of the index.
+    ASSERT_TRUE(call("write_vault_markdown_file",
+                     args({{"vaultRoot", vault.root()}, {"relativePath", "n.txt"}, {"content", "t"}}))
+                    .ok);
+    EXPECT_EQ(vault.read("n.txt"), "t");
+    EXPECT_EQ(index_rows(vault.root()).size(), 1u);
+}
+
+// The new content is written beside the note and renamed over it, so a write that fails on
+// the way leaves the old content whole.
+TEST(NoteCommands, FailedWriteKeepsTheOldContent) {
+    TempVault vault;
+    vault.write("a.md", "old content");
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto previous_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto answer = call("write_vault_markdown_file",
+                       args({{"vaultRoot", vault.root()}, {"relativePath", "a.md"}, {"content", std::string(8192, 'x')}}));
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous_handler);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.message(), "File too large (os error 27)");
+    EXPECT_EQ(vault.read("a.md"), "old content");
+    std::size_t leftovers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(vault.path())) leftovers += entry.path().filename() != "a.md";
+    EXPECT_EQ(leftovers, 0u);
+}
+
+TEST(NoteCommands, WriteKeepsThePermissionsOfTheNote) {
+    TempVault vault;
+    vault.write("a.md", "x");
+    std::filesystem::permissions(vault.path("a.md"), std::filesystem::perms(0640));
+    ASSERT_TRUE(call("write_vault_markdown_file",
+                     args({{"vaultRoot", vault.root()}, {"relativePath", "a.md"}, {"content", "y"}}))
+                    .ok);
+    EXPECT_EQ(std::filesystem::status(vault.path("a.md")).permissions(), std::filesystem::perms(0640));
+}
+
+TEST(NoteCommands, CreateNewNote) {
+    auto create = [](const char* parent, const char* name) {
+        return args({{"vaultRoot", "$ROOT"}, {"parentRelative", parent}, {"name", name}});
+    };
+    auto holds_new_note = [](const char* path) {
+        return [path](const TempVault& v) {
+            EXPECT_EQ(v.read(path), "# New note\n\n");
+            auto rows = index_rows(v.root());
+            ASSERT_EQ(rows.count(path), 1u) << path;
+            EXPECT_EQ(rows[path].body_text, "# New note\n\n");
+            EXPECT_EQ(rows[path].metadata, "{}");
+        };
+    };
+    run_call_table({
+        {"extension added", [](const TempVault& v) { v.mkdir("Projects"); }, "create_vault_markdown_file",
+         create("Projects", " Plan "), true, "Projects/Plan.md", holds_new_note("Projects/Plan.md")},
+        {"extension kept in its case", nullptr, "create_vault_markdown_file", create("", "Plan.MD"), true, "Plan.MD",
+         holds_new_note("Plan.MD")},
+        {"only a final .md counts", nullptr, "create_vault_markdown_file", create("", "Plan.md.txt"), true,
+         "Plan.md.txt.md"},
+        {"name taken", [](const TempVault& v) { v.write("Plan.md", "mine"); }, "create_vault_markdown_file",
+         create("", "Plan"), false, "A file or folder with that name already exists.",
+         [](const TempVault& v) { EXPECT_EQ(v.read("Plan.md"), "mine"); }},
+        {"name taken by a folder", [](const TempVault& v) { v.mkdir("Plan.md"); }, "create_vault_markdown_file",
+         create("", "Plan"), false, "A file or folder with that name already exists."},
+        {"a dangling link at the name",
+         [](const TempVault& v) { std::filesystem::create_symlink("/nonexistent/x", v.path("Plan.md")); },
+         "create_vault_markdown_file", create("", "Plan"), false, "Path escapes the chosen folder."},
+        {"bad name", nullptr, "create_vault_markdown_file", create("", "a/b"), false,
+         "Use a single folder name without slashes."},
+    });
+}
+
+}  // namespace
+}  // namespace qs

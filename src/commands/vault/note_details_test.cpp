@@ -1,0 +1,185 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "commands/vault/front_matter_date.h"
+#include "commands/vault/test_support/index_rows.h"
+#include "testing/command_harness.h"
+#include "testing/temp_vault.h"
+
+namespace qs {
+namespace {
+
+using ::testing::HasSubstr;
+using qs::testing::TempVault;
+
+testing::Answer details(const TempVault& v, const std::string& path, const std::string& content,
+                        const std::string& fields) {
+    return testing::call("apply_vault_note_details", {{"vaultRoot", v.root()},
+                                                      {"relativePath", path},
+                                                      {"fullContent", content},
+                                                      {"frontMatterJson", fields}});
+}
+
+Json saved(const std::string& path, std::vector<std::string> touched) {
+    return Json({{"relativePath", path}, {"touchedPaths", touched}});
+}
+
+TEST(NoteDetails, Refusals) {
+    struct Case {
+        std::string content, fields, message;
+    };
+    const Case cases[] = {
+        {"x", "[]", "Title is required."},
+        {"x", "\"A\"", "Title is required."},
+        {"x", R"({"title":"   "})", "Title is required."},
+        {"x", R"({"title":5})", "Title is required."},
+        {"x", R"({"title":"A","type":"master"})", "Master documents require a category."},
+        {"x", R"({"title":"A","type":"master","category":"a/b"})", "Use a single folder name without slashes."},
+        {"---\ncategory: R&D/Ops\n---\nx", R"({"title":"A","category":null})",
+         "Use a single folder name without slashes."},
+        {"---\ntitle: [\n---\nx", R"({"title":"A"})", ""},
+        {"x", R"({"title":"Taken"})", "A file named \"taken.md\" already exists in that folder. Choose a different title."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        TempVault v;
+        v.write("inbox/note.md", "original");
+        v.write("inbox/taken.md", "other");
+        auto a = details(v, "inbox/note.md", c.content, c.fields);
+        EXPECT_FALSE(a.ok);
+        if (c.message.empty()) EXPECT_THAT(a.message(), HasSubstr(" at line "));
+        else EXPECT_EQ(a.message(), c.message);
+        EXPECT_EQ(v.read("inbox/note.md"), "original");
+        EXPECT_EQ(v.read("inbox/taken.md"), "other");
+    }
+    TempVault v;
+    EXPECT_THAT(details(v, "a.md", "x", "{").message(), ::testing::StartsWith("Invalid metadata JSON: "));
+    EXPECT_EQ(details(v, "../a.md", "x", R"({"title":"A"})").message(), "Invalid path.");
+}
+
+TEST(NoteDetails, MergedKeysKeepTheMappingOrderAndNotesFollowTheirTitle) {
+    std::string today = today_utc_date();
+    struct Case {
+        std::string path, content, fields;
+        std::string new_path, text;
+    };
+    const Case cases[] = {
+        {"notes/old.md", "---\ntitle: Old\ntype: note\ndomain: Ops\ntags: [a]\nsearchable: false\n---\nBody",
+         R"({"title":" New ","type":"note","date":"2024-05-01","tags":["a","b"],"source":"manual"})", "notes/new.md",
+         "---\ntitle: New\ntype: note\nsource: manual\ntags:\n- a\n- b\nsearchable: false\ndate: 2024-05-01\n---\n\nBody"},
+        {"notes/a.md", "---\ntitle: A\ntags: [x]\nsource: import\nversion: 3\nstatus: current\ndate: ''\n---\n\n\nBody",
+         R"({"title":"A","type":"Master","tags":null,"category":"Finance"})", "Finance/a.md",
+         "---\ntitle: A\ntags:\n- x\nsource: import\ntype: Master\ncategory: Finance\ndate: " + today +
+             "\n---\n\nBody"},
+        {"a.md", "---\ndate: 5\n---\nx", R"({"title":"A"})", "a.md", "---\ndate: 5\ntitle: A\nsource: manual\n---\n\nx"},
+        {"inbox/My Note.md", "plain body", R"({"title":"My Note","date":"2024-01-01"})", "inbox/my-note.md",
+         "---\ndate: 2024-01-01\ntitle: My Note\nsource: manual\n---\n\nplain body"},
+        {"Finance/Reports/draft.md", "x", R"({"title":"Q3 Plan","category":"finance","date":"d"})",
+         "finance/q3-plan.md", "---\ncategory: finance\ndate: d\ntitle: Q3 Plan\nsource: manual\n---\n\nx"},
+        {"Finance/draft.md", "x", R"({"title":"Q3 Plan","category":" finance ","date":"d"})", "Finance/q3-plan.md",
+         "---\ncategory: finance\ndate: d\ntitle: Q3 Plan\nsource: manual\n---\n\nx"},
+        {"a.md", "---\n- seq\n---\nx", R"({"title":"!!!","date":"d"})", "note.md",
+         "---\ndate: d\ntitle: '!!!'\nsource: manual\n---\n\nx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.fields);
+        TempVault v;
+        v.write(c.path, "on disk");
+        ASSERT_TRUE(testing::call("rebuild_vault_search_index", {{"vaultRoot", v.root()}}).ok);
+        auto a = details(v, c.path, c.content, c.fields);
+        ASSERT_TRUE(a.ok) << a.message();
+        EXPECT_EQ(a.value, saved(c.new_path, {c.new_path}));
+        EXPECT_EQ(v.read(c.new_path), c.text);
+        auto rows = testing::index_metadata(v.root());
+        EXPECT_EQ(rows.count(c.new_path), 1u);
+        if (c.new_path != c.path) {
+            EXPECT_FALSE(v.exists(c.path));
+            EXPECT_EQ(rows.count(c.path), 0u);
+        }
+    }
+}
+
+TEST(NoteDetails, MasterVersionsAndSuperseding) {
+    struct Case {
+        std::string name;
+        std::string content;  // of Finance/plan.md, the note being saved
+        bool already_current;
+        std::string version;
+    };
+    const Case cases[] = {
+        {"new master", "x", false, "6"},
+        {"keeps own version", "---\ntype: master\ncategory: Finance\nstatus: current\nversion: 3\n---\nx", true, "3"},
+        {"missing version", "---\ntype: master\ncategory: Finance\nstatus: current\n---\nx", true, "5"},
+        {"zero version", "---\ntype: master\ncategory: Finance\nstatus: current\nversion: 0\n---\nx", true, "1"},
+        {"text version", "---\ntype: master\ncategory: Finance\nstatus: current\nversion: '7'\n---\nx", true, "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempVault v;
+        v.write("Finance/a.md", "---\ntype: master\ncategory: Finance\nstatus: current\nversion: 5\n---\na");
+        v.write("Archive/b.md", "---\ntype: master\ndomain: Finance\nstatus: current\n---\nb");
+        v.write("Finance/plan.md", c.content);
+        auto a = details(v, "Finance/plan.md", c.content,
+                         R"({"title":"Plan","type":"master","category":"Finance","domain":"Old","date":"d"})");
+        ASSERT_TRUE(a.ok) << a.message();
+        EXPECT_EQ(a.value, saved("Finance/plan.md", {"Archive/b.md", "Finance/a.md", "Finance/plan.md"}));
+        EXPECT_THAT(v.read("Finance/plan.md"), HasSubstr("\nversion: " + c.version + "\n"));
+        EXPECT_THAT(v.read("Finance/plan.md"), HasSubstr("\nstatus: current\n"));
+        EXPECT_THAT(v.read("Finance/a.md"), HasSubstr("status: superseded\nversion: 5"));
+        EXPECT_EQ(v.read("Archive/b.md"), "---\ntype: master\ndomain: Finance\nstatus: superseded\n---\n\nb");
+        EXPECT_THAT(v.read("Finance/plan.md"), ::testing::Not(HasSubstr("domain")));
+    }
+}
+
+TEST(NoteDetails, MasterWithoutFrontMatterWritesTheDialogOrder) {
+    TempVault v;
+    v.write("q3.md", "Plan");
+    auto a = details(v, "q3.md", "Plan",
+                     R"({"category":"Finance","date":"2024-05-01","source":"manual","tags":[],"title":"Q3 Plan","type":"master"})");
+    ASSERT_TRUE(a.ok) << a.message();
+    EXPECT_EQ(a.value, saved("Finance/q3-plan.md", {"Finance/q3-plan.md"}));
+    EXPECT_EQ(v.read("Finance/q3-plan.md"),
+              "---\ncategory: Finance\ndate: 2024-05-01\nsource: manual\ntags: []\ntitle: Q3 Plan\ntype: master\n"
+              "version: 1\nstatus: current\n---\n\nPlan");
+    EXPECT_FALSE(v.exists("q3.md"));
+}
+
+// A name conflict is found before any other master is touched.
+TEST(NoteDetails, RefusedMasterSaveLeavesTheCurrentMasterCurrent) {
+    TempVault v;
+    const std::string master = "---\ntype: master\ncategory: Finance\nstatus: current\nversion: 1\n---\nx";
+    v.write("Finance/old.md", master);
+    v.write("Finance/plan.md", "taken");
+    v.write("inbox/draft.md", "draft");
+    auto a = details(v, "inbox/draft.md", "draft", R"({"title":"Plan","type":"master","category":"Finance"})");
+    EXPECT_EQ(a.message(), "A file named \"plan.md\" already exists in that folder. Choose a different title.");
+    EXPECT_EQ(v.read("Finance/old.md"), master);
+    EXPECT_EQ(v.read("inbox/draft.md"), "draft");
+}
+
+TEST(NoteDetails, MovingALinkedNoteRemovesTheLinkNotItsTarget) {
+    TempVault v;
+    v.write("target.md", "kept");
+    std::filesystem::create_symlink(v.path("target.md"), v.path("alias.md"));
+    auto a = details(v, "alias.md", "kept", R"({"title":"Renamed","date":"d"})");
+    ASSERT_TRUE(a.ok) << a.message();
+    EXPECT_EQ(a.value, saved("renamed.md", {"renamed.md"}));
+    EXPECT_EQ(v.read("target.md"), "kept");
+    EXPECT_FALSE(v.exists("alias.md"));
+}
+
+TEST(NoteDetails, NeverWritesOutsideTheVaultThroughALink) {
+    TempVault v;
+    TempVault outside;
+    std::filesystem::create_symlink(outside.path(), v.path("Out"));
+    v.write("a.md", "x");
+    auto a = details(v, "a.md", "x", R"({"title":"A","category":"Out"})");
+    EXPECT_EQ(a.message(), "Path escapes the chosen folder.");
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    EXPECT_EQ(v.read("a.md"), "x");
+}
+
+}  // namespace
+}  // namespace qs

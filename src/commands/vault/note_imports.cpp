@@ -1,0 +1,121 @@
+#include "commands/vault/note_imports.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "commands/vault/external_text.h"
+#include "commands/vault/new_note_write.h"
+#include "commands/vault/vault_paths.h"
+#include "commands/vault_index/note_indexing.h"
+#include "lib/decode_text.h"
+#include "support/os_error.h"
+#include "support/safe_files.h"
+#include "support/unicode_text.h"
+
+namespace qs {
+namespace {
+
+constexpr int kHighestImportNumber = 98;
+
+std::string import_stem(std::string_view name) {
+    auto dot = name.rfind('.');
+    std::string_view stem = (dot == std::string_view::npos || dot == 0) ? name : name.substr(0, dot);
+    if (stem.empty() || !is_valid_utf8(stem)) return "imported";
+    return std::string(stem);
+}
+
+// Writes one imported note under a free name and indexes it, as a note write would, except
+// that the file is created exclusively: a name taken since it was picked is never replaced.
+Status write_imported_note(const std::string& vault_root, const fs::path& canonical_root,
+                           const std::string& relative, std::string_view text) {
+    QS_TRY(file, resolve_in_vault(vault_root, relative));
+    QS_CHECK(write_new_note_file(file, canonical_root, text));
+    return index_vault_file(vault_root, relative);
+}
+
+std::string pasted_note_name(std::string_view file_name) {
+    std::string name(trim_white_space(file_name));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
+    if (name.empty()) name = "pasted.md";
+    auto n = name.size();
+    if (!(n >= 3 && ascii_iequals(std::string_view(name).substr(n - 3), ".md"))) name += ".md";
+    return name;
+}
+
+}  // namespace
+
+Result<PastedMarkdownFile> PastedMarkdownFile::decode_fields(const Json& object) {
+    QS_TRY(file_name, field_text(object, "fileName"));
+    QS_TRY(content, field_text(object, "content"));
+    return PastedMarkdownFile{std::move(file_name), std::move(content)};
+}
+
+Result<PastedMarkdownFile> PastedMarkdownFile::decode_elements(const Json& array) {
+    if (array.size() != 2)
+        return fail("invalid length " + std::to_string(array.size()) + ", expected struct " +
+                    std::string(record_name) + " with 2 elements");
+    QS_TRY(file_name, read_text(array[0]));
+    QS_TRY(content, read_text(array[1]));
+    return PastedMarkdownFile{std::move(file_name), std::move(content)};
+}
+
+Result<std::string> pick_free_import_path(const std::string& vault_root, std::string_view destination,
+                                          std::string_view file_name) {
+    std::string stem = import_stem(file_name);
+    for (int n = 0; n <= kHighestImportNumber; ++n) {
+        std::string candidate = n == 0 ? std::string(file_name) : stem + " (" + std::to_string(n) + ").md";
+        std::string relative = destination.empty() ? candidate : std::string(destination) + "/" + candidate;
+        // A NUL would cut the name short at the system call and write somewhere else.
+        if (relative.find("..") != std::string::npos || relative.find('\0') != std::string::npos) continue;
+        auto file = resolve_in_vault(vault_root, relative);
+        if (!file.ok()) continue;
+        std::error_code ec;
+        // A dangling link is an entry too: the name is not free.
+        (void)fs::symlink_status(*file, ec);
+        if (ec) return relative;
+    }
+    return fail("Could not pick a free file name for import.");
+}
+
+Result<std::vector<std::string>> import_external_markdown_files(const std::string& vault_root,
+                                                                const std::string& dest_parent_relative,
+                                                                const std::vector<std::string>& source_paths) {
+    QS_TRY(dest, resolve_parent_folder(vault_root, dest_parent_relative, kDestinationMessages));
+    std::vector<std::string> written;
+    for (const auto& source : source_paths) {
+        std::string_view trimmed = trim_white_space(source);
+        if (trimmed.empty()) continue;
+        std::error_code ec;
+        fs::path resolved = fs::canonical(fs::path(trimmed), ec);
+        if (ec || !fs::is_regular_file(resolved, ec)) continue;
+        std::string name = resolved.filename().native();
+        if (!has_extension(name, "md")) continue;
+        std::uintmax_t size = fs::file_size(resolved, ec);
+        if (ec) return fail(io_error_text(ec));
+        if (size > kImportSizeLimit)
+            return fail("\u201c" + (is_valid_utf8(name) ? name : std::string("file")) + "\u201d is larger than the " +
+                        std::to_string(kImportSizeLimitMegabytes) + " MB import limit.");
+        if (!is_valid_utf8(name)) continue;
+        QS_TRY(relative, pick_free_import_path(vault_root, dest.normalized, name));
+        QS_TRY(text, read_file_text(resolved));
+        QS_CHECK(write_imported_note(vault_root, dest.canonical_root, relative, text));
+        written.push_back(std::move(relative));
+    }
+    return written;
+}
+
+Result<std::vector<std::string>> import_pasted_markdown_files(const std::string& vault_root,
+                                                              const std::string& dest_parent_relative,
+                                                              const std::vector<PastedMarkdownFile>& files) {
+    QS_TRY(dest, resolve_parent_folder(vault_root, dest_parent_relative, kDestinationMessages));
+    std::vector<std::string> written;
+    for (const auto& file : files) {
+        QS_TRY(relative, pick_free_import_path(vault_root, dest.normalized, pasted_note_name(file.file_name)));
+        QS_CHECK(write_imported_note(vault_root, dest.canonical_root, relative, file.content));
+        written.push_back(std::move(relative));
+    }
+    return written;
+}
+
+}  // namespace qs

@@ -1,0 +1,34 @@
+#pragma once
+// Imports of outside and pasted Markdown into one vault folder; an import never overwrites.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.h"
+#include "support/result.h"
+
+namespace qs {
+
+struct PastedMarkdownFile {
+    static constexpr std::string_view record_name = "PastedMarkdownFile";
+    std::string file_name;
+    std::string content;
+
+    static Result<PastedMarkdownFile> decode_fields(const Json& object);
+    // [fileName, content]
+    static Result<PastedMarkdownFile> decode_elements(const Json& array);
+};
+
+// The first of the name, "{stem} (1).md" … "{stem} (98).md" that nothing occupies in the
+// destination; "Could not pick a free file name for import." when all are taken.
+Result<std::string> pick_free_import_path(const std::string& vault_root, std::string_view destination,
+                                          std::string_view file_name);
+
+Result<std::vector<std::string>> import_external_markdown_files(const std::string& vault_root,
+                                                                const std::string& dest_parent_relative,
+                                                                const std::vector<std::string>& source_paths);
+Result<std::vector<std::string>> import_pasted_markdown_files(const std::string& vault_root,
+                                                              const std::string& dest_parent_relative,
+                                                              const std::vector<PastedMarkdownFile>& files);
+
+}  // namespace qs

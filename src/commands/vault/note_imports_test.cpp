@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "commands/vault/test_support/index_rows.h"
+#include "testing/command_harness.h"
+#include "testing/temp_vault.h"
+
+namespace qs {
+namespace {
+
+using ::testing::HasSubstr;
+using qs::testing::TempVault;
+
+testing::Answer import_external(const TempVault& v, const std::string& dest, const std::vector<std::string>& sources) {
+    return testing::call("import_external_markdown_files",
+                         {{"vaultRoot", v.root()}, {"destParentRelative", dest}, {"sourcePaths", sources}});
+}
+
+testing::Answer import_pasted(const TempVault& v, const std::string& dest, const Json& files) {
+    return testing::call("import_pasted_markdown_files",
+                         {{"vaultRoot", v.root()}, {"destParentRelative", dest}, {"files", files}});
+}
+
+class Imports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        outside.write("a.md", "# A\n");
+        outside.write("Plan.MD", "plan");
+        outside.write("empty.md", "");
+        outside.write("limit.md", std::string(2'097'152, 'x'));
+        outside.write("over.md", std::string(2'097'153, 'x'));
+        outside.write("latin1.md", "caf\xE9");
+        outside.write("old..2.md", "dots");
+        outside.write("notes.txt", "text");
+        outside.write("other/a.md", "second a");
+        outside.mkdir("folder.md");
+        vault.mkdir("Projects/2024");
+        vault.write("file.md", "note");
+    }
+    std::string out(const std::string& name) const { return outside.path(name).string(); }
+    TempVault outside;
+    TempVault vault;
+};
+
+TEST_F(Imports, ExternalFilesTakeFreeNamesAndAreIndexed) {
+    auto a = import_external(vault, " /Projects/2024/ ",
+                             {out("a.md"), " " + out("Plan.MD") + " ", out("other/a.md"), out("empty.md"),
+                              out("limit.md"), out("missing.md"), out("folder.md"), out("notes.txt"), "  "});
+    ASSERT_TRUE(a.ok) << a.message();
+    EXPECT_EQ(a.value, Json({"Projects/2024/a.md", "Projects/2024/Plan.MD", "Projects/2024/a (1).md",
+                             "Projects/2024/empty.md", "Projects/2024/limit.md"}));
+    EXPECT_EQ(vault.read("Projects/2024/a.md"), "# A\n");
+    EXPECT_EQ(vault.read("Projects/2024/a (1).md"), "second a");
+    EXPECT_EQ(vault.read("Projects/2024/empty.md"), "");
+    auto rows = testing::index_metadata(vault.root());
+    for (const auto& path : a.value) EXPECT_EQ(rows.count(path.get<std::string>()), 1u) << path;
+
+    auto again = import_external(vault, "Projects/2024", {out("Plan.MD"), out("a.md")});
+    ASSERT_TRUE(again.ok) << again.message();
+    EXPECT_EQ(again.value, Json({"Projects/2024/Plan (1).md", "Projects/2024/a (2).md"}));
+    EXPECT_EQ(vault.read("Projects/2024/a.md"), "# A\n");
+
+    auto none = import_external(vault, "", {out("missing.md"), out("folder.md"), out("notes.txt")});
+    ASSERT_TRUE(none.ok);
+    EXPECT_EQ(none.value, Json::array());
+}
+
+TEST_F(Imports, ExternalFailuresEndTheCallButKeepWhatWasWritten) {
+    auto big = import_external(vault, "", {out("a.md"), out("over.md"), out("Plan.MD")});
+    EXPECT_EQ(big.message(), "\u201cover.md\u201d is larger than the 2 MB import limit.");
+    EXPECT_EQ(vault.read("a.md"), "# A\n");
+    EXPECT_EQ(testing::index_metadata(vault.root()).count("a.md"), 1u);
+    EXPECT_FALSE(vault.exists("Plan.MD"));
+
+    EXPECT_EQ(import_external(vault, "", {out("latin1.md")}).message(), "stream did not contain valid UTF-8");
+    EXPECT_EQ(import_external(vault, "", {out("old..2.md")}).message(), "Could not pick a free file name for import.");
+}
+
+TEST_F(Imports, DestinationChecksComeFirst) {
+    struct Case {
+        std::string dest, message;
+    };
+    const Case cases[] = {
+        {"a/../b", "Invalid destination folder."},
+        {"..", "Invalid destination folder."},
+        {"old..2", "Invalid destination folder."},
+        {"file.md", "Destination folder does not exist."},
+        {"missing", "Destination folder does not exist."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(import_external(vault, c.dest, {out("a.md")}).message(), c.message) << c.dest;
+        EXPECT_EQ(import_pasted(vault, c.dest, Json::array({{{"fileName", "p"}, {"content", "x"}}})).message(),
+                  c.message)
+            << c.dest;
+    }
+    auto lost = testing::call("import_pasted_markdown_files",
+                              {{"vaultRoot", vault.root() + "/nowhere"}, {"destParentRelative", "../x"}, {"files", Json::array()}});
+    EXPECT_EQ(lost.message(), "Invalid destination folder.");
+}
+
+TEST_F(Imports, FreeNamesRunOutAfterNinetyEight) {
+    vault.write("full/a.md", "0");
+    for (int n = 1; n <= 97; ++n) vault.write("full/a (" + std::to_string(n) + ").md", "taken");
+    auto last = import_external(vault, "full", {out("a.md")});
+    ASSERT_TRUE(last.ok) << last.message();
+    EXPECT_EQ(last.value, Json({"full/a (98).md"}));
+    EXPECT_EQ(import_external(vault, "full", {out("a.md")}).message(), "Could not pick a free file name for import.");
+    EXPECT_EQ(vault.read("full/a.md"), "0");
+}
+
+// A link at a free-looking name is a taken name: the import never writes through it.
+TEST_F(Imports, LinksAreNeverWrittenThrough) {
+    std::filesystem::create_symlink(outside.path("target.md"), vault.path("a.md"));
+    auto a = import_external(vault, "", {out("a.md")});
+    ASSERT_TRUE(a.ok) << a.message();
+    EXPECT_EQ(a.value, Json({"a (1).md"}));
+    EXPECT_FALSE(outside.exists("target.md"));
+}
+
+TEST_F(Imports, PastedNamesAndShapes) {
+    auto a = import_pasted(vault, "Projects",
+                           Json::array({{{"fileName", ""}, {"content", "one"}},
+                                        {{"fileName", " notes "}, {"content", "two"}, {"extra", 1}},
+                                        {{"fileName", "notes.txt"}, {"content", "three"}},
+                                        {{"fileName", "drafts\\week/plan.md"}, {"content", "four"}},
+                                        {{"fileName", "drafts/"}, {"content", "five"}},
+                                        Json::array({"Plan.MD", "six"})}));
+    ASSERT_TRUE(a.ok) << a.message();
+    EXPECT_EQ(a.value, Json({"Projects/pasted.md", "Projects/notes.md", "Projects/notes.txt.md", "Projects/plan.md",
+                             "Projects/pasted (1).md", "Projects/Plan.MD"}));
+    EXPECT_EQ(vault.read("Projects/pasted (1).md"), "five");
+    EXPECT_EQ(vault.read("Projects/Plan.MD"), "six");
+
+    // A NUL would cut the name short in the system call, so such a name finds no free path.
+    auto nul = import_pasted(vault, "", Json::array({{{"fileName", std::string("x\0y.md", 6)}, {"content", "x"}}}));
+    EXPECT_EQ(nul.message(), "Could not pick a free file name for import.");
+    EXPECT_FALSE(vault.exists("x"));
+
+    auto empty = import_pasted(vault, "", Json::array());
+    ASSERT_TRUE(empty.ok);
+    EXPECT_EQ(empty.value, Json::array());
+}
+
+TEST_F(Imports, MalformedPastedItemsFailTheWholeCallBeforeAnyWrite) {
+    struct Case {
+        Json item;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{{"fileName", "a.md"}}, "missing field `content`"},
+        {{{"fileName", 5}, {"content", "x"}}, "expected a string"},
+        {Json::array({"a.md"}), "invalid length 1, expected struct PastedMarkdownFile with 2 elements"},
+        {"a.md", "expected struct PastedMarkdownFile"},
+    };
+    for (const auto& c : cases) {
+        auto a = import_pasted(vault, "", Json::array({{{"fileName", "first.md"}, {"content", "x"}}, c.item}));
+        EXPECT_FALSE(a.ok);
+        EXPECT_THAT(a.message(), HasSubstr("invalid args `files` for command `import_pasted_markdown_files`"));
+        EXPECT_THAT(a.message(), HasSubstr(c.reason));
+        EXPECT_FALSE(vault.exists("first.md"));
+    }
+}
+
+}  // namespace
+}  // namespace qs

@@ -1,0 +1,39 @@
+#pragma once
+// Runs the PDF text worker (pdf_text_worker.cpp) as a child process under a time limit and a
+// memory limit, so that a malformed document can neither hang nor crash the program.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace qs {
+
+struct PdfWorkerLimits {
+    std::chrono::milliseconds wall_time{60'000};
+    unsigned cpu_seconds = 60;
+    std::size_t address_space_bytes = std::size_t{1} << 30;
+    // Far above what 20 pages of text can hold; a document that claims more is not a text PDF.
+    std::size_t max_output_bytes = std::size_t{64} << 20;
+};
+
+struct PdfWorkerOutcome {
+    enum class Kind {
+        TooManyPages,  // `pages` is above the limit; no text was extracted
+        Text,          // `text` holds the text of every page
+        Unreadable,    // `text` holds the reader's description
+        Interrupted,   // the worker did not finish normally; `text` says what happened
+    };
+    Kind kind = Kind::Interrupted;
+    std::uint32_t pages = 0;
+    std::string text;
+};
+
+// The worker executable: $QS_PDF_TEXT_WORKER when set, else "quillstack-pdf-text" beside the
+// running program, else the one in the build tree this program was built from.
+std::filesystem::path pdf_text_worker_path();
+
+PdfWorkerOutcome run_pdf_text_worker(const std::filesystem::path& worker, const std::string& pdf_path,
+                                     std::uint32_t max_pages, const PdfWorkerLimits& limits = {});
+
+}  // namespace qs

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "testing/vault_call_table.h"
+#include "testing/vault_index_rows.h"
+
+namespace qs {
+namespace {
+
+using namespace qs::testing;
+
+Json dir(const char* path, const char* name) {
+    return Json{{"entryType", "directory"}, {"relativePath", path}, {"name", name}};
+}
+Json note(const char* path, const char* name) {
+    return Json{{"entryType", "markdown"}, {"relativePath", path}, {"name", name}};
+}
+Json note_with(const char* path, const char* name, std::initializer_list<std::pair<const char*, Json>> extra) {
+    Json j = note(path, name);
+    for (const auto& [k, v] : extra) j[k] = v;
+    return j;
+}
+
+const Json kRoot = args({{"vaultRoot", "$ROOT"}});
+
+TEST(VaultListing, EntriesAndTheirOrder) {
+    run_call_table({
+        {"empty vault, no index folder made", nullptr, "list_vault_entries", kRoot, true, Json::array(),
+         [](const TempVault& v) { EXPECT_FALSE(v.exists(".corvan")); }},
+        {"index folders are left out at every depth",
+         [](const TempVault& v) {
+             v.write(".corvan/x.md", "");
+             v.write("sub/.corvan/y.md", "");
+             v.write(".Corvan/z.md", "");
+         },
+         "list_vault_entries", kRoot, true,
+         Json::array({dir(".Corvan", ".Corvan"), note(".Corvan/z.md", "z.md"), dir("sub", "sub")})},
+        {"byte order of paths",
+         [](const TempVault& v) {
+             v.write("A/b.md", "");
+             v.write("A-old.md", "");
+             v.write("Zeta.md", "");
+             v.write("alpha.md", "");
+         },
+         "list_vault_entries", kRoot, true,
+         Json::array({dir("A", "A"), note("A-old.md", "A-old.md"), note("A/b.md", "b.md"), note("Zeta.md", "Zeta.md"),
+                      note("alpha.md", "alpha.md")})},
+        {"which files are notes",
+         [](const TempVault& v) {
+             v.write("Plan.MD", "");
+             v.write("a.b.md", "");
+             v.write(".md", "");
+             v.write("notes.txt", "");
+             v.write("Plan.md.txt", "");
+             v.write("Plan.markdown", "");
+             v.mkdir("empty");
+         },
+         "list_vault_entries", kRoot, true,
+         Json::array({note("Plan.MD", "Plan.MD"), note("a.b.md", "a.b.md"), dir("empty", "empty")})},
+        {"folder links are not entered",
+         [](const TempVault& v) {
+             v.write("real/n.md", "");
+             std::filesystem::create_directory_symlink(v.path("real"), v.path("link"));
+         },
+         "list_vault_entries", kRoot, true, Json::array({dir("real", "real"), note("real/n.md", "n.md")})},
+        {"root is a file", [](const TempVault& v) { v.write("f", ""); }, "list_vault_entries",
+         args({{"vaultRoot", "$ROOT/f"}}), false, "That path is not a folder."},
+        {"root missing", nullptr, "list_vault_entries", args({{"vaultRoot", "$ROOT/gone"}}), false,
+         "That folder is not accessible: No such file or directory (os error 2)"},
+    });
+}
+
+TEST(VaultListing, FrontMatterFacts) {
+    const std::string late_block = "---\ntitle: x\n" + std::string(24600, '#') + "\ntype: master\n---\n";
+    run_call_table({
+        {"type, status and searchable",
+         [](const TempVault& v) {
+             v.write("m.md", "---\ntype: '  master '\nstatus: current\nsearchable: 'FALSE'\n---\nBody");
+             v.write("t.md", "---\nsearchable: true\n---\n");
+             v.write("o.md", "---\nsearchable: 1\ntype: 3\nstatus: '  '\n---\n");
+             v.write("z.md", "---\nsearchable: 0\ntype: !t note\n---\n");
+             v.write("f.md", "\xEF\xBB\xBF---\r\nsearchable: false\r\n---\r\n");
+         },
+         "list_vault_entries", kRoot, true,
+         Json::array({note_with("f.md", "f.md", {{"markdownSearchable", false}}),
+                      note_with("m.md", "m.md",
+                                {{"markdownDocType", "master"}, {"markdownStatus", "current"}, {"markdownSearchable", false}}),
+                      note("o.md", "o.md"), note("t.md", "t.md"),
+                      note_with("z.md", "z.md", {{"markdownDocType", "note"}, {"markdownSearchable", false}})})},
+        {"unreadable front matter still lists the note",
+         [](const TempVault& v) {
+             v.write("d.md", "---\ntype: a\ntype: b\n---\n");
+             v.write("n.md", "---\ntype: [\n---\n");
+             v.write("x.md", "---\ntype: \xFF\n---\n");
+         },
+         "list_vault_entries", kRoot, true,
+         Json::array({note("d.md", "d.md"), note("n.md", "n.md"), note_with("x.md", "x.md", {{"markdownDocType", "\xEF\xBF\xBD"}})})},
+        {"a block closing past the head is not read",
+         [late_block](const TempVault& v) { v.write("late.md", late_block); }, "list_vault_entries", kRoot, true,
+         Json::array({note("late.md", "late.md")})},
+    });
+}
+
+TEST(VaultListing, RepairsAnEmptyIndex) {
+    TempVault vault;
+    vault.write("a.md", "A");
+    vault.write("sub/b.md", "B");
+    ASSERT_TRUE(call("list_vault_entries", args({{"vaultRoot", vault.root()}})).ok);
+    auto rows = index_rows(vault.root());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows["sub/b.md"].body_text, "B");
+
+    // With rows present nothing is indexed again.
+    vault.write("c.md", "C");
+    ASSERT_TRUE(call("list_vault_entries", args({{"vaultRoot", vault.root()}})).ok);
+    EXPECT_EQ(index_rows(vault.root()).count("c.md"), 0u);
+}
+
+TEST(VaultListing, IndexRepairFailureIsNotTheListingsFailure) {
+    TempVault vault;
+    vault.write("a.md", "A");
+    vault.write(".corvan", "not a folder");
+    auto answer = call("list_vault_entries", args({{"vaultRoot", vault.root()}}));
+    ASSERT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(answer.value, Json::array({note("a.md", "a.md")}));
+}
+
+}  // namespace
+}  // namespace qs

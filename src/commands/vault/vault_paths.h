@@ -1,0 +1,64 @@
+#pragma once
+// Turns the vault root text and vault-relative paths into absolute paths that stay inside the
+// vault, and vets single names and parent-folder arguments.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace qs {
+
+namespace fs = std::filesystem;
+
+// Trimmed, every "\" turned into "/"; "Path is empty." or "Invalid path." (".." anywhere).
+Result<std::string> normalize_relative_path(std::string_view relative);
+
+// The canonical root; "That folder is not accessible: {}" when the system cannot resolve it.
+Result<fs::path> resolve_vault_root(const std::string& vault_root);
+
+// The canonical root with the path's segments appended; no disk access.
+Result<fs::path> join_vault_path(const fs::path& canonical_root, std::string_view relative);
+
+// The absolute path of a vault-relative path inside the vault: the canonical form of an existing
+// path, the joined path of a new one (whose deepest existing ancestor must lie inside as well).
+Result<fs::path> resolve_in_vault(const std::string& vault_root, std::string_view relative);
+
+// The trimmed single name; "Folder name is empty.", "Use a single folder name without slashes."
+// or "Invalid folder name.".
+Result<std::string> validate_folder_name(std::string_view name);
+
+struct ParentFolderMessages {
+    const char* invalid;
+    const char* missing;
+};
+inline constexpr ParentFolderMessages kNewNoteParentMessages{"Invalid parent folder.", "Parent folder does not exist."};
+inline constexpr ParentFolderMessages kDestinationMessages{"Invalid destination folder.",
+                                                           "Destination folder does not exist."};
+
+struct ResolvedParent {
+    std::string normalized;  // empty for the vault root
+    fs::path canonical_root;
+};
+
+// Trimmed, "/" separators, leading and trailing "/" stripped (steps that need no disk).
+std::string normalize_parent_text(std::string_view parent);
+
+Result<ResolvedParent> resolve_parent_folder(const std::string& vault_root, std::string_view parent,
+                                             const ParentFolderMessages& messages);
+
+// "{parent}/{name}", or the name alone for the vault root.
+std::string child_relative_path(std::string_view parent, std::string_view name);
+
+// The text before the last separator, or the empty text.
+std::string parent_folder_of(std::string_view relative);
+
+// The path relative to the canonical root with "/" separators; no value when it is not below it.
+std::optional<std::string> relative_to_root(const fs::path& path, const fs::path& canonical_root);
+
+// True when the name's extension (text after its last ".", a leading dot alone being none)
+// equals `extension` without regard to ASCII case.
+bool has_extension(std::string_view file_name, std::string_view extension);
+
+}  // namespace qs

@@ -1,0 +1,17 @@
+#pragma once
+// Whole-vault operations that bring the `documents` rows back in line with the note files.
+#include <cstdint>
+#include <string>
+
+#include "support/result.h"
+
+namespace qs {
+
+// Empties the table and indexes every note again; returns how many notes were indexed.
+Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root);
+
+// Refreshes search text, hash and metadata of every note, keeping stored embeddings, and
+// indexes notes that have no row yet; returns how many notes were handled.
+Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_root);
+
+}  // namespace qs

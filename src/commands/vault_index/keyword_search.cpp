@@ -1,0 +1,81 @@
+#include "commands/vault_index/keyword_search.h"
+
+#include "commands/vault/vault_paths.h"
+#include "commands/vault_index/column_read.h"
+#include "commands/vault_index/note_indexing.h"
+#include "commands/vault_index/vault_index_db.h"
+#include "support/safe_files.h"
+#include "support/unicode_text.h"
+
+namespace qs {
+namespace {
+
+struct Candidate {
+    std::string id;
+    std::uint32_t raw;
+};
+
+// A note whose stored search text is blank is searched through its file. The file is found
+// from the note's id inside the vault, never from the stored absolute path: the database
+// travels with the vault and its contents cannot be trusted to name a file.
+std::optional<std::string> search_text_from_file(const std::string& vault_root, const std::string& id) {
+    auto path = resolve_in_vault(vault_root, id);
+    if (!path.ok()) return std::nullopt;
+    auto text = read_file_text(*path);
+    if (!text.ok()) return std::nullopt;
+    return build_body_text(*text);
+}
+
+}  // namespace
+
+std::vector<std::string> keyword_terms(std::string_view query) {
+    std::string lowered = lower_case(trim_white_space(query));
+    std::vector<std::string> terms;
+    for (auto piece : split_white_space(lowered)) terms.emplace_back(piece);
+    return terms;
+}
+
+Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency(const std::string& vault_root,
+                                                                      const std::string& query,
+                                                                      const std::optional<std::uint32_t>& limit) {
+    std::vector<std::string> terms = keyword_terms(query);
+    if (terms.empty() || terms.size() > 3) return std::vector<VaultSearchHit>{};
+
+    QS_TRY(db, open_migrated_vault_index(vault_root));
+    auto stmt = db.prepare("SELECT id, metadata, body_text FROM documents");
+    if (!stmt.ok()) return fail("Could not query documents for keyword search: " + stmt.error());
+    std::vector<Candidate> candidates;
+    bool first = true;
+    for (;;) {
+        auto step = stmt->step();
+        if (!step.ok()) {
+            if (first) return fail("Could not query documents for keyword search: " + step.error());
+            return std::move(step).take_error();
+        }
+        first = false;
+        if (!*step) break;
+        QS_TRY(id, text_column(*stmt, 0, "id"));
+        QS_TRY(metadata, text_column(*stmt, 1, "metadata"));
+        QS_TRY(body, text_column(*stmt, 2, "body_text"));
+        if (!metadata_is_searchable(metadata)) continue;
+        if (trim_white_space(body).empty()) {
+            auto from_file = search_text_from_file(vault_root, id);
+            if (!from_file) continue;
+            body = std::move(*from_file);
+        }
+        std::uint32_t raw = keyword_raw_score(lower_case(body), lower_case(id), terms);
+        if (raw > 0) candidates.push_back({std::move(id), raw});
+    }
+
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.raw != b.raw) return a.raw > b.raw;
+        return a.id < b.id;
+    });
+    std::size_t keep = effective_limit(limit, 24);
+    std::vector<VaultSearchHit> hits;
+    for (std::size_t i = 0; i < candidates.size() && i < keep; ++i)
+        hits.push_back({std::move(candidates[i].id), keyword_hit_score(candidates[i].raw)});
+    return hits;
+}
+
+}  // namespace qs

@@ -1,0 +1,163 @@
+#include "commands/vault_index/note_indexing.h"
+
+#include <openssl/evp.h>
+
+#include "commands/vault/front_matter.h"
+#include "commands/vault/vault_paths.h"
+#include "commands/vault/vault_walk.h"
+#include "commands/vault_index/vault_index_db.h"
+#include "support/safe_files.h"
+#include "support/unicode_text.h"
+
+namespace qs {
+
+std::string content_hash_hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
+namespace {
+
+// The search text and metadata of a note, from one split and one reading of its YAML.
+struct NoteFacts {
+    std::string body_text;
+    Result<std::string> metadata = std::string("{}");
+};
+
+NoteFacts note_facts(std::string_view note, bool want_metadata) {
+    NoteFacts facts;
+    std::string text;
+    if (auto split = split_front_matter(note)) {
+        auto yaml = read_yaml(split->yaml);
+        const YamlValue* title = yaml.ok() ? yaml->find("title") : nullptr;
+        std::string_view trimmed;
+        if (title && title->untagged().is_text()) trimmed = trim_white_space(title->untagged().as_text());
+        if (!trimmed.empty()) text = std::string(trimmed) + "\n";
+        text += split->body;
+        if (want_metadata && yaml.ok()) {
+            auto json = front_matter_json(yaml.value());
+            facts.metadata = json.ok() ? Result<std::string>(json_text(json.value()))
+                                       : Result<std::string>(fail("Could not convert metadata: " + json.error()));
+        }
+    } else {
+        text = note;
+    }
+    facts.body_text = std::string(utf8_prefix(text, kBodyTextMaxScalars));
+    return facts;
+}
+
+}  // namespace
+
+std::string build_body_text(std::string_view note) { return note_facts(note, false).body_text; }
+
+bool metadata_is_searchable(std::string_view metadata_json) {
+    Json metadata = Json::parse(metadata_json, nullptr, false);
+    if (metadata.is_discarded() || !metadata.is_object()) return true;
+    auto it = metadata.find("searchable");
+    if (it == metadata.end()) return true;
+    if (it->is_string()) {
+        std::string_view trimmed = trim_white_space(it->get_ref<const std::string&>());
+        return !(trimmed == "0" || ascii_iequals(trimmed, "false"));
+    }
+    if (it->is_number_integer() || it->is_number_unsigned()) return it->get<std::int64_t>() != 0;
+    if (it->is_boolean()) return it->get<bool>();
+    return true;
+}
+
+Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root, std::string_view relative) {
+    QS_TRY(normalized, normalize_relative_path(relative));
+    QS_TRY(path, resolve_in_vault(vault_root, normalized));
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(path, ec))) return fail("Cannot index " + normalized + ": not a file.");
+    if (!has_extension(path_text(path.filename()), "md")) return std::optional<IndexRow>();
+    auto text = read_file_text(path);
+    if (!text.ok()) return fail("Could not read " + normalized + ": " + text.error());
+    IndexRow row;
+    row.content_hash = content_hash_hex(text.value());
+    NoteFacts facts = note_facts(text.value(), true);
+    if (!facts.metadata.ok()) return std::move(facts.metadata).take_error();
+    row.metadata = std::move(facts.metadata).value();
+    row.body_text = std::move(facts.body_text);
+    row.id = std::move(normalized);
+    row.absolute_path = path_text(path);
+    return std::optional<IndexRow>(std::move(row));
+}
+
+IndexRowWriter::IndexRowWriter(sqlite::Database& db)
+    : m_stmt(db.prepare(
+          "INSERT INTO documents (id, absolute_path, content_hash, metadata, body_text, embedding, updated_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, NULL, datetime('now')) "
+          "ON CONFLICT(id) DO UPDATE SET absolute_path = excluded.absolute_path, content_hash = excluded.content_hash, "
+          "metadata = excluded.metadata, body_text = excluded.body_text, embedding = NULL, "
+          "updated_at = datetime('now')")) {}
+
+Status IndexRowWriter::write(const IndexRow& row) {
+    Status status = m_stmt.ok() ? Status(ok_status()) : Status(fail(m_stmt.error()));
+    if (m_stmt.ok()) {
+        m_stmt->reset();
+        m_stmt->bind(1, row.id).bind(2, row.absolute_path).bind(3, row.content_hash).bind(4, row.metadata).bind(5, row.body_text);
+        status = m_stmt->run();
+    }
+    if (!status.ok()) return fail("Could not upsert index row for " + row.id + ": " + status.error());
+    return ok_status();
+}
+
+Status upsert_index_row(sqlite::Database& db, const IndexRow& row) { return IndexRowWriter(db).write(row); }
+
+Status index_vault_file(const std::string& vault_root, std::string_view relative) {
+    QS_TRY(row, prepare_index_row(vault_root, relative));
+    if (!row) return ok_status();
+    QS_TRY(db, open_migrated_vault_index(vault_root));
+    return upsert_index_row(db, *row);
+}
+
+Status delete_index_row(const std::string& vault_root, std::string_view relative) {
+    QS_TRY(normalized, normalize_relative_path(relative));
+    QS_TRY(db, open_migrated_vault_index(vault_root));
+    auto stmt = db.prepare("DELETE FROM documents WHERE id = ?1");
+    Status status = stmt.ok() ? stmt->bind(1, normalized).run() : Status(fail(stmt.error()));
+    if (!status.ok()) return fail("Could not delete index row for " + normalized + ": " + status.error());
+    return ok_status();
+}
+
+Status reindex_after_move(const std::string& vault_root, std::string_view old_relative, std::string_view new_relative) {
+    QS_TRY(old_path, normalize_relative_path(old_relative));
+    QS_TRY(new_path, normalize_relative_path(new_relative));
+    if (old_path == new_path) return ok_status();
+    QS_TRY(root, resolve_vault_root(vault_root));
+    QS_TRY(target, resolve_in_vault(vault_root, new_path));
+    {
+        QS_TRY(db, open_migrated_vault_index(vault_root));
+        // Linux names differ by letter case, and "%" or "_" in a name are plain characters, so
+        // the prefix is compared exactly rather than with LIKE.
+        auto stmt = db.prepare("DELETE FROM documents WHERE id = ?1 OR substr(id, 1, length(?2)) = ?2");
+        Status status = stmt.ok() ? stmt->bind(1, old_path).bind(2, old_path + "/").run() : Status(fail(stmt.error()));
+        if (!status.ok()) return fail("Could not update index after rename: " + status.error());
+    }
+    std::error_code ec;
+    if (fs::is_directory(fs::status(target, ec))) return index_vault_folder(vault_root, root, target);
+    return index_vault_file(vault_root, new_path);
+}
+
+Status index_vault_folder(const std::string& vault_root, const fs::path& canonical_root, const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::status(folder, ec))) return ok_status();
+    return walk_vault(canonical_root, folder, VaultWalkOptions{false, true},
+                      [&](const fs::path& entry, bool is_folder) -> Status {
+                          if (is_folder || !has_extension(path_text(entry.filename()), "md")) return ok_status();
+                          auto relative = relative_to_root(entry, canonical_root);
+                          if (!relative) return fail("Path error indexing vault.");
+                          return index_vault_file(vault_root, *relative);
+                      });
+}
+
+}  // namespace qs

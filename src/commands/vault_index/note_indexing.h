@@ -1,0 +1,70 @@
+#pragma once
+// Keeps the `documents` rows of the vault index in step with the note files, one note at a
+// time. Each operation that reaches the database opens and migrates its own connection.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+#include "support/sqlite_db.h"
+
+namespace qs {
+
+namespace fs = std::filesystem;
+
+// Writes or refreshes the row of one note (extension "md" in any ASCII case), clearing its
+// stored embedding; an existing file of another kind is accepted and left out.
+Status index_vault_file(const std::string& vault_root, std::string_view relative);
+
+// Removes the row whose id is the normalised path; succeeds whether or not there was one.
+Status delete_index_row(const std::string& vault_root, std::string_view relative);
+
+// After a rename or move on disk: removes the rows of the old path and of everything below it
+// (a literal, case-sensitive prefix), then indexes the new path, a note or a whole folder.
+Status reindex_after_move(const std::string& vault_root, std::string_view old_relative, std::string_view new_relative);
+
+// Indexes every note below a folder; nothing happens when the path is not a folder.
+Status index_vault_folder(const std::string& vault_root, const fs::path& canonical_root, const fs::path& folder);
+
+// The row of one note as indexing writes it.
+struct IndexRow {
+    std::string id;
+    std::string absolute_path;
+    std::string content_hash;
+    std::string metadata;
+    std::string body_text;
+};
+
+// Reads and prepares the row of a note; no value for an existing file that is not a note.
+// Fails with the path rules' messages, "Cannot index {}: not a file.", "Could not read {}: {}"
+// or "Could not convert metadata: {}".
+Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root, std::string_view relative);
+
+// The insert-or-update of one row: a new row gets the defaults, an existing one its values
+// replaced; both have their embedding cleared and `updated_at` set to now.
+Status upsert_index_row(sqlite::Database& db, const IndexRow& row);
+
+// The same statement prepared once, for writing many rows on one connection.
+class IndexRowWriter {
+public:
+    explicit IndexRowWriter(sqlite::Database& db);
+    Status write(const IndexRow& row);
+
+private:
+    Result<sqlite::Statement> m_stmt;
+};
+
+// The search text: the trimmed front-matter title (when it is a non-blank text), LF and the
+// body; otherwise the body (or the whole note without front matter); at most 200,000 scalars.
+std::string build_body_text(std::string_view note);
+
+std::string content_hash_hex(std::string_view bytes);
+
+// False when the metadata's `searchable` is false, the integer 0, or a text that trimmed is
+// "0" or "false" in any ASCII case.
+bool metadata_is_searchable(std::string_view metadata_json);
+
+inline constexpr std::size_t kBodyTextMaxScalars = 200000;
+
+}  // namespace qs

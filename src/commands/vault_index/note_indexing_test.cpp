@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "commands/vault_index/note_indexing.h"
+#include "testing/vault_call_table.h"
+#include "testing/vault_index_rows.h"
+
+namespace qs {
+namespace {
+
+using namespace qs::testing;
+namespace fs = std::filesystem;
+
+Json root_args() { return args({{"vaultRoot", "$ROOT"}}); }
+
+std::set<std::string> row_ids(const TempVault& v) {
+    std::set<std::string> ids;
+    for (const auto& [id, row] : index_rows(v.root())) ids.insert(id);
+    return ids;
+}
+
+void write_note(const TempVault& v, const std::string& relative, const std::string& content = "text") {
+    ASSERT_TRUE(call("write_vault_markdown_file",
+                     args({{"vaultRoot", v.root()}, {"relativePath", relative}, {"content", content}}))
+                    .ok);
+}
+
+TEST(NoteIndexing, SearchText) {
+    const struct {
+        std::string note;
+        std::string body_text;
+    } cases[] = {
+        {"---\ntitle: Plan\n---\n\nSteps", "Plan\n\nSteps"},
+        {"---\ntitle: '  Spaced  '\n---\nX", "Spaced\nX"},
+        {"---\ntitle: 2024\n---\nX", "X"},
+        {"---\ntitle: '  '\n---\nX", "X"},
+        {"---\ntitle: !t Tagged\n---\nX", "Tagged\nX"},
+        {"---\nbad: [\n---\nX", "X"},
+        {"---\n- a\n---\nX", "X"},
+        {"# Heading\nNo block", "# Heading\nNo block"},
+        {"\xEF\xBB\xBFplain\r\ntext", "\xEF\xBB\xBFplain\r\ntext"},
+        {"\xEF\xBB\xBF---\r\ntitle: T\r\n---\r\nBody", "T\nBody"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(build_body_text(c.note), c.body_text) << c.note;
+
+    std::string long_note;
+    for (int i = 0; i < 250000; ++i) long_note += "\xC3\xA9";
+    std::string cut = build_body_text(long_note);
+    EXPECT_EQ(cut.size(), 400000u);
+}
+
+TEST(NoteIndexing, SearchableRule) {
+    const struct {
+        const char* metadata;
+        bool searchable;
+    } cases[] = {
+        {R"({"searchable":false})", false}, {R"({"searchable":0})", false},      {R"({"searchable":" FALSE "})", false},
+        {R"({"searchable":"0"})", false},   {R"({"searchable":0.0})", true},     {R"({"searchable":"no"})", true},
+        {R"({"searchable":null})", true},   {R"({"searchable":[false]})", true}, {"{}", true},
+        {"null", true},                     {"not json", true},                  {R"({"searchable":true})", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(metadata_is_searchable(c.metadata), c.searchable) << c.metadata;
+}
+
+TEST(NoteIndexing, MessagesOfSingleNoteIndexing) {
+    TempVault vault;
+    vault.mkdir("notes");
+    vault.write("notes/x.md", "bad \xFF");
+    vault.write("notes/image.png", "png");
+    vault.write("notes/nul.md", "---\n~: a\n---\n");
+    const struct {
+        const char* path;
+        const char* message;  // empty for success
+    } cases[] = {
+        {"notes", "Cannot index notes: not a file."},
+        {"notes/missing.md", "Cannot index notes/missing.md: not a file."},
+        {"notes/x.md", "Could not read notes/x.md: stream did not contain valid UTF-8"},
+        {"notes/nul.md", "Could not convert metadata: key must be a string"},
+        {"notes/image.png", ""},
+        {"a/../b.md", "Invalid path."},
+    };
+    for (const auto& c : cases) {
+        Status status = index_vault_file(vault.root(), c.path);
+        EXPECT_EQ(status.ok() ? "" : status.error(), c.message) << c.path;
+    }
+    EXPECT_EQ(row_ids(vault), std::set<std::string>{});
+}
+
+TEST(NoteIndexing, MetadataOfWrittenNotes) {
+    const struct {
+        std::string note;
+        std::string metadata;
+    } cases[] = {
+        {"---\r\ntitle: A\r\nversion: 007\r\n---\r\nBody", R"({"title":"A","version":"007"})"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF---\nn: .nan\nf: 1.0\n---\n", R"({"f":1.0,"n":null})"},
+        {"---\ntitle: A\ntitle: B\n---\nBody", "{}"},
+        {"---\n\n---\nBody", "null"},
+        {"No front matter", "{}"},
+    };
+    TempVault vault;
+    for (const auto& c : cases) {
+        write_note(vault, "n.md", c.note);
+        EXPECT_EQ(index_rows(vault.root())["n.md"].metadata, c.metadata) << c.note;
+    }
+    auto failed = call("write_vault_markdown_file",
+                       args({{"vaultRoot", vault.root()}, {"relativePath", "k.md"}, {"content", "---\n.inf: x\n---\n"}}));
+    EXPECT_EQ(failed.message(), "Could not convert metadata: float key must be finite (got NaN or +/-inf)");
+    EXPECT_EQ(vault.read("k.md"), "---\n.inf: x\n---\n");
+    EXPECT_EQ(index_rows(vault.root()).count("k.md"), 0u);
+}
+
+TEST(IndexRebuild, CountsAndRows) {
+    auto three_files = [](const TempVault& v) {
+        v.write("a.md", "A");
+        v.write("sub/b.MD", "B");
+        v.write("image.png", "P");
+        v.write("sub/.corvan/x.md", "hidden");
+    };
+    run_call_table({
+        {"empty vault rebuild", nullptr, "rebuild_vault_search_index", root_args(), true, 0},
+        {"empty vault backfill", nullptr, "backfill_vault_search_body_text", root_args(), true, 0},
+        {"notes only, index folders skipped", three_files, "rebuild_vault_search_index", root_args(), true, 2,
+         [](const TempVault& v) {
+             auto rows = index_rows(v.root());
+             EXPECT_EQ(row_ids(v), (std::set<std::string>{"a.md", "sub/b.MD"}));
+             EXPECT_FALSE(rows["a.md"].embedding);
+         }},
+        {"missing root", nullptr, "rebuild_vault_search_index", args({{"vaultRoot", "$ROOT/gone"}}), false,
+         "That folder is not accessible: No such file or directory (os error 2)"},
+    });
+}
+
+TEST(IndexRebuild, RebuildForgetsGoneNotesAndBackfillKeepsEmbeddings) {
+    TempVault vault;
+    write_note(vault, "a.md", "A");
+    write_note(vault, "gone.md", "G");
+    set_embedding(vault.root(), "a.md");
+    fs::remove(vault.path("gone.md"));
+    vault.write("a.md", "---\ntitle: New\n---\nA2");
+    vault.write("fresh.md", "F");
+
+    auto backfilled = call("backfill_vault_search_body_text", args({{"vaultRoot", vault.root()}}));
+    EXPECT_EQ(backfilled.value, 2);
+    auto rows = index_rows(vault.root());
+    EXPECT_EQ(row_ids(vault), (std::set<std::string>{"a.md", "fresh.md", "gone.md"}));
+    EXPECT_TRUE(rows["a.md"].embedding);
+    EXPECT_EQ(rows["a.md"].body_text, "New\nA2");
+    EXPECT_EQ(rows["a.md"].metadata, R"({"title":"New"})");
+    EXPECT_EQ(rows["a.md"].content_hash, content_hash_hex("---\ntitle: New\n---\nA2"));
+    EXPECT_FALSE(rows["fresh.md"].embedding);
+
+    EXPECT_EQ(call("rebuild_vault_search_index", args({{"vaultRoot", vault.root()}})).value, 2);
+    rows = index_rows(vault.root());
+    EXPECT_EQ(row_ids(vault), (std::set<std::string>{"a.md", "fresh.md"}));
+    EXPECT_FALSE(rows["a.md"].embedding);
+}
+
+// A note that cannot be indexed is passed over; the rest of the vault is still indexed.
+TEST(IndexRebuild, UnindexableNotesAreSkipped) {
+    TempVault vault;
+    vault.write("vault/good.md", "ok");
+    vault.write("vault/plan..old.md", "dots");
+    vault.write("vault/latin1.md", "caf\xE9");
+    vault.write("vault/badkey.md", "---\n~: x\n---\n");
+    vault.write("outside/secret.md", "secret");
+    fs::create_symlink(vault.path("outside/secret.md"), vault.path("vault/leak.md"));
+    fs::create_directory_symlink(vault.path("vault"), vault.path("vault/loop"));
+    std::string root = vault.root() + "/vault";
+    for (const char* command : {"rebuild_vault_search_index", "backfill_vault_search_body_text"}) {
+        auto answer = call(command, args({{"vaultRoot", root}}));
+        EXPECT_TRUE(answer.ok) << command << ": " << answer.text;
+        EXPECT_EQ(answer.value, 1) << command;
+        auto rows = index_rows(root);
+        EXPECT_EQ(rows.size(), 1u) << command;
+        EXPECT_EQ(rows.count("good.md"), 1u) << command;
+    }
+}
+
+// A failure part-way leaves the rows the index had, embeddings included.
+TEST(IndexRebuild, FailureLeavesTheOldRows) {
+    TempVault vault;
+    write_note(vault, "a.md", "A");
+    set_embedding(vault.root(), "a.md");
+    {
+        auto db = sqlite::Database::open(vault.root() + "/.corvan/index.sqlite");
+        ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON documents WHEN NEW.id = 'z.md' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .ok());
+    }
+    vault.write("z.md", "Z");
+    auto answer = call("rebuild_vault_search_index", args({{"vaultRoot", vault.root()}}));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.message(), "Could not upsert index row for z.md: refused");
+    auto rows = index_rows(vault.root());
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows["a.md"].embedding);
+}
+
+}  // namespace
+}  // namespace qs

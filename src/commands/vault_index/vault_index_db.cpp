@@ -1,0 +1,161 @@
+#include "commands/vault_index/vault_index_db.h"
+
+#include "commands/vault/vault_paths.h"
+#include "commands/vault_index/vault_index_seed.h"
+#include "support/lead_in.h"
+#include "support/os_error.h"
+#include "support/safe_files.h"
+#include "support/unicode_text.h"
+
+namespace qs {
+namespace {
+
+// The tables and indexes of a current file, each created only when missing. `body_text` is
+// not here: older files lack it, and it is appended below so that it is always the last column.
+constexpr const char* kSchemaBatch = R"sql(
+CREATE TABLE IF NOT EXISTS documents (
+  id TEXT PRIMARY KEY,
+  absolute_path TEXT NOT NULL,
+  content_hash TEXT,
+  metadata TEXT NOT NULL,
+  embedding TEXT,
+  created_at TEXT DEFAULT (datetime('now')),
+  updated_at TEXT DEFAULT (datetime('now'))
+);
+CREATE INDEX IF NOT EXISTS idx_documents_absolute_path ON documents(absolute_path);
+CREATE INDEX IF NOT EXISTS idx_documents_masters ON documents(
+  json_extract(metadata, '$.type'),
+  json_extract(metadata, '$.category'),
+  json_extract(metadata, '$.domain'),
+  json_extract(metadata, '$.status')
+);
+CREATE TABLE IF NOT EXISTS taxonomy_categories (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  label TEXT NOT NULL UNIQUE,
+  role_prompt TEXT NOT NULL DEFAULT '',
+  sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS taxonomy_category_tags (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  category_id INTEGER NOT NULL REFERENCES taxonomy_categories(id) ON DELETE CASCADE,
+  tag TEXT NOT NULL,
+  sort_order INTEGER NOT NULL DEFAULT 0,
+  UNIQUE(category_id, tag)
+);
+CREATE TABLE IF NOT EXISTS prompt_output_presets (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  stable_key TEXT NOT NULL COLLATE NOCASE UNIQUE,
+  label TEXT NOT NULL,
+  instruction TEXT NOT NULL DEFAULT '',
+  sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS prompt_templates (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  stable_key TEXT NOT NULL COLLATE NOCASE UNIQUE,
+  label TEXT NOT NULL,
+  role_category_label TEXT NOT NULL DEFAULT '',
+  template_role_prompt TEXT NOT NULL DEFAULT '',
+  template_tags_csv TEXT NOT NULL DEFAULT '',
+  lead_question TEXT NOT NULL DEFAULT '',
+  output_stable_key TEXT NOT NULL DEFAULT '',
+  constraints_json TEXT NOT NULL DEFAULT '{}',
+  sort_order INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT DEFAULT (datetime('now')),
+  updated_at TEXT DEFAULT (datetime('now'))
+);
+CREATE INDEX IF NOT EXISTS idx_documents_updated_at ON documents(updated_at);
+)sql";
+
+constexpr const char* kAutomationPrefsTable = R"sql(
+CREATE TABLE IF NOT EXISTS vault_automation_prefs (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  manual_classified_save_count INTEGER NOT NULL DEFAULT 0,
+  silent_vault_save_enabled INTEGER NOT NULL DEFAULT 0,
+  ai_taxonomy_prefill_enabled INTEGER NOT NULL DEFAULT 1
+);
+)sql";
+
+bool is_duplicate_column(const std::string& message) {
+    return message.find("duplicate column name") != std::string::npos;
+}
+
+// Appends a column that the file may already have. Another connection may have appended it
+// between our look and our change, which counts as success too.
+Status add_column(sqlite::Database& db, const std::string& alter, std::string_view lead_in) {
+    Status status = db.exec(alter);
+    if (status.ok() || is_duplicate_column(status.error())) return ok_status();
+    return fail(std::string(lead_in) + status.error());
+}
+
+Result<bool> documents_has_body_text(sqlite::Database& db) {
+    auto stmt = db.prepare("PRAGMA table_info(documents)");
+    if (!stmt.ok()) return fail("Could not inspect documents table: " + stmt.error());
+    while (true) {
+        auto row = stmt->step();
+        if (!row.ok()) {
+            // Only preparing or starting the query counts as a failure; a bad row is passed over.
+            return fail("Could not inspect documents table: " + row.error());
+        }
+        if (!row.value()) return false;
+        if (ascii_iequals(stmt->column_text(1), "body_text")) return true;
+    }
+}
+
+}  // namespace
+
+Result<sqlite::Database> open_vault_index(const std::string& vault_root) {
+    QS_TRY(root, resolve_vault_root(vault_root));
+    fs::path folder = root / kVaultIndexFolder;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail("Could not create .corvan folder: " + io_error_text(ec));
+    // The database must not be written through a link that leads out of the vault.
+    QS_CHECK(check_write_inside(folder / kVaultIndexFile, root));
+    auto db = sqlite::Database::open((folder / kVaultIndexFile).string());
+    if (!db.ok()) return fail("Could not open vault index database: " + db.error());
+    Status pragmas = db->exec("PRAGMA foreign_keys = ON;");
+    if (!pragmas.ok()) return fail("Could not configure SQLite pragmas: " + pragmas.error());
+    return std::move(db).value();
+}
+
+namespace {
+
+// The schema steps run in one immediate transaction: a new file gets its whole schema with one
+// sync instead of one per statement, and a second connection meeting the same new file waits
+// and then finds everything in place.
+Status ensure_schema(sqlite::Database& db) {
+    auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
+    if (!tx.ok()) return fail("Vault index migration failed: " + tx.error());
+    QS_CHECK(with_lead_in(db.exec(kSchemaBatch), "Vault index migration failed: "));
+
+    QS_TRY(has_body_text, documents_has_body_text(db));
+    if (!has_body_text)
+        QS_CHECK(add_column(db, "ALTER TABLE documents ADD COLUMN body_text TEXT NOT NULL DEFAULT ''",
+                            "Could not add documents.body_text column: "));
+    QS_CHECK(add_column(db, "ALTER TABLE prompt_templates ADD COLUMN template_role_prompt TEXT NOT NULL DEFAULT ''",
+                        "Could not ensure prompt_templates.template_role_prompt column: "));
+    QS_CHECK(add_column(db, "ALTER TABLE prompt_templates ADD COLUMN template_tags_csv TEXT NOT NULL DEFAULT ''",
+                        "Could not ensure prompt_templates.template_tags_csv column: "));
+    return with_lead_in(tx->commit(), "Vault index migration failed: ");
+}
+
+}  // namespace
+
+Status migrate_vault_index(sqlite::Database& db) {
+    QS_CHECK(ensure_schema(db));
+
+    QS_CHECK(seed_taxonomy(db));
+    QS_CHECK(seed_output_presets(db));
+    QS_CHECK(seed_prompt_templates(db));
+    QS_CHECK(with_lead_in(db.exec(kAutomationPrefsTable), "Could not ensure vault_automation_prefs: "));
+    QS_CHECK(seed_automation_prefs(db));
+    return ok_status();
+}
+
+Result<sqlite::Database> open_migrated_vault_index(const std::string& vault_root) {
+    QS_TRY(db, open_vault_index(vault_root));
+    QS_CHECK(migrate_vault_index(db));
+    return db;
+}
+
+}  // namespace qs

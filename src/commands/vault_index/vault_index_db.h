@@ -1,0 +1,29 @@
+#pragma once
+// The vault's index database, `.corvan/index.sqlite` under the canonical vault root: opening it
+// and bringing its schema and seed rows up to date. Every command that needs it calls
+// `open_vault_index` and then `migrate_vault_index` (or `open_migrated_vault_index`), runs its
+// own statements and lets the connection close before it replies.
+#include <string>
+
+#include "support/result.h"
+#include "support/sqlite_db.h"
+
+namespace qs {
+
+inline constexpr const char* kVaultIndexFolder = ".corvan";
+inline constexpr const char* kVaultIndexFile = "index.sqlite";
+
+// Resolves the vault root, creates `.corvan` when missing, opens the file with a busy timeout
+// of 5000 ms and switches foreign keys on. Fails with "That folder is not accessible: {}",
+// "Could not create .corvan folder: {}", "Could not open vault index database: {}" or
+// "Could not configure SQLite pragmas: {}".
+Result<sqlite::Database> open_vault_index(const std::string& vault_root);
+
+// Creates what is missing of the schema, appends the columns that older files lack and seeds
+// every empty catalogue table. Safe to run any number of times, also from two connections at once.
+Status migrate_vault_index(sqlite::Database& db);
+
+// Both of the above, in order.
+Result<sqlite::Database> open_migrated_vault_index(const std::string& vault_root);
+
+}  // namespace qs

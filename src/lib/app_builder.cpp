@@ -1,0 +1,54 @@
+#include "lib/app_builder.h"
+
+namespace qs {
+namespace {
+
+Status no_settings(const AppConfig&) { return ok_status(); }
+
+// The updater keeps nothing in code: everything it needs must come from the compiled block,
+// so a build without an endpoint or a key cannot check or verify updates and must not start.
+Status check_updater_settings(const AppConfig& config) {
+    if (config.updater.endpoints.empty()) return fail("no update endpoint is configured");
+    for (const auto& endpoint : config.updater.endpoints)
+        if (!endpoint.starts_with("https://")) return fail("update endpoint is not HTTPS: " + endpoint);
+    if (config.updater.pubkey.empty()) return fail("no update public key is configured");
+    return ok_status();
+}
+
+}  // namespace
+
+AppBuilder& AppBuilder::plugin(ShellPlugin plugin) {
+    m_plugins.push_back(std::move(plugin));
+    return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+    m_setup = std::move(hook);
+    return *this;
+}
+
+Status AppBuilder::init_plugins(const AppConfig& config) const {
+    for (const auto& plugin : m_plugins) {
+        if (!plugin.init) continue;
+        auto status = plugin.init(config);
+        if (!status) return fail("failed to initialize plugin `" + plugin.name + "`: " + status.error());
+    }
+    return ok_status();
+}
+
+Status AppBuilder::run_setup(const AppHandle& app) const {
+    if (!m_setup) return ok_status();
+    auto status = m_setup(app);
+    if (!status) return fail("error encountered during setup hook: " + status.error());
+    return ok_status();
+}
+
+void register_shell_plugins(AppBuilder& builder) {
+    builder.plugin({"process", no_settings})
+        .plugin({"updater", check_updater_settings})
+        .plugin({"opener", no_settings})
+        .plugin({"dialog", no_settings})
+        .plugin({"fs", no_settings});
+}
+
+}  // namespace qs

@@ -1,0 +1,78 @@
+#include "shell/browser/control_loop.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+
+namespace qs::loopback {
+namespace {
+
+sigset_t stop_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+}  // namespace
+
+void block_stop_signals() {
+    sigset_t set = stop_signals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+std::string handle_control_line(EventStream& events, std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    constexpr std::string_view verb = "emit ";
+    if (!line.starts_with(verb)) return "refused expected: emit EVENT JSON";
+    line.remove_prefix(verb.size());
+    auto space = line.find(' ');
+    std::string_view event = line.substr(0, space);
+    std::string_view payload_text = space == std::string_view::npos ? std::string_view("null") : line.substr(space + 1);
+    if (event.empty()) return "refused no event name";
+    Json payload = Json::parse(payload_text, nullptr, false);
+    if (payload.is_discarded()) return "refused the payload is not valid JSON";
+    std::size_t reached = events.emit_counted(event, payload);
+    return "emitted " + std::string(event) + " " + std::to_string(reached);
+}
+
+void run_control_loop(EventStream& events, bool read_stdin) {
+    sigset_t set = stop_signals();
+    int sfd = signalfd(-1, &set, SFD_CLOEXEC);
+    if (sfd < 0) throw std::runtime_error("signalfd failed");
+    std::string pending;
+    bool stdin_open = read_stdin;
+    for (;;) {
+        pollfd fds[2] = {{sfd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        int n = poll(fds, stdin_open ? 2 : 1, -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents & POLLIN) break;
+        if (stdin_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buf[4096];
+            ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+            if (got <= 0) {
+                stdin_open = false;
+                continue;
+            }
+            pending.append(buf, static_cast<std::size_t>(got));
+            for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+                std::string answer = handle_control_line(events, std::string_view(pending).substr(0, nl));
+                pending.erase(0, nl + 1);
+                std::fputs((answer + "\n").c_str(), stdout);
+                std::fflush(stdout);
+            }
+        }
+    }
+    close(sfd);
+}
+
+}  // namespace qs::loopback

@@ -1,0 +1,191 @@
+// The loopback host's parts that have no HTTP in them: its command line, the call body, the
+// event stream, the dialog script and the main queue.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <vector>
+
+#include "shell/browser/control_loop.h"
+#include "shell/browser/dialog_script.h"
+#include "shell/browser/event_stream.h"
+#include "shell/browser/host_options.h"
+#include "shell/browser/invoke_request.h"
+#include "shell/browser/main_queue.h"
+
+namespace qs::loopback {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HostOptions, ParsesEachForm) {
+    auto serve = parse_host_options({"--port", "8123", "--dialog-script", "a.json", "--events-from-stdin"});
+    ASSERT_TRUE(serve.ok()) << serve.error();
+    EXPECT_EQ(serve->port, 8123);
+    EXPECT_EQ(serve->dialog_script, "a.json");
+    EXPECT_TRUE(serve->events_from_stdin);
+    EXPECT_FALSE(serve->invoke_name);
+
+    auto plain = parse_host_options({});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain->port, 0) << "no --port: any free port";
+
+    auto invoke = parse_host_options({"--invoke", "list_vault_entries", R"({"vaultRoot":"/v"})"});
+    ASSERT_TRUE(invoke.ok()) << invoke.error();
+    EXPECT_EQ(invoke->invoke_name, "list_vault_entries");
+    EXPECT_EQ(invoke->invoke_args, Json::parse(R"({"vaultRoot":"/v"})"));
+
+    auto no_args = parse_host_options({"--invoke", "vault_root_is_accessible", "--dialog-script", "d.json"});
+    ASSERT_TRUE(no_args.ok()) << no_args.error();
+    EXPECT_EQ(no_args->invoke_args, Json::object());
+    EXPECT_EQ(no_args->dialog_script, "d.json");
+}
+
+TEST(HostOptions, RefusesWhatItCannotUse) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--port"}, "--port needs a port number"},
+        {{"--port", "65536"}, "--port takes a number from 0 to 65535, not 65536"},
+        {{"--port", "80x"}, "--port takes a number from 0 to 65535, not 80x"},
+        {{"--port", "-1"}, "--port takes a number from 0 to 65535, not -1"},
+        {{"--invoke"}, "--invoke needs a command name"},
+        {{"--invoke", "x", "{x"}, "ARGS_JSON is not valid JSON: {x"},
+        {{"--dialog-script"}, "--dialog-script needs a file"},
+        {{"--bogus"}, "unknown argument --bogus"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_host_options(c.args);
+        ASSERT_FALSE(parsed.ok()) << c.message;
+        EXPECT_EQ(parsed.error(), c.message);
+    }
+}
+
+TEST(InvokeBody, TakesNameAndArgumentsAsSent) {
+    auto call = parse_invoke_body(R"({"cmd":"list_vault_entries","args":{"vaultRoot":null}})");
+    ASSERT_TRUE(call.ok());
+    EXPECT_EQ(call->name, "list_vault_entries");
+    EXPECT_EQ(call->args, Json::parse(R"({"vaultRoot":null})"));
+
+    auto bare = parse_invoke_body(R"({"cmd":" Nope "})");
+    ASSERT_TRUE(bare.ok());
+    EXPECT_EQ(bare->name, " Nope ") << "the name is passed on untrimmed";
+    EXPECT_EQ(bare->args, Json::object());
+
+    for (const char* body : {"", "[]", "{", R"({"args":{}})", R"({"cmd":5})", R"("cmd")"})
+        EXPECT_FALSE(parse_invoke_body(body).ok()) << body;
+}
+
+TEST(EventStream, EverySubscriberGetsEveryLaterEventInOrder) {
+    EventStream stream;
+    EXPECT_EQ(stream.emit_counted("before", 0), 0u) << "nobody listening yet";
+    auto a = stream.subscribe();
+    auto b = stream.subscribe();
+    EXPECT_EQ(stream.emit_counted("vault-changed", Json::parse(R"({"path":"a\nb.md"})")), 2u);
+    stream.emit("progress", 0.5);
+
+    for (auto& s : {a, b}) {
+        std::string frame;
+        ASSERT_EQ(s->next(0ms, frame), EventSubscriber::Wait::Frame);
+        EXPECT_EQ(frame, "data: {\"event\":\"vault-changed\",\"id\":2,\"payload\":{\"path\":\"a\\nb.md\"}}\n\n");
+        ASSERT_EQ(s->next(0ms, frame), EventSubscriber::Wait::Frame);
+        EXPECT_EQ(frame, "data: {\"event\":\"progress\",\"id\":3,\"payload\":0.5}\n\n");
+        EXPECT_EQ(s->next(0ms, frame), EventSubscriber::Wait::Idle);
+    }
+
+    stream.unsubscribe(a);
+    EXPECT_EQ(stream.emit_counted("late", nullptr), 1u);
+}
+
+TEST(EventStream, CloseWakesWaitersAfterTheirPendingFrames) {
+    EventStream stream;
+    auto s = stream.subscribe();
+    stream.emit("last", true);
+    auto waiter = std::async(std::launch::async, [&] {
+        std::string frame;
+        std::vector<EventSubscriber::Wait> seen;
+        for (;;) {
+            auto w = s->next(std::chrono::hours(1), frame);
+            seen.push_back(w);
+            if (w == EventSubscriber::Wait::Closed) return seen;
+        }
+    });
+    stream.close();
+    auto seen = waiter.get();
+    EXPECT_EQ(seen, (std::vector{EventSubscriber::Wait::Frame, EventSubscriber::Wait::Closed}));
+    std::string frame;
+    EXPECT_EQ(stream.subscribe()->next(0ms, frame), EventSubscriber::Wait::Closed) << "a late page finds the stream ended";
+}
+
+TEST(ControlLine, EmitsOrSaysWhyNot) {
+    EventStream stream;
+    auto page = stream.subscribe();
+    struct Case {
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {R"(emit demo {"n": 1})", "emitted demo 1"},
+        {"emit bare\r", "emitted bare 1"},
+        {"emit demo {oops", "refused the payload is not valid JSON"},
+        {"emit ", "refused no event name"},
+        {"shout demo", "refused expected: emit EVENT JSON"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(handle_control_line(stream, c.line), c.answer) << c.line;
+    std::string frame;
+    ASSERT_EQ(page->next(0ms, frame), EventSubscriber::Wait::Frame);
+    EXPECT_EQ(frame, "data: {\"event\":\"demo\",\"id\":1,\"payload\":{\"n\":1}}\n\n");
+    ASSERT_EQ(page->next(0ms, frame), EventSubscriber::Wait::Frame);
+    EXPECT_EQ(frame, "data: {\"event\":\"bare\",\"id\":2,\"payload\":null}\n\n");
+}
+
+TEST(DialogScript, AnswersInOrderThenCancels) {
+    auto script = DialogScript::from_json(Json::parse(R"(["/home/u/Vault", null, "/tmp/x"])"));
+    ASSERT_TRUE(script.ok()) << script.error();
+    EXPECT_EQ(script->next_folder(), "/home/u/Vault");
+    EXPECT_EQ(script->next_folder(), std::nullopt);
+    EXPECT_EQ(script->next_folder(), "/tmp/x");
+    EXPECT_EQ(script->next_folder(), std::nullopt);
+    EXPECT_EQ(DialogScript().next_folder(), std::nullopt) << "no script: cancelled";
+}
+
+TEST(DialogScript, RefusesMalformedScripts) {
+    EXPECT_EQ(DialogScript::from_json(Json::parse(R"({"a":1})")).error(), "the dialog script must be a JSON array");
+    EXPECT_EQ(DialogScript::from_json(Json::parse(R"(["/a", 5])")).error(),
+              "dialog script entry 1 is neither a string nor null");
+
+    auto dir = std::filesystem::temp_directory_path() / ("qs-dialog-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "bad.json") << "[\"/a\",";
+    std::ofstream(dir / "good.json") << "[\"/a\"]";
+    EXPECT_EQ(DialogScript::load(dir / "bad.json").error(), "the dialog script " + (dir / "bad.json").string() + " is not valid JSON");
+    EXPECT_FALSE(DialogScript::load(dir / "missing.json").ok());
+    auto good = DialogScript::load(dir / "good.json");
+    ASSERT_TRUE(good.ok());
+    EXPECT_EQ(good->next_folder(), "/a");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(MainQueue, RunsTasksOneAtATimeInPostOrder) {
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    {
+        MainQueue queue;
+        for (int i = 0; i < 200; ++i) {
+            queue.post([&, i] {
+                if (running.fetch_add(1) != 0) overlapped = true;
+                order.push_back(i);
+                running.fetch_sub(1);
+            });
+        }
+        queue.stop();
+    }
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(order.size(), 200u) << "stop runs what was posted before it";
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+}
+
+}  // namespace
+}  // namespace qs::loopback

@@ -1,0 +1,104 @@
+#include "shell/gtk/desktop_app.h"
+
+#include <string>
+
+#include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/command_bridge.h"
+#include "shell/gtk/event_loop.h"
+#include "shell/gtk/load_report.h"
+#include "shell/gtk/main_window.h"
+#include "shell/gtk/navigation_policy.h"
+#include "shell/gtk/page_scripts.h"
+#include "shell/page_origin.h"
+
+namespace qs {
+namespace {
+
+std::string display_failure() {
+    const char* name = gdk_get_display_arg_name();
+    if (name && *name) return std::string("cannot open display ") + name;
+    return "cannot open display: no DISPLAY or WAYLAND_DISPLAY is set";
+}
+
+// Web storage and caches live under the identifier, so they survive restarts and updates. The
+// folders are made private before WebKit fills them with its own, world-readable defaults.
+WebKitWebsiteDataManager* persistent_data_manager(const std::string& identifier) {
+    char* data = g_build_filename(g_get_user_data_dir(), identifier.c_str(), "webview", nullptr);
+    char* cache = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+    g_mkdir_with_parents(data, 0700);
+    g_mkdir_with_parents(cache, 0700);
+    auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data, "base-cache-directory", cache,
+                     nullptr));
+    g_free(data);
+    g_free(cache);
+    return manager;
+}
+
+void on_window_destroyed(GtkWidget*, gpointer open_windows) {
+    if (--*static_cast<int*>(open_windows) == 0) gtk_main_quit();
+}
+
+// window.close() of the page ends its window as the window controls will.
+void on_view_close(WebKitWebView* view, gpointer) {
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (gtk_widget_is_toplevel(window)) gtk_widget_destroy(window);
+}
+
+}  // namespace
+
+GtkDesktopApp::GtkDesktopApp(const AppBuilder& builder, const AppContext& context)
+    : m_builder(builder), m_context(context) {}
+
+Status GtkDesktopApp::build() {
+    adopt_event_loop_thread();
+    if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
+    QS_CHECK(m_builder.init_plugins(m_context.config));
+    set_default_window_icon(m_context.default_window_icon);
+
+    WebKitWebsiteDataManager* data = persistent_data_manager(m_context.config.identifier);
+    m_web_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    register_asset_scheme(m_web_context, m_context);
+    return ok_status();
+}
+
+Status GtkDesktopApp::open_window(const WindowConfig& config) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    install_page_scripts(content);
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context,
+                                              "user-content-manager", content, "settings", settings, nullptr));
+    g_object_unref(settings);
+    install_command_bridge(content, view, m_context, m_shell);
+    g_object_unref(content);
+    install_navigation_policy(view);
+    install_load_report(view);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
+
+    GtkWindow* window = create_configured_window(config, view);
+    ++m_open_windows;
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), &m_open_windows);
+    if (config.label == "main") {
+        m_shell.attach_main_window(window, view);
+        m_main_view = view;
+    }
+    webkit_web_view_load_uri(view, page_url(config.url).c_str());
+    return ok_status();
+}
+
+Status GtkDesktopApp::open_windows() {
+    for (const auto& config : m_context.config.windows)
+        if (config.create) QS_CHECK(open_window(config));
+    // Everything so far ran on this thread without returning to the loop, so the page's first
+    // message waits until the hook is done.
+    return m_builder.run_setup(AppHandle{&m_shell});
+}
+
+void GtkDesktopApp::run() {
+    if (m_open_windows > 0) gtk_main();
+}
+
+}  // namespace qs

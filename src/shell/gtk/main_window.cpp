@@ -1,0 +1,59 @@
+#include "shell/gtk/main_window.h"
+
+#include "shell/gtk/event_loop.h"
+
+namespace qs {
+
+GtkWindowFrame::GtkWindowFrame(GtkWindow* window) : m_window(window) {
+    g_object_add_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
+}
+
+GtkWindowFrame::~GtkWindowFrame() {
+    if (m_window) g_object_remove_weak_pointer(G_OBJECT(m_window), reinterpret_cast<gpointer*>(&m_window));
+}
+
+Status GtkWindowFrame::set_decorations(bool on) {
+    if (!m_window) return fail("the window has already been destroyed");
+    // On the event-loop thread this applies at once; from elsewhere it waits its turn there.
+    auto* window = GTK_WINDOW(g_object_ref(m_window));
+    run_on_event_loop([window, on] {
+        gtk_window_set_decorated(window, on);
+        g_object_unref(window);
+    });
+    return ok_status();
+}
+
+Status GtkWindowFrame::set_shadow(bool on) {
+    if (!m_window) return fail("the window has already been destroyed");
+    // GTK3 draws a shadow only around its own client-side frame, which an undecorated toplevel
+    // does not have; on X11 and Wayland the compositor decides about shadows of such windows.
+    // The wish is kept so the frame reports it truthfully; there is nothing to switch.
+    m_shadow = on;
+    return ok_status();
+}
+
+GtkWindow* create_configured_window(const WindowConfig& config, WebKitWebView* view) {
+    GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_default_size(window, config.width, config.height);
+    gtk_window_set_resizable(window, config.resizable);
+    gtk_window_set_decorated(window, config.decorations);
+    gtk_window_set_deletable(window, config.closable);
+    gtk_window_set_accept_focus(window, config.focusable);
+    gtk_window_set_focus_on_map(window, config.focus);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    if (config.visible) gtk_window_present(window);
+    return window;
+}
+
+void set_default_window_icon(std::span<const std::uint8_t> rgba_32x32) {
+    if (rgba_32x32.size() != 32 * 32 * 4) return;
+    // The pixels are constant program data, so the image refers to them without a copy.
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(rgba_32x32.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
+                                               nullptr, nullptr);
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+}
+
+}  // namespace qs

@@ -1,0 +1,334 @@
+// Drives the real page of window "main" inside the desktop host: what the page gets through the
+// bridge, from our scheme, from the page scripts, and where it may navigate. Needs an X display
+// (CTest runs it under with_xvfb.py).
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "lib/app_builder.h"
+#include "lib/setup_main_window.h"
+#include "shell/embedded_assets.h"
+#include "shell/gtk/desktop_app.h"
+#include "shell/gtk/platform_workarounds.h"
+#include "shell/page_origin.h"
+#include "support/json.h"
+
+namespace qs {
+namespace {
+
+struct Host {
+    AppBuilder builder;
+    AppContext context;
+    std::unique_ptr<GtkDesktopApp> app;
+};
+
+Host* g_host = nullptr;
+std::string g_opened_file;  // where the stand-in system handler writes each address it is given
+
+void write_file(const std::string& path, const std::string& text, int mode) {
+    ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr)) << path;
+    g_chmod(path.c_str(), mode);
+}
+
+// The system's handler for web, mail and telephone addresses, replaced by one that records them,
+// so that nothing outside the test is launched.
+void install_recording_url_handler(const std::string& home) {
+    std::string data = g_getenv("XDG_DATA_HOME"), config = g_getenv("XDG_CONFIG_HOME");
+    g_opened_file = home + "/opened.txt";
+    std::string recorder = home + "/record-url";
+    write_file(recorder, "#!/bin/sh\necho \"$1\" >> '" + g_opened_file + "'\n", 0755);
+    g_mkdir_with_parents((data + "/applications").c_str(), 0700);
+    std::string schemes = "x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;";
+    write_file(data + "/applications/qs-record-url.desktop",
+               "[Desktop Entry]\nType=Application\nName=Record URL\nNoDisplay=true\nExec=" + recorder +
+                   " %u\nMimeType=" + schemes + "\n",
+               0644);
+    std::string defaults = "[Default Applications]\n";
+    for (const char* s : {"http", "https", "mailto", "tel"})
+        defaults += std::string("x-scheme-handler/") + s + "=qs-record-url.desktop\n";
+    write_file(config + "/mimeapps.list", defaults, 0644);
+}
+
+std::string opened_addresses() {
+    char* text = nullptr;
+    if (!g_file_get_contents(g_opened_file.c_str(), &text, nullptr, nullptr)) return {};
+    std::string out(text);
+    g_free(text);
+    return out;
+}
+
+void spin_until(const bool& done) {
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+}
+
+struct LoadOutcome {
+    bool done = false;
+    bool finished = false;
+    std::string failure;
+};
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* outcome = static_cast<LoadOutcome*>(data);
+    if (event == WEBKIT_LOAD_FINISHED) {
+        outcome->finished = outcome->failure.empty();
+        outcome->done = true;
+    }
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer data) {
+    static_cast<LoadOutcome*>(data)->failure = error->message;
+    return FALSE;
+}
+
+// Waits for the current load of the view to end, started by `start`.
+template <class Start>
+LoadOutcome load(WebKitWebView* view, Start start) {
+    LoadOutcome outcome;
+    gulong changed = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &outcome);
+    gulong failed = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &outcome);
+    start();
+    spin_until(outcome.done);
+    g_signal_handler_disconnect(view, changed);
+    g_signal_handler_disconnect(view, failed);
+    return outcome;
+}
+
+WebKitWebView* view() { return g_host->app->main_view(); }
+
+struct ScriptResult {
+    bool done = false;
+    std::string json;
+    std::string error;
+};
+
+void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* out = static_cast<ScriptResult*>(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) {
+        char* json = jsc_value_to_json(value, 0);
+        out->json = json ? json : "undefined";
+        g_free(json);
+        g_object_unref(value);
+    } else {
+        out->error = error->message;
+        g_error_free(error);
+    }
+    out->done = true;
+}
+
+// Key order of objects coming back from the page is the engine's; compare without it.
+using PageValue = nlohmann::json;
+
+// Runs `body` as an async function in the page and returns its result as parsed JSON.
+PageValue in_page(const std::string& body) {
+    ScriptResult result;
+    webkit_web_view_call_async_javascript_function(view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                   on_script_done, &result);
+    spin_until(result.done);
+    EXPECT_EQ(result.error, "") << body;
+    return PageValue::parse(result.json, nullptr, false);
+}
+
+PageValue post(const std::string& message_js) {
+    return in_page("return await window.webkit.messageHandlers.bridge.postMessage(" + message_js + ");");
+}
+
+class DesktopPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char* home = g_dir_make_tmp("qs-page-check-XXXXXX", nullptr);
+        ASSERT_NE(home, nullptr);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+            char* dir = g_build_filename(home, name, nullptr);
+            g_mkdir_with_parents(dir, 0700);
+            g_setenv(name, dir, TRUE);
+            g_free(dir);
+        }
+        install_recording_url_handler(home);
+        g_free(home);
+        apply_webview_platform_workarounds();
+
+        g_host = new Host;
+        register_shell_plugins(g_host->builder);
+        g_host->builder.setup(setup_main_window);
+        g_host->context = build_app_context(embedded_assets());
+        g_host->app = std::make_unique<GtkDesktopApp>(g_host->builder, g_host->context);
+        auto built = g_host->app->build();
+        ASSERT_TRUE(built.ok()) << built.error();
+        // The page's load has begun but reports nothing before the loop turns.
+        auto opened = g_host->app->open_windows();
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        ASSERT_TRUE(load(view(), [] {}).finished);
+    }
+};
+
+TEST_F(DesktopPage, EveryCallThroughTheBridgeResolvesOnceWithStatusAndValue) {
+    struct Case {
+        const char* message;
+        const char* reply;
+    } cases[] = {
+        {R"({cmd: 'list_vault_entries', args: {}})",
+         R"({"status":"error","value":"invalid args `vaultRoot` for command `list_vault_entries`: command )"
+         R"(list_vault_entries missing required key vaultRoot"})"},
+        {R"({cmd: 'set_vault_markdown_searchable', args: {vaultRoot: '/v', relativePath: 'a.md', searchable: 1}})",
+         R"({"status":"error","value":"invalid args `searchable` for command `set_vault_markdown_searchable`: )"
+         R"(invalid type: integer `1`, expected a boolean"})"},
+        // Answered from a task thread and carried back to the main loop.
+        {R"({cmd: 'extract_pdf_plain_text_from_path', args: {}})",
+         R"({"status":"error","value":"invalid args `absolutePath` for command `extract_pdf_plain_text_from_path`: )"
+         R"(command extract_pdf_plain_text_from_path missing required key absolutePath"})"},
+        {R"({cmd: 'List_vault_entries', args: {}})", R"({"status":"error","value":"Command List_vault_entries not found"})"},
+        {R"({cmd: 'plugin:fs|read_file', args: {path: '/etc/passwd'}})",
+         R"({"status":"error","value":"Command plugin:fs|read_file not allowed by ACL"})"},
+        {R"('just text')", R"({"status":"error","value":"The bridge message is not an object with cmd and args."})"},
+        {R"({args: {}})", R"({"status":"error","value":"The bridge message has no command name."})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(post(c.message), PageValue::parse(c.reply)) << c.message;
+
+    // Several calls in flight at once each get their own answer.
+    PageValue both = in_page(R"(
+        const b = window.webkit.messageHandlers.bridge;
+        const [x, y] = await Promise.all([b.postMessage({cmd: 'nope_x', args: {}}),
+                                          b.postMessage({cmd: 'extract_pdf_plain_text_from_path', args: null})]);
+        return [x.value, y.status];)");
+    EXPECT_EQ(both, PageValue::parse(R"(["Command nope_x not found","error"])"));
+}
+
+TEST_F(DesktopPage, OurSchemeServesTheAssetsWithTypesAndThePolicyOnPagesOnly) {
+    PageValue served = in_page(R"(
+        const head = async (path) => {
+          const r = await fetch(path);
+          return [r.status, r.headers.get('content-type'), r.headers.get('content-security-policy') !== null];
+        };
+        const script = new URL(document.querySelector('script[type=module]').src).pathname;
+        const policy = (await fetch('/')).headers.get('content-security-policy');
+        return {
+          secure: window.isSecureContext,
+          origin: location.origin,
+          root: await head('/'),
+          missing: await head('/no/such/page'),
+          script: await head(script),
+          logo: await head('/quillstack-logo.webp'),
+          scriptSrc: policy.split('; ').find((d) => d.startsWith('script-src ')).split(' ').slice(0, 2),
+          styleSrc: policy.split('; ').find((d) => d.startsWith('style-src ')),
+          nonce: policy.includes("'nonce-"),
+        };)");
+    EXPECT_EQ(served["secure"], true);
+    EXPECT_EQ(served["root"], PageValue::parse(R"([200,"text/html",true])"));
+    EXPECT_EQ(served["missing"], PageValue::parse(R"([200,"text/html",true])"));
+    EXPECT_EQ(served["script"], PageValue::parse(R"([200,"text/javascript",false])"));
+    EXPECT_EQ(served["logo"], PageValue::parse(R"([200,"image/webp",false])"));
+    EXPECT_EQ(served["scriptSrc"][0], "script-src");
+    EXPECT_EQ(served["scriptSrc"][1], "'self'");
+    EXPECT_EQ(served["styleSrc"], "style-src 'self' 'unsafe-inline'");
+    EXPECT_EQ(served["nonce"], false);
+}
+
+TEST_F(DesktopPage, AlertReturnsAtOnceAndConfirmReturnsAPromise) {
+    PageValue dialogs = in_page(R"(
+        const alerted = window.alert('saved');
+        const asked = window.confirm('Delete the note?');
+        return [alerted === undefined, asked instanceof Promise, typeof (await asked)];)");
+    EXPECT_EQ(dialogs, PageValue::parse(R"([true,true,"boolean"])"));
+}
+
+TEST_F(DesktopPage, LinkClicksGoToTheOpenerOnlyForBlankTargetsOrCtrlShiftAndAllowedSchemes) {
+    struct Case {
+        const char* href;
+        const char* target;
+        const char* init;  // MouseEvent options besides bubbles and cancelable
+        bool taken;        // the script prevented the default action
+    } cases[] = {
+        {"https://example.invalid/a", "_blank", "{button: 0}", true},
+        {"http://example.invalid/a", "_blank", "{button: 0}", true},
+        {"mailto:someone@example.invalid", "_blank", "{button: 0}", true},
+        {"tel:+15550100", "_blank", "{button: 0}", true},
+        {"https://example.invalid/a", "", "{button: 0, ctrlKey: true}", true},
+        {"https://example.invalid/a", "", "{button: 0, shiftKey: true}", true},
+        {"https://example.invalid/a", "_blank", "{button: 0, altKey: true}", false},
+        {"https://example.invalid/a", "_blank", "{button: 0, metaKey: true}", false},
+        {"https://example.invalid/a", "_blank", "{button: 1}", false},
+        {"file:///etc/passwd", "_blank", "{button: 0}", false},
+        {"https://example.invalid/a", "", "{button: 0}", false},
+        {"https://example.invalid/a", "_self", "{button: 0}", false},
+        {"#here", "_blank", "{button: 0}", false},
+    };
+    for (const auto& c : cases) {
+        // The link sits in a shadow root: the front end's own document-level link policy sees
+        // only the shadow host as the target and leaves the click to the page script under test,
+        // which finds the link through the event's composed path.
+        std::string body = std::string("const host = document.createElement('div');"
+                                       "const root = host.attachShadow({mode: 'open'});"
+                                       "const a = document.createElement('a');") +
+                           "a.href = " + json_text(Json(c.href)) + "; a.target = " + json_text(Json(c.target)) +
+                           "; const inner = document.createElement('span'); a.appendChild(inner);"
+                           "root.appendChild(a); document.body.appendChild(host);"
+                           "const event = new MouseEvent('click', Object.assign({bubbles: true, cancelable: true, "
+                           "composed: true}, " +
+                           c.init + "));"
+                           // Runs after the page script's listener; keeps the view where it is.
+                           "let taken; const probe = (e) => { taken = e.defaultPrevented; e.preventDefault(); };"
+                           "window.addEventListener('click', probe);"
+                           "inner.dispatchEvent(event); window.removeEventListener('click', probe); host.remove();"
+                           "return taken;";
+        EXPECT_EQ(in_page(body), c.taken) << c.href << " " << c.target << " " << c.init;
+    }
+}
+
+TEST_F(DesktopPage, EventsFromAnyThreadReachThePageListenerInOrderWithTheirPayload) {
+    in_page("window.__got = []; window.__quillstackEvent = (e, id, p) => window.__got.push([e, id, p]); return null;");
+    std::thread([] {
+        g_host->app->shell().emit_event("download-progress", PageValue::parse(R"({"chunk":512,"note":"</script>"})"));
+        g_host->app->shell().emit_event("download-finished", nullptr);
+    }).join();
+    PageValue got;
+    do got = in_page("return window.__got;");
+    while (got.size() < 2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0][0], "download-progress");
+    EXPECT_EQ(got[0][2], PageValue::parse(R"({"chunk":512,"note":"</script>"})"));
+    EXPECT_EQ(got[1][0], "download-finished");
+    EXPECT_TRUE(got[1][2].is_null());
+    EXPECT_LT(got[0][1].get<long>(), got[1][1].get<long>());
+}
+
+// Last: these move the view away from the page and back.
+TEST_F(DesktopPage, NavigationNeverLeavesOurOriginAndTheBridgeServesOnlyOurPages) {
+    for (const char* uri : {"https://example.invalid/", "file:///etc/passwd", "data:text/html,<p>x</p>"}) {
+        webkit_web_view_load_uri(view(), uri);
+        // Until the decision the view names the address asked for; an ignored navigation puts the
+        // page's own address back.
+        ASSERT_STREQ(webkit_web_view_get_uri(view()), uri);
+        while (!is_own_page_url(webkit_web_view_get_uri(view()))) g_main_context_iteration(nullptr, TRUE);
+        EXPECT_EQ(in_page("return location.origin;"), "quillstack://app") << uri;
+    }
+
+    // What the user asked for in the page opens with the system's handler, the page stays.
+    in_page("location.href = 'https://example.invalid/asked'; return null;");
+    while (opened_addresses().empty())
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(20000);
+    EXPECT_EQ(opened_addresses(), "https://example.invalid/asked\n");
+    EXPECT_EQ(in_page("return location.origin;"), "quillstack://app");
+
+    // A blank document is followed, but it is not one of our pages: the bridge refuses it.
+    ASSERT_TRUE(load(view(), [] { webkit_web_view_load_uri(view(), "about:blank"); }).finished);
+    EXPECT_EQ(post("{cmd: 'list_vault_entries', args: {}}"),
+              PageValue::parse(R"({"status":"error","value":"The command bridge serves only Quillstack's own pages."})"));
+    EXPECT_EQ(in_page("return String(window.confirm).includes('[native code]');"), true);  // no page scripts
+
+    ASSERT_TRUE(load(view(), [] { webkit_web_view_load_uri(view(), "quillstack://app/index.html"); }).finished);
+    EXPECT_EQ(post("{cmd: 'nope', args: {}}"), PageValue::parse(R"({"status":"error","value":"Command nope not found"})"));
+}
+
+}  // namespace
+}  // namespace qs
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,175 @@
+#include "support/safe_files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "support/os_error.h"
+#include "support/unicode_text.h"
+
+namespace qs {
+namespace {
+
+Status errno_failure(int error) { return fail(io_error_text(error)); }
+
+Status write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno_failure(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ok_status();
+}
+
+void sync_folder_of(const fs::path& path) {
+    int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace
+
+bool path_lies_inside(const fs::path& path, const fs::path& root) {
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        // A trailing separator of the root shows up as an empty last component.
+        if (r->empty() && std::next(r) == root.end()) return true;
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+fs::path real_path(const fs::path& path, std::error_code& ec) {
+    ec.clear();
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        ec = std::error_code(errno, std::generic_category());
+        return {};
+    }
+    fs::path out(resolved);
+    ::free(resolved);
+    return out;
+}
+
+Result<fs::path> canonical_path(const fs::path& path) {
+    std::error_code ec;
+    fs::path canonical = real_path(path, ec);
+    if (ec) return fail(io_error_text(ec));
+    return canonical;
+}
+
+Status check_write_inside(const fs::path& target, const fs::path& canonical_root) {
+    fs::path existing = target;
+    std::error_code ec;
+    while (!fs::exists(fs::symlink_status(existing, ec))) {
+        if (!existing.has_relative_path()) break;
+        existing = existing.parent_path();
+    }
+    // A dangling link cannot be canonicalised: where it leads is unknown, so it is refused.
+    fs::path real = real_path(existing, ec);
+    if (ec || !path_lies_inside(real, canonical_root)) return fail(kPathEscapesText);
+    return ok_status();
+}
+
+Status create_file_exclusive(const fs::path& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno_failure(errno);
+    Status status = write_all(fd, bytes);
+    if (status.ok() && ::fsync(fd) != 0) status = errno_failure(errno);
+    if (::close(fd) != 0 && status.ok()) status = errno_failure(errno);
+    if (!status.ok()) ::unlink(path.c_str());
+    return status;
+}
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes) {
+    struct stat existing {};
+    bool had_file = ::stat(path.c_str(), &existing) == 0;
+    if (had_file && S_ISDIR(existing.st_mode)) return errno_failure(EISDIR);
+
+    std::string temp_name = ".";
+    temp_name += path.filename().string();
+    temp_name += ".tmp-XXXXXX";
+    std::string temp = (path.parent_path() / temp_name).string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return errno_failure(errno);
+
+    Status status = ok_status();
+    // Keep the permission bits of the note being replaced; a new note gets the usual ones.
+    mode_t mode = had_file ? (existing.st_mode & 07777) : (0666 & ~[] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+    }());
+    if (::fchmod(fd, mode) != 0) status = errno_failure(errno);
+    // The replaced note keeps its owner where the system lets us; it is no failure otherwise.
+    if (had_file && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        (void)!::fchown(fd, existing.st_uid, existing.st_gid);
+    if (status.ok()) status = write_all(fd, bytes);
+    if (status.ok() && ::fsync(fd) != 0) status = errno_failure(errno);
+    if (::close(fd) != 0 && status.ok()) status = errno_failure(errno);
+    if (status.ok() && ::rename(temp.c_str(), path.c_str()) != 0) status = errno_failure(errno);
+    if (!status.ok()) {
+        ::unlink(temp.c_str());
+        return status;
+    }
+    sync_folder_of(path);
+    return ok_status();
+}
+
+Status rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return ok_status();
+    return errno_failure(errno);
+}
+
+Result<std::string> read_file_bytes(const fs::path& path) {
+    // Non-blocking, so that a named pipe in the vault reads as empty instead of holding the call.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(io_error_text(errno));
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            return fail(io_error_text(error));
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+Result<std::string> read_file_text(const fs::path& path) {
+    QS_TRY(bytes, read_file_bytes(path));
+    if (!is_valid_utf8(bytes)) return fail(kInvalidUtf8Text);
+    return bytes;
+}
+
+bool exists_following_links(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::status(path, ec));
+}
+
+bool entry_exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
+
+}  // namespace qs

@@ -1,0 +1,52 @@
+#pragma once
+// File-system operations that keep writes inside a chosen root and never lose old content:
+// containment of paths, exclusive creation, atomic replacement, renames that never replace.
+// Every failure message is the system's text (io_error_text) unless said otherwise.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace qs {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kPathEscapesText = "Path escapes the chosen folder.";
+
+// True when the first components of `path` are exactly those of `root` (letter case included).
+bool path_lies_inside(const fs::path& path, const fs::path& root);
+
+// The absolute form with every link followed and every "." and ".." gone.
+Result<fs::path> canonical_path(const fs::path& path);
+// The same with an error code, as std::filesystem::canonical but with one system call.
+fs::path real_path(const fs::path& path, std::error_code& ec);
+
+// Where a write to `target` would really land must stay inside `canonical_root`: the deepest
+// ancestor that exists (the target itself when it exists) is canonicalised and must lie inside.
+// Fails with "Path escapes the chosen folder.".
+Status check_write_inside(const fs::path& target, const fs::path& canonical_root);
+
+// Creates the file, which must not exist yet; the last component is never followed as a link.
+Status create_file_exclusive(const fs::path& path, std::string_view bytes);
+
+// Replaces the file's whole content through a synced temporary file in the same folder, so a
+// failure leaves the old content as it was. Creates the file when it is missing.
+Status write_file_atomic(const fs::path& path, std::string_view bytes);
+
+// Renames without ever replacing an entry that exists at `to`.
+Status rename_no_replace(const fs::path& from, const fs::path& to);
+
+Result<std::string> read_file_bytes(const fs::path& path);
+// The whole file, which must be valid UTF-8 ("stream did not contain valid UTF-8" otherwise).
+Result<std::string> read_file_text(const fs::path& path);
+
+// Whether an entry stands at the path: following links (a dangling link is none), or as the
+// entry itself (a dangling link counts).
+bool exists_following_links(const fs::path& path);
+bool entry_exists(const fs::path& path);
+
+// The path as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string path_text(const fs::path& path);
+
+}  // namespace qs

@@ -1,0 +1,29 @@
+// The link tests of the document-wide link policy and the display form of a Windows path.
+// Pure text functions: no DOM, no shell.
+
+const EXTERNAL_SCHEME = /^(https?:\/\/|mailto:)/i;
+
+export function isExternalHref(href: string): boolean {
+  return EXTERNAL_SCHEME.test(href.trim());
+}
+
+/** True for a link that must not navigate the page (relative paths, other schemes). */
+export function isInertLocalHref(href: string | null | undefined): boolean {
+  if (href == null) return false;
+  const text = href.trim();
+  if (text === '' || text === '#') return false;
+  if (text.startsWith('#') && !text.includes(':')) return false;
+  if (/^lucide:/i.test(text)) return false;
+  if (isExternalHref(text)) return false;
+  return true;
+}
+
+const EXTENDED_UNC_PREFIX = '\\\\?\\UNC\\';
+const EXTENDED_PREFIX = '\\\\?\\';
+
+export function stripExtendedPathPrefix(path: string): string {
+  const text = path.trim();
+  if (text.startsWith(EXTENDED_UNC_PREFIX)) return '\\\\' + text.slice(EXTENDED_UNC_PREFIX.length);
+  if (text.startsWith(EXTENDED_PREFIX)) return text.slice(EXTENDED_PREFIX.length);
+  return text;
+}

@@ -1,0 +1,37 @@
+// The front end's build-time settings, fixed by the Vite build from its VITE_ variables.
+import {
+  backendConfiguredIn,
+  devGatewayPathIn,
+  requireSettingFrom,
+  webSiteBaseUrlFrom,
+  type BuildSettingName,
+  type BuildSettings,
+} from './buildSettingsRules';
+
+export const buildSettings: BuildSettings = Object.freeze({
+  SUPABASE_URL: import.meta.env.VITE_SUPABASE_URL ?? '',
+  SUPABASE_ANON_KEY: import.meta.env.VITE_SUPABASE_ANON_KEY ?? '',
+  GATEWAY_URL: import.meta.env.VITE_GATEWAY_URL ?? '',
+  MEMORY_PACKS_CATALOG_URL: import.meta.env.VITE_MEMORY_PACKS_CATALOG_URL ?? '',
+  DASHBOARD_URL: import.meta.env.VITE_DASHBOARD_URL ?? '',
+});
+
+export function requireBuildSetting(name: BuildSettingName): string {
+  return requireSettingFrom(buildSettings, name);
+}
+
+export function isBackendConfigured(): boolean {
+  return backendConfiguredIn(buildSettings);
+}
+
+export function isDevGatewayPath(): boolean {
+  return devGatewayPathIn(buildSettings);
+}
+
+export function webSiteBaseUrl(): string {
+  return webSiteBaseUrlFrom(buildSettings);
+}
+
+export function signUpUrl(): string {
+  return `${webSiteBaseUrl()}/signup`;
+}

@@ -1,0 +1,147 @@
+import { lazy, Suspense, useCallback, useState, type MouseEvent } from 'react';
+import { CircleHelp, LogOut, Settings } from 'lucide-react';
+import { AppLogo } from '../AppLogo';
+import { stripExtendedPathPrefix } from '../links';
+import {
+  currentPlatform,
+  isShellPlatform,
+  platformDrawsWindowControls,
+  platformHasDragArea,
+  type Platform,
+} from '../platform';
+import type { Theme } from '../theme';
+import type { WorkspaceMode } from '../root/workspaceMode';
+import { windowCommand } from '../windowApi';
+import { GuideLoadBoundary } from './GuideLoadBoundary';
+import { ThemeToggle } from './ThemeToggle';
+import { WindowControls } from './WindowControls';
+import { WorkspaceSwitch } from './WorkspaceSwitch';
+
+const HelpManualModal = lazy(() => import('../guide/HelpManualModal').then((m) => ({ default: m.HelpManualModal })));
+
+export interface TitleBarProps {
+  saveFolderRoot: string | null;
+  theme: Theme;
+  onToggleTheme(): void;
+  onOpenSettings(): void;
+  onOpenAccountSettings(): void;
+  authSignedIn: boolean;
+  authLoading: boolean;
+  onSignOut(): void;
+  workspaceMode: WorkspaceMode;
+  onWorkspaceModeChange(mode: WorkspaceMode): void;
+}
+
+const PLATFORM_CLASS: Record<Platform, string> = {
+  macos: 'qv-titlebar-macos',
+  linux: 'qv-titlebar-linux',
+  windows: 'qv-titlebar-windows',
+  unknown: '',
+};
+
+function platformClass(): string {
+  return isShellPlatform() ? PLATFORM_CLASS[currentPlatform()] : '';
+}
+
+export function TitleBar(props: TitleBarProps) {
+  const [headerClass] = useState(() => ['qv-titlebar', platformClass()].filter(Boolean).join(' '));
+  const [helpOpen, setHelpOpen] = useState(false);
+  const closeHelp = useCallback(() => setHelpOpen(false), []);
+  const inShell = isShellPlatform();
+  const dragArea = inShell && platformHasDragArea();
+  const windowControls = inShell && platformDrawsWindowControls();
+  const folder = props.saveFolderRoot ? stripExtendedPathPrefix(props.saveFolderRoot) : null;
+
+  // Only a press on the block's own background moves the window; the logo and texts do not.
+  const onBrandMouseDown = (e: MouseEvent<HTMLDivElement>) => {
+    if (e.button !== 0 || e.target !== e.currentTarget || e.detail > 1) return;
+    void windowCommand('start_dragging').catch(() => undefined);
+  };
+  const onBrandDoubleClick = () => void windowCommand('toggle_maximize').catch(() => undefined);
+
+  return (
+    <header className={headerClass}>
+      <div className="qv-titlebar-inner titlebar-row">
+        <div
+          className="qv-titlebar-brand titlebar-brand"
+          data-qs-drag-region={dragArea ? 'true' : undefined}
+          onMouseDown={dragArea ? onBrandMouseDown : undefined}
+          onDoubleClick={dragArea ? onBrandDoubleClick : undefined}
+        >
+          <AppLogo />
+          <div className="titlebar-brand-text">
+            <div className="titlebar-product">Quillstack</div>
+            {folder ? (
+              <div className="titlebar-folder" title={folder}>
+                Default document directory: {folder}
+              </div>
+            ) : (
+              <div className="titlebar-folder">Default document directory not set yet</div>
+            )}
+          </div>
+        </div>
+        <div className="qv-titlebar-workspace">
+          <WorkspaceSwitch
+            workspaceMode={props.workspaceMode}
+            authSignedIn={props.authSignedIn}
+            onWorkspaceModeChange={props.onWorkspaceModeChange}
+            onOpenAccountSettings={props.onOpenAccountSettings}
+          />
+        </div>
+        <div className="qv-titlebar-actions titlebar-actions">
+          {helpOpen ? (
+            <GuideLoadBoundary onFailure={closeHelp}>
+              <Suspense fallback={null}>
+                <HelpManualModal open onClose={closeHelp} />
+              </Suspense>
+            </GuideLoadBoundary>
+          ) : null}
+          <ThemeToggle theme={props.theme} onToggleTheme={props.onToggleTheme} />
+          {props.authLoading ? null : props.authSignedIn ? (
+            <button
+              type="button"
+              className="qv-button titlebar-button"
+              aria-label="Sign out of Quillstack account"
+              title="Sign out (your files stay on this computer)"
+              onClick={props.onSignOut}
+            >
+              <LogOut className="button-icon" aria-hidden="true" />
+              Sign out
+            </button>
+          ) : (
+            <button
+              type="button"
+              className="qv-button titlebar-button"
+              aria-label="Sign in to use AI chat"
+              title="Sign in to use AI chat (your files work without signing in)"
+              onClick={props.onOpenAccountSettings}
+            >
+              Sign in
+            </button>
+          )}
+          <button
+            type="button"
+            className="qv-button titlebar-button"
+            aria-label="Open settings"
+            title="Settings"
+            onClick={props.onOpenSettings}
+          >
+            <Settings className="button-icon" aria-hidden="true" />
+            Settings
+          </button>
+          <button
+            type="button"
+            className="qv-button titlebar-button"
+            aria-label="Open user guide"
+            title="User guide"
+            onClick={() => setHelpOpen(true)}
+          >
+            <CircleHelp className="button-icon" aria-hidden="true" />
+            Help
+          </button>
+          {windowControls ? <WindowControls /> : null}
+        </div>
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,43 @@
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { UpdaterMachine } from './updaterMachine';
+import { isUpdaterAvailable, readInstalledVersion, shellUpdaterDeps } from './updaterShell';
+import type { UpdaterValue } from './UpdaterContext';
+
+export function useUpdaterState(): UpdaterValue {
+  const [machine] = useState(() => new UpdaterMachine(shellUpdaterDeps));
+  const state = useSyncExternalStore(
+    (listener) => machine.subscribe(listener),
+    () => machine.state,
+  );
+  const [installedVersion, setInstalledVersion] = useState<string | null>(null);
+  const available = isUpdaterAvailable();
+
+  useEffect(() => {
+    if (!isUpdaterAvailable()) return;
+    let cancelled = false;
+    readInstalledVersion().then(
+      (version) => {
+        if (!cancelled) setInstalledVersion(version);
+      },
+      () => undefined,
+    );
+    return () => {
+      cancelled = true;
+    };
+  }, []);
+
+  useEffect(() => machine.scheduleAutomaticCheck(), [machine]);
+
+  return useMemo(
+    () => ({
+      available,
+      installedVersion,
+      state,
+      checkForUpdates: () => machine.check(true),
+      dismissAvailableUpdate: () => machine.dismiss(),
+      installAvailableUpdate: () => machine.install(),
+      clearUpdateError: () => machine.clearError(),
+    }),
+    [available, installedVersion, state, machine],
+  );
+}
