@@ -30,7 +30,7 @@ void block_stop_signals() {
 std::string handle_control_line(EventStream& events, std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     constexpr std::string_view verb = "emit ";
-    if (!line.starts_with(verb)) return "refused expected: emit EVENT JSON";
+    if (!line.starts_with(verb)) return "refused expected: emit EVENT JSON, drag JSON, close or state";
     line.remove_prefix(verb.size());
     auto space = line.find(' ');
     std::string_view event = line.substr(0, space);
@@ -42,7 +42,38 @@ std::string handle_control_line(EventStream& events, std::string_view line) {
     return "emitted " + std::string(event) + " " + std::to_string(reached);
 }
 
-void run_control_loop(EventStream& events, bool read_stdin) {
+namespace {
+
+Json window_state(ScriptedEdge& edge) {
+    Json dialogs = Json::array();
+    for (const AskedDialog& d : edge.dialogs_asked())
+        dialogs.push_back(Json{{"dialog", dialog_kind_name(d.kind)}, {"shown", d.shown}});
+    return Json{{"maximized", edge.maximized()},   {"minimized", edge.minimized()},
+                {"destroyed", edge.destroyed()},   {"openedUrls", edge.opened_urls()},
+                {"dialogsAsked", dialogs},         {"answersLeft", edge.answers_left()},
+                {"scriptFaults", edge.script_faults()}, {"exitCode", edge.exit_code() ? Json(*edge.exit_code()) : Json()},
+                {"restarts", edge.restarts()}};
+}
+
+}  // namespace
+
+std::string handle_control_line(LoopbackShell& shell, std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line == "close") return shell.edge().request_close() ? "close held" : "close destroyed";
+    if (line == "state") return "state " + json_text(window_state(shell.edge()));
+    constexpr std::string_view drag = "drag ";
+    if (line.starts_with(drag)) {
+        Json body = Json::parse(line.substr(drag.size()), nullptr, false);
+        if (body.is_discarded()) return "refused the drag is not valid JSON";
+        auto event = parse_drag_event(body);
+        if (!event.ok()) return "refused " + event.error();
+        shell.edge().inject_drag(*event);
+        return "dragged " + body["phase"].get<std::string>();
+    }
+    return handle_control_line(shell.events(), line);
+}
+
+void run_control_loop(LoopbackShell& shell, bool read_stdin) {
     sigset_t set = stop_signals();
     int sfd = signalfd(-1, &set, SFD_CLOEXEC);
     if (sfd < 0) throw std::runtime_error("signalfd failed");
@@ -65,7 +96,7 @@ void run_control_loop(EventStream& events, bool read_stdin) {
             }
             pending.append(buf, static_cast<std::size_t>(got));
             for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-                std::string answer = handle_control_line(events, std::string_view(pending).substr(0, nl));
+                std::string answer = handle_control_line(shell, std::string_view(pending).substr(0, nl));
                 pending.erase(0, nl + 1);
                 std::fputs((answer + "\n").c_str(), stdout);
                 std::fflush(stdout);

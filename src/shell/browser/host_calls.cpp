@@ -15,7 +15,8 @@ ReplyFn one_shot(ReplyFn reply) {
     };
 }
 
-Reply call_on_main(MainQueue& queue, const AppContext& context, AppHandle app, std::string name, Json args) {
+Reply call_on_main(MainQueue& queue, const AppContext& context, ShellPlugins& plugins, AppHandle app, std::string name,
+                   Json args) {
     auto answer = std::make_shared<std::promise<Reply>>();
     std::future<Reply> future = answer->get_future();
     CommandRequest request;
@@ -24,7 +25,7 @@ Reply call_on_main(MainQueue& queue, const AppContext& context, AppHandle app, s
     request.app = app;
     request.reply = one_shot([answer](Reply r) { answer->set_value(std::move(r)); });
     auto shared = std::make_shared<CommandRequest>(std::move(request));
-    queue.post([&context, shared] { route_call(context, std::move(*shared)); });
+    queue.post([&context, &plugins, shared] { route_call(context, plugins, std::move(*shared)); });
     return future.get();
 }
 

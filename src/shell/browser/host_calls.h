@@ -6,13 +6,15 @@
 #include "lib/channel.h"
 #include "shell/app_context.h"
 #include "shell/browser/main_queue.h"
+#include "shell/shell_plugins.h"
 
 namespace qs::loopback {
 
 // Posts the call to the main queue and blocks the calling thread (an HTTP worker, or the
 // program's main thread for --invoke) until its one answer, which asynchronous commands give
 // from their own threads.
-Reply call_on_main(MainQueue& queue, const AppContext& context, AppHandle app, std::string name, Json args);
+Reply call_on_main(MainQueue& queue, const AppContext& context, ShellPlugins& plugins, AppHandle app, std::string name,
+                   Json args);
 
 // A reply function that passes on the first answer only; the router answers once, and this
 // keeps a fault elsewhere from answering an HTTP request twice.

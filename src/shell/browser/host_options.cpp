@@ -11,8 +11,10 @@ const char* const host_usage =
     "Serves Quillstack's page and command channel on 127.0.0.1 and prints the page's address,\n"
     "key included, as the first line of standard output. With --invoke, runs one command and\n"
     "prints \"ok <json>\" or \"error <json>\".\n"
-    "  --dialog-script FILE  answers for the folder dialogs: a JSON array of paths and nulls\n"
-    "  --events-from-stdin   read \"emit EVENT JSON\" lines and send each event to the page\n";
+    "  --dialog-script FILE  answers for the dialogs, in order: a JSON array of folder paths, nulls\n"
+    "                        (a cancelled folder dialog) and records such as\n"
+    "                        {\"dialog\": \"message\", \"button\": \"Yes\"} or {\"dialog\": \"save\", \"path\": \"/x.pdf\"}\n"
+    "  --events-from-stdin   read control lines: \"emit EVENT JSON\", \"drag JSON\", \"close\", \"state\"\n";
 
 namespace {
 

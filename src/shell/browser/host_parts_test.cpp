@@ -9,6 +9,8 @@
 
 #include "shell/browser/control_loop.h"
 #include "shell/browser/dialog_script.h"
+#include "shell/browser/loopback_shell.h"
+#include "shell/call_router.h"
 #include "shell/browser/event_stream.h"
 #include "shell/browser/host_options.h"
 #include "shell/browser/invoke_request.h"
@@ -130,7 +132,7 @@ TEST(ControlLine, EmitsOrSaysWhyNot) {
         {"emit bare\r", "emitted bare 1"},
         {"emit demo {oops", "refused the payload is not valid JSON"},
         {"emit ", "refused no event name"},
-        {"shout demo", "refused expected: emit EVENT JSON"},
+        {"shout demo", "refused expected: emit EVENT JSON, drag JSON, close or state"},
     };
     for (const auto& c : cases) EXPECT_EQ(handle_control_line(stream, c.line), c.answer) << c.line;
     std::string frame;
@@ -140,31 +142,82 @@ TEST(ControlLine, EmitsOrSaysWhyNot) {
     EXPECT_EQ(frame, "data: {\"event\":\"bare\",\"id\":2,\"payload\":null}\n\n");
 }
 
-TEST(DialogScript, AnswersInOrderThenCancels) {
-    auto script = DialogScript::from_json(Json::parse(R"(["/home/u/Vault", null, "/tmp/x"])"));
-    ASSERT_TRUE(script.ok()) << script.error();
-    EXPECT_EQ(script->next_folder(), "/home/u/Vault");
-    EXPECT_EQ(script->next_folder(), std::nullopt);
-    EXPECT_EQ(script->next_folder(), "/tmp/x");
-    EXPECT_EQ(script->next_folder(), std::nullopt);
-    EXPECT_EQ(DialogScript().next_folder(), std::nullopt) << "no script: cancelled";
+LoopbackShell shell_with(const std::string& script) {
+    auto answers = dialog_script_from_json(Json::parse(script));
+    EXPECT_TRUE(answers.ok()) << answers.error();
+    return LoopbackShell(answers.ok() ? *answers : std::vector<ScriptedAnswer>{}, main_window_permissions(), "0.1.6");
+}
+
+TEST(DialogScript, FolderAnswersInOrderThenCancels) {
+    auto answers = dialog_script_from_json(Json::parse(R"(["/home/u/Vault", null, "/tmp/x"])"));
+    ASSERT_TRUE(answers.ok()) << answers.error();
+    LoopbackShell shell(*answers, main_window_permissions(), "0.1.6");
+    EXPECT_EQ(shell.pick_folder_blocking("Choose"), "/home/u/Vault");
+    EXPECT_EQ(shell.pick_folder_blocking("Choose"), std::nullopt);
+    EXPECT_EQ(shell.pick_folder_blocking("Choose"), "/tmp/x");
+    EXPECT_EQ(shell.pick_folder_blocking("Choose"), std::nullopt);
+    LoopbackShell unscripted({}, main_window_permissions(), "0.1.6");
+    EXPECT_EQ(unscripted.pick_folder_blocking("Choose"), std::nullopt) << "no script: cancelled";
 }
 
 TEST(DialogScript, RefusesMalformedScripts) {
-    EXPECT_EQ(DialogScript::from_json(Json::parse(R"({"a":1})")).error(), "the dialog script must be a JSON array");
-    EXPECT_EQ(DialogScript::from_json(Json::parse(R"(["/a", 5])")).error(),
-              "dialog script entry 1 is neither a string nor null");
+    EXPECT_EQ(dialog_script_from_json(Json::parse(R"({"a":1})")).error(), "the dialog script must be a JSON array");
+    EXPECT_EQ(dialog_script_from_json(Json::parse(R"(["/a", 5])")).error(),
+              "dialog script entry 1 is neither a string, null nor an answer record");
+    EXPECT_FALSE(dialog_script_from_json(Json::parse(R"([{"dialog": "confirm"}])")).ok());
 
     auto dir = std::filesystem::temp_directory_path() / ("qs-dialog-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "bad.json") << "[\"/a\",";
-    std::ofstream(dir / "good.json") << "[\"/a\"]";
-    EXPECT_EQ(DialogScript::load(dir / "bad.json").error(), "the dialog script " + (dir / "bad.json").string() + " is not valid JSON");
-    EXPECT_FALSE(DialogScript::load(dir / "missing.json").ok());
-    auto good = DialogScript::load(dir / "good.json");
+    std::ofstream(dir / "good.json") << "[\"/a\", {\"dialog\": \"message\", \"button\": \"Yes\"}]";
+    EXPECT_EQ(load_dialog_script(dir / "bad.json").error(), "the dialog script " + (dir / "bad.json").string() + " is not valid JSON");
+    EXPECT_FALSE(load_dialog_script(dir / "missing.json").ok());
+    auto good = load_dialog_script(dir / "good.json");
     ASSERT_TRUE(good.ok());
-    EXPECT_EQ(good->next_folder(), "/a");
+    ASSERT_EQ(good->size(), 2u);
+    EXPECT_EQ((*good)[0].kind, DialogKind::Folder);
+    EXPECT_EQ((*good)[1].button, "Yes");
     std::filesystem::remove_all(dir);
+}
+
+TEST(ControlLine, DrivesTheStandInWindow) {
+    LoopbackShell shell = shell_with("[]");
+    auto page = shell.events().subscribe();
+    auto call = [&](const std::string& name, Json args) {
+        std::optional<Reply> got;
+        CommandRequest req;
+        req.name = name;
+        req.args = std::move(args);
+        req.reply = [&](Reply r) { got = r; };
+        AppContext context;
+        context.permissions = &main_window_permissions();
+        route_call(context, shell.plugins(), std::move(req));
+        return got;
+    };
+    EXPECT_EQ(handle_control_line(shell, R"(drag {"phase":"drop","paths":["/a.md"],"position":{"x":1,"y":2}})"),
+              "dragged drop");
+    ASSERT_TRUE(call("plugin:event|listen", Json{{"event", "window://drag-drop"}})->ok);
+    EXPECT_EQ(handle_control_line(shell, R"(drag {"phase":"drop","paths":["/a.md"],"position":{"x":1,"y":2}})"),
+              "dragged drop");
+    EXPECT_EQ(handle_control_line(shell, R"(drag {"phase":"hover"})").rfind("refused Drag event: unknown phase", 0), 0u);
+    EXPECT_EQ(handle_control_line(shell, "drag {"), "refused the drag is not valid JSON");
+    std::string frame;
+    ASSERT_EQ(page->next(0ms, frame), EventSubscriber::Wait::Frame);  // only the drop made while listened for
+    EXPECT_EQ(frame, "data: {\"event\":\"window://drag-drop\",\"id\":1,\"payload\":{\"paths\":[\"/a.md\"],"
+                     "\"position\":{\"x\":1.0,\"y\":2.0}}}\n\n");
+    EXPECT_EQ(page->next(0ms, frame), EventSubscriber::Wait::Idle);
+
+    ASSERT_TRUE(call("plugin:window|toggle_maximize", Json::object())->ok);
+    ASSERT_TRUE(call("plugin:opener|open_url", Json{{"url", "https://example.org/"}})->ok);
+    Json state = Json::parse(handle_control_line(shell, "state").substr(6));
+    EXPECT_EQ(state["maximized"], true);
+    EXPECT_EQ(state["openedUrls"], Json::array({"https://example.org/"}));
+    EXPECT_EQ(state["destroyed"], false);
+
+    ASSERT_TRUE(call("plugin:event|listen", Json{{"event", "window://close-requested"}})->ok);
+    EXPECT_EQ(handle_control_line(shell, "close"), "close held");
+    LoopbackShell unlistened = shell_with("[]");
+    EXPECT_EQ(handle_control_line(unlistened, "close"), "close destroyed");
 }
 
 TEST(MainQueue, RunsTasksOneAtATimeInPostOrder) {

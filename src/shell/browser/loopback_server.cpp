@@ -119,7 +119,7 @@ void LoopbackServer::add_routes() {
         if (!key || !key_matches(*key, m_key)) return refuse_key(res);
         auto call = parse_invoke_body(req.body);
         if (!call.ok()) return answer_call(res, 400, error_reply(call.error()));
-        Reply reply = call_on_main(m_queue, m_context, AppHandle{&m_shell}, std::move(call->name), std::move(call->args));
+        Reply reply = call_on_main(m_queue, m_context, m_shell.plugins(), AppHandle{&m_shell}, std::move(call->name), std::move(call->args));
         answer_call(res, 200, reply);
     });
 

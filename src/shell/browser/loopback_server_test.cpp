@@ -34,7 +34,7 @@ protected:
     const std::string m_key = std::string(63, '7') + "e";
     EmbeddedAssets m_assets{};
     AppContext m_context;
-    LoopbackShell m_shell{DialogScript{}};
+    LoopbackShell m_shell{{}, main_window_permissions(), "0.1.6"};
     MainQueue m_queue;
     LoopbackServer m_server{m_context, m_shell, m_queue, m_key};
     std::uint16_t m_port = 0;

@@ -6,6 +6,7 @@
 
 #include "shell/app_context.h"
 #include "shell/browser/control_loop.h"
+#include "shell/browser/dialog_script.h"
 #include "shell/browser/host_calls.h"
 #include "shell/browser/host_key.h"
 #include "shell/browser/host_options.h"
@@ -19,7 +20,9 @@ constexpr int kStartFailure = 101;
 
 int invoke_once(const qs::AppContext& context, qs::loopback::LoopbackShell& shell, const qs::loopback::HostOptions& options) {
     qs::loopback::MainQueue queue;
-    qs::Reply reply = qs::loopback::call_on_main(queue, context, qs::AppHandle{&shell}, *options.invoke_name, options.invoke_args);
+    // Plugin names go through the window's permission check here as well, as if the page called.
+    qs::Reply reply = qs::loopback::call_on_main(queue, context, shell.plugins(), qs::AppHandle{&shell},
+                                                 *options.invoke_name, options.invoke_args);
     std::cout << (reply.ok ? "ok " : "error ") << reply.json << std::endl;
     return reply.ok ? 0 : 1;
 }
@@ -33,7 +36,7 @@ int serve(const qs::AppContext& context, qs::loopback::LoopbackShell& shell, con
     }
     server.start();
     std::cout << server.page_address() << std::endl;
-    qs::loopback::run_control_loop(shell.events(), options.events_from_stdin);
+    qs::loopback::run_control_loop(shell, options.events_from_stdin);
     server.stop();
     queue.stop();
     return 0;
@@ -51,9 +54,9 @@ int main(int argc, char** argv) {
         std::cout << qs::loopback::host_usage;
         return 0;
     }
-    qs::loopback::DialogScript dialogs;
+    std::vector<qs::ScriptedAnswer> dialogs;
     if (options->dialog_script) {
-        auto loaded = qs::loopback::DialogScript::load(*options->dialog_script);
+        auto loaded = qs::loopback::load_dialog_script(*options->dialog_script);
         if (!loaded.ok()) {
             std::cerr << "quillstack-host: " << loaded.error() << "\n";
             return kUsageError;
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
     if (!options->invoke_name) qs::loopback::block_stop_signals();
     try {
         qs::AppContext context = qs::build_app_context(qs::embedded_assets());
-        qs::loopback::LoopbackShell shell(std::move(dialogs));
+        qs::loopback::LoopbackShell shell(std::move(dialogs), *context.permissions, context.config.version_text);
         return options->invoke_name ? invoke_once(context, shell, *options) : serve(context, shell, *options);
     } catch (const std::exception& e) {
         std::cerr << "quillstack-host: " << e.what() << "\n";

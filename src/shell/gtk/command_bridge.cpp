@@ -15,6 +15,8 @@ struct BridgeState {
     WebKitWebView* view;
     const AppContext* context;
     ShellServices* shell;
+    ShellPlugins* plugins;
+    std::string label;
 };
 
 // The page's pending promise. WebKit objects are touched on the event loop only, so an answer
@@ -86,7 +88,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     request.args = std::move(call->args);
     request.app.shell = state.shell;
     request.reply = [pending](Reply r) { PendingReply::answer(pending, std::move(r)); };
-    route_call(*state.context, std::move(request));
+    route_call(*state.context, *state.plugins, std::move(request), CallOrigin{state.label, state.label, true});
     return TRUE;
 }
 
@@ -95,8 +97,9 @@ void free_state(gpointer data, GClosure*) { delete static_cast<BridgeState*>(dat
 }  // namespace
 
 void install_command_bridge(WebKitUserContentManager* content_manager, WebKitWebView* view,
-                            const AppContext& context, ShellServices& shell) {
-    auto* state = new BridgeState{view, &context, &shell};
+                            const AppContext& context, ShellServices& shell, ShellPlugins& plugins,
+                            const std::string& label) {
+    auto* state = new BridgeState{view, &context, &shell, &plugins, label};
     g_signal_connect_data(content_manager, "script-message-with-reply-received::bridge",
                           G_CALLBACK(on_bridge_message), state, free_state, GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, "bridge", nullptr);

@@ -5,12 +5,15 @@
 
 #include "lib/app_handle.h"
 #include "shell/app_context.h"
+#include "shell/shell_plugins.h"
 
 namespace qs {
 
 // Installs the handler on `content_manager`. Calls are taken only while `view` shows a page of
-// our own origin. `context` and `shell` must outlive the view.
+// our own origin; plugin calls are checked as coming from the window `label`. `context`,
+// `shell` and `plugins` must outlive the view.
 void install_command_bridge(WebKitUserContentManager* content_manager, WebKitWebView* view,
-                            const AppContext& context, ShellServices& shell);
+                            const AppContext& context, ShellServices& shell, ShellPlugins& plugins,
+                            const std::string& label);
 
 }  // namespace qs

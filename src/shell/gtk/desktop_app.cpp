@@ -72,13 +72,17 @@ Status GtkDesktopApp::open_window(const WindowConfig& config) {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context,
                                               "user-content-manager", content, "settings", settings, nullptr));
     g_object_unref(settings);
-    install_command_bridge(content, view, m_context, m_shell);
-    g_object_unref(content);
     install_navigation_policy(view);
     install_load_report(view);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
 
     GtkWindow* window = create_configured_window(config, view);
+    auto& plugins = m_window_plugins.emplace_back();
+    plugins.edge = std::make_unique<GtkNativeEdge>(window, view, config.title);
+    plugins.plugins = std::make_unique<ShellPlugins>(*plugins.edge, *m_context.permissions,
+                                                     PluginSettings{m_context.config.version_text});
+    install_command_bridge(content, view, m_context, m_shell, *plugins.plugins, config.label);
+    g_object_unref(content);
     ++m_open_windows;
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), &m_open_windows);
     if (config.label == "main") {

@@ -5,8 +5,13 @@
 #include <webkit2/webkit2.h>
 
 #include "lib/app_builder.h"
+#include <memory>
+#include <vector>
+
 #include "shell/app_context.h"
+#include "shell/gtk/gtk_native_edge.h"
 #include "shell/gtk/gtk_shell_services.h"
+#include "shell/shell_plugins.h"
 
 namespace qs {
 
@@ -36,12 +41,19 @@ public:
 private:
     Status open_window(const WindowConfig& config);
 
+    // The plugins of one window, over that window's native edge.
+    struct WindowPlugins {
+        std::unique_ptr<GtkNativeEdge> edge;
+        std::unique_ptr<ShellPlugins> plugins;
+    };
+
     const AppBuilder& m_builder;
     const AppContext& m_context;
     GtkShellServices m_shell;
     WebKitWebContext* m_web_context = nullptr;
     WebKitWebView* m_main_view = nullptr;
     int m_open_windows = 0;
+    std::vector<WindowPlugins> m_window_plugins;
 };
 
 }  // namespace qs

@@ -4,10 +4,14 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lib/app_builder.h"
 #include "lib/setup_main_window.h"
@@ -138,6 +142,78 @@ PageValue post(const std::string& message_js) {
     return in_page("return await window.webkit.messageHandlers.bridge.postMessage(" + message_js + ");");
 }
 
+GtkWindow* main_window() { return GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view()))); }
+
+// Turns the loop until `done` holds or `seconds` have passed; false on the time-out.
+template <class Done>
+bool spin_for(Done done, double seconds = 15) {
+    gint64 deadline = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    while (!done()) {
+        if (g_get_monotonic_time() > deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10000);
+    }
+    return true;
+}
+
+// Presses the buttons of the message dialogs the page opens, one response per dialog in the
+// order they appear, and keeps what each dialog showed.
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(std::vector<int> responses, std::string screenshot = {})
+        : m_responses(std::move(responses)), m_screenshot(std::move(screenshot)) {
+        m_source = g_timeout_add(50, poll, this);
+    }
+    ~DialogAnswerer() { g_source_remove(m_source); }
+
+    const std::vector<std::string>& texts() const { return m_texts; }
+    const std::vector<std::string>& titles() const { return m_titles; }
+
+private:
+    static gboolean poll(gpointer data) {
+        auto* self = static_cast<DialogAnswerer*>(data);
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next) {
+            GtkWidget* widget = GTK_WIDGET(w->data);
+            if (!GTK_IS_MESSAGE_DIALOG(widget) || !gtk_widget_get_mapped(widget)) continue;
+            if (self->m_texts.size() >= self->m_responses.size()) continue;
+            // Give a new dialog a moment to draw itself before it is pictured and answered.
+            if (++self->m_seen[widget] < 6) continue;
+            gchar* text = nullptr;
+            g_object_get(widget, "text", &text, nullptr);
+            self->m_texts.emplace_back(text ? text : "");
+            g_free(text);
+            self->m_titles.emplace_back(gtk_window_get_title(GTK_WINDOW(widget)));
+            if (self->m_texts.size() == 1 && !self->m_screenshot.empty()) self->save_picture(widget);
+            gtk_dialog_response(GTK_DIALOG(widget), self->m_responses[self->m_texts.size() - 1]);
+        }
+        g_list_free(windows);
+        return G_SOURCE_CONTINUE;
+    }
+
+    void save_picture(GtkWidget* widget) {
+        GdkWindow* window = gtk_widget_get_window(widget);
+        GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                        gdk_window_get_height(window));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(gdk_pixbuf_save(picture, m_screenshot.c_str(), "png", nullptr, nullptr)) << m_screenshot;
+        g_object_unref(picture);
+        std::printf("message dialog pictured in %s\n", m_screenshot.c_str());
+    }
+
+    std::vector<int> m_responses;
+    std::string m_screenshot;
+    std::vector<std::string> m_texts, m_titles;
+    std::map<GtkWidget*, int> m_seen;
+    guint m_source;
+};
+
+std::string test_output(const std::string& name) {
+    const char* dir = g_getenv("QS_TEST_OUTPUT");
+    std::string folder = dir && *dir ? dir : ".";
+    g_mkdir_with_parents(folder.c_str(), 0755);
+    return folder + "/" + name;
+}
+
 class DesktopPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -183,8 +259,11 @@ TEST_F(DesktopPage, EveryCallThroughTheBridgeResolvesOnceWithStatusAndValue) {
          R"({"status":"error","value":"invalid args `absolutePath` for command `extract_pdf_plain_text_from_path`: )"
          R"(command extract_pdf_plain_text_from_path missing required key absolutePath"})"},
         {R"({cmd: 'List_vault_entries', args: {}})", R"({"status":"error","value":"Command List_vault_entries not found"})"},
+        {R"({cmd: 'plugin:fs|open', args: {path: '/etc/passwd'}})",
+         R"({"status":"error","value":"Command plugin:fs|open not allowed by ACL"})"},
         {R"({cmd: 'plugin:fs|read_file', args: {path: '/etc/passwd'}})",
-         R"({"status":"error","value":"Command plugin:fs|read_file not allowed by ACL"})"},
+         R"({"status":"error","value":"Command plugin:fs|read_file is not supported by this shell."})"},
+        {R"({cmd: 'plugin:app|version', args: {}})", R"({"status":"ok","value":"0.1.6"})"},
         {R"('just text')", R"({"status":"error","value":"The bridge message is not an object with cmd and args."})"},
         {R"({args: {}})", R"({"status":"error","value":"The bridge message has no command name."})"},
     };
@@ -230,11 +309,56 @@ TEST_F(DesktopPage, OurSchemeServesTheAssetsWithTypesAndThePolicyOnPagesOnly) {
 }
 
 TEST_F(DesktopPage, AlertReturnsAtOnceAndConfirmReturnsAPromise) {
+    // The alert's OK, then the confirmation's OK; the second confirmation is closed without a button.
+    DialogAnswerer answers({GTK_RESPONSE_OK, GTK_RESPONSE_OK, GTK_RESPONSE_DELETE_EVENT},
+                           test_output("desktop-message-dialog.png"));
     PageValue dialogs = in_page(R"(
         const alerted = window.alert('saved');
         const asked = window.confirm('Delete the note?');
-        return [alerted === undefined, asked instanceof Promise, typeof (await asked)];)");
-    EXPECT_EQ(dialogs, PageValue::parse(R"([true,true,"boolean"])"));
+        const first = await asked;
+        const second = await window.confirm('Delete it anyway?');
+        return [alerted === undefined, asked instanceof Promise, first, second];)");
+    EXPECT_EQ(dialogs, PageValue::parse(R"([true,true,true,false])"));
+    EXPECT_EQ(answers.texts(), (std::vector<std::string>{"saved", "Delete the note?", "Delete it anyway?"}));
+}
+
+TEST_F(DesktopPage, TheQuitQuestionIsANativeYesNoDialogAnsweredByItsButtonLabel) {
+    const char* ask = R"({cmd: 'plugin:dialog|message', args: {message: 'Quit Quillstack?', title: 'Exit application',
+                          kind: 'warning', buttons: 'YesNo'}})";
+    DialogAnswerer answers({GTK_RESPONSE_YES, GTK_RESPONSE_NO, GTK_RESPONSE_DELETE_EVENT},
+                           test_output("desktop-quit-dialog.png"));
+    for (const char* expected : {"Yes", "No", "No"})
+        EXPECT_EQ(post(ask), PageValue::parse(std::string(R"({"status":"ok","value":")") + expected + "\"}"));
+    EXPECT_EQ(answers.titles(), (std::vector<std::string>(3, "Exit application")));
+}
+
+TEST_F(DesktopPage, TheWindowIsMaximisedRestoredAndMinimisedThroughThePluginCommands) {
+    GtkWindow* window = main_window();
+    in_page(R"(window.__seen = []; window.__quillstackEvent = (event, id, payload) => window.__seen.push(event);
+               return await window.webkit.messageHandlers.bridge.postMessage(
+                   {cmd: 'plugin:event|listen', args: {event: 'window://resized'}});)");
+    auto is_maximized = [] { return post("{cmd: 'plugin:window|is_maximized', args: {label: 'main'}}")["value"]; };
+    EXPECT_EQ(is_maximized(), false);
+
+    EXPECT_EQ(post("{cmd: 'plugin:window|maximize', args: {label: 'main'}}")["status"], "ok");
+    ASSERT_TRUE(spin_for([&] { return gtk_window_is_maximized(window); })) << "no window manager maximised it";
+    EXPECT_EQ(is_maximized(), true);
+    EXPECT_TRUE(spin_for([] { return in_page("return window.__seen.includes('window://resized');") == true; }));
+
+    EXPECT_EQ(post("{cmd: 'plugin:window|toggle_maximize', args: {label: 'main'}}")["status"], "ok");
+    ASSERT_TRUE(spin_for([&] { return !gtk_window_is_maximized(window); }));
+    EXPECT_EQ(is_maximized(), false);
+
+    EXPECT_EQ(post("{cmd: 'plugin:window|minimize', args: {label: 'main'}}")["status"], "ok");
+    auto iconified = [&] {
+        return (gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window))) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    };
+    EXPECT_TRUE(spin_for(iconified));
+    gtk_window_deiconify(window);
+    EXPECT_TRUE(spin_for([&] { return !iconified(); }));
+    EXPECT_EQ(post("{cmd: 'plugin:window|scale_factor', args: {}}")["value"], 1.0);
+    EXPECT_EQ(post("{cmd: 'plugin:window|set_title', args: {title: 'x'}}")["value"],
+              "Command plugin:window|set_title not allowed by ACL");
 }
 
 TEST_F(DesktopPage, LinkClicksGoToTheOpenerOnlyForBlankTargetsOrCtrlShiftAndAllowedSchemes) {
@@ -278,6 +402,21 @@ TEST_F(DesktopPage, LinkClicksGoToTheOpenerOnlyForBlankTargetsOrCtrlShiftAndAllo
                            "return taken;";
         EXPECT_EQ(in_page(body), c.taken) << c.href << " " << c.target << " " << c.init;
     }
+
+    // Each link taken reached the system's handler through the opener, and nothing else did. The
+    // handlers run side by side, so their lines may come in any order.
+    auto lines = [](const std::string& text) {
+        std::multiset<std::string> out;
+        for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+            out.insert(text.substr(at, nl - at));
+        return out;
+    };
+    std::multiset<std::string> expected;
+    for (const auto& c : cases)
+        if (c.taken) expected.insert(c.href);
+    EXPECT_TRUE(spin_for([&] { return lines(opened_addresses()).size() >= expected.size(); }));
+    EXPECT_EQ(lines(opened_addresses()), expected);
+    g_unlink(g_opened_file.c_str());
 }
 
 TEST_F(DesktopPage, EventsFromAnyThreadReachThePageListenerInOrderWithTheirPayload) {
@@ -323,6 +462,32 @@ TEST_F(DesktopPage, NavigationNeverLeavesOurOriginAndTheBridgeServesOnlyOurPages
 
     ASSERT_TRUE(load(view(), [] { webkit_web_view_load_uri(view(), "quillstack://app/index.html"); }).finished);
     EXPECT_EQ(post("{cmd: 'nope', args: {}}"), PageValue::parse(R"({"status":"error","value":"Command nope not found"})"));
+}
+
+void on_destroyed(GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }
+
+// The very last: it closes the window.
+TEST_F(DesktopPage, CloseIsHeldForAListeningPageAndOtherwiseEndsTheWindow) {
+    GtkWindow* window = main_window();
+    bool destroyed = false;
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), &destroyed);
+    PageValue id = in_page(R"(window.__seen = []; window.__quillstackEvent = (event, id, payload) => window.__seen.push(event);
+        return (await window.webkit.messageHandlers.bridge.postMessage(
+            {cmd: 'plugin:event|listen', args: {event: 'window://close-requested'}})).value;)");
+    ASSERT_TRUE(id.is_number_integer());
+    EXPECT_EQ(post("{cmd: 'plugin:window|close', args: {label: 'main'}}"), PageValue::parse(R"({"status":"ok","value":null})"));
+    EXPECT_EQ(in_page("return window.__seen;"), PageValue::parse(R"(["window://close-requested"])"));
+    EXPECT_FALSE(destroyed);
+
+    post("{cmd: 'plugin:event|unlisten', args: {event: 'window://close-requested', eventId: " + id.dump() + "}}");
+    // Not awaited: the page goes with the window before its answer could arrive. The host's event
+    // loop runs as in the program and ends once its last window is gone.
+    webkit_web_view_evaluate_javascript(view(), "window.webkit.messageHandlers.bridge.postMessage({cmd: 'plugin:window|close', args: {}});",
+                                        -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    guint give_up = g_timeout_add_seconds(20, [](gpointer) { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+    gtk_main();
+    EXPECT_TRUE(destroyed);
+    if (destroyed) g_source_remove(give_up);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 Starts `quillstack`, waits for the window "Quillstack", checks that it is mapped at 800x600 with
 no decorations, waits until the page has painted and keeps a screenshot, then asks the window to
-close as a window manager would (WM_DELETE_WINDOW) and expects the process to end with 0.
+close as a window manager would (WM_DELETE_WINDOW). When the page holds the request back and asks
+"Quit Quillstack?" in the native dialog "Exit application", the dialog is pictured, answered No
+(the program must stay) and, after a second request, Yes; the process must then end with 0.
 Finally it checks that without any display the program ends with 101 and says why.
 
 usage: smoke_test.py PATH/TO/quillstack OUTPUT_DIR
@@ -95,6 +97,45 @@ def request_close(display_name, window):
     x11.XCloseDisplay(display)
 
 
+QUIT_DIALOG = "^Exit application$"
+
+
+def find_window(name, env):
+    found = run(["xdotool", "search", "--onlyvisible", "--name", name], env).stdout.split()
+    return found[0] if found else None
+
+
+def wait_for_quit_dialog_or_exit(app, env):
+    """The quit dialog's window id, or None when the program ended without asking."""
+    deadline = time.monotonic() + EXIT_WAIT_S
+    while time.monotonic() < deadline:
+        if app.poll() is not None:
+            return None
+        dialog = find_window(QUIT_DIALOG, env)
+        if dialog:
+            return dialog
+        time.sleep(0.2)
+    raise Failure("neither a quit dialog nor the program's end %d s after the close request" % EXIT_WAIT_S)
+
+
+def picture(window, path, app, env):
+    deadline = time.monotonic() + PAINT_WAIT_S
+    while True:
+        run(["import", "-window", window, path], env)
+        if painted(path, env):
+            return
+        if app.poll() is not None:
+            raise Failure("program ended with %d before %s painted" % (app.returncode, path))
+        if time.monotonic() > deadline:
+            raise Failure("%s did not paint within %d s" % (path, PAINT_WAIT_S))
+        time.sleep(0.3)
+
+
+def answer(dialog, keys, env):
+    run(["xdotool", "windowfocus", "--sync", dialog], env)
+    run(["xdotool", "key", "--clearmodifiers", keys], env)
+
+
 def private_environment(home):
     """The program's web storage and caches go to a throw-away place."""
     env = dict(os.environ)
@@ -108,6 +149,7 @@ def private_environment(home):
 
 
 def check_window(program, out_dir, env):
+    asked = False
     server, display = start_xvfb()
     env = dict(env, DISPLAY=display, QS_REPORT_LOAD="1")
     log_path = os.path.join(out_dir, "desktop-smoke.log")
@@ -131,18 +173,22 @@ def check_window(program, out_dir, env):
                                                                   env).stdout.strip())
 
         shot = os.path.join(out_dir, "desktop-smoke.png")
-        deadline = time.monotonic() + PAINT_WAIT_S
-        while True:
-            run(["import", "-window", window, shot], env)
-            if painted(shot, env):
-                break
-            if app.poll() is not None:
-                raise Failure("program ended with %d before painting" % app.returncode)
-            if time.monotonic() > deadline:
-                raise Failure("the page did not paint within %d s" % PAINT_WAIT_S)
-            time.sleep(0.3)
+        picture(window, shot, app, env)
 
         request_close(display, window)
+        dialog = wait_for_quit_dialog_or_exit(app, env)
+        asked = dialog is not None
+        if dialog:
+            picture(dialog, os.path.join(out_dir, "desktop-smoke-quit-dialog.png"), app, env)
+            answer(dialog, "alt+n", env)
+            time.sleep(1.0)
+            if app.poll() is not None:
+                raise Failure("the program ended although the quit question was answered No")
+            request_close(display, window)
+            dialog = wait_for_quit_dialog_or_exit(app, env)
+            if not dialog:
+                raise Failure("the second close request was not asked about")
+            answer(dialog, "alt+y", env)
         try:
             code = app.wait(timeout=EXIT_WAIT_S)
         except subprocess.TimeoutExpired:
@@ -158,7 +204,8 @@ def check_window(program, out_dir, env):
     with open(log_path) as f:
         if "quillstack: page loaded quillstack://app/index.html" not in f.read():
             raise Failure("the page load was not reported; see " + log_path)
-    print("window mapped 800x600 without decorations, page painted (%s), closed with 0" % shot)
+    print("window mapped 800x600 without decorations, page painted (%s), closed with 0 %s"
+          % (shot, "after the quit question (No, then Yes)" if asked else "without a quit question from this page"))
 
 
 def check_no_display(program, env):

@@ -3,7 +3,10 @@
 
 Xvfb chooses a free display itself (-displayfd), so runs side by side never race for one.
 
-usage: with_xvfb.py COMMAND [ARGS...]
+With --window-manager, openbox manages the server's windows too, for tests that need
+maximising and minimising to happen.
+
+usage: with_xvfb.py [--window-manager] COMMAND [ARGS...]
 """
 
 import os
@@ -47,8 +50,29 @@ def stop_xvfb(server):
         server.wait()
 
 
+def start_window_manager(env):
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    # openbox owns the screen's manager selection once it runs; wait for that.
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                               text=True)
+        if "window id" in probe.stdout:
+            return manager
+        if manager.poll() is not None:
+            break
+        time.sleep(0.1)
+    manager.kill()
+    raise XvfbFailure("openbox did not start")
+
+
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    with_manager = bool(args) and args[0] == "--window-manager"
+    if with_manager:
+        args = args[1:]
+    if not args:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     try:
@@ -56,11 +80,20 @@ def main():
     except XvfbFailure as failure:
         print(failure, file=sys.stderr)
         return 1
+    manager = None
     try:
         env = dict(os.environ, DISPLAY=display, GDK_BACKEND="x11")
         env.pop("WAYLAND_DISPLAY", None)
-        return subprocess.run(sys.argv[1:], env=env).returncode
+        if with_manager:
+            manager = start_window_manager(env)
+        return subprocess.run(args, env=env).returncode
+    except XvfbFailure as failure:
+        print(failure, file=sys.stderr)
+        return 1
     finally:
+        if manager is not None:
+            manager.terminate()
+            manager.wait()
         stop_xvfb(server)
 
 
