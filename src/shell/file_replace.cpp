@@ -51,6 +51,8 @@ Status replace_file(const std::filesystem::path& path, std::span<const std::uint
     if (fd < 0) return fail(os_error_text(errno));
     Status written = write_all(fd, bytes);
     if (written.ok() && keep_mode && ::fchmod(fd, existing.st_mode & 07777) != 0) written = fail(os_error_text(errno));
+    if (written.ok() && existing_mode == ExistingMode::Exact && ::fchmod(fd, mode) != 0)
+        written = fail(os_error_text(errno));
     if (written.ok() && ::fsync(fd) != 0) written = fail(os_error_text(errno));
     if (::close(fd) != 0 && written.ok()) written = fail(os_error_text(errno));
     if (written.ok() && ::rename(temp.c_str(), path.c_str()) != 0) written = fail(os_error_text(errno));

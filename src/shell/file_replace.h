@@ -15,10 +15,12 @@ namespace qs {
 // The system's text for an errno value, as "No such file or directory (os error 2)".
 std::string os_error_text(int err);
 
-enum class ExistingMode { Keep, Replace };
+// Keep: an existing regular file's own mode stays; Replace: `mode` less the umask; Exact: `mode`
+// as given, whatever the umask.
+enum class ExistingMode { Keep, Replace, Exact };
 
-// Writes `bytes` to a new file beside `path`, syncs it and renames it over `path`. The file gets
-// `mode` (less the umask), unless an existing regular file's own mode is to be kept.
+// Writes `bytes` to a new file beside `path`, syncs it and renames it over `path`, then syncs
+// the folder. The new file's mode follows `existing`.
 Status replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, mode_t mode,
                     ExistingMode existing = ExistingMode::Keep);
 

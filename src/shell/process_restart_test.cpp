@@ -22,5 +22,13 @@ TEST(ProcessRestart, SplitsTheKernelsCommandLine) {
     for (const Case& c : cases) EXPECT_EQ(split_command_line(c.raw), c.args);
 }
 
+TEST(ProcessRestart, StartsTheReplacedProgramOnceAnUpdateNamedIt) {
+    EXPECT_EQ(restart_executable(), "/proc/self/exe");
+    note_replaced_program("/opt/quillstack/quillstack");
+    EXPECT_EQ(restart_executable(), "/opt/quillstack/quillstack");
+    note_replaced_program("");
+    EXPECT_EQ(restart_executable(), "/proc/self/exe");
+}
+
 }  // namespace
 }  // namespace qs
