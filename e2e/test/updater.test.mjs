@@ -53,7 +53,7 @@ async function installedCopy(name) {
   const bin = path.join(folder, 'quillstack-host');
   await copyFile(hostBin, bin);
   await chmod(bin, 0o755);
-  const host = await startHost({ bin, env: { QS_UPDATE_TARGET: bin } });
+  const host = await startHost({ bin, args: ['--events-from-stdin'], env: { QS_UPDATE_TARGET: bin } });
   return { bin, host, before: await readFile(bin) };
 }
 
@@ -136,6 +136,8 @@ describe('the banner', () => {
       assert.ok(server.requests.filter((u) => u === '/releases/good').length > downloadsBefore);
       assert.ok((await readFile(bin)).equals(release), 'the copy holds the release byte for byte');
       assert.equal(await page.locator('.update-banner[role=alert]').count(), 0);
+      // The download's events reached the page through its channel: "Finished" sets 100 %.
+      await page.getByText('Installing update… 100%').waitFor({ timeout: 10_000 });
       await page.close();
     } finally {
       await stopped(host);
