@@ -116,6 +116,37 @@ describe('the check', () => {
   });
 });
 
+describe('the install call', () => {
+  test('a download that fails or does not verify changes nothing, and no restart is asked for', async () => {
+    const { bin, host, before: installed } = await installedCopy('refused');
+    const channel = { onEvent: '__CHANNEL__:e2e-1' };
+    try {
+      const cases = [
+        ['/releases/missing', /^Could not download the update: .*404/],
+        ['/releases/tampered', /^The update's signature does not match the download\.$/],
+      ];
+      for (const [urlPath, failure] of cases) {
+        server.serve('/latest.json', manifestFor(VERSION, urlPath, releaseSignature));
+        const { value: record } = await invoke(host, 'plugin:updater|check');
+        const refused = await invoke(host, 'plugin:updater|download_and_install', { rid: record.rid, ...channel });
+        assert.equal(refused.ok, false, urlPath);
+        assert.match(refused.value, failure, urlPath);
+        assert.ok((await readFile(bin)).equals(installed), `${urlPath}: the copy is untouched`);
+      }
+      // The offer is spent only by a successful install; an unknown id is refused.
+      const unknown = await invoke(host, 'plugin:updater|download_and_install', { rid: 9999, ...channel });
+      assert.deepEqual(unknown, { ok: false, value: 'No update with the id 9999 is pending.' });
+
+      server.serve('/latest.json', Buffer.alloc(2 << 20, 0x20));
+      const oversized = await invoke(host, 'plugin:updater|check');
+      assert.deepEqual(oversized, { ok: false, value: 'Could not download the update manifest: it is larger than 1048576 bytes.' });
+      assert.equal(await restarts(host), 0);
+    } finally {
+      await stopped(host);
+    }
+  });
+});
+
 describe('the banner', () => {
   async function openPage(host) {
     const page = await browser.context.newPage();
