@@ -16,30 +16,18 @@ const PermissionTable& table_of(const AppContext& context) {
     return context.permissions ? *context.permissions : main_window_permissions();
 }
 
-// Refuses the call unless the table lets it through; true when it may go on.
-bool permitted(const AppContext& context, const CommandRequest& request, const CallOrigin& origin) {
-    if (!table_of(context).applicable(request.name, origin).empty()) return true;
-    request.reply(error_reply(acl_refusal(request.name)));
-    return false;
-}
-
 }  // namespace
 
 void route_call(const AppContext& context, ShellPlugins& plugins, CommandRequest request, const CallOrigin& origin) {
     if (!is_plugin_command(request.name)) return dispatch_program_command(std::move(request));
-    if (!permitted(context, request, origin)) return;
+    if (table_of(context).applicable(request.name, origin).empty())
+        return request.reply(error_reply(acl_refusal(request.name)));
     // Every key in the table has the form "plugin:" component "|" command.
     std::string_view rest = std::string_view(request.name).substr(7);
     std::size_t bar = rest.find('|');
     std::string component(rest.substr(0, bar));
     std::string command(rest.substr(bar + 1));
     plugins.call(component, command, std::move(request));
-}
-
-void route_call(const AppContext& context, CommandRequest request) {
-    if (!is_plugin_command(request.name)) return dispatch_program_command(std::move(request));
-    if (!permitted(context, request, CallOrigin{})) return;
-    request.reply(error_reply(not_supported(request.name)));
 }
 
 }  // namespace qs

@@ -13,10 +13,6 @@ namespace qs {
 void route_call(const AppContext& context, ShellPlugins& plugins, CommandRequest request,
                 const CallOrigin& origin = {});
 
-// For a host that has no native edge yet: plugin calls still pass the permission check and
-// are then answered as not supported.
-void route_call(const AppContext& context, CommandRequest request);
-
 bool is_plugin_command(std::string_view name);
 
 }  // namespace qs

@@ -29,6 +29,11 @@ bool EventHub::has_listener(std::string_view event) const {
     return std::any_of(m_listeners.begin(), m_listeners.end(), [&](const auto& l) { return l.second == event; });
 }
 
+void EventHub::forget_all() {
+    std::lock_guard lock(m_mutex);
+    m_listeners.clear();
+}
+
 bool EventHub::emit(std::string_view event, const Json& payload) {
     std::int64_t id;
     {

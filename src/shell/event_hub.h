@@ -25,6 +25,8 @@ public:
     // Removing an id that is not subscribed (or already removed) is not an error.
     void unlisten(std::string_view event, std::int64_t id);
     bool has_listener(std::string_view event) const;
+    // Drops every subscription, as when the page that made them is gone.
+    void forget_all();
 
     // Sends the event to the page when someone listens for it; false when nobody does.
     bool emit(std::string_view event, const Json& payload);

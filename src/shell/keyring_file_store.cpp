@@ -1,12 +1,12 @@
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "shell/file_replace.h"
 #include "shell/keyring_store.h"
+#include "support/os_error.h"
+#include "support/safe_files.h"
 
 namespace qs {
 
@@ -33,13 +33,13 @@ Status ensure_private_folder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder.parent_path().parent_path(), ec);
     for (const auto& dir : {folder.parent_path(), folder}) {
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(os_error_text(errno));
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(io_error_text(errno));
         struct stat st{};
-        if (::lstat(dir.c_str(), &st) != 0) return fail(os_error_text(errno));
+        if (::lstat(dir.c_str(), &st) != 0) return fail(io_error_text(errno));
         if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
             return fail("The keyring folder " + dir.string() + " is not a folder of this user.");
     }
-    return ::chmod(folder.c_str(), 0700) == 0 ? ok_status() : Status(fail(os_error_text(errno)));
+    return ::chmod(folder.c_str(), 0700) == 0 ? ok_status() : Status(fail(io_error_text(errno)));
 }
 
 class FileKeyring final : public KeyringStore {
@@ -48,37 +48,23 @@ public:
 
     Result<std::optional<std::string>> get(const std::string& service, const std::string& key) override {
         std::filesystem::path path = m_folder / key_file_name(service, key);
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) return std::optional<std::string>{};
-            return fail(os_error_text(errno));
-        }
-        std::string value;
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                int err = errno;
-                ::close(fd);
-                return fail(os_error_text(err));
-            }
-            if (n == 0) break;
-            value.append(buf, static_cast<std::size_t>(n));
-        }
-        ::close(fd);
+        if (!entry_exists(path)) return std::optional<std::string>{};
+        QS_TRY(value, read_file_bytes(path));
         return std::optional<std::string>(std::move(value));
     }
 
     Status set(const std::string& service, const std::string& key, const std::string& value) override {
         QS_CHECK(ensure_private_folder(m_folder));
-        auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
-        return replace_file(m_folder / key_file_name(service, key), bytes, 0600, ExistingMode::Replace);
+        std::filesystem::path path = m_folder / key_file_name(service, key);
+        // The folder is the user's alone, so the moment before the file is narrowed shows nothing.
+        QS_CHECK(write_file_atomic(path, value));
+        if (::chmod(path.c_str(), 0600) != 0) return fail(io_error_text(errno));
+        return ok_status();
     }
 
     Status remove(const std::string& service, const std::string& key) override {
         std::filesystem::path path = m_folder / key_file_name(service, key);
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(os_error_text(errno));
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(io_error_text(errno));
         return ok_status();
     }
 

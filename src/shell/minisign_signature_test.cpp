@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/file_replace.h"
 #include "shell/update_install.h"
 #include "testing/temp_dir.h"
 

@@ -89,6 +89,9 @@ public:
     // request is held back for the page to decide; false when the host should destroy the window.
     virtual bool window_close_requested() = 0;
     virtual void files_dragged(const DragEvent& event) = 0;
+    // The web view started showing another document (a reload, a navigation): the old page's
+    // subscriptions went with it.
+    virtual void page_changed() = 0;
 };
 
 class NativeEdge {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "shell/file_replace.h"
+#include "support/os_error.h"
 
 namespace qs {
 
@@ -51,7 +51,7 @@ Status restart_current_program() {
     // path or a PATH lookup that no longer leads to it.
     std::string program = restart_executable();
     ::execv(program.c_str(), argv.data());
-    return fail("Cannot restart: " + os_error_text(errno));
+    return fail("Cannot restart: " + io_error_text(errno));
 }
 
 }  // namespace qs

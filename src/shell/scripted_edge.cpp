@@ -115,6 +115,10 @@ bool ScriptedEdge::request_close() {
     return false;
 }
 
+void ScriptedEdge::change_page() {
+    if (auto* s = sink()) s->page_changed();
+}
+
 void ScriptedEdge::set_scale(double scale) {
     std::lock_guard lock(m_mutex);
     m_scale = scale;

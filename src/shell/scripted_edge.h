@@ -61,6 +61,8 @@ public:
     // window is destroyed, as the host would.
     bool request_close();
     void set_scale(double scale);
+    // The page was reloaded or left.
+    void change_page();
 
     // What happened.
     bool maximized() const;

@@ -46,6 +46,8 @@ bool ShellPlugins::window_close_requested() {
     return m_events.emit(kCloseRequestedEvent, nullptr);
 }
 
+void ShellPlugins::page_changed() { m_events.forget_all(); }
+
 void ShellPlugins::files_dragged(const DragEvent& event) {
     Json position{{"x", event.position.x}, {"y", event.position.y}};
     switch (event.phase) {

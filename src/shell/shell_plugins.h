@@ -31,6 +31,7 @@ public:
     void window_resized(PhysicalSize size) override;
     bool window_close_requested() override;
     void files_dragged(const DragEvent& event) override;
+    void page_changed() override;
 
     EventHub& events() { return m_events; }
     FsScope& fs_scope() { return m_fs_scope; }

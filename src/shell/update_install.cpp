@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "shell/file_replace.h"
 #include "shell/process_restart.h"
+#include "support/os_error.h"
+#include "support/safe_files.h"
 
 namespace qs {
 
@@ -23,7 +24,7 @@ Result<std::filesystem::path> update_target(const UpdaterConfig& config) {
     if (replaced != "/proc/self/exe") return std::filesystem::path(replaced);
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return fail("Cannot find the installed program: " + os_error_text(ec.value()));
+    if (ec) return fail("Cannot find the installed program: " + io_error_text(ec));
     return self;
 }
 
@@ -34,7 +35,8 @@ Status install_update(std::span<const std::uint8_t> artefact, std::string_view s
     // A validly signed file meant for another system must not take the program's place.
     if (artefact.size() < sizeof kElfMagic || !std::equal(std::begin(kElfMagic), std::end(kElfMagic), artefact.begin()))
         return fail("The update is not a Linux program.");
-    Status replaced = replace_file(target, artefact, 0755, ExistingMode::Exact);
+    std::string_view bytes(reinterpret_cast<const char*>(artefact.data()), artefact.size());
+    Status replaced = write_file_atomic(target, bytes, mode_t(0755));
     if (!replaced.ok()) return fail("Could not install the update: " + replaced.error());
     return ok_status();
 }

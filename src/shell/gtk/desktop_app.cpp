@@ -88,6 +88,7 @@ Status GtkDesktopApp::open_window(const WindowConfig& config) {
     if (config.label == "main") {
         m_shell.attach_main_window(window, view);
         m_main_view = view;
+        m_main_plugins = plugins.plugins.get();
     }
     webkit_web_view_load_uri(view, page_url(config.url).c_str());
     return ok_status();

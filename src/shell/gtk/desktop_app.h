@@ -37,6 +37,8 @@ public:
 
     // The web view of window "main" once it is open.
     WebKitWebView* main_view() const { return m_main_view; }
+    // The plugins of window "main" once it is open.
+    ShellPlugins* main_plugins() const { return m_main_plugins; }
 
 private:
     Status open_window(const WindowConfig& config);
@@ -52,6 +54,7 @@ private:
     GtkShellServices m_shell;
     WebKitWebContext* m_web_context = nullptr;
     WebKitWebView* m_main_view = nullptr;
+    ShellPlugins* m_main_plugins = nullptr;
     int m_open_windows = 0;
     std::vector<WindowPlugins> m_window_plugins;
 };

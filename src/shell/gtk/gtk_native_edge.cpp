@@ -113,6 +113,7 @@ GtkNativeEdge::GtkNativeEdge(GtkWindow* window, WebKitWebView* view, std::string
     g_signal_connect(w, "drag-leave", G_CALLBACK(on_drag_leave), this);
     g_signal_connect(w, "drag-drop", G_CALLBACK(on_drag_drop), this);
     g_signal_connect(w, "drag-data-received", G_CALLBACK(on_drag_data), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 GtkNativeEdge::~GtkNativeEdge() {
@@ -144,6 +145,13 @@ gboolean GtkNativeEdge::on_configure(GtkWidget* widget, GdkEventConfigure* event
 }
 
 void GtkNativeEdge::on_destroyed(GtkWidget*, gpointer self) { static_cast<GtkNativeEdge*>(self)->m_window = nullptr; }
+
+void GtkNativeEdge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* edge = static_cast<GtkNativeEdge*>(self);
+    // At the start, not at the commit: the new document's first calls can reach us before the
+    // commit is reported, and must not be forgotten with the old page's.
+    if (event == WEBKIT_LOAD_STARTED && edge->m_sink) edge->m_sink->page_changed();
+}
 
 PhysicalPosition GtkNativeEdge::physical(gint x, gint y) const {
     double scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_view));

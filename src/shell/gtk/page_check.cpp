@@ -19,6 +19,7 @@
 #include "shell/gtk/desktop_app.h"
 #include "shell/gtk/platform_workarounds.h"
 #include "shell/page_origin.h"
+#include "shell/shell_events.h"
 #include "support/json.h"
 
 namespace qs {
@@ -466,28 +467,35 @@ TEST_F(DesktopPage, NavigationNeverLeavesOurOriginAndTheBridgeServesOnlyOurPages
 
 void on_destroyed(GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }
 
-// The very last: it closes the window.
-TEST_F(DesktopPage, CloseIsHeldForAListeningPageAndOtherwiseEndsTheWindow) {
+// The very last: it closes the window. The page's own quit confirmation holds every close
+// request back and asks first; only a yes ends the window.
+TEST_F(DesktopPage, CloseGoesThroughThePagesQuitQuestion) {
     GtkWindow* window = main_window();
     bool destroyed = false;
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), &destroyed);
-    PageValue id = in_page(R"(window.__seen = []; window.__quillstackEvent = (event, id, payload) => window.__seen.push(event);
-        return (await window.webkit.messageHandlers.bridge.postMessage(
-            {cmd: 'plugin:event|listen', args: {event: 'window://close-requested'}})).value;)");
-    ASSERT_TRUE(id.is_number_integer());
-    EXPECT_EQ(post("{cmd: 'plugin:window|close', args: {label: 'main'}}"), PageValue::parse(R"({"status":"ok","value":null})"));
-    EXPECT_EQ(in_page("return window.__seen;"), PageValue::parse(R"(["window://close-requested"])"));
-    EXPECT_FALSE(destroyed);
+    // The page subscribes once its root has mounted.
+    ASSERT_TRUE(spin_for([] { return g_host->app->main_plugins()->events().has_listener(kCloseRequestedEvent); }));
+    {
+        DialogAnswerer answers({GTK_RESPONSE_NO});
+        EXPECT_EQ(post("{cmd: 'plugin:window|close', args: {label: 'main'}}"),
+                  PageValue::parse(R"({"status":"ok","value":null})"));
+        ASSERT_TRUE(spin_for([&] { return answers.texts().size() == 1; })) << "the page asked nothing";
+        EXPECT_EQ(answers.texts()[0], "Quit Quillstack?");
+        EXPECT_EQ(answers.titles()[0], "Exit application");
+        spin_for([] { return false; }, 0.5);
+        EXPECT_FALSE(destroyed);
+    }
 
-    post("{cmd: 'plugin:event|unlisten', args: {event: 'window://close-requested', eventId: " + id.dump() + "}}");
-    // Not awaited: the page goes with the window before its answer could arrive. The host's event
-    // loop runs as in the program and ends once its last window is gone.
+    // Yes: the page destroys the window, and the host's event loop, run as in the program, ends
+    // once its last window is gone.
+    DialogAnswerer answers({GTK_RESPONSE_YES});
     webkit_web_view_evaluate_javascript(view(), "window.webkit.messageHandlers.bridge.postMessage({cmd: 'plugin:window|close', args: {}});",
                                         -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     guint give_up = g_timeout_add_seconds(20, [](gpointer) { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
     gtk_main();
     EXPECT_TRUE(destroyed);
     if (destroyed) g_source_remove(give_up);
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{"Quit Quillstack?"});
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <sodium.h>
 
 #include "lib/decode_text.h"
-#include "shell/file_replace.h"
 #include "shell/fs_scope.h"
 #include "shell/plugins/plugin_call.h"
+#include "support/safe_files.h"
 
 namespace qs {
 
@@ -70,7 +70,7 @@ private:
         QS_TRY(bytes, file_bytes(args));
         if (!m_world.fs_scope.allows(path))
             return fail("Not allowed to write to " + path + ": only a file picked in the save dialog can be written.");
-        QS_CHECK(replace_file(path, bytes, 0666));
+        QS_CHECK(write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
         return Json(nullptr);
     }
 

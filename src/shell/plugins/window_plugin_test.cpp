@@ -87,6 +87,17 @@ TEST(WindowPlugin, CloseIsHeldBackForThePageOnlyWhenItListens) {
     }
 }
 
+TEST(WindowPlugin, ANewPageStartsWithoutTheOldPagesSubscriptions) {
+    PluginRig rig;
+    ASSERT_TRUE(rig.call("plugin:event|listen", Json{{"event", kCloseRequestedEvent}}).ok);
+    ASSERT_TRUE(rig.call("plugin:event|listen", Json{{"event", kWindowResizedEvent}}).ok);
+    rig.edge.change_page();
+    rig.call("plugin:window|toggle_maximize");
+    EXPECT_FALSE(rig.edge.request_close());
+    EXPECT_TRUE(rig.edge.destroyed());
+    EXPECT_TRUE(rig.edge.emitted().empty());
+}
+
 TEST(WindowPlugin, QuitConfirmationRunsThroughThePluginsAsThePageDrivesIt) {
     struct Case {
         std::optional<std::string> answer;
@@ -213,21 +224,6 @@ TEST(UnbuiltCommands, PassTheCheckAndAnswerNotSupported) {
     }
     for (const char* name : {"plugin:fs|scope-app-index", "plugin:fs|scope-app-recursive"})
         EXPECT_EQ(rig.call(name).message(), "Command " + std::string(name) + " not found");
-}
-
-TEST(UnbuiltCommands, AHostWithoutAnEdgeStillChecksFirst) {
-    AppContext context;
-    context.permissions = &main_window_permissions();
-    for (auto [name, text] : {std::pair{"plugin:window|minimize", "is not supported by this shell."},
-                              std::pair{"plugin:window|set_title", "not allowed by ACL"}}) {
-        std::optional<Reply> got;
-        CommandRequest req;
-        req.name = name;
-        req.reply = [&](Reply r) { got = r; };
-        route_call(context, std::move(req));
-        ASSERT_TRUE(got);
-        EXPECT_NE(got->json.find(text), std::string::npos) << got->json;
-    }
 }
 
 }  // namespace
