@@ -3,6 +3,7 @@
 // never the build's own.
 import assert from 'node:assert/strict';
 import { chmod, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -116,6 +117,33 @@ describe('the check', () => {
   });
 });
 
+/** The host's event stream as the page reads it: every event, in order, until stopped. */
+async function eventStream(host) {
+  const events = [];
+  let req;
+  await new Promise((resolve, reject) => {
+    req = http.get(
+      { host: '127.0.0.1', port: host.port, path: `/__ipc/events?key=${host.key}`, headers: { Host: `127.0.0.1:${host.port}` } },
+      (res) => {
+        let pending = '';
+        res.setEncoding('utf8');
+        res.on('data', (text) => {
+          pending += text;
+          if (pending.startsWith(': open')) resolve();
+          let end;
+          while ((end = pending.indexOf('\n\n')) >= 0) {
+            const frame = pending.slice(0, end);
+            pending = pending.slice(end + 2);
+            if (frame.startsWith('data: ')) events.push(JSON.parse(frame.slice('data: '.length)));
+          }
+        });
+      },
+    );
+    req.on('error', reject);
+  });
+  return { events, stop: () => req.destroy() };
+}
+
 describe('the install call', () => {
   test('a download that fails or does not verify changes nothing, and no restart is asked for', async () => {
     const { bin, host, before: installed } = await installedCopy('refused');
@@ -142,6 +170,34 @@ describe('the install call', () => {
       assert.deepEqual(oversized, { ok: false, value: 'Could not download the update manifest: it is larger than 1048576 bytes.' });
       assert.equal(await restarts(host), 0);
     } finally {
+      await stopped(host);
+    }
+  });
+
+  test('sends Started, one Progress per piece and Finished on its channel, then replaces the program', async () => {
+    const { bin, host } = await installedCopy('channel');
+    const stream = await eventStream(host);
+    try {
+      server.serve('/latest.json', manifestFor(VERSION, '/releases/good', releaseSignature));
+      const { value: record } = await invoke(host, 'plugin:updater|check');
+      const channel = '__CHANNEL__:e2e-7';
+      const done = await invoke(host, 'plugin:updater|download_and_install', { rid: record.rid, onEvent: channel });
+      assert.deepEqual(done, { ok: true, value: null });
+      assert.ok((await readFile(bin)).equals(release));
+      await waitUntil(async () => stream.events.some((e) => e.payload.event === 'Finished'), 'the Finished event');
+
+      const sent = stream.events.filter((e) => e.event === channel).map((e) => e.payload);
+      assert.deepEqual(sent[0], { event: 'Started', data: { contentLength: release.length } });
+      assert.deepEqual(sent.at(-1), { event: 'Finished' });
+      const pieces = sent.slice(1, -1);
+      assert.ok(pieces.length > 1, 'the download came in more than one piece');
+      assert.ok(pieces.every((p) => p.event === 'Progress' && p.data.chunkLength > 0));
+      assert.equal(pieces.reduce((sum, p) => sum + p.data.chunkLength, 0), release.length);
+      // The offer is spent by the install.
+      const again = await invoke(host, 'plugin:updater|download_and_install', { rid: record.rid, onEvent: channel });
+      assert.deepEqual(again, { ok: false, value: `No update with the id ${record.rid} is pending.` });
+    } finally {
+      stream.stop();
       await stopped(host);
     }
   });
