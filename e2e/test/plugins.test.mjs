@@ -160,8 +160,8 @@ describe('the stand-in window', () => {
   test('a close request is held back while the page listens for it', async () => {
     await withPage(async (page) => {
       await subscribe(page, 'window://close-requested');
+      await untilHeard(page, 'window://close-requested', 'close');
       assert.equal(await host.control('close'), 'close held');
-      await page.waitForFunction(() => window.__seen['window://close-requested'].length > 0);
       assert.equal((await state()).destroyed, false);
     });
   });
@@ -174,6 +174,58 @@ describe('the stand-in window', () => {
       });
       assert.deepEqual((await state()).openedUrls, ['https://example.org/x']);
     });
+  });
+});
+
+describe("the front end's quit confirmation", () => {
+  test('a close request asks, No keeps the window, Yes destroys it', async () => {
+    const scriptDir = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-quit-'));
+    const script = path.join(scriptDir, 'dialogs.json');
+    await writeFile(script, JSON.stringify([{ dialog: 'message', button: 'No' }, { dialog: 'message', button: 'Yes' }]));
+    const quitHost = await startHost({ args: ['--events-from-stdin', '--dialog-script', script] });
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(quitHost.url, { waitUntil: 'load' });
+      const quitState = async () => JSON.parse((await quitHost.control('state')).slice('state '.length));
+      const asked = async (n, ms = 5000) => {
+        for (let waited = 0; waited < ms; waited += 50) {
+          const s = await quitState();
+          if (s.dialogsAsked.length >= n) return s;
+          await page.waitForTimeout(50);
+        }
+        return null;
+      };
+      // The root subscribes once it has mounted, and its event stream connects in the background:
+      // a request that finds no subscription closes the window, one sent before the stream is
+      // open is lost. So ask only once the root is there, and again until the page hears it.
+      await page.locator('.app-shell').waitFor({ timeout: 10_000 });
+      let heard = null;
+      for (let i = 0; i < 20 && !heard; i++) {
+        assert.equal(await quitHost.control('close'), 'close held');
+        heard = await asked(1, 500);
+      }
+      assert.ok(heard, 'the page never asked');
+      const afterNo = heard;
+      assert.deepEqual(afterNo.dialogsAsked[0].shown, {
+        message: 'Quit Quillstack?', title: 'Exit application', kind: 'warning', buttons: ['Yes', 'No'],
+      });
+      await page.waitForTimeout(200);
+      assert.equal((await quitState()).destroyed, false);
+
+      assert.equal(await quitHost.control('close'), 'close held');
+      assert.ok(await asked(2), 'the second request was not asked about');
+      let destroyed = false;
+      for (let i = 0; i < 100 && !destroyed; i++) {
+        destroyed = (await quitState()).destroyed;
+        if (!destroyed) await page.waitForTimeout(50);
+      }
+      assert.equal(destroyed, true);
+      assert.deepEqual((await quitState()).scriptFaults, []);
+    } finally {
+      await page.close();
+      await quitHost.stop();
+      await rm(scriptDir, { recursive: true, force: true });
+    }
   });
 });
 
