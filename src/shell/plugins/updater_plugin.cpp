@@ -61,15 +61,14 @@ private:
             QS_TRY(offer, read_update_manifest(manifest, *current));
             if (!offer) return Json(nullptr);
 
-            Json record{{"rid", 0},
+            std::lock_guard lock(mutex);
+            std::int64_t rid = next_rid++;
+            Json record{{"rid", rid},
                         {"version", offer->version},
                         {"body", offer->notes ? Json(*offer->notes) : Json(nullptr)},
                         {"currentVersion", installed},
                         {"date", offer->pub_date ? Json(*offer->pub_date) : Json(nullptr)},
                         {"rawJson", offer->raw}};
-            std::lock_guard lock(mutex);
-            std::int64_t rid = next_rid++;
-            record["rid"] = rid;
             pending.emplace(rid, std::move(*offer));
             while (pending.size() > kMaxPendingOffers) pending.erase(pending.begin());
             return record;
