@@ -208,6 +208,47 @@ private:
     guint m_source;
 };
 
+// Answers the next file chooser the page opens: picks `path` (an empty path cancels) and keeps
+// the chooser's title.
+class ChooserAnswerer {
+public:
+    explicit ChooserAnswerer(std::string path) : m_path(std::move(path)) { m_source = g_timeout_add(50, poll, this); }
+    ~ChooserAnswerer() { g_source_remove(m_source); }
+    const std::string& title() const { return m_title; }
+
+private:
+    static gboolean poll(gpointer data) {
+        auto* self = static_cast<ChooserAnswerer*>(data);
+        if (self->m_done) return G_SOURCE_CONTINUE;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next) {
+            GtkWidget* widget = GTK_WIDGET(w->data);
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(widget) || !gtk_widget_get_mapped(widget)) continue;
+            self->m_title = gtk_window_get_title(GTK_WINDOW(widget));
+            self->m_done = true;
+            if (self->m_path.empty()) {
+                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+            } else {
+                gchar* folder = g_path_get_dirname(self->m_path.c_str());
+                gchar* name = g_path_get_basename(self->m_path.c_str());
+                gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(widget), folder);
+                gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(widget), name);
+                g_free(folder);
+                g_free(name);
+                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+            }
+            break;
+        }
+        g_list_free(windows);
+        return G_SOURCE_CONTINUE;
+    }
+
+    std::string m_path;
+    std::string m_title;
+    bool m_done = false;
+    guint m_source;
+};
+
 std::string test_output(const std::string& name) {
     const char* dir = g_getenv("QS_TEST_OUTPUT");
     std::string folder = dir && *dir ? dir : ".";
@@ -227,6 +268,9 @@ protected:
             g_free(dir);
         }
         install_recording_url_handler(home);
+        // The file chooser keeps its settings through GSettings; without a session bus here,
+        // dconf would fail on every change.
+        g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
         g_free(home);
         apply_webview_platform_workarounds();
 
@@ -331,6 +375,38 @@ TEST_F(DesktopPage, TheQuitQuestionIsANativeYesNoDialogAnsweredByItsButtonLabel)
     for (const char* expected : {"Yes", "No", "No"})
         EXPECT_EQ(post(ask), PageValue::parse(std::string(R"({"status":"ok","value":")") + expected + "\"}"));
     EXPECT_EQ(answers.titles(), (std::vector<std::string>(3, "Exit application")));
+}
+
+TEST_F(DesktopPage, TheSaveChoosersPathIsWrittenByteExactAndNoOtherPath) {
+    char* dir = g_dir_make_tmp("qs-page-save-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    std::string picked = std::string(dir) + "/Q1- plan-draft-.pdf";
+    const char* save = R"({cmd: 'plugin:dialog|save', args: {options: {title: 'Save exported PDF',
+        defaultPath: 'Q1- plan-draft-.pdf', filters: [{name: 'PDF', extensions: ['pdf']}]}}})";
+    {
+        ChooserAnswerer cancel("");
+        EXPECT_EQ(post(save), PageValue::parse(R"({"status":"ok","value":null})"));
+        EXPECT_EQ(cancel.title(), "Save exported PDF");
+    }
+    {
+        ChooserAnswerer pick(picked);
+        EXPECT_EQ(post(save), PageValue::parse(R"({"status":"ok","value":)" + json_text(Json(picked)) + "}"));
+    }
+    PageValue written = post("{cmd: 'plugin:fs|write_file', args: {path: " + json_text(Json(picked)) +
+                             ", data: [37, 80, 68, 70, 0, 255, 10]}}");
+    EXPECT_EQ(written, PageValue::parse(R"({"status":"ok","value":null})"));
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(g_file_get_contents(picked.c_str(), &bytes, &size, nullptr));
+    EXPECT_EQ(std::string(bytes, size), std::string("%PDF\0\xff\n", 7));
+    g_free(bytes);
+    std::string other = std::string(dir) + "/other.pdf";
+    PageValue refused = post("{cmd: 'plugin:fs|write_file', args: {path: " + json_text(Json(other)) + ", data: [1]}}");
+    EXPECT_EQ(refused["status"], "error");
+    EXPECT_FALSE(g_file_test(other.c_str(), G_FILE_TEST_EXISTS));
+    g_unlink(picked.c_str());
+    g_rmdir(dir);
+    g_free(dir);
 }
 
 TEST_F(DesktopPage, TheWindowIsMaximisedRestoredAndMinimisedThroughThePluginCommands) {
