@@ -17,6 +17,8 @@ foreach(dir ${QS_TEST_DIRS})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/test_support/*.cpp)
   add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/src/testing/test_main.cpp)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  # Fixtures kept in the tree (the update-signing test key, for one).
+  target_compile_definitions(test_${name} PRIVATE QS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(test_${name} PRIVATE qs_shell GTest::gtest GTest::gmock)
   # The loopback host keeps its testable parts in a library beside its program.
   if(name STREQUAL "src_shell_browser")

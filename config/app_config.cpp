@@ -68,10 +68,18 @@ AppConfig build_app_config() {
     c.asset_scope_allow = {"$DOCUMENT/**", "$HOME/**"};
     c.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                "icons/icon.png",  "icons/icon.icns",   "icons/icon.ico"};
-    c.updater.endpoints = {QS_UPDATE_ENDPOINT};
-    c.updater.pubkey = QS_UPDATE_PUBKEY;
-    c.updater.windows_install_mode = "passive";
+    c.updater = compiled_updater_config();
     return c;
+}
+
+UpdaterConfig compiled_updater_config() {
+    UpdaterConfig u;
+    u.endpoints = {QS_UPDATE_ENDPOINT};
+    u.pubkey = QS_UPDATE_PUBKEY;
+    u.windows_install_mode = "passive";
+    u.ca_bundle = QS_UPDATE_CA_BUNDLE;
+    u.target_override_allowed = QS_UPDATE_ALLOW_TARGET_OVERRIDE;
+    return u;
 }
 
 }  // namespace qs

@@ -38,7 +38,15 @@ struct UpdaterConfig {
     std::vector<std::string> endpoints;
     std::string pubkey;  // base64 of the minisign public key file
     std::string windows_install_mode;
+    // PEM file of the CAs the update client trusts; empty: the system's store.
+    std::string ca_bundle;
+    // Test builds only: QS_UPDATE_TARGET may name the file an update replaces instead of the
+    // running program, so a test can update a copy.
+    bool target_override_allowed = false;
 };
+
+// The update block alone, as the self-update plugin reads it when it starts.
+UpdaterConfig compiled_updater_config();
 
 struct AppConfig {
     std::string product_name;

@@ -17,9 +17,9 @@ function withLimit(promise, ms, what) {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
-export async function startHost({ args = [], env = {} } = {}) {
+export async function startHost({ args = [], env = {}, bin = hostBin } = {}) {
   const home = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-'));
-  const child = spawn(hostBin, args, {
+  const child = spawn(bin, args, {
     env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), ...env },
     stdio: ['pipe', 'pipe', 'pipe'],
   });

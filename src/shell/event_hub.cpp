@@ -48,4 +48,13 @@ bool EventHub::emit(std::string_view event, const Json& payload) {
     return true;
 }
 
+void EventHub::send_on_channel(std::string_view channel, const Json& payload) {
+    std::int64_t id;
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_next_event++;
+    }
+    m_edge.emit_to_page(std::string(channel), id, payload);
+}
+
 }  // namespace qs

@@ -30,6 +30,9 @@ public:
 
     // Sends the event to the page when someone listens for it; false when nobody does.
     bool emit(std::string_view event, const Json& payload);
+    // A message on a command's channel: the page listens for those on its own, without
+    // subscribing here, so it always goes out.
+    void send_on_channel(std::string_view channel, const Json& payload);
 
 private:
     NativeEdge& m_edge;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "support/os_error.h"
 
@@ -21,6 +22,23 @@ std::vector<std::string> split_command_line(std::string_view raw) {
     return out;
 }
 
+namespace {
+
+std::mutex g_replaced_mutex;
+std::string g_replaced_program;
+
+}  // namespace
+
+void note_replaced_program(std::string path) {
+    std::lock_guard lock(g_replaced_mutex);
+    g_replaced_program = std::move(path);
+}
+
+std::string restart_executable() {
+    std::lock_guard lock(g_replaced_mutex);
+    return g_replaced_program.empty() ? "/proc/self/exe" : g_replaced_program;
+}
+
 Status restart_current_program() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     std::string raw((std::istreambuf_iterator<char>(in)), {});
@@ -31,7 +49,8 @@ Status restart_current_program() {
     argv.push_back(nullptr);
     // The executable itself, not argv[0]: the program may have been started through a relative
     // path or a PATH lookup that no longer leads to it.
-    ::execv("/proc/self/exe", argv.data());
+    std::string program = restart_executable();
+    ::execv(program.c_str(), argv.data());
     return fail("Cannot restart: " + io_error_text(errno));
 }
 

@@ -22,6 +22,7 @@ ShellPlugins::ShellPlugins(NativeEdge& edge, const PermissionTable& permissions,
     m_plugins.emplace("process", make_process_plugin(m_world));
     m_plugins.emplace("app", make_app_plugin(m_world));
     m_plugins.emplace("keyring", make_keyring_plugin(m_world));
+    m_plugins.emplace("updater", make_updater_plugin(m_world));
     m_edge.attach(this);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The shell's plugins for one window: window control, events, dialogs, file access, the
-// opener, process exit and restart, the program's version and the keyring. One instance per
-// host, built over that host's native edge; it also receives the window's native events.
+// opener, process exit and restart, the program's version, the keyring and self-update. One
+// instance per host, built over that host's native edge; it also receives the window's native
+// events.
 #include <map>
 #include <memory>
 #include <string>

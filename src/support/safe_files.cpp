@@ -92,6 +92,10 @@ Status create_file_exclusive(const fs::path& path, std::string_view bytes) {
 }
 
 Status write_file_atomic(const fs::path& path, std::string_view bytes) {
+    return write_file_atomic(path, bytes, std::nullopt);
+}
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode) {
     struct stat existing {};
     bool had_file = ::stat(path.c_str(), &existing) == 0;
     if (had_file && S_ISDIR(existing.st_mode)) return errno_failure(EISDIR);
@@ -110,6 +114,7 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes) {
         ::umask(mask);
         return mask;
     }());
+    if (exact_mode) mode = *exact_mode;
     if (::fchmod(fd, mode) != 0) status = errno_failure(errno);
     // The replaced note keeps its owner where the system lets us; it is no failure otherwise.
     if (had_file && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))

@@ -2,7 +2,10 @@
 // File-system operations that keep writes inside a chosen root and never lose old content:
 // containment of paths, exclusive creation, atomic replacement, renames that never replace.
 // Every failure message is the system's text (io_error_text) unless said otherwise.
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +36,8 @@ Status create_file_exclusive(const fs::path& path, std::string_view bytes);
 // Replaces the file's whole content through a synced temporary file in the same folder, so a
 // failure leaves the old content as it was. Creates the file when it is missing.
 Status write_file_atomic(const fs::path& path, std::string_view bytes);
+// The same, the new file getting exactly `exact_mode` (the umask aside) when one is given.
+Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode);
 
 // Renames without ever replacing an entry that exists at `to`.
 Status rename_no_replace(const fs::path& from, const fs::path& to);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/app_config.h"
 #include "lib/channel.h"
 #include "shell/native_edge.h"
 #include "shell/permission_table.h"
@@ -45,6 +46,7 @@ private:
 struct PluginSettings {
     std::string version_text;        // the program's version, answered by `plugin:app|version`
     bool keyring_files_only = false;  // never use the system's Secret Service
+    UpdaterConfig updater = compiled_updater_config();
 };
 
 // The shared world of the plugins, owned by ShellPlugins.
@@ -72,5 +74,6 @@ std::unique_ptr<PluginHandler> make_opener_plugin(PluginWorld& world);
 std::unique_ptr<PluginHandler> make_process_plugin(PluginWorld& world);
 std::unique_ptr<PluginHandler> make_app_plugin(PluginWorld& world);
 std::unique_ptr<PluginHandler> make_keyring_plugin(PluginWorld& world);
+std::unique_ptr<PluginHandler> make_updater_plugin(PluginWorld& world);
 
 }  // namespace qs

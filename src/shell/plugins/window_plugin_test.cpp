@@ -216,7 +216,7 @@ TEST(ProcessAndApp, AFailedRestartIsTheCallsFailure) {
 TEST(UnbuiltCommands, PassTheCheckAndAnswerNotSupported) {
     PluginRig rig;
     for (const char* name : {"plugin:window|title", "plugin:window|inner_size", "plugin:menu|new", "plugin:tray|new",
-                             "plugin:path|join", "plugin:updater|check", "plugin:fs|read_file", "plugin:app|name",
+                             "plugin:path|join", "plugin:updater|install", "plugin:fs|read_file", "plugin:app|name",
                              "plugin:opener|reveal_item_in_dir", "plugin:webview|webview_size"}) {
         auto a = rig.call(name);
         EXPECT_FALSE(a.ok);
