@@ -8,7 +8,9 @@ export const repoDir = path.resolve(e2eDir, '..');
 
 const fromE2e = (p) => path.resolve(e2eDir, p);
 
-export const hostBin = fromE2e(process.env.QS_HOST_BIN ?? '../build/src/shell/browser/quillstack-host');
+// The programs of the e2e build preset, whose outside services are the stand-ins of stand-ins/.
+export const e2eBuild = fromE2e(process.env.QS_E2E_BUILD ?? '../build-e2e');
+export const hostBin = fromE2e(process.env.QS_HOST_BIN ?? path.join(e2eBuild, 'src/shell/browser/quillstack-host'));
 // The front-end build that was embedded into the host, to check the page's script hashes against.
-export const webDist = fromE2e(process.env.QS_WEB_DIST ?? '../build/web-dist');
+export const webDist = fromE2e(process.env.QS_WEB_DIST ?? path.join(e2eBuild, 'web-dist'));
 export const chromiumBin = process.env.QS_CHROMIUM ?? '/usr/bin/chromium';

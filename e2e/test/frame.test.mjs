@@ -137,6 +137,11 @@ describe('theme', () => {
       assert.notEqual(light.text, dark.text);
       assert.notEqual(light.bodyBackground, dark.bodyBackground);
       await screenshot(page, 'frame-light');
+      await page.getByRole('button', { name: 'Open settings' }).click();
+      await settingsDialog(page).getByRole('button', { name: 'Sign in', exact: true }).waitFor();
+      await screenshot(page, 'settings-light');
+      await page.getByRole('button', { name: 'Close settings' }).click();
+      await settingsDialog(page).waitFor({ state: 'detached' });
 
       // The system still prefers dark; the stored choice wins.
       await reload(page);

@@ -160,6 +160,9 @@ describe('the stand-in window', () => {
   test('a close request is held back while the page listens for it', async () => {
     await withPage(async (page) => {
       await subscribe(page, 'window://close-requested');
+      // A close sent before the page's event stream is connected would not be heard.
+      await subscribe(page, 'e2e-ping');
+      await untilHeard(page, 'e2e-ping', 'emit e2e-ping null');
       assert.equal(await host.control('close'), 'close held');
       await page.waitForFunction(() => window.__seen['window://close-requested'].length > 0);
       assert.equal((await state()).destroyed, false);
