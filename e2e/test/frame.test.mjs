@@ -165,7 +165,8 @@ describe('workspace switch', () => {
 
   test('a signed-in user switches to Chat, which a reload restores; signing out returns to Files', async () => {
     await withFrame({}, async ({ page }) => {
-      await signInThroughSettings(page, newAccount());
+      const account = newAccount();
+      await signInThroughSettings(page, account);
       await settingsDialog(page).getByText(/^Signed in as/).waitFor();
       await page.getByRole('button', { name: 'Close settings' }).click();
 
@@ -183,6 +184,7 @@ describe('workspace switch', () => {
 
       await page.getByRole('button', { name: 'Sign out of Quillstack account' }).click();
       await page.getByText('Signed out. Your files are still available.').waitFor();
+      assert.equal(signin.activeSessions(account.email), 0, 'the session was ended at the service');
       assert.equal(await files.getAttribute('aria-pressed'), 'true');
       assert.equal(await page.evaluate(() => localStorage.getItem('quillstack.workspaceMode')), 'vault');
       await page.getByRole('button', { name: 'Sign in to use AI chat' }).waitFor();
@@ -258,6 +260,23 @@ describe('sign-in', () => {
       assert.equal(await page.getByRole('button', { name: 'Sign in to use AI chat' }).count(), 1);
     });
   });
+
+  test('"Create a new account" opens the sign-up page of the build\'s web site with the system', async () => {
+    await withFrame({}, async (frame) => {
+      const { page } = frame;
+      const start = page.url();
+      await page.getByRole('button', { name: 'Open settings' }).click();
+      await settingsDialog(page).getByRole('button', { name: 'Create a new account' }).click();
+      let opened = [];
+      for (let i = 0; i < 100 && opened.length === 0; i++) {
+        opened = (await frame.state()).openedUrls;
+        if (!opened.length) await page.waitForTimeout(50);
+      }
+      // The e2e build's dashboard address is http://127.0.0.1:47813/app/billing.
+      assert.deepEqual(opened, ['http://127.0.0.1:47813/signup']);
+      assert.equal(page.url(), start);
+    });
+  });
 });
 
 describe('quit question', () => {
@@ -311,6 +330,44 @@ describe('quit question', () => {
       for (let i = 0; i < 200 && !(await frame.state()).destroyed; i++) await page.waitForTimeout(25);
       assert.equal((await frame.state()).destroyed, true);
       assert.deepEqual((await frame.state()).scriptFaults, []);
+    });
+  });
+});
+
+describe('link policy', () => {
+  test('a web or mail link opens with the system, a relative link does nothing, an in-page anchor navigates in place', async () => {
+    await withFrame({}, async (frame) => {
+      const { page } = frame;
+      const start = page.url();
+      await page.evaluate(() => {
+        const holder = document.createElement('div');
+        holder.id = 'e2e-links';
+        holder.style.cssText = 'position:fixed;left:8px;bottom:8px;z-index:1000;display:flex;gap:8px';
+        for (const [href, text] of [
+          ['  HTTPS://example.org/guide?a=1 ', 'web'],
+          ['MailTo:help@example.org', 'mail'],
+          ['notes/plan.md', 'relative'],
+          ['#e2e-links', 'anchor'],
+        ]) {
+          const a = document.createElement('a');
+          a.setAttribute('href', href);
+          a.textContent = text;
+          holder.append(a);
+        }
+        document.body.append(holder);
+      });
+      for (const name of ['web', 'mail', 'relative']) await page.getByRole('link', { name, exact: true }).click();
+      let opened = [];
+      for (let i = 0; i < 100 && opened.length < 2; i++) {
+        opened = (await frame.state()).openedUrls;
+        if (opened.length < 2) await page.waitForTimeout(50);
+      }
+      // The opener hands the system the address in its normal form.
+      assert.deepEqual(opened, ['https://example.org/guide?a=1', 'mailto:help@example.org']);
+      assert.equal(page.url(), start, 'no link navigated the page');
+      await page.getByRole('link', { name: 'anchor', exact: true }).click();
+      await page.waitForFunction(() => location.hash === '#e2e-links');
+      assert.deepEqual((await frame.state()).openedUrls, opened);
     });
   });
 });
