@@ -279,25 +279,56 @@ describe('sign-in', () => {
   });
 });
 
-describe('quit question', () => {
-  // The close request reaches the page over its event stream; a close asked before the stream
-  // is connected would not be heard.
-  async function untilStreamConnected(host) {
-    for (let i = 0; i < 100; i++) {
-      if (/^emitted e2e-ping [1-9]/.test(await host.control('emit e2e-ping null'))) return;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    throw new Error('the page never connected its event stream');
+// Window events reach the page over its event stream; one sent before the stream is connected
+// would not be heard.
+async function untilStreamConnected(host) {
+  for (let i = 0; i < 100; i++) {
+    if (/^emitted e2e-ping [1-9]/.test(await host.control('emit e2e-ping null'))) return;
+    await new Promise((r) => setTimeout(r, 50));
   }
+  throw new Error('the page never connected its event stream');
+}
 
-  async function untilAsked(frame, count) {
-    for (let i = 0; i < 200; i++) {
-      const state = await frame.state();
-      if (state.dialogsAsked.length >= count) return state;
-      await new Promise((r) => setTimeout(r, 25));
-    }
-    throw new Error(`the quit question was not asked ${count} times`);
+async function untilState(frame, holds, what) {
+  for (let i = 0; i < 200; i++) {
+    const state = await frame.state();
+    if (holds(state)) return state;
+    await new Promise((r) => setTimeout(r, 25));
   }
+  throw new Error(`the window never became ${what}`);
+}
+
+describe('window controls', () => {
+  test('minimise, maximise and restore act on the window, and the middle button follows its state', async () => {
+    await withFrame({}, async (frame) => {
+      const { page, host } = frame;
+      await untilStreamConnected(host);
+      const controls = page.getByRole('group', { name: 'Window controls' });
+      await controls.getByRole('button', { name: 'Maximize window' }).click();
+      await controls.getByRole('button', { name: 'Restore window' }).waitFor();
+      await untilState(frame, (s) => s.maximized, 'maximised');
+      await controls.getByRole('button', { name: 'Restore window' }).click();
+      await controls.getByRole('button', { name: 'Maximize window' }).waitFor();
+      await untilState(frame, (s) => !s.maximized, 'restored');
+
+      // A double-click on the drag area's own background toggles once.
+      const brand = page.locator('.qv-titlebar-brand');
+      const box = await brand.boundingBox();
+      await brand.dblclick({ position: { x: box.width - 12, y: box.height / 2 } });
+      await controls.getByRole('button', { name: 'Restore window' }).waitFor();
+      await page.waitForTimeout(300);
+      assert.equal((await frame.state()).maximized, true);
+
+      await controls.getByRole('button', { name: 'Minimize window' }).click();
+      await untilState(frame, (s) => s.minimized, 'minimised');
+      assert.equal((await frame.state()).destroyed, false);
+    });
+  });
+});
+
+describe('quit question', () => {
+  const untilAsked = (frame, count) =>
+    untilState(frame, (s) => s.dialogsAsked.length >= count, `asked the quit question ${count} times`);
 
   test('"Quit Quillstack?" answered No keeps the window and the page, from the close button and from the system', async () => {
     const dialogs = [
@@ -327,8 +358,7 @@ describe('quit question', () => {
       // Yes destroys the window: the answer is what decides.
       await page.getByRole('button', { name: 'Close window' }).click();
       await untilAsked(frame, 3);
-      for (let i = 0; i < 200 && !(await frame.state()).destroyed; i++) await page.waitForTimeout(25);
-      assert.equal((await frame.state()).destroyed, true);
+      await untilState(frame, (s) => s.destroyed, 'destroyed');
       assert.deepEqual((await frame.state()).scriptFaults, []);
     });
   });
