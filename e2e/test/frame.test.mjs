@@ -26,7 +26,7 @@ before(async () => {
 after(() => signin?.stop());
 
 /** A host with its own folders, a browser and one page on the frame; `dialogs` scripts the host's dialogs. */
-async function openFrame({ dialogs, colorScheme = 'dark' } = {}) {
+async function openFrame({ dialogs, colorScheme = 'dark', home } = {}) {
   const scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-frame-'));
   const args = ['--events-from-stdin'];
   if (dialogs) {
@@ -34,7 +34,7 @@ async function openFrame({ dialogs, colorScheme = 'dark' } = {}) {
     await writeFile(script, JSON.stringify(dialogs));
     args.push('--dialog-script', script);
   }
-  const host = await startHost({ args });
+  const host = await startHost({ args, home });
   const disallow = signin.allowOrigin(host.origin);
   const browser = await launchBrowser();
   const page = await browser.context.newPage();
@@ -216,6 +216,26 @@ describe('sign-in', () => {
       await settingsDialog(page).getByText(`Signed in as ${account.email}`).waitFor();
       assert.equal(grants().slice(before).filter(([grant]) => grant === 'password').length, 1, 'no second password sign-in');
     });
+  });
+
+  test('the session outlives a restart of the program, kept in the keyring of its data folder', async () => {
+    const home = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-frame-home-'));
+    try {
+      const account = newAccount();
+      await withFrame({ home }, async ({ page }) => {
+        await signInThroughSettings(page, account);
+        await settingsDialog(page).getByText(`Signed in as ${account.email}`).waitFor();
+      });
+      // The next start has a fresh browser profile as well, so nothing comes from web storage.
+      await withFrame({ home }, async ({ page }) => {
+        await page.getByRole('button', { name: 'Sign out of Quillstack account' }).waitFor({ timeout: UI_LIMIT_MS });
+        await page.getByRole('button', { name: 'Open settings' }).click();
+        await settingsDialog(page).getByText(`Signed in as ${account.email}`).waitFor();
+      });
+      assert.equal(signin.activeSessions(account.email), 1);
+    } finally {
+      await rm(home, { recursive: true, force: true });
+    }
   });
 
   test('a session whose access token is about to expire is refreshed at reload', async () => {
