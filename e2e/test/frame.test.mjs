@@ -39,7 +39,9 @@ async function openFrame({ dialogs, colorScheme = 'dark', home } = {}) {
   const browser = await launchBrowser();
   const page = await browser.context.newPage();
   const errors = [];
+  const consoleText = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => consoleText.push(m.text()));
   await page.setViewportSize({ width: 1280, height: 800 });
   await page.emulateMedia({ colorScheme });
   await page.goto(host.url, { waitUntil: 'load' });
@@ -48,6 +50,7 @@ async function openFrame({ dialogs, colorScheme = 'dark', home } = {}) {
     host,
     page,
     errors,
+    consoleText,
     async state() {
       const line = await host.control('state');
       return JSON.parse(line.slice('state '.length));
@@ -67,6 +70,8 @@ async function withFrame(options, use) {
   try {
     await use(frame);
     assert.deepEqual(frame.errors, [], 'no uncaught errors in the page');
+    const logged = `${frame.host.stderr()}\n${frame.consoleText.join('\n')}`;
+    assert.ok(!signin.containsIssuedToken(logged), 'no token in the host output or the page console');
   } finally {
     assert.deepEqual(await frame.close(), { code: 0, signal: null });
   }
