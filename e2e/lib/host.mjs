@@ -17,8 +17,9 @@ function withLimit(promise, ms, what) {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
-export async function startHost({ args = [], env = {}, bin = hostBin } = {}) {
-  const home = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-'));
+/** `home` reuses a home of the caller's (as a restart of the program would), which is then left in place. */
+export async function startHost({ args = [], env = {}, bin = hostBin, home: givenHome } = {}) {
+  const home = givenHome ?? (await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-')));
   const child = spawn(bin, args, {
     env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), ...env },
     stdio: ['pipe', 'pipe', 'pipe'],
@@ -60,7 +61,7 @@ export async function startHost({ args = [], env = {}, bin = hostBin } = {}) {
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
       const how = await withLimit(exited, START_LIMIT_MS, 'quillstack-host stop');
-      await rm(home, { recursive: true, force: true });
+      if (!givenHome) await rm(home, { recursive: true, force: true });
       return how;
     },
   };
