@@ -52,6 +52,7 @@ std::size_t EventStream::emit_counted(std::string_view event, const Json& payloa
 std::shared_ptr<EventSubscriber> EventStream::subscribe() {
     auto subscriber = std::make_shared<EventSubscriber>();
     std::lock_guard lock(m_mutex);
+    ++m_live;
     if (m_closed) subscriber->close();
     else m_subscribers.push_back(subscriber);
     return subscriber;
@@ -60,6 +61,13 @@ std::shared_ptr<EventSubscriber> EventStream::subscribe() {
 void EventStream::unsubscribe(const std::shared_ptr<EventSubscriber>& subscriber) {
     std::lock_guard lock(m_mutex);
     std::erase(m_subscribers, subscriber);
+    if (m_live > 0) --m_live;
+    m_drained.notify_all();
+}
+
+bool EventStream::wait_drained(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_drained.wait_for(lock, limit, [this] { return m_live == 0; });
 }
 
 void EventStream::close() {

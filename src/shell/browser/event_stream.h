@@ -47,9 +47,13 @@ public:
     void unsubscribe(const std::shared_ptr<EventSubscriber>& subscriber);
     // Ends every open stream; later subscribers start closed.
     void close();
+    // Waits until every stream has been handed back through unsubscribe, at most `limit`.
+    bool wait_drained(std::chrono::milliseconds limit);
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_drained;
+    std::size_t m_live = 0;  // streams subscribed and not yet handed back
     std::vector<std::shared_ptr<EventSubscriber>> m_subscribers;
     std::uint64_t m_next_id = 1;
     bool m_closed = false;

@@ -92,7 +92,10 @@ void LoopbackServer::start() {
 }
 
 void LoopbackServer::stop() {
+    // Streams are ended first and given a moment to send their last chunk, so a page sees its
+    // event stream finish instead of a connection cut in the middle.
     m_shell.events().close();
+    m_shell.events().wait_drained(std::chrono::seconds(2));
     m_server->stop();
     if (m_thread.joinable()) m_thread.join();
 }
