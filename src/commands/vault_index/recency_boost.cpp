@@ -5,32 +5,15 @@
 #include <cmath>
 
 #include "support/json.h"
+#include "support/unicode_text.h"
 
 namespace qs {
 namespace {
 
-std::string_view trim_ascii_ws(std::string_view s) {
-    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool contains_ascii_nocase(std::string_view hay, std::string_view needle) {
     if (needle.size() > hay.size()) return false;
     for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i)
-        if (equals_ascii_nocase(hay.substr(i, needle.size()), needle)) return true;
+        if (ascii_iequals(hay.substr(i, needle.size()), needle)) return true;
     return false;
 }
 
@@ -42,9 +25,9 @@ bool is_current_master(std::string_view metadata) {
     auto text_of = [&](const char* key) -> std::string_view {
         auto it = meta.find(key);
         if (it == meta.end() || !it->is_string()) return {};
-        return trim_ascii_ws(it->get_ref<const std::string&>());
+        return trim_white_space(it->get_ref<const std::string&>());
     };
-    return equals_ascii_nocase(text_of("type"), "master") && equals_ascii_nocase(text_of("status"), "current");
+    return ascii_iequals(text_of("type"), "master") && ascii_iequals(text_of("status"), "current");
 }
 
 bool read_fixed(std::string_view s, std::size_t pos, std::size_t len, int& out) {
@@ -96,7 +79,7 @@ double apply_recency_boost(double score, std::string_view metadata, std::string_
     if (!std::isfinite(score)) return score;
     if (is_current_master(metadata)) return score;
     std::int64_t updated;
-    if (!parse_utc_datetime(trim_ascii_ws(updated_at), updated)) return score;
+    if (!parse_utc_datetime(trim_white_space(updated_at), updated)) return score;
     std::int64_t age = std::max<std::int64_t>(0, now_seconds - updated);
     double freshness = std::clamp(1.0 - std::min(static_cast<double>(age) / kRecencyWindowSeconds, 1.0), 0.0, 1.0);
     return score * (1.0 + kRecencyBoostMax * freshness);
