@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/chat_history/chat_schema.h"
-#include "commands/chat_history/os_error_text.h"
+#include "support/os_error.h"
 
 namespace qs::chat {
 namespace {
@@ -23,20 +23,20 @@ Status create_private_folders(const fs::path& dir) {
     fs::path at = dir;
     struct stat st {};
     while (::stat(at.c_str(), &st) != 0) {
-        if (errno != ENOENT) return fail(os_error_text(errno));
+        if (errno != ENOENT) return fail(io_error_text(errno));
         missing.push_back(at);
         fs::path parent = at.parent_path();
-        if (parent == at) return fail(os_error_text(ENOENT));
+        if (parent == at) return fail(io_error_text(ENOENT));
         at = parent;
     }
-    if (!S_ISDIR(st.st_mode)) return fail(os_error_text(ENOTDIR));
+    if (!S_ISDIR(st.st_mode)) return fail(io_error_text(ENOTDIR));
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
-            return fail(os_error_text(errno));
+            return fail(io_error_text(errno));
         }
         // The umask may have taken bits away; the mode must be exactly owner-only.
-        if (::chmod(it->c_str(), 0700) != 0) return fail(os_error_text(errno));
+        if (::chmod(it->c_str(), 0700) != 0) return fail(io_error_text(errno));
     }
     return ok_status();
 }
@@ -48,14 +48,14 @@ Status create_private_file(const fs::path& file) {
     if (fd < 0) {
         if (errno == EEXIST) {
             struct stat st {};
-            if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fail(os_error_text(ELOOP));
+            if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fail(io_error_text(ELOOP));
             return ok_status();
         }
-        return fail(os_error_text(errno));
+        return fail(io_error_text(errno));
     }
     int err = ::fchmod(fd, 0600) == 0 ? 0 : errno;
     ::close(fd);
-    if (err != 0) return fail(os_error_text(err));
+    if (err != 0) return fail(io_error_text(err));
     return ok_status();
 }
 

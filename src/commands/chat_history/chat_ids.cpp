@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "commands/chat_history/os_error_text.h"
+#include "support/os_error.h"
 
 namespace qs::chat {
 
@@ -17,7 +17,7 @@ Result<std::string> new_uuid_v4() {
         ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return fail("Could not generate an id: " + os_error_text(errno));
+            return fail("Could not generate an id: " + io_error_text(errno));
         }
         filled += static_cast<std::size_t>(got);
     }
