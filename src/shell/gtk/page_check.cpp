@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,8 +67,18 @@ std::string opened_addresses() {
     return out;
 }
 
-void spin_until(const bool& done) {
-    while (!done) g_main_context_iteration(nullptr, TRUE);
+// Turns the loop until `done` holds. A page or dialog that never answers ends the run with a
+// message rather than leaving it to the test runner's time-out.
+void spin_until(const bool& done, const char* what) {
+    gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    while (!done) {
+        if (g_get_monotonic_time() > deadline) {
+            std::fprintf(stderr, "no answer within 60 s: %s\n", what);
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
 }
 
 struct LoadOutcome {
@@ -96,7 +107,7 @@ LoadOutcome load(WebKitWebView* view, Start start) {
     gulong changed = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &outcome);
     gulong failed = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &outcome);
     start();
-    spin_until(outcome.done);
+    spin_until(outcome.done, "page load");
     g_signal_handler_disconnect(view, changed);
     g_signal_handler_disconnect(view, failed);
     return outcome;
@@ -134,7 +145,7 @@ PageValue in_page(const std::string& body) {
     ScriptResult result;
     webkit_web_view_call_async_javascript_function(view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                                    on_script_done, &result);
-    spin_until(result.done);
+    spin_until(result.done, body.c_str());
     EXPECT_EQ(result.error, "") << body;
     return PageValue::parse(result.json, nullptr, false);
 }
@@ -209,43 +220,60 @@ private:
 };
 
 // Answers the next file chooser the page opens: picks `path` (an empty path cancels) and keeps
-// the chooser's title.
+// the chooser's title. The chooser loads a folder asynchronously and turns an answer down until
+// the name it holds resolves, so the pick is pressed again on each turn until the chooser closes.
 class ChooserAnswerer {
 public:
     explicit ChooserAnswerer(std::string path) : m_path(std::move(path)) { m_source = g_timeout_add(50, poll, this); }
-    ~ChooserAnswerer() { g_source_remove(m_source); }
+    ~ChooserAnswerer() {
+        g_source_remove(m_source);
+        if (m_chooser) g_object_remove_weak_pointer(G_OBJECT(m_chooser), reinterpret_cast<gpointer*>(&m_chooser));
+    }
     const std::string& title() const { return m_title; }
 
 private:
     static gboolean poll(gpointer data) {
         auto* self = static_cast<ChooserAnswerer*>(data);
-        if (self->m_done) return G_SOURCE_CONTINUE;
+        if (!self->m_chooser && !self->m_found) self->find();
+        if (!self->m_chooser) return G_SOURCE_CONTINUE;
+        GtkWidget* widget = self->m_chooser;
+        if (self->m_path.empty()) {
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+            return G_SOURCE_CONTINUE;
+        }
+        gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(widget));
+        bool ready = chosen && self->m_path == chosen;
+        g_free(chosen);
+        if (ready) gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+        return G_SOURCE_CONTINUE;
+    }
+
+    void find() {
         GList* windows = gtk_window_list_toplevels();
         for (GList* w = windows; w; w = w->next) {
             GtkWidget* widget = GTK_WIDGET(w->data);
             if (!GTK_IS_FILE_CHOOSER_DIALOG(widget) || !gtk_widget_get_mapped(widget)) continue;
-            self->m_title = gtk_window_get_title(GTK_WINDOW(widget));
-            self->m_done = true;
-            if (self->m_path.empty()) {
-                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
-            } else {
-                gchar* folder = g_path_get_dirname(self->m_path.c_str());
-                gchar* name = g_path_get_basename(self->m_path.c_str());
+            m_title = gtk_window_get_title(GTK_WINDOW(widget));
+            m_found = true;
+            m_chooser = widget;
+            g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&m_chooser));
+            if (!m_path.empty()) {
+                gchar* folder = g_path_get_dirname(m_path.c_str());
+                gchar* name = g_path_get_basename(m_path.c_str());
                 gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(widget), folder);
                 gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(widget), name);
                 g_free(folder);
                 g_free(name);
-                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
             }
             break;
         }
         g_list_free(windows);
-        return G_SOURCE_CONTINUE;
     }
 
     std::string m_path;
     std::string m_title;
-    bool m_done = false;
+    bool m_found = false;
+    GtkWidget* m_chooser = nullptr;  // cleared when the chooser is destroyed
     guint m_source;
 };
 
