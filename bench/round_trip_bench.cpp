@@ -11,6 +11,7 @@
 
 #include "lib/channel.h"
 #include "shell/browser/loopback_server.h"
+#include "shell/permission_table.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void BM_loopback_http_round_trip(benchmark::State& state) {
     qs::AppContext context;
     context.config = qs::build_app_config();
     context.assets = &no_assets;
-    qs::loopback::LoopbackShell shell{qs::loopback::DialogScript{}};
+    qs::loopback::LoopbackShell shell{{}, qs::main_window_permissions(), "0.1.6"};
     qs::loopback::MainQueue queue;
     const std::string key(64, 'a');
     qs::loopback::LoopbackServer server(context, shell, queue, key);

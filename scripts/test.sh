@@ -12,6 +12,10 @@ ctest --preset default
 echo "== Front-end unit tests"
 (cd "$root/web" && npm test --silent)
 
+echo "== Benchmarks (built, not run: they are not pass/fail tests)"
+cmake --preset bench -S "$root" >/dev/null
+cmake --build --preset bench
+
 echo "== Browser tests"
 # The browser tests run programs built with the stand-ins' addresses as their build-time settings.
 cmake --preset e2e -S "$root" >/dev/null
