@@ -86,6 +86,13 @@ std::string Statement::column_text(int column) const {
     return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : std::string();
 }
 
+std::string_view Statement::column_text_view(int column) const {
+    const unsigned char* text = sqlite3_column_text(m_stmt, column);
+    int size = sqlite3_column_bytes(m_stmt, column);
+    return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+                : std::string_view();
+}
+
 std::optional<std::string> Statement::column_opt_text(int column) const {
     if (column_is_null(column)) return std::nullopt;
     return column_text(column);

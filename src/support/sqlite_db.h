@@ -48,6 +48,8 @@ public:
     std::int64_t column_int64(int column) const;
     double column_double(int column) const;
     std::string column_text(int column) const;
+    // The column's text without a copy; valid until the next step, reset or column call on it.
+    std::string_view column_text_view(int column) const;
     std::optional<std::string> column_opt_text(int column) const;
     bool column_is_null(int column) const;
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL: the stored type.

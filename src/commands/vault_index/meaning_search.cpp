@@ -6,8 +6,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "commands/vault_index/column_read.h"
@@ -19,93 +21,141 @@
 namespace qs {
 namespace {
 
-struct StoredRow {
-    std::string id, embedding, metadata, updated_at;
+// The texts of a run of rows, back to back in one buffer that is filled by the reading thread
+// and handed to a scoring thread whole: one allocation per run instead of four per row.
+struct RowBatch {
+    struct Row {
+        std::uint32_t id, id_size, embedding, embedding_size, metadata, metadata_size, updated_at, updated_at_size;
+    };
+    std::string text;
+    std::vector<Row> rows;
+
+    std::string_view view(std::uint32_t offset, std::uint32_t size) const { return {text.data() + offset, size}; }
+    void add(std::string_view id, std::string_view embedding, std::string_view metadata, std::string_view updated_at) {
+        Row row{};
+        row.id = append(id, row.id_size);
+        row.embedding = append(embedding, row.embedding_size);
+        row.metadata = append(metadata, row.metadata_size);
+        row.updated_at = append(updated_at, row.updated_at_size);
+        rows.push_back(row);
+    }
+    void clear() {
+        text.clear();
+        rows.clear();
+    }
+
+private:
+    std::uint32_t append(std::string_view part, std::uint32_t& size) {
+        auto offset = static_cast<std::uint32_t>(text.size());
+        text.append(part);
+        size = static_cast<std::uint32_t>(part.size());
+        return offset;
+    }
 };
 
-struct Scored {
-    bool kept = false;
-    double score = 0;
-};
+// A batch's outcome: the notes it keeps, in read order, with their scores.
+using BatchHits = std::vector<VaultSearchHit>;
 
-Scored score_row(const StoredRow& row, const std::vector<double>& query, std::int64_t now) {
-    Scored out;
-    if (!metadata_is_searchable(row.metadata)) return out;
+void score_batch(const RowBatch& batch, const std::vector<double>& query, std::int64_t now, BatchHits& hits) {
     std::array<double, kEmbeddingLength> stored;
-    if (!parse_number_array_exact(row.embedding, stored.data(), stored.size())) return out;
-    double dot = 0;
-    for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * stored[i];
-    out.kept = true;
-    out.score = apply_recency_boost(dot, row.metadata, row.updated_at, now);
-    return out;
+    for (const auto& row : batch.rows) {
+        std::string_view metadata = batch.view(row.metadata, row.metadata_size);
+        if (!metadata_is_searchable(metadata)) continue;
+        if (!parse_number_array_exact(batch.view(row.embedding, row.embedding_size), stored.data(), stored.size()))
+            continue;
+        double dot = 0;
+        for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * stored[i];
+        double score = apply_recency_boost(dot, metadata, batch.view(row.updated_at, row.updated_at_size), now);
+        hits.push_back({std::string(batch.view(row.id, row.id_size)), score});
+    }
 }
 
 // Parsing the stored vectors is most of a search's work, so it runs on worker threads while
-// this thread goes on reading rows: rows go out in chunks, each chunk scores into its own slots,
-// and the read order is kept for the stable sort.
+// this thread goes on reading rows. Batches go out in read order and each scores into its own
+// slot, so the order is kept for the stable sort; a scored batch's buffer comes back for reuse,
+// so memory stays at a few batches whatever the vault's size.
 class ParallelScorer {
 public:
     ParallelScorer(const std::vector<double>& query, std::int64_t now) : m_query(query), m_now(now) {
         unsigned hw = std::thread::hardware_concurrency();
         m_workers = hw > 1 ? hw - 1 : 0;
+        m_current = take_buffer();
     }
     ~ParallelScorer() { finish(); }
 
-    void add(StoredRow row) {
-        m_current.push_back(std::move(row));
-        if (m_current.size() >= kChunkRows) flush();
+    void add(std::string_view id, std::string_view embedding, std::string_view metadata, std::string_view updated_at) {
+        m_current->add(id, embedding, metadata, updated_at);
+        if (m_current->text.size() >= kBatchBytes) flush();
     }
 
-    // Scores what is left and returns every row's score in read order.
-    std::vector<std::pair<StoredRow, Scored>> results() {
+    // Scores what is left and returns the kept notes in read order.
+    std::vector<VaultSearchHit> results() {
         flush();
         finish();
-        std::vector<std::pair<StoredRow, Scored>> out;
-        for (auto& chunk : m_chunks)
-            for (std::size_t i = 0; i < chunk->rows.size(); ++i)
-                out.emplace_back(std::move(chunk->rows[i]), chunk->scores[i]);
+        std::size_t total = 0;
+        for (const auto& slot : m_slots) total += slot->size();
+        std::vector<VaultSearchHit> out;
+        out.reserve(total);
+        for (auto& slot : m_slots) std::move(slot->begin(), slot->end(), std::back_inserter(out));
         return out;
     }
 
 private:
-    static constexpr std::size_t kChunkRows = 256;
-    struct Chunk {
-        std::vector<StoredRow> rows;
-        std::vector<Scored> scores;
+    // About half a megabyte of text: large enough that hand-overs are rare, small enough to
+    // stay in a core's cache while it is scored.
+    static constexpr std::size_t kBatchBytes = 512 * 1024;
+
+    struct Job {
+        std::unique_ptr<RowBatch> batch;
+        BatchHits* hits;
     };
 
-    void score(Chunk& chunk) const {
-        chunk.scores.resize(chunk.rows.size());
-        for (std::size_t i = 0; i < chunk.rows.size(); ++i) chunk.scores[i] = score_row(chunk.rows[i], m_query, m_now);
+    std::unique_ptr<RowBatch> take_buffer() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_spare.empty()) {
+                auto batch = std::move(m_spare.back());
+                m_spare.pop_back();
+                return batch;
+            }
+        }
+        auto batch = std::make_unique<RowBatch>();
+        batch->text.reserve(kBatchBytes + 16 * 1024);
+        return batch;
     }
 
     void flush() {
-        if (m_current.empty()) return;
-        auto chunk = std::make_unique<Chunk>();
-        chunk->rows = std::move(m_current);
-        m_current.clear();
-        Chunk* raw = chunk.get();
-        m_chunks.push_back(std::move(chunk));
-        if (m_workers == 0) return score(*raw);
+        if (m_current->rows.empty()) return;
+        m_slots.push_back(std::make_unique<BatchHits>());
+        BatchHits* hits = m_slots.back().get();
+        if (m_workers == 0) {
+            score_batch(*m_current, m_query, m_now, *hits);
+            m_current->clear();
+            return;
+        }
         if (m_threads.size() < m_workers) m_threads.emplace_back([this] { work(); });
         {
             std::lock_guard lock(m_mutex);
-            m_queue.push_back(raw);
+            m_queue.push_back({std::move(m_current), hits});
         }
         m_ready.notify_one();
+        m_current = take_buffer();
     }
 
     void work() {
         for (;;) {
-            Chunk* chunk;
+            Job job;
             {
                 std::unique_lock lock(m_mutex);
                 m_ready.wait(lock, [this] { return m_done || !m_queue.empty(); });
                 if (m_queue.empty()) return;
-                chunk = m_queue.front();
+                job = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            score(*chunk);
+            score_batch(*job.batch, m_query, m_now, *job.hits);
+            job.batch->clear();
+            std::lock_guard lock(m_mutex);
+            m_spare.push_back(std::move(job.batch));
         }
     }
 
@@ -122,12 +172,13 @@ private:
     const std::vector<double>& m_query;
     std::int64_t m_now;
     unsigned m_workers;
-    std::vector<StoredRow> m_current;
-    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::unique_ptr<RowBatch> m_current;
+    std::vector<std::unique_ptr<BatchHits>> m_slots;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::deque<Chunk*> m_queue;
+    std::deque<Job> m_queue;
+    std::vector<std::unique_ptr<RowBatch>> m_spare;
     bool m_done = false;
 };
 
@@ -148,8 +199,9 @@ Result<std::vector<VaultSearchHit>> search_vault_by_embedding(const std::string&
     QS_TRY(db, open_migrated_vault_index(vault_root));
     std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    auto stmt = db.prepare(
-        "SELECT id, embedding, metadata, updated_at FROM documents WHERE embedding IS NOT NULL AND embedding <> ''");
+    // Rows without a vector are skipped here rather than in the SQL: a condition on the column
+    // would make SQLite read each vector twice.
+    auto stmt = db.prepare("SELECT id, embedding, metadata, updated_at FROM documents");
     if (!stmt.ok()) return fail("Could not query embeddings: " + stmt.error());
     ParallelScorer scorer(query, now);
     bool first = true;
@@ -161,16 +213,17 @@ Result<std::vector<VaultSearchHit>> search_vault_by_embedding(const std::string&
         }
         first = false;
         if (!*step) break;
-        QS_TRY(id, text_column(*stmt, 0, "id"));
-        QS_TRY(embedding, text_column(*stmt, 1, "embedding"));
-        QS_TRY(metadata, text_column(*stmt, 2, "metadata"));
-        QS_TRY(updated_at, text_column(*stmt, 3, "updated_at"));
-        scorer.add({std::move(id), std::move(embedding), std::move(metadata), std::move(updated_at)});
+        int embedding_type = stmt->column_type(1);
+        if (embedding_type == SQLITE_NULL || (embedding_type == SQLITE_TEXT && stmt->column_text_view(1).empty()))
+            continue;
+        QS_TRY(id, text_column_view(*stmt, 0, "id"));
+        QS_TRY(embedding, text_column_view(*stmt, 1, "embedding"));
+        QS_TRY(metadata, text_column_view(*stmt, 2, "metadata"));
+        QS_TRY(updated_at, text_column_view(*stmt, 3, "updated_at"));
+        scorer.add(id, embedding, metadata, updated_at);
     }
 
-    std::vector<VaultSearchHit> hits;
-    for (auto& [row, scored] : scorer.results())
-        if (scored.kept) hits.push_back({std::move(row.id), scored.score});
+    std::vector<VaultSearchHit> hits = scorer.results();
     sort_hits_by_score(hits);
     std::size_t keep = effective_limit(limit, 40);
     if (hits.size() > keep) hits.resize(keep);

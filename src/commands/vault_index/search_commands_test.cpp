@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "commands/vault_index/embedding_text.h"
 #include "testing/command_harness.h"
@@ -198,6 +199,43 @@ TEST_F(SearchVault, MeaningSearchReturnsAtMostFortyByDefault) {
         "SELECT 'n' || i || '.md', '/nowhere', '', '{}', 'x', '" + vec + "', datetime('now') FROM n");
     EXPECT_EQ(meaning(axis(0)).value.size(), 40u);
     EXPECT_EQ(meaning(axis(0), nullptr).value.size(), 40u);
+}
+
+TEST_F(SearchVault, MeaningSearchOverManyRowsKeepsReadOrderOnTiesAndSkipsRowsWithoutVectors) {
+    note("seed.md", "x\n");
+    sql("DELETE FROM documents");
+    // Full-length numbers, so that the rows span many of the batches the search reads in.
+    std::vector<std::string> vectors;
+    for (double w : {0.05103103630798288, 0.03103103630798288, 0.04103103630798288})
+        vectors.push_back(number_array_text(std::vector<double>(kEmbeddingLength, w)));
+    sql("CREATE TABLE v (k INTEGER PRIMARY KEY, t TEXT)");
+    for (std::size_t k = 0; k < vectors.size(); ++k)
+        sql("INSERT INTO v VALUES (" + std::to_string(k) + ", '" + vectors[k] + "')");
+    // Row i holds vector i % 3, except every seventh row, which has none (NULL or blank text).
+    sql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < 2099) "
+        "INSERT INTO documents (id, absolute_path, content_hash, metadata, body_text, embedding, updated_at) "
+        "SELECT printf('n%04d.md', i), '/nowhere', '', '{}', '', "
+        "CASE WHEN i % 7 = 3 THEN NULL WHEN i % 7 = 5 THEN '' ELSE (SELECT t FROM v WHERE k = i % 3) END, "
+        "'2000-01-01' FROM n");
+    sql("DROP TABLE v");
+
+    auto r = meaning(std::vector<double>(kEmbeddingLength, 1.0), 5000);
+    ASSERT_TRUE(r.ok) << r.message();
+    std::vector<std::string> expected;
+    for (int group : {0, 2, 1})
+        for (int i = 0; i < 2100; ++i)
+            if (i % 3 == group && i % 7 != 3 && i % 7 != 5) {
+                char id[16];
+                std::snprintf(id, sizeof id, "n%04d.md", i);
+                expected.push_back(id);
+            }
+    EXPECT_EQ(paths(r), expected);
+
+    // A vector stored as something other than text fails the search with the database's text.
+    sql("UPDATE documents SET embedding = X'07' WHERE id = 'n1000.md'");
+    auto typed = meaning(axis(0));
+    EXPECT_FALSE(typed.ok);
+    EXPECT_EQ(typed.message(), "Invalid column type Blob at index: 1, name: embedding");
 }
 
 TEST_F(SearchVault, KeywordSearchScoresOccurrencesAndPathHits) {
