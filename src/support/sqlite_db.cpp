@@ -71,6 +71,12 @@ Status Statement::run() {
     }
 }
 
+Status Statement::step_to_row() {
+    QS_TRY(has_row, step());
+    if (!has_row) return fail(std::string(kNoRows));
+    return ok_status();
+}
+
 void Statement::reset() {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
@@ -101,6 +107,42 @@ std::optional<std::string> Statement::column_opt_text(int column) const {
 bool Statement::column_is_null(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 int Statement::column_type(int column) const { return sqlite3_column_type(m_stmt, column); }
 int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
+
+namespace {
+
+const char* storage_class_name(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "Integer";
+        case SQLITE_FLOAT: return "Real";
+        case SQLITE_TEXT: return "Text";
+        case SQLITE_BLOB: return "Blob";
+        default: return "Null";
+    }
+}
+
+}  // namespace
+
+CommandError Statement::column_type_error(int column) const {
+    const char* name = sqlite3_column_name(m_stmt, column);
+    return fail(std::string("Invalid column type ") + storage_class_name(column_type(column)) +
+                " at index: " + std::to_string(column) + ", name: " + (name ? name : ""));
+}
+
+Result<std::string> Statement::strict_text(int column) const {
+    if (column_type(column) != SQLITE_TEXT) return column_type_error(column);
+    return column_text(column);
+}
+
+Result<std::optional<std::string>> Statement::strict_opt_text(int column) const {
+    if (column_is_null(column)) return std::optional<std::string>{};
+    QS_TRY(value, strict_text(column));
+    return std::optional<std::string>(std::move(value));
+}
+
+Result<std::int64_t> Statement::strict_int64(int column) const {
+    if (column_type(column) != SQLITE_INTEGER) return column_type_error(column);
+    return column_int64(column);
+}
 
 Result<Database> Database::open(const std::string& path, int flags, int busy_timeout_ms) {
     if (path.find('\0') != std::string::npos) return fail("path contains a NUL character");

@@ -18,6 +18,9 @@ inline constexpr int kDefaultOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
 inline constexpr int kBusyTimeoutMs = 5000;
 
+// The text reads that need a row give when the query finds none.
+inline constexpr std::string_view kNoRows = "Query returned no rows";
+
 class Statement {
 public:
     Statement() = default;
@@ -37,11 +40,23 @@ public:
     Statement& bind(int index, double value);
     Statement& bind_null(int index);
     Statement& bind(int index, const std::optional<std::string>& text);
+    // Binds ?1, ?2 … in the order given.
+    template <class... Params>
+    Statement& bind_all(const Params&... params) {
+        int index = 0;
+        (bind(++index, params), ...);
+        return *this;
+    }
+    // The first failed binding since the last reset. Step reports it too; this is for a caller
+    // that puts its own lead-in before a binding failure.
+    Status bind_status() const;
 
     // True when a row is ready, false when the statement has finished.
     Result<bool> step();
     // Steps until the statement finishes; for statements that return no rows.
     Status run();
+    // Steps to the first row, failing with kNoRows when there is none.
+    Status step_to_row();
     // Clears the bindings and makes the statement ready to run again.
     void reset();
 
@@ -56,8 +71,14 @@ public:
     int column_type(int column) const;
     int column_count() const;
 
+    // Readers that refuse a value of another storage class (a NULL too, except for
+    // strict_opt_text), naming the column in their failure.
+    Result<std::string> strict_text(int column) const;
+    Result<std::optional<std::string>> strict_opt_text(int column) const;
+    Result<std::int64_t> strict_int64(int column) const;
+
 private:
-    Status bind_status() const;
+    CommandError column_type_error(int column) const;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
@@ -89,6 +110,14 @@ public:
     bool in_transaction() const;
     sqlite3* raw() const { return m_db; }
 
+    // Runs one writing statement with its parameters bound in order; the rows it changed.
+    template <class... Params>
+    Result<int> run_write(std::string_view sql, const Params&... params) {
+        QS_TRY(stmt, prepare(sql));
+        QS_CHECK(stmt.bind_all(params...).run());
+        return changes();
+    }
+
 private:
     explicit Database(sqlite3* db) : m_db(db) {}
     sqlite3* m_db = nullptr;
@@ -112,5 +141,15 @@ private:
     explicit Transaction(Database* db) : m_db(db) {}
     Database* m_db = nullptr;
 };
+
+// Steps through every row, handing each to `on_row` while the statement sits on it.
+template <class OnRow>
+Status each_row(Statement& stmt, OnRow&& on_row) {
+    for (;;) {
+        QS_TRY(has_row, stmt.step());
+        if (!has_row) return ok_status();
+        QS_CHECK(on_row());
+    }
+}
 
 }  // namespace qs::sqlite

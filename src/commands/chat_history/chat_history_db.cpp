@@ -1,7 +1,6 @@
 #include "commands/chat_history/chat_history_db.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +8,17 @@
 #include <vector>
 
 #include "commands/chat_history/chat_schema.h"
+#include "support/lead_in.h"
 #include "support/os_error.h"
 
 namespace qs::chat {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Not the shared default: SQLite's refusal of symbolic links covers every folder on the path,
+// and the app data folder may well sit behind one. The file itself is checked when created.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 
 // Chats are private to the user: every folder this creates is 0700. Folders that already
 // exist keep their modes.
@@ -61,18 +65,17 @@ Status create_private_file(const fs::path& file) {
 
 }  // namespace
 
-Result<ChatDb> open_chat_history_db(const AppHandle& app) {
-    QS_TRY(folder, lead("Could not resolve app data dir: ", app.app_data_dir()));
+Result<sqlite::Database> open_chat_history_db(const AppHandle& app) {
+    QS_TRY(folder, with_lead_in(app.app_data_dir(), "Could not resolve app data dir: "));
     const fs::path path = folder / kChatDbFileName;
-    QS_CHECK(lead("Could not create app data dir: ", create_private_folders(path.parent_path())));
+    QS_CHECK(with_lead_in(create_private_folders(path.parent_path()), "Could not create app data dir: "));
 
     constexpr const char* kOpenLead = "Could not open chat history DB: ";
-    QS_CHECK(lead(kOpenLead, create_private_file(path)));
-    QS_TRY(db, lead(kOpenLead, ChatDb::open(path.string())));
-    sqlite3_busy_timeout(db.handle(), 5000);
+    QS_CHECK(with_lead_in(create_private_file(path), kOpenLead));
+    QS_TRY(db, with_lead_in(sqlite::Database::open(path.string(), kOpenFlags, sqlite::kBusyTimeoutMs), kOpenLead));
     // Debian's library leaves foreign keys off; the schema's references must hold on every
     // connection.
-    QS_CHECK(lead(kOpenLead, db.exec("PRAGMA foreign_keys = ON")));
+    QS_CHECK(with_lead_in(db.exec("PRAGMA foreign_keys = ON"), kOpenLead));
 
     QS_CHECK(migrate_chat_history_db(db));
     return db;

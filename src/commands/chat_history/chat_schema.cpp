@@ -3,6 +3,8 @@
 #include <span>
 #include <string>
 
+#include "support/lead_in.h"
+
 namespace qs::chat {
 namespace {
 
@@ -80,12 +82,12 @@ struct UpgradeStep {
 
 // A begin or commit failure is reported with the step's own lead-in: either way the step did
 // not happen and the file is still at its old version.
-Status run_step(ChatDb& db, const UpgradeStep& step) {
-    auto tx = lead(step.lead_in, Transaction::begin(db));
+Status run_step(sqlite::Database& db, const UpgradeStep& step) {
+    auto tx = with_lead_in(sqlite::Transaction::begin(db), step.lead_in);
     if (!tx.ok()) return std::move(tx).take_error();
-    for (const char* sql : step.statements) QS_CHECK(lead(step.lead_in, db.exec(sql)));
-    QS_CHECK(lead("Could not set user_version: ", db.exec(step.set_version)));
-    return lead(step.lead_in, tx->commit());
+    for (const char* sql : step.statements) QS_CHECK(with_lead_in(db.exec(sql), step.lead_in));
+    QS_CHECK(with_lead_in(db.exec(step.set_version), "Could not set user_version: "));
+    return with_lead_in(tx->commit(), step.lead_in);
 }
 
 const UpgradeStep kCreate{kCreationScript,
@@ -100,20 +102,19 @@ const UpgradeStep kToVersion3{kVersion3Script,
 
 // A file whose version cannot be read (not a database, say) must not count as new: the
 // creation script would keep its old tables and stamp them current without their columns.
-Result<int> read_user_version(ChatDb& db) {
+Result<int> read_user_version(sqlite::Database& db) {
     auto read = [&]() -> Result<int> {
-        QS_TRY(stmt, Statement::prepare(db, "PRAGMA user_version"));
-        QS_TRY(has_row, stmt.step());
-        if (!has_row) return fail(std::string(kNoRows));
-        QS_TRY(version, stmt.int64(0));
+        QS_TRY(stmt, db.prepare("PRAGMA user_version"));
+        QS_CHECK(stmt.step_to_row());
+        QS_TRY(version, stmt.strict_int64(0));
         return static_cast<int>(version);
     };
-    return lead("Chat history schema migration failed: ", read());
+    return with_lead_in(read(), "Chat history schema migration failed: ");
 }
 
 }  // namespace
 
-Status migrate_chat_history_db(ChatDb& db) {
+Status migrate_chat_history_db(sqlite::Database& db) {
     QS_TRY(version, read_user_version(db));
     if (version >= kChatSchemaVersion) return ok_status();
     if (version == 0) return run_step(db, kCreate);

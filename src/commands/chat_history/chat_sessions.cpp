@@ -3,6 +3,7 @@
 #include "commands/chat_history/chat_history_db.h"
 #include "commands/chat_history/chat_ids.h"
 #include "commands/chat_history/session_settings_store.h"
+#include "support/lead_in.h"
 
 namespace qs::chat {
 namespace {
@@ -14,80 +15,75 @@ constexpr std::string_view kSummarySelect =
     " s.status, s.created_at, s.updated_at, s.tab_order"
     " FROM chat_session s";
 
-Result<ChatHistorySessionSummary> read_summary_row(const Statement& stmt) {
-    QS_TRY(id, stmt.text(0));
-    QS_TRY(provider_id, stmt.text(1));
-    QS_TRY(model, stmt.text(2));
-    QS_TRY(title_preview, stmt.opt_text(3));
-    QS_TRY(first_user_preview, stmt.opt_text(4));
-    QS_TRY(status, stmt.text(5));
-    QS_TRY(created_at, stmt.int64(6));
-    QS_TRY(updated_at, stmt.int64(7));
-    QS_TRY(tab_order, stmt.int64(8));
+Result<ChatHistorySessionSummary> read_summary_row(const sqlite::Statement& stmt) {
+    QS_TRY(id, stmt.strict_text(0));
+    QS_TRY(provider_id, stmt.strict_text(1));
+    QS_TRY(model, stmt.strict_text(2));
+    QS_TRY(title_preview, stmt.strict_opt_text(3));
+    QS_TRY(first_user_preview, stmt.strict_opt_text(4));
+    QS_TRY(status, stmt.strict_text(5));
+    QS_TRY(created_at, stmt.strict_int64(6));
+    QS_TRY(updated_at, stmt.strict_int64(7));
+    QS_TRY(tab_order, stmt.strict_int64(8));
     return ChatHistorySessionSummary{std::move(id), std::move(provider_id), std::move(model),
                                      std::move(title_preview), std::move(first_user_preview), std::move(status),
                                      created_at, updated_at, tab_order};
 }
 
-Result<ChatHistorySessionSummary> read_summary(ChatDb& db, const std::string& session_id) {
-    QS_TRY(stmt, Statement::prepare(db, std::string(kSummarySelect) + " WHERE s.id = ?1"));
-    QS_CHECK(stmt.bind_text(1, session_id));
-    QS_TRY(has_row, stmt.step());
-    if (!has_row) return fail(std::string(kNoRows));
+Result<ChatHistorySessionSummary> read_summary(sqlite::Database& db, const std::string& session_id) {
+    QS_TRY(stmt, db.prepare(std::string(kSummarySelect) + " WHERE s.id = ?1"));
+    QS_CHECK(stmt.bind(1, session_id).step_to_row());
     return read_summary_row(stmt);
 }
 
-Result<std::vector<ChatHistoryMessageRow>> read_messages(ChatDb& db, const std::string& session_id) {
-    QS_TRY(stmt, lead("Could not prepare messages: ",
-                      Statement::prepare(db,
-                                         "SELECT role, content FROM chat_message WHERE session_id = ?1"
-                                         " ORDER BY seq ASC")));
-    QS_CHECK(lead("Could not list messages: ", stmt.bind_text(1, session_id)));
+Result<std::vector<ChatHistoryMessageRow>> read_messages(sqlite::Database& db, const std::string& session_id) {
+    QS_TRY(stmt, with_lead_in(db.prepare("SELECT role, content FROM chat_message WHERE session_id = ?1"
+                                         " ORDER BY seq ASC"),
+                              "Could not prepare messages: "));
+    QS_CHECK(with_lead_in(stmt.bind(1, session_id).bind_status(), "Could not list messages: "));
     std::vector<ChatHistoryMessageRow> rows;
-    QS_CHECK(lead("Message row failed: ", each_row(stmt, [&]() -> Status {
-                      QS_TRY(role, stmt.text(0));
-                      QS_TRY(content, stmt.text(1));
-                      rows.push_back(ChatHistoryMessageRow{std::move(role), std::move(content)});
-                      return ok_status();
-                  })));
+    auto read_row = [&]() -> Status {
+        QS_TRY(role, stmt.strict_text(0));
+        QS_TRY(content, stmt.strict_text(1));
+        rows.push_back(ChatHistoryMessageRow{std::move(role), std::move(content)});
+        return ok_status();
+    };
+    QS_CHECK(with_lead_in(sqlite::each_row(stmt, read_row), "Message row failed: "));
     return rows;
 }
 
 // The detail carries the draft twice; this copy is best effort and never fails the read.
-std::string read_draft(ChatDb& db, const std::string& session_id) {
-    auto stmt = Statement::prepare(db, "SELECT composer_draft FROM chat_session WHERE id = ?1");
-    if (!stmt.ok() || !stmt->bind_text(1, session_id).ok()) return "";
-    auto has_row = stmt->step();
-    if (!has_row.ok() || !*has_row) return "";
-    auto draft = stmt->text(0);
+std::string read_draft(sqlite::Database& db, const std::string& session_id) {
+    auto stmt = db.prepare("SELECT composer_draft FROM chat_session WHERE id = ?1");
+    if (!stmt.ok() || !stmt->bind(1, session_id).step_to_row().ok()) return "";
+    auto draft = stmt->strict_text(0);
     return draft.ok() ? std::move(draft).value() : std::string();
 }
 
-Status insert_session(ChatDb& db, const std::string& id, const ChatHistoryCreateSessionIn& input,
+Status insert_session(sqlite::Database& db, const std::string& id, const ChatHistoryCreateSessionIn& input,
                       const ChatHistorySessionSettingsIn& settings, const std::string& mode, std::int64_t now) {
-    auto written = run_write(db,
-                             "INSERT INTO chat_session (id, provider_id, model, title_preview, status,"
-                             " created_at, updated_at, tab_order, is_dirty, composer_draft, tone,"
-                             " template_stable_key, web_search_pref, rich_replies, render_markdown)"
-                             " VALUES (?1, ?2, ?3, ?4, 'open', ?5, ?5, 0, 1, ?6, ?7, ?8, ?9, ?10, ?11)",
-                             id, input.provider_id, mode, input.title_preview, now, settings.composer_draft,
-                             settings.tone, settings.template_stable_key, settings.web_search_pref,
-                             std::int64_t{settings.rich_replies ? 1 : 0}, std::int64_t{settings.render_markdown ? 1 : 0});
+    auto written = db.run_write("INSERT INTO chat_session (id, provider_id, model, title_preview, status,"
+                                " created_at, updated_at, tab_order, is_dirty, composer_draft, tone,"
+                                " template_stable_key, web_search_pref, rich_replies, render_markdown)"
+                                " VALUES (?1, ?2, ?3, ?4, 'open', ?5, ?5, 0, 1, ?6, ?7, ?8, ?9, ?10, ?11)",
+                                id, input.provider_id, mode, input.title_preview, now, settings.composer_draft,
+                                settings.tone, settings.template_stable_key, settings.web_search_pref,
+                                std::int64_t{settings.rich_replies ? 1 : 0},
+                                std::int64_t{settings.render_markdown ? 1 : 0});
     if (!written.ok()) return std::move(written).take_error();
     return ok_status();
 }
 
-Status insert_messages(ChatDb& db, const std::string& session_id, const std::vector<ChatHistoryMessageRow>& messages,
-                       std::int64_t now) {
-    QS_TRY(stmt, Statement::prepare(db,
-                                    "INSERT INTO chat_message (id, session_id, role, content, created_at, seq)"
-                                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+Status insert_messages(sqlite::Database& db, const std::string& session_id,
+                       const std::vector<ChatHistoryMessageRow>& messages, std::int64_t now) {
+    QS_TRY(stmt, db.prepare("INSERT INTO chat_message (id, session_id, role, content, created_at, seq)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
     for (std::size_t i = 0; i < messages.size(); ++i) {
         QS_TRY(id, new_uuid_v4());
         stmt.reset();
         QS_CHECK(stmt.bind_all(id, session_id, messages[i].role, messages[i].content, now,
-                               static_cast<std::int64_t>(i)));
-        QS_CHECK(stmt.run());
+                               static_cast<std::int64_t>(i))
+                     .run());
     }
     return ok_status();
 }
@@ -102,8 +98,8 @@ Result<std::string> chat_history_create_session(const AppHandle& app, const Chat
         input.settings ? *input.settings : ChatHistorySessionSettingsIn::creation_defaults(input.model);
     const std::string& mode = settings.mode.empty() ? input.model : settings.mode;
 
-    QS_TRY(tx, Transaction::begin(db));
-    QS_CHECK(lead("Could not create session: ", insert_session(db, id, input, settings, mode, now)));
+    QS_TRY(tx, sqlite::Transaction::begin(db));
+    QS_CHECK(with_lead_in(insert_session(db, id, input, settings, mode, now), "Could not create session: "));
     QS_CHECK(write_session_context_paths(db, id, settings.context_paths));
     QS_CHECK(tx.commit());
     return id;
@@ -112,7 +108,7 @@ Result<std::string> chat_history_create_session(const AppHandle& app, const Chat
 Result<ChatHistorySessionDetail> chat_history_get_session(const AppHandle& app, const std::string& session_id) {
     QS_TRY(db, open_chat_history_db(app));
     ChatHistorySessionDetail detail;
-    QS_TRY(summary, lead("Session not found: ", read_summary(db, session_id)));
+    QS_TRY(summary, with_lead_in(read_summary(db, session_id), "Session not found: "));
     QS_TRY(messages, read_messages(db, session_id));
     detail.composer_draft = read_draft(db, session_id);
     QS_TRY(settings, read_session_settings(db, session_id));
@@ -125,32 +121,33 @@ Result<ChatHistorySessionDetail> chat_history_get_session(const AppHandle& app, 
 Result<std::vector<ChatHistorySessionSummary>> chat_history_list_open_sessions(const AppHandle& app,
                                                                                const std::string& provider_id) {
     QS_TRY(db, open_chat_history_db(app));
-    QS_TRY(stmt, lead("Could not prepare session list: ",
-                      Statement::prepare(db, std::string(kSummarySelect) +
-                                                 " WHERE s.provider_id = ?1 AND s.status = 'open'"
-                                                 " AND (s.vault_export_relpath IS NULL OR s.vault_export_relpath = '')"
-                                                 " ORDER BY s.tab_order ASC, s.updated_at DESC")));
-    QS_CHECK(lead("Could not list sessions: ", stmt.bind_text(1, provider_id)));
+    QS_TRY(stmt, with_lead_in(db.prepare(std::string(kSummarySelect) +
+                                         " WHERE s.provider_id = ?1 AND s.status = 'open'"
+                                         " AND (s.vault_export_relpath IS NULL OR s.vault_export_relpath = '')"
+                                         " ORDER BY s.tab_order ASC, s.updated_at DESC"),
+                              "Could not prepare session list: "));
+    QS_CHECK(with_lead_in(stmt.bind(1, provider_id).bind_status(), "Could not list sessions: "));
     std::vector<ChatHistorySessionSummary> sessions;
-    QS_CHECK(lead("Session row failed: ", each_row(stmt, [&]() -> Status {
-                      QS_TRY(summary, read_summary_row(stmt));
-                      sessions.push_back(std::move(summary));
-                      return ok_status();
-                  })));
+    auto read_row = [&]() -> Status {
+        QS_TRY(summary, read_summary_row(stmt));
+        sessions.push_back(std::move(summary));
+        return ok_status();
+    };
+    QS_CHECK(with_lead_in(sqlite::each_row(stmt, read_row), "Session row failed: "));
     return sessions;
 }
 
 Result<Unit> chat_history_replace_messages(const AppHandle& app, const std::string& session_id,
                                            const std::vector<ChatHistoryMessageRow>& messages) {
     QS_TRY(db, open_chat_history_db(app));
-    QS_TRY(tx, Transaction::begin(db));
-    QS_CHECK(lead("Could not clear messages: ",
-                  run_write(db, "DELETE FROM chat_message WHERE session_id = ?1", session_id)));
+    QS_TRY(tx, sqlite::Transaction::begin(db));
+    QS_CHECK(with_lead_in(db.run_write("DELETE FROM chat_message WHERE session_id = ?1", session_id),
+                          "Could not clear messages: "));
     const std::int64_t now = now_millis();
-    QS_CHECK(lead("Could not insert message: ", insert_messages(db, session_id, messages, now)));
-    QS_CHECK(lead("Could not touch session: ",
-                  run_write(db, "UPDATE chat_session SET updated_at = ?1, is_dirty = 1 WHERE id = ?2", now,
-                            session_id)));
+    QS_CHECK(with_lead_in(insert_messages(db, session_id, messages, now), "Could not insert message: "));
+    QS_CHECK(with_lead_in(
+        db.run_write("UPDATE chat_session SET updated_at = ?1, is_dirty = 1 WHERE id = ?2", now, session_id),
+        "Could not touch session: "));
     QS_CHECK(tx.commit());
     return Unit{};
 }

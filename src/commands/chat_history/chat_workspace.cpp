@@ -4,6 +4,7 @@
 #include "commands/chat_history/chat_commands.h"
 #include "commands/chat_history/chat_history_db.h"
 #include "lib/decode_text.h"
+#include "support/lead_in.h"
 
 namespace qs::chat {
 namespace {
@@ -36,21 +37,19 @@ Result<ChatHistoryWorkspace> chat_history_get_workspace(const AppHandle& app) {
     ChatHistoryWorkspace workspace;
     std::string tab_json;
     auto read_row = [&]() -> Status {
-        QS_TRY(stmt, Statement::prepare(db,
-                                        "SELECT last_active_session_id, last_active_provider_id, tab_json"
-                                        " FROM chat_workspace WHERE id = 1"));
-        QS_TRY(has_row, stmt.step());
-        if (!has_row) return fail(std::string(kNoRows));
-        QS_TRY(session_id, stmt.opt_text(0));
-        QS_TRY(provider_id, stmt.opt_text(1));
-        QS_TRY(tabs_text, stmt.text(2));
+        QS_TRY(stmt, db.prepare("SELECT last_active_session_id, last_active_provider_id, tab_json"
+                                " FROM chat_workspace WHERE id = 1"));
+        QS_CHECK(stmt.step_to_row());
+        QS_TRY(session_id, stmt.strict_opt_text(0));
+        QS_TRY(provider_id, stmt.strict_opt_text(1));
+        QS_TRY(tabs_text, stmt.strict_text(2));
         workspace.last_active_session_id = std::move(session_id);
         workspace.last_active_provider_id = std::move(provider_id);
         tab_json = std::move(tabs_text);
         return ok_status();
     };
-    QS_CHECK(lead("Could not read chat workspace: ", read_row()));
-    QS_TRY(tabs, lead("Invalid tab_json: ", parse_tab_list(tab_json)));
+    QS_CHECK(with_lead_in(read_row(), "Could not read chat workspace: "));
+    QS_TRY(tabs, with_lead_in(parse_tab_list(tab_json), "Invalid tab_json: "));
     workspace.tab_session_ids = std::move(tabs);
     return workspace;
 }
@@ -58,10 +57,10 @@ Result<ChatHistoryWorkspace> chat_history_get_workspace(const AppHandle& app) {
 // A missing row fails instead of reporting a write that stored nothing.
 Result<Unit> chat_history_set_workspace(const AppHandle& app, const ChatHistoryWorkspaceIn& payload) {
     QS_TRY(db, open_chat_history_db(app));
-    QS_TRY(changed, lead("Could not update chat workspace: ",
-                         run_write(db, kUpdateWorkspace, payload.last_active_session_id,
-                                   payload.last_active_provider_id, tab_list_text(payload.tab_session_ids))));
-    if (changed == 0) return fail("Could not update chat workspace: " + std::string(kNoRows));
+    QS_TRY(changed, with_lead_in(db.run_write(kUpdateWorkspace, payload.last_active_session_id,
+                                              payload.last_active_provider_id, tab_list_text(payload.tab_session_ids)),
+                                 "Could not update chat workspace: "));
+    if (changed == 0) return fail("Could not update chat workspace: " + std::string(sqlite::kNoRows));
     return Unit{};
 }
 
@@ -69,16 +68,15 @@ Result<Unit> chat_history_register_tab(const AppHandle& app, const std::string& 
                                        const std::string& provider_id) {
     QS_TRY(db, open_chat_history_db(app));
     auto read_tab_json = [&]() -> Result<std::string> {
-        QS_TRY(stmt, Statement::prepare(db, "SELECT tab_json FROM chat_workspace WHERE id = 1"));
-        QS_TRY(has_row, stmt.step());
-        if (!has_row) return fail(std::string(kNoRows));
-        return stmt.text(0);
+        QS_TRY(stmt, db.prepare("SELECT tab_json FROM chat_workspace WHERE id = 1"));
+        QS_CHECK(stmt.step_to_row());
+        return stmt.strict_text(0);
     };
-    QS_TRY(tab_json, lead("Could not read workspace: ", read_tab_json()));
-    QS_TRY(tabs, lead("tab_json: ", parse_tab_list(tab_json)));
+    QS_TRY(tab_json, with_lead_in(read_tab_json(), "Could not read workspace: "));
+    QS_TRY(tabs, with_lead_in(parse_tab_list(tab_json), "tab_json: "));
     if (std::find(tabs.begin(), tabs.end(), session_id) == tabs.end()) tabs.push_back(session_id);
-    QS_CHECK(lead("Could not register tab: ",
-                  run_write(db, kUpdateWorkspace, session_id, provider_id, tab_list_text(tabs))));
+    QS_CHECK(with_lead_in(db.run_write(kUpdateWorkspace, session_id, provider_id, tab_list_text(tabs)),
+                          "Could not register tab: "));
     return Unit{};
 }
 

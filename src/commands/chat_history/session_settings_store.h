@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "commands/chat_history/chat_db.h"
 #include "commands/chat_history/chat_records.h"
+#include "support/sqlite_db.h"
 
 namespace qs::chat {
 
-Result<ChatHistorySessionSettings> read_session_settings(ChatDb& db, const std::string& session_id);
+Result<ChatHistorySessionSettings> read_session_settings(sqlite::Database& db, const std::string& session_id);
 
 // Replaces the session's paths by the list, each at its 0-based position. A repeated path or
 // an unknown session fails on the table's keys, and the caller's rollback undoes the rest.
-Status write_session_context_paths(ChatDb& db, const std::string& session_id, const std::vector<std::string>& paths);
+Status write_session_context_paths(sqlite::Database& db, const std::string& session_id,
+                                   const std::vector<std::string>& paths);
 
 }  // namespace qs::chat
