@@ -133,6 +133,11 @@ Result<std::string> Statement::strict_text(int column) const {
     return column_text(column);
 }
 
+Result<std::string_view> Statement::strict_text_view(int column) const {
+    if (column_type(column) != SQLITE_TEXT) return column_type_error(column);
+    return column_text_view(column);
+}
+
 Result<std::optional<std::string>> Statement::strict_opt_text(int column) const {
     if (column_is_null(column)) return std::optional<std::string>{};
     QS_TRY(value, strict_text(column));

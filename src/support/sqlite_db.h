@@ -74,6 +74,8 @@ public:
     // Readers that refuse a value of another storage class (a NULL too, except for
     // strict_opt_text), naming the column in their failure.
     Result<std::string> strict_text(int column) const;
+    // The same without a copy, valid as long as column_text_view's answer is.
+    Result<std::string_view> strict_text_view(int column) const;
     Result<std::optional<std::string>> strict_opt_text(int column) const;
     Result<std::int64_t> strict_int64(int column) const;
 

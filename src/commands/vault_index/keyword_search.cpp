@@ -1,7 +1,6 @@
 #include "commands/vault_index/keyword_search.h"
 
 #include "commands/vault/vault_paths.h"
-#include "commands/vault_index/column_read.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/vault_index_db.h"
 #include "support/safe_files.h"
@@ -54,9 +53,9 @@ Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency(const std:
         }
         first = false;
         if (!*step) break;
-        QS_TRY(id, text_column(*stmt, 0, "id"));
-        QS_TRY(metadata, text_column(*stmt, 1, "metadata"));
-        QS_TRY(body, text_column(*stmt, 2, "body_text"));
+        QS_TRY(id, stmt->strict_text(0));
+        QS_TRY(metadata, stmt->strict_text(1));
+        QS_TRY(body, stmt->strict_text(2));
         if (!metadata_is_searchable(metadata)) continue;
         if (trim_white_space(body).empty()) {
             auto from_file = search_text_from_file(vault_root, id);

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <thread>
 
-#include "commands/vault_index/column_read.h"
 #include "commands/vault_index/embedding_text.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/recency_boost.h"
@@ -216,10 +215,10 @@ Result<std::vector<VaultSearchHit>> search_vault_by_embedding(const std::string&
         int embedding_type = stmt->column_type(1);
         if (embedding_type == SQLITE_NULL || (embedding_type == SQLITE_TEXT && stmt->column_text_view(1).empty()))
             continue;
-        QS_TRY(id, text_column_view(*stmt, 0, "id"));
-        QS_TRY(embedding, text_column_view(*stmt, 1, "embedding"));
-        QS_TRY(metadata, text_column_view(*stmt, 2, "metadata"));
-        QS_TRY(updated_at, text_column_view(*stmt, 3, "updated_at"));
+        QS_TRY(id, stmt->strict_text_view(0));
+        QS_TRY(embedding, stmt->strict_text_view(1));
+        QS_TRY(metadata, stmt->strict_text_view(2));
+        QS_TRY(updated_at, stmt->strict_text_view(3));
         scorer.add(id, embedding, metadata, updated_at);
     }
 
