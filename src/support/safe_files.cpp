@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 #include "support/os_error.h"
 #include "support/unicode_text.h"
@@ -136,16 +138,20 @@ Status rename_no_replace(const fs::path& from, const fs::path& to) {
     return errno_failure(errno);
 }
 
-Result<std::string> read_file_bytes(const fs::path& path) {
+namespace {
+
+// Reads up to `limit` bytes and one more, so that a caller can tell a file past its limit.
+Result<std::string> read_file_prefix(const fs::path& path, std::size_t limit) {
     // Non-blocking, so that a named pipe in the vault reads as empty instead of holding the call.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(io_error_text(errno));
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
     char buf[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+    while (out.size() <= limit) {
+        ssize_t n = ::read(fd, buf, std::min<std::size_t>(sizeof buf, limit - out.size() + 1));
         if (n < 0) {
             if (errno == EINTR) continue;
             int error = errno;
@@ -159,10 +165,23 @@ Result<std::string> read_file_bytes(const fs::path& path) {
     return out;
 }
 
+}  // namespace
+
+Result<std::string> read_file_bytes(const fs::path& path) {
+    return read_file_prefix(path, std::numeric_limits<std::size_t>::max() - 1);
+}
+
 Result<std::string> read_file_text(const fs::path& path) {
     QS_TRY(bytes, read_file_bytes(path));
     if (!is_valid_utf8(bytes)) return fail(kInvalidUtf8Text);
     return bytes;
+}
+
+Result<std::optional<std::string>> read_file_text_within(const fs::path& path, std::size_t limit) {
+    QS_TRY(bytes, read_file_prefix(path, limit));
+    if (bytes.size() > limit) return std::optional<std::string>();
+    if (!is_valid_utf8(bytes)) return fail(kInvalidUtf8Text);
+    return std::optional<std::string>(std::move(bytes));
 }
 
 bool exists_following_links(const fs::path& path) {

@@ -45,6 +45,9 @@ Status rename_no_replace(const fs::path& from, const fs::path& to);
 Result<std::string> read_file_bytes(const fs::path& path);
 // The whole file, which must be valid UTF-8 ("stream did not contain valid UTF-8" otherwise).
 Result<std::string> read_file_text(const fs::path& path);
+// The same for a file that must stay within `limit` bytes: none when it holds more, which a
+// size checked beforehand cannot promise for a file that grows meanwhile. Reading stops there.
+Result<std::optional<std::string>> read_file_text_within(const fs::path& path, std::size_t limit);
 
 // Whether an entry stands at the path: following links (a dangling link is none), or as the
 // entry itself (a dangling link counts).

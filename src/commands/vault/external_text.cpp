@@ -20,12 +20,15 @@ Result<std::string> read_external_text_utf8(const std::string& absolute_path, st
     if (!has_extension(resolved.filename().string(), extension)) return fail("Not a " + std::string(kind) + " file.");
     std::uintmax_t size = std::filesystem::file_size(resolved, ec);
     if (ec) return fail("Could not read file metadata: " + io_error_text(ec));
-    if (size > kImportSizeLimit)
+    auto over_limit = [] {
         return fail("This file is larger than the " + std::to_string(kImportSizeLimitMegabytes) +
                     " MB import limit. Split it into smaller notes or paste sections into a new note.");
-    auto text = read_file_text(resolved);
+    };
+    if (size > kImportSizeLimit) return over_limit();
+    auto text = read_file_text_within(resolved, kImportSizeLimit);
     if (!text.ok()) return fail("Could not read file as UTF-8 text: " + text.error());
-    return std::move(text).value();
+    if (!*text) return over_limit();  // it grew past the limit after its size was read
+    return std::move(**text);
 }
 
 Result<std::string> read_external_markdown_utf8(const std::string& absolute_path) {

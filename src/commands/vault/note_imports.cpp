@@ -93,13 +93,16 @@ Result<std::vector<std::string>> import_external_markdown_files(const std::strin
         if (!has_extension(name, "md")) continue;
         std::uintmax_t size = fs::file_size(resolved, ec);
         if (ec) return fail(io_error_text(ec));
-        if (size > kImportSizeLimit)
+        auto over_limit = [&] {
             return fail("\u201c" + (is_valid_utf8(name) ? name : std::string("file")) + "\u201d is larger than the " +
                         std::to_string(kImportSizeLimitMegabytes) + " MB import limit.");
+        };
+        if (size > kImportSizeLimit) return over_limit();
         if (!is_valid_utf8(name)) continue;
         QS_TRY(relative, pick_free_import_path(vault_root, dest.normalized, name));
-        QS_TRY(text, read_file_text(resolved));
-        QS_CHECK(write_imported_note(vault_root, dest.canonical_root, relative, text));
+        QS_TRY(text, read_file_text_within(resolved, kImportSizeLimit));
+        if (!text) return over_limit();  // it grew past the limit after its size was read
+        QS_CHECK(write_imported_note(vault_root, dest.canonical_root, relative, *text));
         written.push_back(std::move(relative));
     }
     return written;
