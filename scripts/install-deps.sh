@@ -23,6 +23,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
+# The embedding runtime's Node package would download native binaries while installing; the
+# program runs the WebAssembly build in the page and needs none of them.
+export ONNXRUNTIME_NODE_INSTALL=skip
 for dir in web e2e; do
   if [ -f "$root/$dir/package-lock.json" ]; then
     (cd "$root/$dir" && npm ci --no-audit --no-fund --loglevel=error)
