@@ -1,5 +1,6 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { deferred } from './testing/deferred';
 import { FakeShell } from '../shell/testing/fakeShell';
 import { renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
 import { latestQueryEmbedder, MEANING_SEARCH_NOT_READY, searchByEmbedding, searchByKeywordFrequency, SupersededQuery } from './searchQueries';
@@ -9,15 +10,6 @@ import type { VaultEntry } from './types';
 const note = (relativePath: string): VaultEntry => ({ entryType: 'markdown', relativePath, name: relativePath });
 const entries = [note('alpha.md'), note('beta.md'), note('gamma.md')];
 
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 describe('search commands', () => {
   it('keyword search trims and skips an empty query', async () => {

@@ -1,18 +1,10 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { deferred } from './testing/deferred';
 import { FakeShell } from '../shell/testing/fakeShell';
 import { renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
 import { bulkImportPaths, bulkImportQuestion, useVaultState, type VaultState } from './useVaultState';
 
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const note = (relativePath: string) => ({ entryType: 'markdown', relativePath, name: relativePath });
 
