@@ -9,6 +9,9 @@ const settings = embeddingModelSettingsFrom(import.meta.env);
 
 env.allowLocalModels = false;
 if (settings.host) env.remoteHost = settings.host;
+// The revision goes into the path template: the runtime's pipeline asks for some files
+// without passing its revision option on.
+env.remotePathTemplate = `{model}/resolve/${encodeURIComponent(settings.revision)}/`;
 // The runtime's WebAssembly files ship with the program and are served from its own origin;
 // nothing the worker runs is fetched from elsewhere.
 env.useWasmCache = false;
@@ -36,7 +39,6 @@ function messageOf(error: unknown): string {
 function getExtractor(): Promise<FeatureExtractionPipeline> {
   if (!extractorPromise) {
     extractorPromise = pipeline('feature-extraction', settings.modelId, {
-      revision: settings.revision,
       device: 'wasm',
       progress_callback: (event: ProgressEvent) => {
         self.postMessage({
