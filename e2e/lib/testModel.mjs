@@ -46,3 +46,15 @@ export function cosine(a, b) {
   for (let i = 0; i < a.length; i++) dot += a[i] * b[i];
   return dot;
 }
+
+const SPECIAL_COUNT = 5; // [PAD] [UNK] [CLS] [SEP] [MASK], as the model maker writes them
+const UNK_ID = 1;
+const CLS_ID = 2;
+const SEP_ID = 3;
+const idOf = new Map(groups.flat().map((w, i) => [w, SPECIAL_COUNT + i]));
+
+/** The token ids the tokenizer gives for `text`, cut to the model's 512 positions. */
+export function tokenIds(text) {
+  const ids = words(text).map((w) => idOf.get(w) ?? UNK_ID).slice(0, 510);
+  return [CLS_ID, ...ids, SEP_ID];
+}
