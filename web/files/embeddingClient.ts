@@ -3,6 +3,7 @@
 // operations that embed a text or a note and hand the vector to the back end.
 import { invoke } from '../shell/ipc';
 import { isDesktopShell } from '../shell/platform';
+import { errorMessageText as errorText } from './noteIntake';
 
 export type EmbeddingModelPhase = 'idle' | 'downloading' | 'ready' | 'failed';
 
@@ -94,15 +95,6 @@ export function subscribeNoteEmbeddingState(listener: Listener): () => void {
 export function roundProgress(progress: unknown): number {
   const n = typeof progress === 'number' && Number.isFinite(progress) ? Math.round(progress) : 0;
   return Math.min(100, Math.max(0, n));
-}
-
-export function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (typeof error === 'string') return error;
-  if (error && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string') {
-    return (error as { message: string }).message;
-  }
-  return String(error);
 }
 
 function failAll(text: string): void {

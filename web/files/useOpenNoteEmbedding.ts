@@ -5,12 +5,12 @@ import { useEffect } from 'react';
 import { invoke } from '../shell/ipc';
 import { isDesktopShell } from '../shell/platform';
 import {
-  errorText,
   getNoteEmbeddingState,
   indexNoteEmbedding,
   normalizeNotePath,
   setNoteEmbeddingState,
 } from './embeddingClient';
+import { errorMessageText as errorText } from './noteIntake';
 
 export interface OpenNoteEmbeddingInput {
   vaultRoot: string | null;
