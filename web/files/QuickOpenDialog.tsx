@@ -11,11 +11,11 @@ import {
   quickOpenList,
   quickOpenMode,
   searchableNotes,
-  type RecentFile,
 } from './quickOpen';
 import { searchByEmbedding } from './searchQueries';
 import { normalizePath } from './searchRanking';
 import type { VaultEntry } from './types';
+import type { VaultRecent } from './vaultRecents';
 import './files.css';
 
 export interface QuickOpenDialogProps {
@@ -23,7 +23,7 @@ export interface QuickOpenDialogProps {
   vaultRoot?: string | null;
   onClose(): void;
   entries: VaultEntry[];
-  recents: RecentFile[];
+  recents: VaultRecent[];
   onPick(entry: VaultEntry): void;
 }
 

@@ -2,11 +2,8 @@
 // notes whose paths hold every typed word, best first. Only notes kept in search are listed.
 import { isSearchableEntry, normalizePath } from './searchRanking';
 import type { VaultEntry } from './types';
+import type { VaultRecent } from './vaultRecents';
 
-export interface RecentFile {
-  relativePath: string;
-  at: number;
-}
 
 export const QUICK_OPEN_LIMIT = 80;
 export const QUICK_OPEN_MEANING_DELAY_MS = 220;
@@ -18,7 +15,7 @@ export function searchableNotes(entries: readonly VaultEntry[]): VaultEntry[] {
   return entries.filter((e) => e.entryType === 'markdown' && isSearchableEntry(e));
 }
 
-export function quickOpenDefaultList(entries: readonly VaultEntry[], recents: readonly RecentFile[]): VaultEntry[] {
+export function quickOpenDefaultList(entries: readonly VaultEntry[], recents: readonly VaultRecent[]): VaultEntry[] {
   const notes = new Map(searchableNotes(entries).map((e) => [normalizePath(e.relativePath), e]));
   const out: VaultEntry[] = [];
   const taken = new Set<string>();
@@ -55,7 +52,7 @@ export function rankNotesByPathWords(entries: readonly VaultEntry[], filter: str
   return ranked.map((r) => r.entry);
 }
 
-export function quickOpenList(entries: readonly VaultEntry[], recents: readonly RecentFile[], filter: string): VaultEntry[] {
+export function quickOpenList(entries: readonly VaultEntry[], recents: readonly VaultRecent[], filter: string): VaultEntry[] {
   return filter.trim() ? rankNotesByPathWords(entries, filter) : quickOpenDefaultList(entries, recents);
 }
 
