@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { embeddingClientScript, ipcScript } from '../lib/ipcBundle.mjs';
 import { expectedEmbedding } from '../lib/testModel.mjs';
 import { startModelRig } from '../lib/modelRig.mjs';
 import { assertCloseVector, makeVault, storedEmbeddings } from '../lib/vaultFiles.mjs';
@@ -113,6 +114,62 @@ describe('File Settings', () => {
       await settings.getByRole('button', { name: 'Recheck' }).click();
       await until(async () => (await missing.textContent()) === '1', 'the count after the refresh');
       assert.ok((await storedEmbeddings(vaultRoot))['cars.md'], 'the refresh keeps the stored embeddings');
+    });
+  });
+});
+
+describe('quick open in the Files workspace', () => {
+  test('Control+P toggles it, the arrows and Enter open a note, Escape closes it', async () => {
+    const vaultRoot = await makeVault(rig.scratch, {
+      'README.md': '# Read me\n\nStart here.',
+      'notes/readme-old.md': '# Old readme\n\nAn older start.',
+      'other.md': '# Other\n',
+    });
+    await withVaultPage(vaultRoot, async (page) => {
+      const dialog = page.getByRole('dialog', { name: 'Quick open file' });
+      const input = dialog.getByLabel('Quick open filter');
+      await page.getByText('README.md').first().waitFor({ timeout: UI_LIMIT_MS });
+      await page.keyboard.press('Control+P');
+      await dialog.waitFor({ timeout: UI_LIMIT_MS });
+      await page.keyboard.press('Control+P');
+      await dialog.waitFor({ state: 'detached' });
+      await page.keyboard.press('Control+P');
+      await input.waitFor();
+      await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Quick open filter');
+      await input.pressSequentially('readme');
+      assert.deepEqual(await dialog.locator('.quick-open-name').allTextContents(), ['README.md', 'readme-old.md']);
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
+      await dialog.waitFor({ state: 'detached' });
+      await page.getByText('An older start.').first().waitFor({ timeout: UI_LIMIT_MS });
+      await page.keyboard.press('Control+P');
+      await input.waitFor();
+      assert.equal(await input.inputValue(), '');
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+    });
+  });
+});
+
+describe('meaning search in the Files sidebar', () => {
+  test('"~" and words finds the note written in their synonyms first', async () => {
+    const vaultRoot = await makeVault(rig.scratch, {
+      'garage.md': '# Car\n\nA quick automobile, a fast vehicle.',
+      'pets.md': '# Dog\n\nA happy puppy and a kitten.',
+      'money.md': '# Budget\n\nCash for the trip.',
+    });
+    const scripts = (await Promise.all([ipcScript(), embeddingClientScript()])).join('\n');
+    await withVaultPage(vaultRoot, async (page) => {
+      await page.evaluate(scripts);
+      const outcomes = await page.evaluate(
+        (root) => window.__quillstackEmbeddings.indexNoteEmbeddings(root, ['garage.md', 'pets.md', 'money.md']),
+        vaultRoot,
+      );
+      assert.deepEqual(outcomes.map((o) => o.outcome), ['stored', 'stored', 'stored']);
+      await page.getByLabel('Filter Markdown files by file name').fill('~quick car');
+      const first = page.locator('.qv-ranked-row .qv-tree-name').first();
+      await first.waitFor({ timeout: UI_LIMIT_MS });
+      assert.equal(await first.textContent(), 'garage.md');
     });
   });
 });
