@@ -11,7 +11,12 @@ import { repoDir, webDist } from './paths.mjs';
 async function pageScript(entry, name, plugins = []) {
   const webRequire = createRequire(path.join(repoDir, 'web', 'package.json'));
   const { rolldown } = await import(pathToFileURL(webRequire.resolve('rolldown')).href);
-  const bundle = await rolldown({ input: path.join(repoDir, 'web', entry), logLevel: 'silent', plugins });
+  const bundle = await rolldown({
+    input: path.join(repoDir, 'web', entry),
+    logLevel: 'silent',
+    plugins,
+    transform: { jsx: 'react-jsx', define: { 'process.env.NODE_ENV': '"production"' } },
+  });
   const { output } = await bundle.generate({ format: 'iife', name });
   await bundle.close();
   return `${output[0].code}\nwindow.${name} = ${name};`;
@@ -30,9 +35,9 @@ export async function embeddedWorkerPath() {
   return `/assets/${names[0]}`;
 }
 
-export async function embeddingClientScript() {
+async function servedWorkerPlugin() {
   const workerPath = await embeddedWorkerPath();
-  const pointAtServedWorker = {
+  return {
     name: 'served-embedding-worker',
     transform(code, id) {
       if (!id.endsWith(path.join('files', 'embeddingClient.ts'))) return null;
@@ -40,5 +45,59 @@ export async function embeddingClientScript() {
       return code.replace(WORKER_REFERENCE, `new URL(${JSON.stringify(workerPath)}, location.href)`);
     },
   };
-  return pageScript('files/embeddingClient.ts', '__quillstackEmbeddings', [pointAtServedWorker]);
+}
+
+export async function embeddingClientScript() {
+  return pageScript('files/embeddingClient.ts', '__quillstackEmbeddings', [await servedWorkerPlugin()]);
+}
+
+// Mounts QuickOpenDialog into the page on its own, as the Files workspace hosts it, and records
+// what it hands back; style sheets are left out.
+const QUICK_OPEN_HARNESS = `
+import { useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import { QuickOpenDialog } from './QuickOpenDialog';
+export { indexNoteEmbeddings } from './embeddingClient';
+export { invoke } from '../shell/ipc';
+
+export function mount({ vaultRoot, entries, recents }) {
+  const record = { picks: [], closes: 0 };
+  function Host() {
+    const [open, setOpen] = useState(true);
+    record.reopen = () => setOpen(true);
+    record.open = open;
+    return (
+      <QuickOpenDialog
+        open={open}
+        vaultRoot={vaultRoot}
+        entries={entries}
+        recents={recents}
+        onClose={() => { record.closes += 1; setOpen(false); }}
+        onPick={(entry) => { record.picks.push(entry.relativePath); setOpen(false); }}
+      />
+    );
+  }
+  const el = document.createElement('div');
+  document.body.appendChild(el);
+  createRoot(el).render(<Host />);
+  return record;
+}
+`;
+
+export async function quickOpenScript() {
+  const harnessId = path.join(repoDir, 'web', 'files', '__quickOpenHarness.tsx');
+  const harness = {
+    name: 'quick-open-harness',
+    resolveId(source) {
+      if (source === harnessId) return harnessId;
+      if (source.endsWith('.css')) return '\0no-style';
+      return null;
+    },
+    load(id) {
+      if (id === harnessId) return QUICK_OPEN_HARNESS;
+      if (id === '\0no-style') return 'export {};';
+      return null;
+    },
+  };
+  return pageScript(path.relative(path.join(repoDir, 'web'), harnessId), '__quillstackQuickOpen', [harness, await servedWorkerPlugin()]);
 }

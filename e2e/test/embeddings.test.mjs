@@ -2,16 +2,15 @@
 // model host stand-in with the runtime shipped in the embedded assets, and the vectors it gives
 // reach the vault index.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { promisify } from 'node:util';
 import { launchBrowser } from '../lib/browser.mjs';
 import { startHost } from '../lib/host.mjs';
 import { embeddingClientScript, ipcScript } from '../lib/ipcBundle.mjs';
 import { expectedEmbedding, makeTestModel, TEST_MODEL_PREFIX } from '../lib/testModel.mjs';
+import { assertCloseVector, makeVault, storedEmbeddings } from '../lib/vaultFiles.mjs';
 import { startModelHost } from '../stand-ins/modelHost.mjs';
 
 const MODEL_FILE = `${TEST_MODEL_PREFIX}/onnx/model_quantized.onnx`;
@@ -36,31 +35,8 @@ after(async () => {
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
 
-async function makeVault(notes) {
-  const root = await mkdtemp(path.join(scratch, 'vault-'));
-  for (const [name, text] of Object.entries(notes)) {
-    await mkdir(path.dirname(path.join(root, name)), { recursive: true });
-    await writeFile(path.join(root, name), text);
-  }
-  return root;
-}
 
-async function storedEmbeddings(vaultRoot) {
-  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', [
-    '-json',
-    path.join(vaultRoot, '.corvan', 'index.sqlite'),
-    'SELECT absolute_path AS path, embedding FROM documents ORDER BY absolute_path',
-  ]);
-  const rows = stdout.trim() ? JSON.parse(stdout) : [];
-  return Object.fromEntries(rows.map((r) => [path.relative(vaultRoot, r.path), r.embedding && JSON.parse(r.embedding)]));
-}
 
-function assertClose(actual, expected, what) {
-  assert.equal(actual.length, expected.length, `${what}: length`);
-  for (let i = 0; i < expected.length; i++) {
-    assert.ok(Math.abs(actual[i] - expected[i]) <= 1e-6, `${what}[${i}]: ${actual[i]} is not ${expected[i]}`);
-  }
-}
 
 // A browser of its own per case: the runtime keeps downloaded model files in the profile's cache.
 async function withPage(use) {
@@ -93,7 +69,7 @@ describe('embeddings in the page', () => {
       'pets/dog.md': '# Dog\n\nMy puppy is happy today.',
       'blank.md': '   \n\n',
     };
-    const vaultRoot = await makeVault(notes);
+    const vaultRoot = await makeVault(scratch, notes);
     const before = modelHost.requests.length;
     await withPage(async (page, { requests, errors }) => {
       await page.evaluate((root) => window.__quillstackIpc.invoke('list_vault_entries', { vaultRoot: root }), vaultRoot);
@@ -116,8 +92,8 @@ describe('embeddings in the page', () => {
       assert.deepEqual(noteStates, ['indexed', 'indexed', 'queued']);
 
       const stored = await storedEmbeddings(vaultRoot);
-      assertClose(stored['cars.md'], expectedEmbedding('Title: Car notes\n\nA quick automobile and a red vehicle.'), 'cars.md');
-      assertClose(stored['pets/dog.md'], expectedEmbedding('Title: Dog\n\n# Dog\n\nMy puppy is happy today.'), 'dog.md');
+      assertCloseVector(stored['cars.md'], expectedEmbedding('Title: Car notes\n\nA quick automobile and a red vehicle.'), 'cars.md');
+      assertCloseVector(stored['pets/dog.md'], expectedEmbedding('Title: Dog\n\n# Dog\n\nMy puppy is happy today.'), 'dog.md');
       assert.equal(stored['blank.md'], null);
 
       // The worker fetched nothing but the program's own files and the model host's.
@@ -133,7 +109,7 @@ describe('embeddings in the page', () => {
   });
 
   test('a meaning query finds the note written in its synonyms first', async () => {
-    const vaultRoot = await makeVault({
+    const vaultRoot = await makeVault(scratch, {
       'vehicles.md': '# Garage\n\nThe automobile is fast.',
       'animals.md': '# Pets\n\nA puppy and a kitten.',
       'money.md': '# Budget\n\nCash for the trip.',
@@ -154,7 +130,7 @@ describe('embeddings in the page', () => {
   });
 
   test('a model file the host answers 404 fails the model with the runtime text and fails the note', async () => {
-    const vaultRoot = await makeVault({ 'a.md': 'quick car' });
+    const vaultRoot = await makeVault(scratch, { 'a.md': 'quick car' });
     const restore = modelHost.fail(MODEL_FILE, 404);
     try {
       await withPage(async (page) => {
@@ -196,7 +172,7 @@ describe('embeddings in the page', () => {
         release();
         released = true;
         const vector = await page.evaluate(() => window.__pending);
-        assertClose(vector, expectedEmbedding('happy dog'), 'query');
+        assertCloseVector(vector, expectedEmbedding('happy dog'), 'query');
         assert.equal(await page.evaluate(() => window.__quillstackEmbeddings.getEmbeddingModelState().phase), 'ready');
       });
     } finally {

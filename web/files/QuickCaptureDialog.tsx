@@ -1,10 +1,11 @@
 // Drops a note into the vault's top level from anywhere: a title, some text, "Save capture".
 // The dialog stays mounted, so what was typed survives closing it until a save succeeds.
-import { useState } from 'react';
+import { useState, type ClipboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { invoke } from '../shell/ipc';
 import { indexNoteEmbedding } from './embeddingClient';
 import { errorMessageText } from './noteIntake';
+import { markdownForPaste } from './pasteAsMarkdown';
 import { quickCaptureBody, quickCaptureNoteText, quickCaptureSlug } from './quickCapture';
 import { useVaultIntakeDialog } from './VaultIntakeDialogProvider';
 import './files.css';
@@ -64,6 +65,16 @@ export function QuickCaptureDialog({ open, vaultRoot, onClose, onSaved }: QuickC
     }
   };
 
+  // Copied web content arrives as Markdown, as it does in the editor.
+  const onPaste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
+    const markdown = markdownForPaste(e.clipboardData.getData('text/html'), e.clipboardData.getData('text/plain'));
+    if (markdown === null) return;
+    e.preventDefault();
+    const area = e.currentTarget;
+    const next = area.value.slice(0, area.selectionStart) + markdown + area.value.slice(area.selectionEnd);
+    setContent(next);
+  };
+
   if (!open) return null;
   return (
     <div className="qv-overlay layer-318" role="dialog" aria-modal="true" aria-labelledby="quick-capture-title">
@@ -91,6 +102,7 @@ export function QuickCaptureDialog({ open, vaultRoot, onClose, onSaved }: QuickC
           rows={10}
           value={content}
           onChange={(e) => setContent(e.target.value)}
+          onPaste={onPaste}
         />
         {error ? (
           <p role="alert" className="quick-capture-error">

@@ -113,6 +113,14 @@ describe('state stores', () => {
     expect(client.getEmbeddingModelState()).toEqual(expected);
     expect(seen).toBe(1);
   });
+
+  it('keeps a finished load finished when late progress arrives', async () => {
+    void client.embedText('hello');
+    const w = FakeWorker.all[0];
+    w.reply({ type: 'modelError', error: 'Could not locate file' });
+    w.reply({ type: 'modelProgress', progress: 50, status: 'progress', file: 'tokenizer.json' });
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'failed', progressPct: 0, detail: 'Could not locate file' });
+  });
 });
 
 describe('requests', () => {

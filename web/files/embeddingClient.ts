@@ -111,6 +111,8 @@ function onWorkerMessage(data: unknown): void {
   const msg = data as Record<string, unknown>;
   switch (msg.type) {
     case 'modelProgress': {
+      // Other files may still report progress after the load has ended one way or the other.
+      if (modelState.phase === 'ready' || modelState.phase === 'failed') return;
       const status = typeof msg.status === 'string' ? msg.status : '';
       const file = typeof msg.file === 'string' ? msg.file : '';
       setModelState({ phase: 'downloading', progressPct: roundProgress(msg.progress), detail: status || file });

@@ -8,6 +8,7 @@ import type { RankedMatch } from './searchRanking';
 import type { TreeDragState } from './FilesSidebar';
 import type { VaultEntry } from './types';
 import type { VaultRecent } from './vaultRecents';
+import { QuickOpenDialog } from './QuickOpenDialog';
 
 /** What the classified-save dialog starts with; none is a blank "New file". */
 export interface ClassifiedSavePreset {
@@ -61,8 +62,8 @@ export interface QuickOpenSlotProps {
   onPick(entry: VaultEntry): void;
 }
 
-export function QuickOpenSlot(_props: QuickOpenSlotProps): ReactNode {
-  return null;
+export function QuickOpenSlot(props: QuickOpenSlotProps): ReactNode {
+  return <QuickOpenDialog {...props} />;
 }
 
 export interface PromptFlowRequest {
