@@ -10,8 +10,8 @@ import {
 } from './chatPreferences';
 import { chatModeLabel, normalizeChatMode } from './chatVocabulary';
 
-function store(values: Record<string, string>) {
-  for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
+function store(values: Record<string, string | undefined>) {
+  for (const [k, v] of Object.entries(values)) if (v !== undefined) localStorage.setItem(k, v);
 }
 
 describe('chat preferences over web storage', () => {
