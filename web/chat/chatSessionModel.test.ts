@@ -17,6 +17,7 @@ import {
   webSearchChipLabel,
   webSearchRequestValue,
   type ChatTabRuntime,
+  type ChatThreadMessage,
 } from './chatSessionModel';
 import type { ChatHistorySessionSummary } from './chatHistoryClient';
 
@@ -136,7 +137,7 @@ describe('lists', () => {
     { m: { role: 'assistant', content: '', webSearchPending: true }, empty: false },
     { m: { role: 'assistant', content: '', webSources: [{ url: 'u', title: 't' }] }, empty: false },
     { m: { role: 'user', content: '' }, empty: false },
-  ] as const)('placeholder $m', ({ m, empty }) => {
+  ] as { m: ChatThreadMessage; empty: boolean }[])('placeholder $m', ({ m, empty }) => {
     expect(isEmptyPlaceholder(m)).toBe(empty);
   });
 });
