@@ -24,20 +24,26 @@ let signin;
 let gateway;
 let accounts = 0;
 
+/** Starts both stand-ins for this process; the pages opened after it use them. */
+export async function startChatStandIns() {
+  signin = await startSignInStandIn();
+  gateway = await startGatewayStandIn({ verify: (t) => signin.verify(t) });
+  await mkdir(OUTPUT, { recursive: true });
+  return {
+    signin,
+    gateway,
+    async stop() {
+      await gateway?.stop();
+      await signin?.stop();
+    },
+  };
+}
+
 /** Starts the stand-ins around the calling test file; `stands.gateway` and `stands.signin` are live. */
 export function useChatStandIns() {
   const stands = {};
-  before(async () => {
-    signin = await startSignInStandIn();
-    gateway = await startGatewayStandIn({ verify: (t) => signin.verify(t) });
-    stands.signin = signin;
-    stands.gateway = gateway;
-    await mkdir(OUTPUT, { recursive: true });
-  });
-  after(async () => {
-    await gateway?.stop();
-    await signin?.stop();
-  });
+  before(async () => Object.assign(stands, await startChatStandIns()));
+  after(() => stands.stop?.());
   afterEach(() => gateway.reset());
   return stands;
 }
