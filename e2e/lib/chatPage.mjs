@@ -25,8 +25,8 @@ let gateway;
 let accounts = 0;
 
 /** Starts both stand-ins for this process; the pages opened after it use them. */
-export async function startChatStandIns() {
-  signin = await startSignInStandIn();
+export async function startChatStandIns({ algorithm } = {}) {
+  signin = await startSignInStandIn({ algorithm });
   gateway = await startGatewayStandIn({ verify: (t) => signin.verify(t) });
   await mkdir(OUTPUT, { recursive: true });
   return {
@@ -40,9 +40,9 @@ export async function startChatStandIns() {
 }
 
 /** Starts the stand-ins around the calling test file; `stands.gateway` and `stands.signin` are live. */
-export function useChatStandIns() {
+export function useChatStandIns(options) {
   const stands = {};
-  before(async () => Object.assign(stands, await startChatStandIns()));
+  before(async () => Object.assign(stands, await startChatStandIns(options)));
   after(() => stands.stop?.());
   afterEach(() => gateway.reset());
   return stands;
