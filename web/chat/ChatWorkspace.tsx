@@ -26,12 +26,17 @@ import {
   threadRows,
   TITLE_PREVIEW_LIMIT,
   webSearchRequestValue,
+  normalizeWebSearchPref,
   type ChatSettings,
   type ChatTabRuntime,
   type ChatThreadMessage,
 } from './chatSessionModel';
+import { isChatTone, normalizeChatMode } from './chatVocabulary';
 import { ChatMessageBubble } from './ChatMessageBubble';
 import { ChatRail } from './ChatRail';
+import { ChatSettingsBar } from './ChatSettingsBar';
+import { MessageCopyMenu } from './MessageCopyMenu';
+import { WebSearchStatus } from './WebSearchStatus';
 import { CloseChatDialog } from './CloseChatDialog';
 import { readChatContextFiles } from './contextFiles';
 import { gatewayProviderId, streamGatewayChat, type GatewayHttpError, type WebSearchEvent } from './gatewayClient';
@@ -103,6 +108,8 @@ interface WorkspaceView {
   webSearchEvent: WebSearchEvent | null;
   closeTarget: string | null;
   composerCopied: boolean;
+  copiedMessageKey: string | null;
+  copyMenu: { text: string; key: string } | null;
 }
 
 const noop = () => undefined;
@@ -142,6 +149,8 @@ function initialView(): WorkspaceView {
     webSearchEvent: null,
     closeTarget: null,
     composerCopied: false,
+    copiedMessageKey: null,
+    copyMenu: null,
   };
 }
 
@@ -885,9 +894,8 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   );
 
   const clearContext = useCallback(() => setContextPaths([]), [setContextPaths]);
-  // The settings bar and the attach dialog reach the context through these.
-  const contextOperations = useRef({ addContextFiles, setContextPaths, removeContextFile, clearContext });
-  contextOperations.current = { addContextFiles, setContextPaths, removeContextFile, clearContext };
+  // The attach dialog adds files through this one.
+  void addContextFiles;
 
   // ---- effects ----------------------------------------------------------------------------
 
@@ -1013,6 +1021,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
     [],
   );
 
+
   // ---- handlers ---------------------------------------------------------------------------
 
   const onComposerInput = (text: string) => {
@@ -1064,6 +1073,51 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
     view.railOpen = open;
     writeChatRailOpen(open);
     rerender();
+  };
+
+  // A setting applies from the next send; with a chat active it is stored at once, alone.
+  const changeSetting = (patch: Partial<DisplaySettings>) => {
+    view.settings = { ...view.settings, ...patch };
+    rerender();
+    if (view.activeId) saveSessionSettings(view.activeId, patch);
+  };
+  const onRichRepliesChange = (on: boolean) => {
+    // Rich replies want formatted display, so turning them on while raw turns formatting on too.
+    const renderMarkdown = on && !view.settings.renderMarkdown ? true : view.settings.renderMarkdown;
+    changeSetting({ richReplies: on, renderMarkdown });
+  };
+  const instructionPreview = buildChatInstruction({
+    tone: view.settings.tone,
+    richReplies: view.settings.richReplies,
+    template: view.settings.templateStableKey ? sortedTemplates.find((t) => t.stableKey === view.settings.templateStableKey) ?? null : null,
+    taxonomy: props.vaultTaxonomy,
+    outputPresets: props.vaultPromptOutputPresets,
+  });
+
+  const messageCopiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const openMessageCopyMenu = useCallback(
+    (text: string, key: string) => {
+      if (text.trim() === '') return;
+      view.copyMenu = { text, key };
+      rerender();
+    },
+    [view, rerender],
+  );
+  const copyMessageToClipboard = async (text: string, key: string) => {
+    if (text.trim() === '') return;
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch {
+      return;
+    }
+    view.copiedMessageKey = key;
+    rerender();
+    props.onCopyToast('Copied to clipboard');
+    if (messageCopiedTimer.current) clearTimeout(messageCopiedTimer.current);
+    messageCopiedTimer.current = setTimeout(() => {
+      view.copiedMessageKey = null;
+      rerender();
+    }, COPIED_MS);
   };
 
   // ---- layout -----------------------------------------------------------------------------
@@ -1125,7 +1179,34 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             </button>
           </div>
         </header>
+        <ChatSettingsBar
+          chatMode={view.settings.mode}
+          onChatModeChange={(mode) => changeSetting({ mode: normalizeChatMode(mode) })}
+          webSearchPref={view.settings.webSearchPref}
+          onWebSearchPrefChange={(pref) => changeSetting({ webSearchPref: normalizeWebSearchPref(pref) })}
+          tone={view.settings.tone}
+          onToneChange={(tone) => {
+            if (isChatTone(tone)) changeSetting({ tone });
+          }}
+          templateStableKeyForChat={view.settings.templateStableKey}
+          onTemplateStableKeyChange={(templateStableKey) => changeSetting({ templateStableKey })}
+          chatTemplatesSorted={sortedTemplates}
+          renderMarkdown={view.settings.renderMarkdown}
+          onRenderMarkdownChange={(renderMarkdown) => changeSetting({ renderMarkdown })}
+          richReplies={view.settings.richReplies}
+          onRichRepliesChange={onRichRepliesChange}
+          effectiveInstructionPreview={instructionPreview}
+          disabled={busy}
+          vaultContextPaths={props.rankedContextPaths}
+          maxVaultContextFiles={readMaxContextFiles()}
+          onRemoveVaultContextFile={removeContextFile}
+          onClearVaultContext={clearContext}
+        />
         {!chatAvailable && backendConfigured && !auth.loading ? <p className="qv-chat-signin-line">{SIGN_IN_LINE}</p> : null}
+        <WebSearchStatus
+          event={view.webSearchEvent}
+          visible={activeGenerating && (view.webSearchEvent?.status === 'skipped' || view.webSearchEvent?.status === 'failed')}
+        />
         <div className="qv-chat-messages" ref={listRef} onScroll={onListScroll} role="log" aria-label="Messages">
           {view.shownThread.length === 0 ? (
             <p className="qv-muted qv-chat-empty">{chatAvailable ? 'Send a message to start.' : 'Sign in to use AI chat (Settings → Account).'}</p>
@@ -1146,6 +1227,8 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
                   showTypingPlaceholder={live && m.content === '' && reasoningBlank}
                   reasoningStreaming={live && !reasoningBlank}
                   renderMarkdown={view.settings.renderMarkdown}
+                  copiedMessageKey={view.copiedMessageKey}
+                  onCopyMessage={openMessageCopyMenu}
                 />
               );
             })
@@ -1218,6 +1301,20 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           }}
         />
       ) : null}
+      <MessageCopyMenu
+        open={view.copyMenu !== null}
+        onClose={() => {
+          view.copyMenu = null;
+          rerender();
+        }}
+        canSaveToVault={Boolean(props.vaultRoot)}
+        onCopyToClipboard={() => {
+          const chosen = view.copyMenu;
+          view.copyMenu = null;
+          rerender();
+          if (chosen) void copyMessageToClipboard(chosen.text, chosen.key);
+        }}
+      />
       {view.busy !== null ? (
         <div className="qv-chat-busy" role="status">
           <Loader2 size={20} className="spin" aria-hidden="true" />

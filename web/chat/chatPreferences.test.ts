@@ -36,6 +36,7 @@ describe('chat preferences over web storage', () => {
     { given: 0, stored: '1' },
     { given: 25, stored: '10' },
     { given: 6.4, stored: '6' },
+    { given: Number.NaN, stored: '8' },
   ])('writing $given stores $stored', ({ given, stored }) => {
     writeMaxContextFiles(given);
     expect(localStorage.getItem('quillstack.chatMaxContextFiles')).toBe(stored);

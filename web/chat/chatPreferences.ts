@@ -43,8 +43,9 @@ export function writeChatRailOpen(open: boolean): void {
   writeSetting(SETTING.chatRailOpen.key, open ? '1' : '0');
 }
 
-function clampContextFiles(value: number): number {
-  // Halves round upwards, as Math.round does.
+/** A whole number of files from 1 to 10; halves round upwards, as Math.round does. */
+export function clampContextFiles(value: number): number {
+  if (!Number.isFinite(value)) return DEFAULT_MAX_CONTEXT_FILES;
   return Math.min(maxContextFilesLimit, Math.max(1, Math.round(value)));
 }
 
@@ -52,12 +53,11 @@ export function readMaxContextFiles(): number {
   const stored = read(SETTING.chatMaxContextFiles);
   if (stored === null || stored.trim() === '') return DEFAULT_MAX_CONTEXT_FILES;
   const value = Number(stored);
-  return Number.isFinite(value) ? clampContextFiles(value) : DEFAULT_MAX_CONTEXT_FILES;
+  return clampContextFiles(value);
 }
 
 export function writeMaxContextFiles(value: number): void {
-  const whole = Number.isFinite(value) ? clampContextFiles(value) : DEFAULT_MAX_CONTEXT_FILES;
-  writeSetting(SETTING.chatMaxContextFiles.key, String(whole));
+  writeSetting(SETTING.chatMaxContextFiles.key, String(clampContextFiles(value)));
 }
 
 export function readNewChatDefaults(): NewChatDefaults {
