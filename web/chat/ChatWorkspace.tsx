@@ -38,8 +38,27 @@ import { ChatSettingsBar } from './ChatSettingsBar';
 import { MessageCopyMenu } from './MessageCopyMenu';
 import { WebSearchStatus } from './WebSearchStatus';
 import { CloseChatDialog } from './CloseChatDialog';
+import {
+  compressButtonTooltip,
+  compressMeter,
+  compressMinTailChars,
+  longThreadDialogChars,
+  longThreadNoticeChars,
+  noticeFlagsForCount,
+  nothingToCompressToast,
+  splitPinnedTail,
+  threadCharCount,
+} from './compression';
+import { CompressDialog, LongThreadBanner, LongThreadDialog } from './CompressionViews';
 import { readChatContextFiles } from './contextFiles';
-import { gatewayProviderId, streamGatewayChat, type GatewayHttpError, type WebSearchEvent } from './gatewayClient';
+import {
+  gatewayProviderId,
+  GatewaySummaryError,
+  requestGatewaySummary,
+  streamGatewayChat,
+  type GatewayHttpError,
+  type WebSearchEvent,
+} from './gatewayClient';
 import { cutCodeUnits } from './textCuts';
 import { useGeneratingSessions } from './useGeneratingSessions';
 import './chat.css';
@@ -110,6 +129,10 @@ interface WorkspaceView {
   composerCopied: boolean;
   copiedMessageKey: string | null;
   copyMenu: { text: string; key: string } | null;
+  /** Stops the work under the busy overlay, when it can be stopped. */
+  busyCancel: (() => void) | null;
+  compressOpen: boolean;
+  notices: { bannerDismissed: boolean; dialogDismissed: boolean };
 }
 
 const noop = () => undefined;
@@ -151,6 +174,9 @@ function initialView(): WorkspaceView {
     composerCopied: false,
     copiedMessageKey: null,
     copyMenu: null,
+    busyCancel: null,
+    compressOpen: false,
+    notices: { bannerDismissed: false, dialogDismissed: false },
   };
 }
 
@@ -268,6 +294,23 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
     view.errorLine = null;
     view.gatewayError = null;
   }, [view]);
+
+  const beginBusy = useCallback(
+    (text: string, cancel: (() => void) | null = null) => {
+      if (view.busy !== null) return false;
+      view.busy = text;
+      view.busyCancel = cancel;
+      rerender();
+      return true;
+    },
+    [view, rerender],
+  );
+
+  const endBusy = useCallback(() => {
+    view.busy = null;
+    view.busyCancel = null;
+    rerender();
+  }, [view, rerender]);
 
   const currentSettings = useCallback(
     (): ChatSettings => ({ ...view.settings, contextPaths: normalizeContextPathList(propsRef.current.rankedContextPaths) }),
@@ -701,6 +744,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
     const placeholder: ChatThreadMessage =
       settings.mode === 'research' ? { role: 'assistant', content: '', reasoning: '' } : { role: 'assistant', content: '' };
     preparingSends.add(chatId);
+    if (threadCharCount(thread) >= longThreadDialogChars) view.notices = { ...view.notices, dialogDismissed: false };
     showThread(chatId, [...thread, placeholder]);
     followBottom.current = true;
 
@@ -846,6 +890,82 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
     updateTabMessages,
     finishGeneration,
   ]);
+
+  // ---- compression ------------------------------------------------------------------------
+
+  const compressThread = useCallback(async () => {
+    const id = view.activeId;
+    const closeDialog = () => {
+      view.compressOpen = false;
+      rerender();
+    };
+    if (!id || !desktop || gen.isGenerating(id) || view.busy !== null) return closeDialog();
+    const accessToken = tokenRef.current;
+    if (!accessToken) {
+      view.errorLine = 'Sign in to compress threads.';
+      return closeDialog();
+    }
+    const shown = view.shownThread;
+    const { pinned, tail } = splitPinnedTail(shown);
+    const tailChars = threadCharCount(tail);
+    if (pinned.length === 0 || tail.length === 0 || tailChars < compressMinTailChars) {
+      closeDialog();
+      propsRef.current.onCopyToast(nothingToCompressToast(tailChars));
+      return;
+    }
+    // A stalled gateway must not lock the workspace: the overlay offers Cancel, which aborts
+    // the summary and leaves the thread as it was.
+    const controller = new AbortController();
+    if (!beginBusy('Compressing thread…', () => controller.abort())) return closeDialog();
+    closeDialog();
+    const settings = currentSettings();
+    const template = settings.templateStableKey
+      ? sortedTemplatesRef.current.find((t) => t.stableKey === settings.templateStableKey) ?? null
+      : null;
+    const tone = buildChatInstruction({
+      tone: settings.tone,
+      richReplies: settings.richReplies,
+      template,
+      taxonomy: propsRef.current.vaultTaxonomy,
+      outputPresets: propsRef.current.vaultPromptOutputPresets,
+    });
+    try {
+      const summary = await requestGatewaySummary({
+        accessToken,
+        kind: 'compress',
+        chatId: id,
+        messages: threadRows(tail),
+        tone: tone || undefined,
+        signal: controller.signal,
+      });
+      if (controller.signal.aborted) return;
+      const thread: ChatThreadMessage[] = [...pinned, { role: 'assistant', content: summary.markdown }];
+      try {
+        await store.replaceMessages(id, threadRows(thread));
+      } catch (failure) {
+        view.errorLine = failureText(failure);
+        return;
+      }
+      if (controller.signal.aborted) return;
+      const record = runtimes.get(id);
+      if (record) {
+        record.messages = thread;
+        record.status = 'idle';
+      } else {
+        runtimes.set(id, { messages: thread, settings, composerDraft: '', status: 'idle', abortController: null, webSearchEvent: null });
+      }
+      if (isCurrentChat(id)) showThread(id, thread);
+      propsRef.current.onCopyToast('Thread compressed — opening message kept; tail summarized into one reply.');
+    } catch (failure) {
+      if (controller.signal.aborted) return;
+      if (failure instanceof GatewaySummaryError) {
+        view.errorLine = failure.httpError.message;
+        view.gatewayError = null;
+      } else view.errorLine = failureText(failure);
+    } finally {
+      endBusy();
+    }
+  }, [view, desktop, gen, rerender, beginBusy, endBusy, currentSettings, store, runtimes, isCurrentChat, showThread]);
 
   // ---- vault context ----------------------------------------------------------------------
 
@@ -1007,6 +1127,22 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
     })();
   }, [pendingComposerDraft, busyNow, newChat, setComposerByWorkspace, showError]);
 
+  // The long-thread notices: both come back for another chat, and each once the thread has
+  // dropped under its threshold.
+  useEffect(() => {
+    view.notices = { bannerDismissed: false, dialogDismissed: false };
+    rerender();
+  }, [activeId, view, rerender]);
+  const shownCount = useMemo(() => threadCharCount(shownThread), [shownThread]);
+  const meter = useMemo(() => compressMeter(shownThread), [shownThread]);
+  useEffect(() => {
+    const next = noticeFlagsForCount(view.notices, shownCount);
+    if (next !== view.notices) {
+      view.notices = next;
+      rerender();
+    }
+  }, [shownCount, view, rerender]);
+
   // The list follows new text while the user is near its end.
   useEffect(() => {
     const list = listRef.current;
@@ -1141,6 +1277,17 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const onNewChatClick = () => {
     newChat().catch(showError);
   };
+  const openCompress = () => {
+    view.compressOpen = true;
+    rerender();
+  };
+  const showNotices = desktop && view.shownThread.length > 0;
+  const showBanner = showNotices && shownCount >= longThreadNoticeChars && !view.notices.bannerDismissed;
+  const showLongDialog = showNotices && shownCount >= longThreadDialogChars && !view.notices.dialogDismissed;
+  const dismissLongDialog = () => {
+    view.notices = { ...view.notices, dialogDismissed: true };
+    rerender();
+  };
 
   return (
     <section className="qv-chat-workspace" aria-label="Chat">
@@ -1167,6 +1314,27 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             ) : null}
           </div>
           <div className="qv-chat-header-actions">
+            {meter.hasCompressibleTail ? (
+              <div
+                className="qv-chat-meter"
+                role="progressbar"
+                aria-label="Tail size toward compress threshold"
+                aria-valuemin={0}
+                aria-valuemax={compressMinTailChars}
+                aria-valuenow={Math.min(meter.compressTailChars, compressMinTailChars)}
+              >
+                <div className="qv-chat-meter-fill" style={{ width: `${meter.compressMeterPct}%` }} />
+              </div>
+            ) : null}
+            <button
+              type="button"
+              className="qv-button"
+              title={compressButtonTooltip(meter)}
+              disabled={activeGenerating || busy || !chatAvailable || !meter.canCompressThread}
+              onClick={openCompress}
+            >
+              Compress…
+            </button>
             <button
               type="button"
               className="qv-button"
@@ -1179,6 +1347,19 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             </button>
           </div>
         </header>
+        {showBanner ? (
+          <LongThreadBanner
+            count={shownCount}
+            canCompress={meter.canCompressThread}
+            hasCompressibleTail={meter.hasCompressibleTail}
+            busy={busy}
+            onCompress={openCompress}
+            onDismiss={() => {
+              view.notices = { ...view.notices, bannerDismissed: true };
+              rerender();
+            }}
+          />
+        ) : null}
         <ChatSettingsBar
           chatMode={view.settings.mode}
           onChatModeChange={(mode) => changeSetting({ mode: normalizeChatMode(mode) })}
@@ -1315,10 +1496,40 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           if (chosen) void copyMessageToClipboard(chosen.text, chosen.key);
         }}
       />
+      {view.compressOpen ? (
+        <CompressDialog
+          onCancel={() => {
+            view.compressOpen = false;
+            rerender();
+          }}
+          onCompress={() => void compressThread()}
+        />
+      ) : null}
+      {showLongDialog && !view.compressOpen && view.busy === null ? (
+        <LongThreadDialog
+          count={shownCount}
+          canCompress={meter.canCompressThread}
+          busy={busy}
+          onNewChat={() => {
+            dismissLongDialog();
+            newChat().catch(showError);
+          }}
+          onNotNow={dismissLongDialog}
+          onCompress={() => {
+            dismissLongDialog();
+            openCompress();
+          }}
+        />
+      ) : null}
       {view.busy !== null ? (
         <div className="qv-chat-busy" role="status">
           <Loader2 size={20} className="spin" aria-hidden="true" />
           <span>{view.busy}</span>
+          {view.busyCancel ? (
+            <button type="button" className="qv-button" onClick={() => view.busyCancel?.()}>
+              Cancel
+            </button>
+          ) : null}
         </div>
       ) : null}
     </section>
