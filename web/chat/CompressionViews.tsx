@@ -1,29 +1,24 @@
 // The compress dialog and the two long-thread notices of a chat.
+import { ChatDialog } from './ChatDialog';
 import { compressMinTailChars, longThreadDialogChars } from './compression';
 
 export function CompressDialog({ onCancel, onCompress }: { onCancel(): void; onCompress(): void }) {
   return (
-    <div className="qv-overlay layer-305" role="dialog" aria-modal="true" aria-labelledby="qv-compress-title">
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onCancel} />
-      <div className="qv-modal qv-chat-dialog">
-        <h2 id="qv-compress-title" className="qv-chat-dialog-title">
-          Compress thread with LLM
-        </h2>
-        <p className="qv-muted">
-          Messages through your first user turn stay verbatim. Everything after is summarized through your Quillstack account; the reply
-          replaces those tail turns as one assistant message. The button unlocks when that tail is at least{' '}
-          {compressMinTailChars.toLocaleString()} characters (see the meter in the header).
-        </p>
-        <div className="qv-chat-dialog-actions">
-          <button type="button" className="qv-button" onClick={onCancel}>
-            Cancel
-          </button>
-          <button type="button" className="qv-button qv-button-primary" onClick={onCompress}>
-            Compress
-          </button>
-        </div>
+    <ChatDialog titleId="qv-compress-title" title="Compress thread with LLM" onDismiss={onCancel}>
+      <p className="qv-muted">
+        Messages through your first user turn stay verbatim. Everything after is summarized through your Quillstack account; the reply
+        replaces those tail turns as one assistant message. The button unlocks when that tail is at least{' '}
+        {compressMinTailChars.toLocaleString()} characters (see the meter in the header).
+      </p>
+      <div className="qv-chat-dialog-actions">
+        <button type="button" className="qv-button" onClick={onCancel}>
+          Cancel
+        </button>
+        <button type="button" className="qv-button qv-button-primary" onClick={onCompress}>
+          Compress
+        </button>
       </div>
-    </div>
+    </ChatDialog>
   );
 }
 
@@ -81,35 +76,29 @@ export interface LongThreadDialogProps {
 
 export function LongThreadDialog({ count, canCompress, busy, onNewChat, onNotNow, onCompress }: LongThreadDialogProps) {
   return (
-    <div className="qv-overlay layer-305" role="dialog" aria-modal="true" aria-labelledby="qv-long-thread-title">
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onNotNow} />
-      <div className="qv-modal qv-chat-dialog">
-        <h2 id="qv-long-thread-title" className="qv-chat-dialog-title">
-          Please compress this chat
-        </h2>
-        <p>
-          This tab has about {count.toLocaleString()} characters of message text. On each send, Quillstack includes the whole thread (plus any
-          attached vault files), so replies can get <strong>slower</strong> and the model may <strong>lose track</strong> of what still
-          matters—old suggestions and half-finished ideas compete with what you want now.
-        </p>
-        <p>
-          <strong>Compress</strong> keeps your <strong>first user message</strong> unchanged and replaces later turns with one account-backed
-          summary. Or start a <strong>new chat</strong> if you are on a new topic.
-        </p>
-        <div className="qv-chat-dialog-actions">
-          <button type="button" className="qv-button" disabled={busy} onClick={onNewChat}>
-            New chat
+    <ChatDialog titleId="qv-long-thread-title" title="Please compress this chat" onDismiss={onNotNow}>
+      <p>
+        This tab has about {count.toLocaleString()} characters of message text. On each send, Quillstack includes the whole thread (plus any
+        attached vault files), so replies can get <strong>slower</strong> and the model may <strong>lose track</strong> of what still
+        matters—old suggestions and half-finished ideas compete with what you want now.
+      </p>
+      <p>
+        <strong>Compress</strong> keeps your <strong>first user message</strong> unchanged and replaces later turns with one account-backed
+        summary. Or start a <strong>new chat</strong> if you are on a new topic.
+      </p>
+      <div className="qv-chat-dialog-actions">
+        <button type="button" className="qv-button" disabled={busy} onClick={onNewChat}>
+          New chat
+        </button>
+        <button type="button" className="qv-button qv-button-ghost" onClick={onNotNow}>
+          Not now
+        </button>
+        {canCompress ? (
+          <button type="button" className="qv-button qv-button-primary" disabled={busy} onClick={onCompress}>
+            Compress…
           </button>
-          <button type="button" className="qv-button qv-button-ghost" onClick={onNotNow}>
-            Not now
-          </button>
-          {canCompress ? (
-            <button type="button" className="qv-button qv-button-primary" disabled={busy} onClick={onCompress}>
-              Compress…
-            </button>
-          ) : null}
-        </div>
+        ) : null}
       </div>
-    </div>
+    </ChatDialog>
   );
 }
