@@ -249,6 +249,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const lastAnnouncedChoice = useRef<string | null>(null);
   const openSessionsLoad = useRef(0);
   const handlingPending = useRef(false);
+  const seenPending = useRef<string | null>(null);
   const followBottom = useRef(true);
   const listRef = useRef<HTMLDivElement>(null);
   const composerRef = useRef<HTMLTextAreaElement>(null);
@@ -1107,7 +1108,12 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const { pendingComposerDraft } = props;
   const busyNow = view.busy !== null;
   useEffect(() => {
-    if (pendingComposerDraft === null || handlingPending.current || busyNow) return;
+    if (pendingComposerDraft === null) {
+      seenPending.current = null;
+      return;
+    }
+    if (pendingComposerDraft === seenPending.current || handlingPending.current || busyNow) return;
+    seenPending.current = pendingComposerDraft;
     handlingPending.current = true;
     propsRef.current.onConsumedComposerDraft();
     const text = pendingComposerDraft.trim();

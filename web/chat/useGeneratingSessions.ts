@@ -1,6 +1,6 @@
 // The ids of the chats whose reply is streaming. The set keeps its identity when a mark changes
 // nothing, so spinners and buttons redraw only when a chat starts or stops generating.
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { markGenerating as withMark } from './chatSessionModel';
 
 export interface GeneratingSessions {
@@ -21,5 +21,8 @@ export function useGeneratingSessions(): GeneratingSessions {
   }, []);
   // Reads the latest marks, also those made since the last render.
   const isGenerating = useCallback((id: string | null | undefined) => Boolean(id) && latest.current.has(id as string), []);
-  return { generatingIds, generatingCount: generatingIds.size, markGenerating, isGenerating };
+  return useMemo(
+    () => ({ generatingIds, generatingCount: generatingIds.size, markGenerating, isGenerating }),
+    [generatingIds, markGenerating, isGenerating],
+  );
 }
