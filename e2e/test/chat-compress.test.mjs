@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { rm } from 'node:fs/promises';
 import { describe, test } from 'node:test';
+import { ipcScript } from '../lib/ipcBundle.mjs';
 import { eventually, freshHome, invokeIn, screenshot, seedSession, storedRows, threadOf, useChatStandIns, withChat } from '../lib/chatPage.mjs';
 
 const stands = useChatStandIns();
@@ -62,10 +63,21 @@ describe('compression and long threads', () => {
   test('the banner shows at 160,000 characters and the dialog at 210,000', async () => {
     const home = await freshHome();
     try {
-      const big = await seedSession(home, { messages: [{ role: 'user', content: 'U' }, { role: 'assistant', content: 'x'.repeat(160_000) }] });
-      const huge = await seedSession(home, { messages: [{ role: 'user', content: 'U' }, { role: 'assistant', content: 'y'.repeat(210_000) }] });
+      const big = await seedSession(home, { messages: [{ role: 'user', content: 'U' }] });
+      const huge = await seedSession(home, { messages: [{ role: 'user', content: 'U' }] });
       await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: big, lastActiveProviderId: 'gateway', tabSessionIds: [big, huge] } });
       await withChat({ home }, async ({ page }) => {
+        // A command line holds at most 128 KiB per argument, so the long threads are stored
+        // through the page's own command door and the page is loaded again.
+        await page.evaluate(await ipcScript());
+        await page.evaluate(async ([a, b]) => {
+          const ipc = window.__quillstackIpc;
+          const thread = (n, c) => [{ role: 'user', content: 'U' }, { role: 'assistant', content: c.repeat(n) }];
+          await ipc.invoke('chat_history_replace_messages', { sessionId: a, messages: thread(160_000, 'x') });
+          await ipc.invoke('chat_history_replace_messages', { sessionId: b, messages: thread(210_000, 'y') });
+        }, [big, huge]);
+        await page.reload({ waitUntil: 'load' });
+        await page.getByText('Powered by your Quillstack account (API gateway)').waitFor({ timeout: 20_000 });
         const banner = page.locator('.qv-chat-long-banner');
         await banner.waitFor({ timeout: 20_000 });
         assert.match(await banner.textContent(), /about 160,001 characters/);

@@ -52,7 +52,7 @@ describe('failures and attached notes', () => {
           if (c.partial) assert.equal(thread.at(-1).text, c.partial);
           else assert.deepEqual(thread.at(-1), { role: 'user', text: `try ${n}` });
         }, `thread after failure ${n}`);
-        await page.getByRole('button', { name: 'New chat' }).click();
+        await page.getByRole('button', { name: 'New chat', exact: true }).click();
         await page.getByText('Send a message to start.').waitFor();
       }
       // An end without `done` counts as finished.

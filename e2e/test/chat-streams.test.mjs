@@ -62,7 +62,7 @@ describe('stop, the limit and hidden chats', () => {
         await send(page, `question ${n}`);
         await stands.gateway.reached(`g${n}`);
         ids.push(await activeSessionId(page));
-        await page.getByRole('button', { name: 'New chat' }).click();
+        await page.getByRole('button', { name: 'New chat', exact: true }).click();
         await page.getByText('Send a message to start.').waitFor();
       }
       await send(page, 'question 4');
@@ -94,7 +94,7 @@ describe('stop, the limit and hidden chats', () => {
       await send(page, 'will fail');
       await stands.gateway.reached('e1');
       const failing = await activeSessionId(page);
-      await page.getByRole('button', { name: 'New chat' }).click();
+      await page.getByRole('button', { name: 'New chat', exact: true }).click();
       await page.getByText('Send a message to start.').waitFor();
       stands.gateway.release('e1');
       await eventually(async () => assert.deepEqual(await storedRows(chat, failing), [['user', 'will fail']]), 'failed chat stored');

@@ -22,7 +22,7 @@ describe('closing, drafts and switching', () => {
   test('closing asks only when a chat holds something; closing the only tab opens a new chat', async () => {
     await withChat({}, async (chat) => {
       const { page } = chat;
-      await page.getByRole('button', { name: 'New chat' }).click();
+      await page.getByRole('button', { name: 'New chat', exact: true }).click();
       await eventually(async () => assert.equal(await railEntries(page).count(), 1), 'one chat');
       const empty = await activeSessionId(page);
       await page.getByRole('button', { name: 'Close New chat' }).click();
