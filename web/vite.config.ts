@@ -1,19 +1,30 @@
+import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { gatewayAddressBuildProblem } from './chat/gatewayAddress';
 
-export default defineConfig({
-  plugins: [react()],
-  build: {
-    outDir: 'dist',
-    // The programs embed the output; module preload polyfills would add an inline script.
-    modulePreload: { polyfill: false },
-    target: 'es2022',
-  },
-  test: {
-    environment: 'jsdom',
-    include: ['**/*.test.ts', '**/*.test.tsx'],
-    exclude: ['node_modules/**', 'dist/**'],
-    // A loaded machine can take seconds to import a test file's modules; a hang still fails.
-    testTimeout: 30_000,
-  },
+export default defineConfig(({ command, mode }) => {
+  if (command === 'build') {
+    // Every chat request carries the session token, so a build aimed at a plain-HTTP gateway
+    // elsewhere than this computer is refused here rather than shipped.
+    const env = { ...loadEnv(mode, process.cwd(), 'VITE_'), ...process.env };
+    const problem = gatewayAddressBuildProblem(env.VITE_GATEWAY_URL);
+    if (problem) throw new Error(problem);
+  }
+  return {
+    plugins: [react()],
+    build: {
+      outDir: 'dist',
+      // The programs embed the output; module preload polyfills would add an inline script.
+      modulePreload: { polyfill: false },
+      target: 'es2022',
+    },
+    test: {
+      environment: 'jsdom',
+      include: ['**/*.test.ts', '**/*.test.tsx'],
+      exclude: ['node_modules/**', 'dist/**'],
+      // A loaded machine can take seconds to import a test file's modules; a hang still fails.
+      testTimeout: 30_000,
+    },
+  };
 });

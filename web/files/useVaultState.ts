@@ -3,10 +3,10 @@
 import { useCallback, useState } from 'react';
 import { readSetting } from '../shell/settings/settingsStorage';
 import { SETTING } from '../shell/settings/settingKeys';
-import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/types';
+import { useVaultCatalogues, type VaultCatalogues } from './vaultCatalogues';
 import type { SearchSettingControls, SemanticStrictness, VaultEntry } from './types';
 
-export interface VaultState {
+export interface VaultState extends VaultCatalogues {
   saveFolderRoot: string | null;
   suggestedDefaultPath: string | null;
   bootstrapDone: boolean;
@@ -37,12 +37,6 @@ export interface VaultState {
   chooseExistingLibraryFolder(): Promise<void>;
   retrySuggestDefaultVault(): Promise<void>;
   clearVaultPickError(): void;
-  vaultTaxonomy: VaultTaxonomyCategory[];
-  refreshVaultTaxonomy(): Promise<void>;
-  vaultPromptOutputPresets: VaultPromptOutputPreset[];
-  refreshVaultPromptOutputPresets(): Promise<void>;
-  vaultPromptTemplates: VaultPromptTemplate[];
-  refreshVaultPromptTemplates(): Promise<void>;
 }
 
 const nothing = async () => undefined;
@@ -60,6 +54,7 @@ export function useVaultState(): VaultState {
   const [showFileIndexMetadata, setShowFileIndexMetadata] = useState(false);
   const [vaultPickError, setVaultPickError] = useState<string | null>(null);
   const clearVaultPickError = useCallback(() => setVaultPickError(null), []);
+  const catalogues = useVaultCatalogues(saveFolderRoot);
   return {
     saveFolderRoot,
     suggestedDefaultPath: null,
@@ -91,12 +86,7 @@ export function useVaultState(): VaultState {
     chooseExistingLibraryFolder: nothing,
     retrySuggestDefaultVault: nothing,
     clearVaultPickError,
-    vaultTaxonomy: [],
-    refreshVaultTaxonomy: nothing,
-    vaultPromptOutputPresets: [],
-    refreshVaultPromptOutputPresets: nothing,
-    vaultPromptTemplates: [],
-    refreshVaultPromptTemplates: nothing,
+    ...catalogues,
   };
 }
 
