@@ -2,6 +2,7 @@ import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { gatewayAddressBuildProblem } from './chat/gatewayAddress';
+import { isAllowedCatalogUrl } from './packs/catalogUrlRule';
 
 export default defineConfig(({ command, mode }) => {
   if (command === 'build') {
@@ -10,6 +11,11 @@ export default defineConfig(({ command, mode }) => {
     const env = { ...loadEnv(mode, process.cwd(), 'VITE_'), ...process.env };
     const problem = gatewayAddressBuildProblem(env.VITE_GATEWAY_URL);
     if (problem) throw new Error(problem);
+    const catalogUrl = (env.VITE_MEMORY_PACKS_CATALOG_URL ?? '').trim();
+    if (catalogUrl !== '' && !isAllowedCatalogUrl(catalogUrl))
+      throw new Error(
+        `VITE_MEMORY_PACKS_CATALOG_URL must be an https:// address (or http:// to 127.0.0.1 for tests), not ${catalogUrl}`,
+      );
   }
   return {
     plugins: [react()],
