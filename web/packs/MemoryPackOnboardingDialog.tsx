@@ -1,10 +1,11 @@
 // "Boost your AI memory": shown once after a new vault is prepared; tick packs and download them.
-import { Loader2, Sparkles } from 'lucide-react';
+import { Loader2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { installPack } from './installedPacks';
 import { MemoryPackList } from './MemoryPackList';
 import { hasPackChatStart } from './packChatStart';
 import { confirmReinstall, onboardingInstalledMessage } from './packMessages';
+import { PackCatalogStatus, PackDialogFrame } from './PackViewParts';
 import { useInstalledPacks, usePackCatalog } from './usePackViews';
 import './packs.css';
 
@@ -66,37 +67,17 @@ export function MemoryPackOnboardingDialog({ open, vaultRoot, onClose, onInstall
 
   const count = order.length;
   return (
-    <div className="qv-overlay layer-310" role="dialog" aria-modal="true" aria-label="Boost your AI memory">
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close" tabIndex={-1} onClick={onClose} />
-      <div className="qv-modal qv-pack-dialog">
-        <header className="qv-pack-dialog-header">
-          <Sparkles size={20} aria-hidden="true" />
-          <div>
-            <h2>Boost your AI memory</h2>
-            <p className="qv-muted">
-              We recommend <strong>Brand kit</strong> to start. After download, Chat opens with a guided conversation—just
-              press Send.
-            </p>
-          </div>
-        </header>
-        <div className="qv-pack-dialog-body">
-          {catalog.error ? <p className="qv-alert qv-alert-danger" role="alert">{catalog.error}</p> : null}
-          {catalog.loading ? (
-            <p className="qv-muted">
-              <Loader2 size={14} className="spin" aria-hidden="true" /> Loading packs…
-            </p>
-          ) : (
-            <MemoryPackList
-              packs={catalog.packs}
-              installed={installed}
-              selected={new Set(order)}
-              onToggle={toggle}
-              busyPackId={busyPackId}
-              disabled={installing}
-            />
-          )}
-        </div>
-        <footer className="qv-pack-dialog-footer">
+    <PackDialogFrame
+      title="Boost your AI memory"
+      intro={
+        <>
+          We recommend <strong>Brand kit</strong> to start. After download, Chat opens with a guided conversation—just press
+          Send.
+        </>
+      }
+      onBackdrop={onClose}
+      footer={
+        <>
           <button type="button" className="qv-button" disabled={installing} onClick={onClose}>
             Skip for now
           </button>
@@ -116,8 +97,19 @@ export function MemoryPackOnboardingDialog({ open, vaultRoot, onClose, onInstall
               `Download selected (${count})`
             )}
           </button>
-        </footer>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <PackCatalogStatus error={catalog.error} loading={catalog.loading} loadingText="Loading packs…">
+        <MemoryPackList
+          packs={catalog.packs}
+          installed={installed}
+          selected={new Set(order)}
+          onToggle={toggle}
+          busyPackId={busyPackId}
+          disabled={installing}
+        />
+      </PackCatalogStatus>
+    </PackDialogFrame>
   );
 }

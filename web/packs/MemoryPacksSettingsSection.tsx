@@ -1,7 +1,7 @@
 // The "Memory packs" block of Chat Settings: every catalogue pack with Install / Re-install and
 // Start in chat.
-import { Loader2 } from 'lucide-react';
 import { MemoryPackList } from './MemoryPackList';
+import { PackCatalogStatus } from './PackViewParts';
 import { useInstalledPacks, useOnePackInstall, usePackCatalog } from './usePackViews';
 import './packs.css';
 
@@ -32,12 +32,7 @@ export function MemoryPacksSettingsSection({ vaultRoot, onToast, onInstalled, on
         Install a pack, then tap <strong>Start in chat</strong> — we open Chat with the guide attached and a ready-made
         first message. Press Send to begin. All packs are free.
       </p>
-      {catalog.error ? <p className="qv-alert qv-alert-danger" role="alert">{catalog.error}</p> : null}
-      {catalog.loading ? (
-        <p className="qv-muted">
-          <Loader2 size={14} className="spin" aria-hidden="true" /> Loading catalog…
-        </p>
-      ) : (
+      <PackCatalogStatus error={catalog.error} loading={catalog.loading} loadingText="Loading catalog…">
         <MemoryPackList
           packs={catalog.packs}
           installed={installed}
@@ -47,7 +42,7 @@ export function MemoryPacksSettingsSection({ vaultRoot, onToast, onInstalled, on
           onInstallOne={(entry) => void installOne(entry)}
           onStartInChat={(entry) => onStartPackInChat(entry.id)}
         />
-      )}
+      </PackCatalogStatus>
     </div>
   );
 }
