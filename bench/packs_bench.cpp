@@ -3,6 +3,7 @@
 // whole archive install with indexing, and installing brand-kit into a fresh vault and again
 // without force beside the same notes written with write_vault_markdown_file.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,13 @@ std::string note_text(int i) {
         text += (seed >> 8) % 12 == 0 ? ".\r\n" : " ";
     }
     return text;
+}
+
+bool write_new_file(const fs::path& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && ok;
 }
 
 struct Fixtures {
@@ -94,8 +102,9 @@ Fixtures& fixtures() {
     return f;
 }
 
-// Reading every entry and writing it as a new file, as the install does before it indexes.
-void BM_UnpackArchiveToFolder(benchmark::State& state, std::string codec) {
+// Reading every entry and writing it as a new file. `synced` writes as the install does (a synced
+// temporary file renamed into place); otherwise a plain exclusive create, as unzip writes.
+void unpack_to_folder(benchmark::State& state, const std::string& codec, bool synced) {
     auto& f = fixtures();
     const std::string* bytes = nullptr;
     for (const auto& [c, b] : f.archives)
@@ -115,13 +124,18 @@ void BM_UnpackArchiveToFolder(benchmark::State& state, std::string codec) {
         }
         for (const auto& entry : zip->entries()) {
             auto data = zip->read_entry(entry);
-            if (!data.ok() || !qs::create_file_complete(out / entry.name, data.value()).ok()) {
+            bool written = data.ok() && (synced ? qs::create_file_complete(out / entry.name, data.value()).ok()
+                                                : write_new_file(out / entry.name, data.value()));
+            if (!written) {
                 state.SkipWithError("unpacking failed");
                 break;
             }
         }
     }
 }
+
+void BM_UnpackArchiveToFolder(benchmark::State& state, std::string codec) { unpack_to_folder(state, codec, false); }
+void BM_UnpackArchiveWithSyncedCreates(benchmark::State& state) { unpack_to_folder(state, "Deflate", true); }
 
 void BM_ReferenceUnzip(benchmark::State& state) {
     auto& f = fixtures();
@@ -200,12 +214,13 @@ void BM_ReferenceWriteVaultMarkdownFile(benchmark::State& state) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, Deflate, std::string("Deflate"))->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ReferenceUnzip)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, Deflate64, std::string("Deflate64"))->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, bzip2, std::string("bzip2"))->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, XZ, std::string("XZ"))->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, Zstandard, std::string("Zstandard"))->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, Deflate, std::string("Deflate"))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReferenceUnzip)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UnpackArchiveWithSyncedCreates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, Deflate64, std::string("Deflate64"))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, bzip2, std::string("bzip2"))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, XZ, std::string("XZ"))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, Zstandard, std::string("Zstandard"))->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InstallArchiveWithIndexing)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InstallBrandKit)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_InstallBrandKitAgainWithoutForce)->Unit(benchmark::kMillisecond)->Iterations(20);
