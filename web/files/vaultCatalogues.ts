@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke } from '../shell/ipc';
 import { builtInOutputPresets } from '../catalogues/builtInOutputPresets';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/types';
-import { errorText } from './errorText';
+import { errorMessageText } from './noteIntake';
 
 export type CatalogueListKind = 'taxonomy' | 'promptOutputPresets' | 'promptTemplates';
 
@@ -42,7 +42,7 @@ export async function loadCatalogueList<K extends CatalogueListKind>(
     const list = Array.isArray(reply) ? (reply as CatalogueItems[K][]) : [];
     return { list: list.length === 0 ? fallback : list, error: null };
   } catch (err) {
-    return { list: fallback, error: errorText(err) };
+    return { list: fallback, error: errorMessageText(err) };
   }
 }
 
