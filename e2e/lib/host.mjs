@@ -78,11 +78,11 @@ export async function startHost({ args = [], env = {}, bin = hostBin, home: give
   };
 }
 
-/** Runs `quillstack-host ARGS...` to its end: its exit code and output. */
-export async function runHost(args, { env = {} } = {}) {
+/** Runs `quillstack-host ARGS...` (or another build's `bin`) to its end: its exit code and output. */
+export async function runHost(args, { env = {}, bin = hostBin } = {}) {
   const home = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-'));
   try {
-    const child = spawn(hostBin, args, {
+    const child = spawn(bin, args, {
       env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });

@@ -2,7 +2,7 @@
 // a session of the chat store; replies stream from the gateway into each chat's runtime record,
 // which lives outside the rendered state so that a hidden chat's stream redraws nothing.
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { Copy, Loader2, Plus, SendHorizontal, Square } from 'lucide-react';
+import { Copy, Loader2, Plus, SendHorizontal, Sparkles, Square } from 'lucide-react';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/types';
 import type { SemanticStrictness, VaultEntry } from '../files/types';
 import { useAuth } from '../shell/auth/useAuth';
@@ -61,6 +61,7 @@ import {
 } from './gatewayClient';
 import { cutCodeUnits } from './textCuts';
 import { useGeneratingSessions } from './useGeneratingSessions';
+import { MemoryPackLibraryDialog } from '../packs/MemoryPackLibraryDialog';
 import './chat.css';
 
 export type FilesContextHandler = (paths: string[]) => void;
@@ -254,6 +255,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const composerRef = useRef<HTMLTextAreaElement>(null);
   const [refreshCounter, setRefreshCounter] = useState(0);
+  const [packLibraryOpen, setPackLibraryOpen] = useState(false);
   const bumpOpenSessions = useCallback(() => setRefreshCounter((n) => n + 1), []);
 
   const chatAvailable = desktop && auth.configured && !auth.loading && Boolean(auth.session?.access_token);
@@ -1341,6 +1343,22 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             >
               Compress…
             </button>
+            {desktop ? (
+              <button
+                type="button"
+                className="qv-button"
+                title={
+                  props.vaultRoot
+                    ? 'Open guided chats — Brand, Marketing, Finance, and more'
+                    : 'Choose your library folder in Settings first'
+                }
+                disabled={!props.vaultRoot || busy}
+                onClick={() => setPackLibraryOpen(true)}
+              >
+                <Sparkles size={14} aria-hidden="true" />
+                Memory packs
+              </button>
+            ) : null}
             <button
               type="button"
               className="qv-button"
@@ -1511,6 +1529,13 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           onCompress={() => void compressThread()}
         />
       ) : null}
+      <MemoryPackLibraryDialog
+        open={packLibraryOpen && Boolean(props.vaultRoot)}
+        vaultRoot={props.vaultRoot ?? ''}
+        onClose={() => setPackLibraryOpen(false)}
+        onToast={props.onCopyToast}
+        onStartPackInChat={props.onStartMemoryPackInChat}
+      />
       {showLongDialog && !view.compressOpen && view.busy === null ? (
         <LongThreadDialog
           count={shownCount}
