@@ -140,18 +140,35 @@ Status rename_no_replace(const fs::path& from, const fs::path& to) {
 
 namespace {
 
+struct Prefix {
+    std::string bytes;
+    bool over_limit = false;
+};
+
 // Reads up to `limit` bytes and one more, so that a caller can tell a file past its limit.
-Result<std::string> read_file_prefix(const fs::path& path, std::size_t limit) {
+// The buffer grows with what is really read: a sparse or lying file reports any size at all.
+Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool regular_only) {
     // Non-blocking, so that a named pipe in the vault reads as empty instead of holding the call.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(io_error_text(errno));
-    std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
+    Prefix out;
+    if (regular_only) {
+        struct stat st {};
+        Status checked = ok_status();
+        if (::fstat(fd, &st) != 0) checked = errno_failure(errno);
+        else if (S_ISDIR(st.st_mode)) checked = errno_failure(EISDIR);
+        else if (!S_ISREG(st.st_mode)) checked = fail(kNotAFileText);
+        // A size already past the limit is reason enough to read nothing.
+        else if (static_cast<std::uintmax_t>(st.st_size) > limit) out.over_limit = true;
+        if (!checked.ok() || out.over_limit) {
+            ::close(fd);
+            if (!checked.ok()) return std::move(checked).take_error();
+            return out;
+        }
+    }
     char buf[65536];
-    while (out.size() <= limit) {
-        ssize_t n = ::read(fd, buf, std::min<std::size_t>(sizeof buf, limit - out.size() + 1));
+    while (out.bytes.size() <= limit) {
+        ssize_t n = ::read(fd, buf, std::min<std::size_t>(sizeof buf, limit - out.bytes.size() + 1));
         if (n < 0) {
             if (errno == EINTR) continue;
             int error = errno;
@@ -159,16 +176,25 @@ Result<std::string> read_file_prefix(const fs::path& path, std::size_t limit) {
             return fail(io_error_text(error));
         }
         if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+        out.bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    out.over_limit = out.bytes.size() > limit;
     return out;
+}
+
+Result<std::optional<std::string>> text_within(Result<Prefix> read) {
+    if (!read.ok()) return std::move(read).take_error();
+    if (read->over_limit) return std::optional<std::string>();
+    if (!is_valid_utf8(read->bytes)) return fail(kInvalidUtf8Text);
+    return std::optional<std::string>(std::move(read->bytes));
 }
 
 }  // namespace
 
 Result<std::string> read_file_bytes(const fs::path& path) {
-    return read_file_prefix(path, std::numeric_limits<std::size_t>::max() - 1);
+    QS_TRY(read, read_file_prefix(path, std::numeric_limits<std::size_t>::max() - 1, false));
+    return std::move(read.bytes);
 }
 
 Result<std::string> read_file_text(const fs::path& path) {
@@ -178,10 +204,11 @@ Result<std::string> read_file_text(const fs::path& path) {
 }
 
 Result<std::optional<std::string>> read_file_text_within(const fs::path& path, std::size_t limit) {
-    QS_TRY(bytes, read_file_prefix(path, limit));
-    if (bytes.size() > limit) return std::optional<std::string>();
-    if (!is_valid_utf8(bytes)) return fail(kInvalidUtf8Text);
-    return std::optional<std::string>(std::move(bytes));
+    return text_within(read_file_prefix(path, limit, false));
+}
+
+Result<std::optional<std::string>> read_regular_file_text_within(const fs::path& path, std::size_t limit) {
+    return text_within(read_file_prefix(path, limit, true));
 }
 
 bool exists_following_links(const fs::path& path) {

@@ -16,6 +16,7 @@ namespace qs {
 namespace fs = std::filesystem;
 
 inline constexpr const char* kPathEscapesText = "Path escapes the chosen folder.";
+inline constexpr const char* kNotAFileText = "Not a file.";
 
 // True when the first components of `path` are exactly those of `root` (letter case included).
 bool path_lies_inside(const fs::path& path, const fs::path& root);
@@ -48,6 +49,10 @@ Result<std::string> read_file_text(const fs::path& path);
 // The same for a file that must stay within `limit` bytes: none when it holds more, which a
 // size checked beforehand cannot promise for a file that grows meanwhile. Reading stops there.
 Result<std::optional<std::string>> read_file_text_within(const fs::path& path, std::size_t limit);
+// The same for a path that must name a regular file ("Not a file." for a device or a pipe, the
+// system's text for a folder; told from the opened file, so nothing is read from it); a file
+// whose reported size is past the limit is not read at all.
+Result<std::optional<std::string>> read_regular_file_text_within(const fs::path& path, std::size_t limit);
 
 // Whether an entry stands at the path: following links (a dangling link is none), or as the
 // entry itself (a dangling link counts).

@@ -23,9 +23,11 @@ Result<Unit> create_vault_subfolder(const std::string& vault_root, const std::st
                                     const std::string& name) {
     QS_TRY(folder_name, validate_folder_name(name));
     std::string relative = child_relative_path(normalize_parent_text(parent_relative), folder_name);
-    if (relative.find("..") != std::string::npos) return fail("Invalid path.");
+    if (relative.find("..") != std::string::npos || relative.find('\0') != std::string::npos)
+        return fail("Invalid path.");
     QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(joined, join_vault_path(root, relative));
+    QS_CHECK(check_outside_program_folder(joined, root));
     if (exists_following_links(joined)) return fail("A file or folder with that name already exists.");
     // No folder may be created through a link that leads out of the vault.
     QS_CHECK(check_write_inside(joined, root));
