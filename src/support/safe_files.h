@@ -31,7 +31,37 @@ fs::path real_path(const fs::path& path, std::error_code& ec);
 // Fails with "Path escapes the chosen folder.".
 Status check_write_inside(const fs::path& target, const fs::path& canonical_root);
 
+// A file being written that has no name of its own until it is committed: an unnamed file in the
+// target's folder (a short random name where the file system has no unnamed files). Dropping it
+// uncommitted leaves nothing behind, whatever the target's name length.
+class PendingFile {
+public:
+    // Opens one in `folder` with the permission bits `mode` less the umask.
+    static Result<PendingFile> open_in(const fs::path& folder, mode_t mode = 0666);
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&& other) = delete;
+    ~PendingFile();
+
+    int fd() const { return m_fd; }
+    Status write(std::string_view bytes);
+    // Syncs the content and gives it the name `path` (in the folder it was opened in), failing
+    // with "File exists" when an entry (a dangling link too) already stands there.
+    Status commit_new(const fs::path& path);
+    // Syncs the content and puts it in place of `path` in one step, or creates it.
+    Status commit_replace(const fs::path& path);
+
+private:
+    PendingFile(int fd, fs::path folder, std::string temp_name);
+    Status sync_content();
+    void discard();
+
+    int m_fd = -1;
+    fs::path m_folder;
+    std::string m_temp_name;  // empty while the file has no name at all
+};
+
 // Creates the file, which must not exist yet; the last component is never followed as a link.
+// The content appears whole or not at all.
 Status create_file_exclusive(const fs::path& path, std::string_view bytes);
 
 // Replaces the file's whole content through a synced temporary file in the same folder, so a

@@ -13,7 +13,7 @@ Result<SupersededNote> prepare_supersede(const std::string& vault_root, const st
     QS_TRY(text, read_note_file(file));
     auto split = split_front_matter(text);
     if (!split) return fail("Could not parse front matter in " + relative_path + " when superseding.");
-    auto parsed = read_yaml(split->yaml);
+    auto parsed = read_front_matter_for_edit(split->yaml);
     if (!parsed.ok()) return fail("Invalid YAML in " + relative_path + ": " + parsed.error());
     YamlValue front_matter = std::move(parsed).value();
     if (front_matter.is_mapping()) front_matter.set("status", YamlValue::text("superseded"));
