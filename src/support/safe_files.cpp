@@ -214,6 +214,15 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, std::opti
     return file.commit_replace(path);
 }
 
+Result<bool> create_file_complete(const fs::path& path, std::string_view bytes) {
+    QS_TRY(file, PendingFile::open_in(path.parent_path()));
+    QS_CHECK(file.write(bytes));
+    Status committed = file.commit_new(path);
+    if (committed.ok()) return true;
+    if (committed.error() == io_error_text(EEXIST)) return false;
+    return std::move(committed).take_error();
+}
+
 Status rename_no_replace(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return ok_status();
     return errno_failure(errno);
