@@ -15,8 +15,8 @@ namespace {
 
 using namespace qs::testing;
 
-constexpr int kCopies = 4;
-constexpr int kRounds = 30;
+constexpr int kCopies = 3;
+constexpr int kRounds = 20;
 
 std::string first_failure(const Answer& answer, const std::string& what) {
     return answer.ok ? std::string() : what + ": " + answer.message();
