@@ -1,5 +1,6 @@
 #include "commands/vault_index/keyword_search.h"
 
+#include "commands/vault/note_file.h"
 #include "commands/vault/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/vault_index_db.h"
@@ -20,7 +21,7 @@ struct Candidate {
 std::optional<std::string> search_text_from_file(const std::string& vault_root, const std::string& id) {
     auto path = resolve_in_vault(vault_root, id);
     if (!path.ok()) return std::nullopt;
-    auto text = read_file_text(*path);
+    auto text = read_note_file(*path);
     if (!text.ok()) return std::nullopt;
     return build_body_text(*text);
 }
