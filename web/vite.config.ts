@@ -1,8 +1,9 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { pdfFonts } from './files/pdf/pdfFontsPlugin';
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), pdfFonts()],
   build: {
     outDir: 'dist',
     // The programs embed the output; module preload polyfills would add an inline script.
