@@ -65,7 +65,7 @@ export async function previewScript() {
     define: { 'process.env.NODE_ENV': '"production"' },
     build: {
       write: false,
-      minify: false,
+      minify: true,
       cssCodeSplit: false,
       rollupOptions: { input: ENTRY, output: { format: 'iife', entryFileNames: 'harness.js' } },
     },
