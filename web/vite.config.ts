@@ -1,6 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
-import { pdfFonts } from './files/pdf/pdfFontsPlugin';
+import { pdfFonts } from './files/pdf/pdfFontsPlugin.ts';
 
 export default defineConfig({
   plugins: [react(), pdfFonts()],
