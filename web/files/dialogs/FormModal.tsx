@@ -9,8 +9,12 @@ export interface FormModalProps {
   title: string;
   onClose(): void;
   children: ReactNode;
-  footer: ReactNode;
   wide?: boolean;
+  /** The form's failure, shown as an alert above the fields. */
+  error?: string | null;
+  saveLabel: string;
+  saving: boolean;
+  onSave(): void;
 }
 
 export function useEscapeToClose(onClose: () => void, active = true) {
@@ -26,7 +30,7 @@ export function useEscapeToClose(onClose: () => void, active = true) {
   }, [onClose, active]);
 }
 
-export function FormModal({ titleId, title, onClose, children, footer, wide }: FormModalProps) {
+export function FormModal({ titleId, title, onClose, children, wide, error, saveLabel, saving, onSave }: FormModalProps) {
   useEscapeToClose(onClose);
   return (
     <div className="qv-overlay layer-327" role="dialog" aria-modal="true" aria-labelledby={titleId}>
@@ -40,8 +44,22 @@ export function FormModal({ titleId, title, onClose, children, footer, wide }: F
             <X size={18} aria-hidden="true" />
           </button>
         </header>
-        <div className="qv-form-dialog-body">{children}</div>
-        <footer className="qv-form-dialog-footer">{footer}</footer>
+        <div className="qv-form-dialog-body">
+          {error ? (
+            <p className="qv-form-error" role="alert">
+              {error}
+            </p>
+          ) : null}
+          {children}
+        </div>
+        <footer className="qv-form-dialog-footer">
+          <button type="button" className="qv-button" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="button" className="qv-button qv-button-primary" disabled={saving} onClick={onSave}>
+            {saving ? 'Saving…' : saveLabel}
+          </button>
+        </footer>
       </div>
     </div>
   );

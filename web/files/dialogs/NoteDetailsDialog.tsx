@@ -4,9 +4,9 @@ import { useCallback, useEffect, useState } from 'react';
 import type { VaultTaxonomyCategory } from '../../catalogues/types';
 import { invoke } from '../../shell/ipc';
 import { splitFrontMatter } from '../noteHelpers';
-import { errorMessageText } from '../noteIntake';
 import { useVaultIntakeDialog } from '../VaultIntakeDialogProvider';
 import { FormModal } from './FormModal';
+import { useSavingCall } from './useSavingCall';
 import { NoteDetailsFieldset } from './NoteDetailsFieldset';
 import {
   TITLE_REQUIRED_FOR_DETAILS,
@@ -59,17 +59,15 @@ export function NoteDetailsDialog({
   const { ensureBodySaveAllowed } = useVaultIntakeDialog();
   const [fields, setFields] = useState<NoteDetailsFields>(() => detailsFromNote(markdownContent).fields);
   const [startCategory, setStartCategory] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
+  const { error, setError, saving, reset, run } = useSavingCall();
 
   useEffect(() => {
     if (!open) return;
     const filled = detailsFromNote(markdownContent);
     setFields(filled.fields);
     setStartCategory(filled.startCategory);
-    setError(null);
-    setSaving(false);
-  }, [open, markdownContent]);
+    reset();
+  }, [open, markdownContent, reset]);
 
   const change = useCallback((patch: Partial<NoteDetailsFields>) => setFields((f) => ({ ...f, ...patch })), []);
 
@@ -82,21 +80,13 @@ export function NoteDetailsDialog({
     }
     if (unsavedEdits && !(await ensureBodySaveAllowed(splitFrontMatter(markdownContent).body))) return;
     const json = frontMatterJson(fields, { clearedCategory: startCategory !== '' });
-    setSaving(true);
-    try {
-      const saved = await invoke<SavedNote>('apply_vault_note_details', {
-        vaultRoot,
-        relativePath,
-        fullContent: markdownContent,
-        frontMatterJson: json,
-      });
-      onApplied(saved.relativePath, saved.touchedPaths);
-      onClose();
-    } catch (e) {
-      setError(errorMessageText(e));
-    } finally {
-      setSaving(false);
-    }
+    await run(
+      () => invoke<SavedNote>('apply_vault_note_details', { vaultRoot, relativePath, fullContent: markdownContent, frontMatterJson: json }),
+      (saved) => {
+        onApplied(saved.relativePath, saved.touchedPaths);
+        onClose();
+      },
+    );
   };
 
   if (!open) return null;
@@ -105,27 +95,16 @@ export function NoteDetailsDialog({
       titleId="note-details-title"
       title="File details"
       onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="qv-button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="qv-button qv-button-primary" disabled={saving} onClick={() => void save()}>
-            {saving ? 'Saving…' : 'Save file details'}
-          </button>
-        </>
-      }
+      error={error}
+      saveLabel="Save file details"
+      saving={saving}
+      onSave={() => void save()}
     >
       <p>
         Tell Quillstack about <strong>this file</strong> — type, topic, tags, and date. We add a small <strong>info block</strong> at the
         top (you don’t edit raw code here). Your writing in the editor stays as-is below it. The file name follows the title, and
         choosing a category places it in that category folder.
       </p>
-      {error ? (
-        <p className="qv-form-error" role="alert">
-          {error}
-        </p>
-      ) : null}
       <label className="qv-form-field">
         <span>Title</span>
         <input

@@ -4,9 +4,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { VaultTaxonomyCategory } from '../../catalogues/types';
 import { invoke } from '../../shell/ipc';
-import { errorMessageText } from '../noteIntake';
 import { useVaultIntakeDialog } from '../VaultIntakeDialogProvider';
 import { FormModal } from './FormModal';
+import { useSavingCall } from './useSavingCall';
 import { NoteDetailsFieldset } from './NoteDetailsFieldset';
 import {
   TITLE_REQUIRED_FOR_SAVE,
@@ -74,18 +74,16 @@ export function SaveClassifiedNoteDialog({
 }: SaveClassifiedNoteDialogProps) {
   const { ensureBodySaveAllowed } = useVaultIntakeDialog();
   const [form, setForm] = useState<ClassifiedForm>(() => startClassifiedForm({ initialBody }));
-  const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
+  const { error, setError, saving, reset, run } = useSavingCall();
   const bodyRef = useRef<HTMLTextAreaElement>(null);
 
   useEffect(() => {
     if (!open) return;
     setForm(startClassifiedForm({ initialBody, initialDocType, initialTitle, initialCategory, initialTagsComma }));
-    setError(null);
-    setSaving(false);
+    reset();
     const frame = requestAnimationFrame(() => bodyRef.current?.focus());
     return () => cancelAnimationFrame(frame);
-  }, [open, initialBody, initialDocType, initialTitle, initialCategory, initialTagsComma, formSessionKey]);
+  }, [open, initialBody, initialDocType, initialTitle, initialCategory, initialTagsComma, formSessionKey, reset]);
 
   const change = useCallback((patch: Partial<NoteDetailsFields>) => setForm((f) => ({ ...f, ...patch })), []);
   const setBody = useCallback((body: string) => setForm((f) => withBody(f, body)), []);
@@ -99,22 +97,14 @@ export function SaveClassifiedNoteDialog({
     }
     const fileStem = classifiedFileStem(form);
     if (!(await ensureBodySaveAllowed(form.body))) return;
-    setSaving(true);
-    try {
-      const saved = await invoke<SavedNote>('save_classified_vault_markdown', {
-        vaultRoot,
-        parentRelative: defaultParentRelative,
-        fileStem,
-        body: form.body,
-        frontMatterJson: frontMatterJson(form),
-      });
-      onSaved(saved.relativePath, saved.touchedPaths);
-      onClose();
-    } catch (e) {
-      setError(errorMessageText(e));
-    } finally {
-      setSaving(false);
-    }
+    const args = { vaultRoot, parentRelative: defaultParentRelative, fileStem, body: form.body, frontMatterJson: frontMatterJson(form) };
+    await run(
+      () => invoke<SavedNote>('save_classified_vault_markdown', args),
+      (saved) => {
+        onSaved(saved.relativePath, saved.touchedPaths);
+        onClose();
+      },
+    );
   };
 
   if (!open) return null;
@@ -125,16 +115,10 @@ export function SaveClassifiedNoteDialog({
       title={compiled ? 'Save compiled prompt' : 'Save classified note'}
       onClose={onClose}
       wide
-      footer={
-        <>
-          <button type="button" className="qv-button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="qv-button qv-button-primary" disabled={saving} onClick={() => void save()}>
-            {saving ? 'Saving…' : 'Save file'}
-          </button>
-        </>
-      }
+      error={error}
+      saveLabel="Save file"
+      saving={saving}
+      onSave={() => void save()}
     >
       {prefillNotice ? <p className="qv-form-warning">{prefillNotice}</p> : null}
       {compiled ? (
@@ -148,11 +132,6 @@ export function SaveClassifiedNoteDialog({
           <code>#</code> heading until you change them.
         </p>
       )}
-      {error ? (
-        <p className="qv-form-error" role="alert">
-          {error}
-        </p>
-      ) : null}
       <label className="qv-form-field">
         <span>Markdown body</span>
         <textarea
