@@ -1,9 +1,10 @@
 // "Save classified note" (also "Save compiled prompt"): a new note with its details, filed by the
 // back end in its category folder or the selected one. Title and file name follow the body's
 // first heading until the user types them.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type ClipboardEvent } from 'react';
 import type { VaultTaxonomyCategory } from '../../catalogues/types';
 import { invoke } from '../../shell/ipc';
+import { markdownForPaste } from '../pasteAsMarkdown';
 import { useVaultIntakeDialog } from '../VaultIntakeDialogProvider';
 import { FormModal } from './FormModal';
 import { useSavingCall } from './useSavingCall';
@@ -37,8 +38,6 @@ export interface SaveClassifiedNoteDialogProps {
   formSessionKey?: number;
   onSaved(relativePath: string, touchedPaths: string[]): void;
   vaultTaxonomy: VaultTaxonomyCategory[];
-  /** Turns a paste into Markdown for the body field; without it the browser's own paste runs. */
-  onPasteIntoBody?(e: React.ClipboardEvent<HTMLTextAreaElement>, apply: (text: string) => void): void;
 }
 
 const TEXTS = {
@@ -70,7 +69,6 @@ export function SaveClassifiedNoteDialog({
   formSessionKey = 0,
   onSaved,
   vaultTaxonomy,
-  onPasteIntoBody,
 }: SaveClassifiedNoteDialogProps) {
   const { ensureBodySaveAllowed } = useVaultIntakeDialog();
   const [form, setForm] = useState<ClassifiedForm>(() => startClassifiedForm({ initialBody }));
@@ -87,6 +85,16 @@ export function SaveClassifiedNoteDialog({
 
   const change = useCallback((patch: Partial<NoteDetailsFields>) => setForm((f) => ({ ...f, ...patch })), []);
   const setBody = useCallback((body: string) => setForm((f) => withBody(f, body)), []);
+
+  // Copied web content lands in the body as Markdown, as it does in the note editor.
+  const pasteIntoBody = (e: ClipboardEvent<HTMLTextAreaElement>) => {
+    const markdown = markdownForPaste(e.clipboardData.getData('text/html'), e.clipboardData.getData('text/plain'));
+    if (markdown === null) return;
+    e.preventDefault();
+    const area = e.currentTarget;
+    const text = area.value;
+    setBody(text.slice(0, area.selectionStart) + markdown + text.slice(area.selectionEnd));
+  };
 
   const save = async () => {
     setError(null);
@@ -141,7 +149,7 @@ export function SaveClassifiedNoteDialog({
           value={form.body}
           placeholder={'# My note title\n\nPaste or write your content here…'}
           onChange={(e) => setBody(e.target.value)}
-          onPaste={onPasteIntoBody ? (e) => onPasteIntoBody(e, setBody) : undefined}
+          onPaste={pasteIntoBody}
         />
       </label>
       <div className="qv-form-row">

@@ -102,6 +102,26 @@ describe('the note dialogs', () => {
     expect(buttonNamed(root, 'Save file').disabled).toBe(false);
   });
 
+  it('pasted web content lands in the body as Markdown and names the note', async () => {
+    m = await renderInDocument(
+      <VaultIntakeDialogProvider>
+        <SaveClassifiedNoteDialog open onClose={() => undefined} vaultRoot="/v" defaultParentRelative="" onSaved={() => undefined} vaultTaxonomy={[]} />
+      </VaultIntakeDialogProvider>,
+    );
+    const body = field(m.container, 'Markdown body') as unknown as HTMLTextAreaElement;
+    const clip: Record<string, string> = {
+      'text/html': '<h2>Team Sync</h2><p>Some <strong>bold</strong> news</p>',
+      'text/plain': 'Team Sync\nSome bold news',
+    };
+    const data = { getData: (type: string) => clip[type] ?? '' };
+    const paste = new Event('paste', { bubbles: true, cancelable: true }) as ClipboardEvent;
+    Object.defineProperty(paste, 'clipboardData', { value: data });
+    await act(async () => void body.dispatchEvent(paste));
+    expect(paste.defaultPrevented).toBe(true);
+    expect(body.value).toBe('## Team Sync\n\nSome **bold** news');
+    expect([field(m.container, 'Title').value, field(m.container, 'File name').value]).toEqual(['Team Sync', 'team-sync']);
+  });
+
   it('the compiled-prompt variant and a new form session', async () => {
     const props = { open: true, onClose: () => undefined, vaultRoot: '/v', defaultParentRelative: '', onSaved: () => undefined, vaultTaxonomy: [] };
     m = await renderInDocument(
