@@ -13,8 +13,11 @@ export interface FormModalProps {
   /** The form's failure, shown as an alert above the fields. */
   error?: string | null;
   saveLabel: string;
-  saving: boolean;
+  saving?: boolean;
   onSave(): void;
+  /** null leaves the dialog with its one button. */
+  cancelLabel?: string | null;
+  danger?: boolean;
 }
 
 export function useEscapeToClose(onClose: () => void, active = true) {
@@ -30,7 +33,19 @@ export function useEscapeToClose(onClose: () => void, active = true) {
   }, [onClose, active]);
 }
 
-export function FormModal({ titleId, title, onClose, children, wide, error, saveLabel, saving, onSave }: FormModalProps) {
+export function FormModal({
+  titleId,
+  title,
+  onClose,
+  children,
+  wide,
+  error,
+  saveLabel,
+  saving = false,
+  onSave,
+  cancelLabel = 'Cancel',
+  danger,
+}: FormModalProps) {
   useEscapeToClose(onClose);
   return (
     <div className="qv-overlay layer-327" role="dialog" aria-modal="true" aria-labelledby={titleId}>
@@ -53,10 +68,12 @@ export function FormModal({ titleId, title, onClose, children, wide, error, save
           {children}
         </div>
         <footer className="qv-form-dialog-footer">
-          <button type="button" className="qv-button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="qv-button qv-button-primary" disabled={saving} onClick={onSave}>
+          {cancelLabel !== null ? (
+            <button type="button" className="qv-button" onClick={onClose}>
+              {cancelLabel}
+            </button>
+          ) : null}
+          <button type="button" className={`qv-button ${danger ? 'qv-button-danger' : 'qv-button-primary'}`} disabled={saving} onClick={onSave}>
             {saving ? 'Saving…' : saveLabel}
           </button>
         </footer>
