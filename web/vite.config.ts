@@ -4,12 +4,19 @@ import { pdfFonts } from './files/pdf/pdfFontsPlugin.ts';
 
 export default defineConfig({
   plugins: [react(), pdfFonts()],
+  resolve: {
+    // Embeddings run on the WebAssembly back end only; the GPU build would ship a second,
+    // larger runtime that nothing uses.
+    alias: [{ find: /^onnxruntime-web\/webgpu$/, replacement: 'onnxruntime-web/wasm' }],
+  },
   build: {
     outDir: 'dist',
     // The programs embed the output; module preload polyfills would add an inline script.
     modulePreload: { polyfill: false },
     target: 'es2022',
   },
+  // The embedding client starts its worker as a module worker.
+  worker: { format: 'es' },
   test: {
     environment: 'jsdom',
     include: ['**/*.test.ts', '**/*.test.tsx'],

@@ -5,6 +5,7 @@
 // recorded; `requests` keeps method, path, grant type and status only.
 import { createHmac, randomBytes, randomUUID, scryptSync, timingSafeEqual } from 'node:crypto';
 import http from 'node:http';
+import { listenWhenFree } from '../lib/listen.mjs';
 
 export const SIGNIN_PORT = 47812;
 export const SIGNIN_API_KEY = 'e2e-anon-key';
@@ -12,7 +13,6 @@ export const SIGNIN_API_KEY = 'e2e-anon-key';
 const API_VERSION = '2024-01-01';
 const API_VERSION_HEADER = 'x-supabase-api-version';
 const ALLOWED_HEADERS = 'apikey, authorization, content-type, x-client-info, x-supabase-api-version';
-const LISTEN_LIMIT_MS = 20_000;
 const BODY_LIMIT = 64 * 1024;
 
 const b64url = (data) => Buffer.from(data).toString('base64url');
@@ -63,36 +63,6 @@ async function readJson(req) {
     return JSON.parse(Buffer.concat(chunks).toString('utf8') || '{}');
   } catch {
     return undefined;
-  }
-}
-
-function listenOnce(server, port) {
-  return new Promise((resolve, reject) => {
-    const onError = (e) => {
-      server.off('listening', onListening);
-      reject(e);
-    };
-    const onListening = () => {
-      server.off('error', onError);
-      resolve();
-    };
-    server.once('error', onError);
-    server.once('listening', onListening);
-    server.listen(port, '127.0.0.1');
-  });
-}
-
-// The port is fixed by the test build, so a stand-in of an earlier run that is still closing
-// is waited for, within a limit.
-async function listenWhenFree(server, port) {
-  const until = Date.now() + LISTEN_LIMIT_MS;
-  for (;;) {
-    try {
-      return await listenOnce(server, port);
-    } catch (e) {
-      if (e.code !== 'EADDRINUSE' || Date.now() > until) throw e;
-      await new Promise((r) => setTimeout(r, 250));
-    }
   }
 }
 

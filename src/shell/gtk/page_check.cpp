@@ -179,6 +179,8 @@ public:
 
     const std::vector<std::string>& texts() const { return m_texts; }
     const std::vector<std::string>& titles() const { return m_titles; }
+    // The label of each button pressed, as the dialog drew it (empty for a close without one).
+    const std::vector<std::string>& pressed() const { return m_pressed; }
 
 private:
     static gboolean poll(gpointer data) {
@@ -196,7 +198,11 @@ private:
             g_free(text);
             self->m_titles.emplace_back(gtk_window_get_title(GTK_WINDOW(widget)));
             if (self->m_texts.size() == 1 && !self->m_screenshot.empty()) self->save_picture(widget);
-            gtk_dialog_response(GTK_DIALOG(widget), self->m_responses[self->m_texts.size() - 1]);
+            int response = self->m_responses[self->m_texts.size() - 1];
+            GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), response);
+            const char* label = button && GTK_IS_BUTTON(button) ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+            self->m_pressed.emplace_back(label ? label : "");
+            gtk_dialog_response(GTK_DIALOG(widget), response);
         }
         g_list_free(windows);
         return G_SOURCE_CONTINUE;
@@ -214,7 +220,7 @@ private:
 
     std::vector<int> m_responses;
     std::string m_screenshot;
-    std::vector<std::string> m_texts, m_titles;
+    std::vector<std::string> m_texts, m_titles, m_pressed;
     std::map<GtkWidget*, int> m_seen;
     guint m_source;
 };
@@ -403,6 +409,16 @@ TEST_F(DesktopPage, TheQuitQuestionIsANativeYesNoDialogAnsweredByItsButtonLabel)
     for (const char* expected : {"Yes", "No", "No"})
         EXPECT_EQ(post(ask), PageValue::parse(std::string(R"({"status":"ok","value":")") + expected + "\"}"));
     EXPECT_EQ(answers.titles(), (std::vector<std::string>(3, "Exit application")));
+}
+
+TEST_F(DesktopPage, ACustomLabelDialogAnswersThePressedLabelAndTheLastWhenClosed) {
+    const char* ask = R"({cmd: 'plugin:dialog|message', args: {message: 'Import 2 Markdown file(s)?',
+                          title: 'Bulk Markdown import', buttons: {custom: ['Import', 'Cancel']}}})";
+    DialogAnswerer answers({0, 1, GTK_RESPONSE_DELETE_EVENT}, test_output("desktop-custom-dialog.png"));
+    for (const char* expected : {"Import", "Cancel", "Cancel"})
+        EXPECT_EQ(post(ask), PageValue::parse(std::string(R"({"status":"ok","value":")") + expected + "\"}"));
+    EXPECT_EQ(answers.pressed(), (std::vector<std::string>{"_Import", "_Cancel", ""}));
+    EXPECT_EQ(answers.titles(), (std::vector<std::string>(3, "Bulk Markdown import")));
 }
 
 TEST_F(DesktopPage, TheSaveChoosersPathIsWrittenByteExactAndNoOtherPath) {
