@@ -4,7 +4,7 @@
 // Run from the repository: node bench/preview_bench.mjs [runs]   (needs the e2e or default build)
 import { launchBrowser } from '../e2e/lib/browser.mjs';
 import { startHost } from '../e2e/lib/host.mjs';
-import { previewScript } from '../e2e/lib/previewBundle.mjs';
+import { previewScript } from '../e2e/lib/pageBundle.mjs';
 
 const RUNS = Number(process.argv[2] ?? 15);
 const NOTE_LENGTH = 50_000;

@@ -10,7 +10,7 @@ import { deflateSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser } from '../lib/browser.mjs';
 import { startHost } from '../lib/host.mjs';
-import { previewScript } from '../lib/previewBundle.mjs';
+import { previewScript } from '../lib/pageBundle.mjs';
 
 const run = promisify(execFile);
 

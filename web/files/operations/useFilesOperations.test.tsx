@@ -2,6 +2,7 @@ import { act, useRef, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeShell } from '../../shell/testing/fakeShell';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
+import { withAncestorsExpanded } from '../fileTree';
 import type { VaultEntry } from '../types';
 
 vi.mock('../../shell/ipc', async () => {
@@ -57,13 +58,7 @@ function Workspace({ seen }: { seen: Seen }) {
     moveOpenNote: setOpenPath,
     reloadOpenNote: async () => void (seen.reloads += 1),
     updateExpanded: (update) => setExpanded((e) => update(e)),
-    expandAncestors: (path) =>
-      setExpanded((e) => {
-        const next = new Set(e);
-        const parts = path.split('/');
-        for (let i = 1; i < parts.length; i++) next.add(parts.slice(0, i).join('/'));
-        return next;
-      }),
+    expandAncestors: (path) => setExpanded((e) => withAncestorsExpanded(e, [path])),
     showError: (m) => (seen.error = m),
     showStatus: (m) => (seen.status = m),
     refresh: async () => undefined,

@@ -1,12 +1,8 @@
 // Paths of entries after a rename, move or delete in the tree.
+export { parentFolder as parentOf } from '../fileTree';
 
 export function joinVaultPath(parent: string, name: string): string {
   return parent === '' ? name : `${parent}/${name}`;
-}
-
-export function parentOf(path: string): string {
-  const slash = path.lastIndexOf('/');
-  return slash < 0 ? '' : path.slice(0, slash);
 }
 
 export function isSameOrInside(path: string, folder: string): boolean {

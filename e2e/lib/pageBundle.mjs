@@ -1,5 +1,5 @@
-// The note preview and the PDF export compiled by the front end's own bundler into one script
-// that defines `window.__quillstackPreview`. A test evaluates it in the host's loaded page, so the
+// Front-end modules compiled by the front end's own bundler into one page script; the note
+// preview and the PDF export as `window.__quillstackPreview`. A test evaluates it in the host's loaded page, so the
 // real components run in the page's origin, under its policy, and read the fonts the host embeds.
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -48,20 +48,32 @@ window.__quillstackPreview = {
 };
 `;
 
-export async function previewScript() {
+// Bare imports of the harness files resolve from the front end's own packages.
+function resolveFromWeb(harnessDir) {
+  return {
+    name: 'quillstack-resolve-from-web',
+    async resolveId(source, importer, options) {
+      if (!importer || !importer.startsWith(harnessDir) || /^[./\0]/.test(source)) return null;
+      return this.resolve(source, path.join(webDir, 'index.html'), { ...options, skipSelf: true });
+    },
+  };
+}
+
+/** Compiles `source` (a module that may import from web/ and from e2e/harness/) into one page script. */
+export async function pageScript(source) {
   const webRequire = createRequire(path.join(webDir, 'package.json'));
   const { build } = await import(pathToFileURL(webRequire.resolve('vite')).href);
   const { default: react } = await import(pathToFileURL(webRequire.resolve('@vitejs/plugin-react')).href);
   const harness = {
-    name: 'quillstack-preview-harness',
+    name: 'quillstack-page-harness',
     resolveId: (id) => (id === ENTRY ? ENTRY : null),
-    load: (id) => (id === ENTRY ? entrySource : null),
+    load: (id) => (id === ENTRY ? source : null),
   };
   const output = await build({
     configFile: false,
     root: webDir,
     logLevel: 'silent',
-    plugins: [react(), harness],
+    plugins: [react(), harness, resolveFromWeb(path.join(repoDir, 'e2e', 'harness'))],
     define: { 'process.env.NODE_ENV': '"production"' },
     build: {
       write: false,
@@ -73,9 +85,13 @@ export async function previewScript() {
   const chunks = (Array.isArray(output) ? output : [output]).flatMap((o) => o.output);
   const script = chunks.find((c) => c.type === 'chunk' && c.fileName === 'harness.js');
   const css = chunks.filter((c) => c.type === 'asset' && c.fileName.endsWith('.css')).map((c) => String(c.source));
-  // The preview's style sheet goes in as a style element (the page allows inline styles).
+  // The style sheets go in as a style element (the page allows inline styles).
   const styles = css.length
     ? `{ const s = document.createElement('style'); s.textContent = ${JSON.stringify(css.join('\n'))}; document.head.append(s); }\n`
     : '';
   return styles + script.code;
+}
+
+export function previewScript() {
+  return pageScript(entrySource);
 }
