@@ -76,6 +76,12 @@ export function withAncestorsExpanded(expanded: ReadonlySet<string>, paths: Iter
   return next ?? expanded;
 }
 
+/** The expanded set with the given folders and every folder above them added. */
+export function withFoldersExpanded(expanded: ReadonlySet<string>, folders: Iterable<string>): ReadonlySet<string> {
+  // A folder's own path is an ancestor of anything inside it.
+  return withAncestorsExpanded(expanded, [...folders].map((f) => `${normalizePath(f)}/`));
+}
+
 /** Where new notes and pasted files go: the folder itself, a note's folder, or the vault root. */
 export function currentFolderOf(selected: VaultEntry | null): string {
   if (!selected) return '';
