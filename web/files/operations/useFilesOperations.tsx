@@ -456,7 +456,7 @@ export function useFilesOperations(host: FilesOperationsHost) {
           return;
         }
         if (added.length > 0) {
-          void indexNoteEmbeddings(root, added);
+          void indexNoteEmbeddings(root, added).catch(() => undefined);
           h.showStatus(importedMarkdownStatus(added.length));
         }
       }
@@ -523,7 +523,7 @@ export function useFilesOperations(host: FilesOperationsHost) {
             return;
           }
           h.showStatus(pastedMarkdownStatus(added.length));
-          void indexNoteEmbeddings(root, added);
+          void indexNoteEmbeddings(root, added).catch(() => undefined);
           await h.refresh();
         } catch (err) {
           h.showError(messageOf(err));
