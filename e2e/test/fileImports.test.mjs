@@ -40,7 +40,7 @@ describe('bringing files in', () => {
     await ops.page.getByRole('button', { name: 'Add file…' }).click();
     await untilText(
       '.ops-error',
-      'Quillstack stores Markdown notes, not data files. Paste a summary into a new note, or keep the raw file ops.outside your library.',
+      'Quillstack stores Markdown notes, not data files. Paste a summary into a new note, or keep the raw file outside your library.',
     );
   });
 
@@ -52,7 +52,7 @@ describe('bringing files in', () => {
     await drop([path.join(ops.outside, 'data.json')], onArchive);
     await untilText(
       '.ops-error',
-      'Quillstack stores Markdown notes, not data files. Paste a summary into a new note, or keep the raw file ops.outside your library.',
+      'Quillstack stores Markdown notes, not data files. Paste a summary into a new note, or keep the raw file outside your library.',
     );
 
     await drop(['alpha', 'beta', 'gamma'].map((n) => path.join(ops.outside, `${n}.pdf`)), onArchive);
@@ -77,7 +77,7 @@ describe('bringing files in', () => {
     await ops.host.scale(1);
   });
 
-  test('a ops.vault change ends the PDF queue: nothing chosen in one ops.vault is saved into the other', async () => {
+  test('a vault change ends the PDF queue: nothing chosen in one vault is saved into the other', async () => {
     const other = path.join(ops.dir, `other-${ops.caseNo}`);
     await mkdir(other);
     await drop(['alpha', 'beta'].map((n) => path.join(ops.outside, `${n}.pdf`)), { x: 5000, y: 5000 });
@@ -89,7 +89,7 @@ describe('bringing files in', () => {
     assert.deepEqual((await readdir(other)).filter((n) => n.endsWith('.md')), []);
   });
 
-  test('two .md files pasted ops.outside a text field are imported; pasted into the editor they are not', async () => {
+  test('two .md files pasted outside a text field are imported; pasted into the editor they are not', async () => {
     await row('projects').click();
     const paste = (selector) =>
       ops.page.evaluate((sel) => {
