@@ -43,7 +43,7 @@ after(async () => {
   await rm(ops.dir, { recursive: true, force: true });
 });
 
-/** A fresh ops.vault for each case, with two folders and a note. */
+/** A fresh vault for each case, with two folders and a note. */
 beforeEach(async () => {
   ops.caseNo += 1;
   ops.vault = path.join(ops.dir, `ops.vault-${ops.caseNo}`);
