@@ -1,6 +1,7 @@
 import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { pdfFonts } from './files/pdf/pdfFontsPlugin.ts';
 import { gatewayAddressBuildProblem } from './chat/gatewayAddress';
 import { isAllowedCatalogUrl } from './packs/catalogUrlRule';
 
@@ -18,7 +19,7 @@ export default defineConfig(({ command, mode }) => {
       );
   }
   return {
-    plugins: [react()],
+    plugins: [react(), pdfFonts()],
     resolve: {
       // Embeddings run on the WebAssembly back end only; the GPU build would ship a second,
       // larger runtime that nothing uses.

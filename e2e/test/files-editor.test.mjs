@@ -19,6 +19,11 @@ before(async () => {
 
 after(() => rm(scratch, { recursive: true, force: true }));
 
+/** Notes open in the preview; editing happens in the source view. */
+async function openForEditing(page, name) {
+  await openNote(page, name);
+  await page.getByRole('button', { name: 'Source' }).click();
+}
 describe('first run and editing', () => {
   test('Get started makes the vault in Documents, opens the welcome note, and an edit saves byte for byte', async () => {
     await withWorkspace({}, async ({ page, host }) => {
@@ -44,7 +49,7 @@ describe('first run and editing', () => {
   test('a back-end note edited at its end and saved twice keeps one blank line after its front matter', async () => {
     const vault = await makeFolder(scratch, { 'Plan.md': '---\ntitle: Plan\n---\n\nFirst line.\n' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
-      await openNote(page, 'Plan.md');
+      await openForEditing(page, 'Plan.md');
       await editor(page).press('Control+End');
       await editor(page).pressSequentially('More.');
       await page.keyboard.press('Control+s');
@@ -59,7 +64,7 @@ describe('first run and editing', () => {
   test('the discard question is answered through the host dialog script, both ways', async () => {
     const vault = await makeFolder(scratch, { 'One.md': 'first', 'Two.md': 'second' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
-      await openNote(page, 'One.md');
+      await openForEditing(page, 'One.md');
       await editor(page).fill('first, edited');
       await host.dialogs([{ dialog: 'message', button: 'Cancel' }]);
       await treeRow(page, 'Two.md').click();

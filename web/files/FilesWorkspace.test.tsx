@@ -96,10 +96,13 @@ describe('FilesWorkspace', () => {
 
   const row = (name: string) => [...m!.container.querySelectorAll<HTMLButtonElement>('.qv-tree-row')].find((b) => b.textContent === name)!;
   const area = () => m!.container.querySelector<HTMLTextAreaElement>('textarea[aria-label="Markdown source"]')!;
+  // Notes open in the preview; editing happens in the source view.
+  const source = () => m!.container.querySelector<HTMLTextAreaElement>('textarea[aria-label="Markdown source"]') ?? click(buttonNamed(m!.container, 'Source'));
 
   it('keeps one blank line after the front matter through two saves', async () => {
     m = await renderInDocument(view(props()));
     await click(row('a.md'));
+    await source();
     expect(area().value).toBe('Body');
     await act(async () => typeInto(area(), 'Body\nmore'));
     await click(buttonNamed(m.container, 'Save'));
@@ -121,10 +124,12 @@ describe('FilesWorkspace', () => {
     }) as unknown as typeof window.confirm;
     m = await renderInDocument(view(props()));
     await click(row('a.md'));
+    await source();
     await act(async () => typeInto(area(), 'Body edited'));
     await click(row('b.md'));
     expect(asked).toEqual(['Discard unsaved changes to this file?']);
     expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe(open);
+    await source();
     expect(area().value).toBe(text);
   });
 
@@ -141,6 +146,7 @@ describe('FilesWorkspace', () => {
   it('a blocked body is not written', async () => {
     m = await renderInDocument(view(props()));
     await click(row('b.md'));
+    await source();
     await act(async () => typeInto(area(), 'bad\u0000'));
     await click(buttonNamed(m.container, 'Save'));
     expect(m.container.querySelector('#vault-intake-notice-title')?.textContent).toBe("Can't save this note");

@@ -149,6 +149,17 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     refresh: onRefresh,
     openClassifiedSave: (preset, dest) => openClassifiedSave(preset, dest),
     expandFolders: (folders) => setExpanded((s) => withFoldersExpanded(s, folders)),
+    setSelectedEntry: (entry) => setSelected(entry),
+    openNoteText: () => joinFrontMatter(noteRef.current.frontMatterYaml, noteRef.current.editorText),
+    openNoteDirty: () => hasUnsavedEdits(),
+    reloadOpenNote: async () => {
+      const root = rootRef.current;
+      const open = selectedRef.current;
+      if (!root || open?.entryType !== 'markdown') return;
+      fillFromText(await invoke<string>('read_vault_markdown_file', { vaultRoot: root, relativePath: open.relativePath }));
+    },
+    updateExpanded: (update) => setExpanded((s) => update(s)),
+    closeClassifiedSave: () => setSaveRequest((r) => ({ ...r, open: false, preset: null })),
   });
   const [statusText, setStatusText] = useTimedMessage(STATUS_MESSAGE_MS, fileOps.pdfChecking);
   const showError = useCallback((err: unknown) => setErrorText(errorMessageText(err)), [setErrorText]);
@@ -501,6 +512,12 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
           onSetSearchable={(v) => void setSearchable(v)}
           onEditDetails={() => setDetailsOpen(true)}
           renderPreview={renderNotePreview}
+          onPdfExportDone={(result) => {
+            if (result.ok) {
+              setErrorText(null);
+              setStatusText('File downloaded successfully.');
+            } else if (result.reason === 'error') setErrorText(result.detail);
+          }}
         />
       </div>
       <ClassifiedSaveSlot
@@ -518,7 +535,10 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
           setSaveRequest((r) => ({ ...r, open: false, preset: null }));
           fileOps.afterClassifiedSaveClosed?.();
         }}
-        onSaved={(path, touched) => void onClassifiedSaved(path, touched)}
+        onSaved={(path, touched) => {
+          fileOps.afterClassifiedSaved?.();
+          void onClassifiedSaved(path, touched);
+        }}
       />
       {selected?.entryType === 'markdown' ? (
         <NoteDetailsSlot
@@ -526,6 +546,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
           vaultRoot={vaultRoot}
           relativePath={selected.relativePath}
           fullText={joinFrontMatter(note.frontMatterYaml, note.editorText)}
+          savedFullText={joinFrontMatter(note.frontMatterYaml, note.savedBody)}
           vaultTaxonomy={props.vaultTaxonomy}
           onClose={() => setDetailsOpen(false)}
           onApplied={(path, touched) => void onDetailsApplied(path, touched)}

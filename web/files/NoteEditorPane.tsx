@@ -2,6 +2,7 @@
 // preview or as Markdown source with the toolbar, the shortcuts, the paste handler and the
 // counts. The front matter is shown read-only; only the details dialog and the search switch
 // change it.
+import type { PdfExportResult } from './pdf/exportNoteAsPdf';
 import { useCallback, useRef, useState, useSyncExternalStore, type ClipboardEvent, type KeyboardEvent, type ReactNode } from 'react';
 import {
   getEmbeddingModelState,
@@ -23,6 +24,7 @@ export interface NotePreviewProps {
   vaultRoot: string;
   fileRelativePath: string;
   pdfExportFileStem: string;
+  onPdfExportDone?(result: PdfExportResult): void;
 }
 
 export interface NoteEditorPaneProps {
@@ -43,6 +45,7 @@ export interface NoteEditorPaneProps {
   onEditDetails(): void;
   /** Renders the note's preview; without it the note shows as source. */
   renderPreview?(props: NotePreviewProps): ReactNode;
+  onPdfExportDone?(result: PdfExportResult): void;
 }
 
 function visibilityOf(fullText: string): SearchVisibility {
@@ -180,6 +183,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
             vaultRoot: props.vaultRoot,
             fileRelativePath: entry.relativePath,
             pdfExportFileStem: entry.name.replace(/\.md$/i, ''),
+            onPdfExportDone: props.onPdfExportDone,
           })}
         </div>
         <EditorFooter text={editorText} modifier={modifier} />

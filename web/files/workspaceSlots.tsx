@@ -1,6 +1,5 @@
 // The places in the Files workspace where its dialogs and file operations mount. Each slot gets
-// what the workspace knows and the handlers it runs afterwards; until a slot is filled it shows
-// nothing and its actions do nothing.
+// what the workspace knows and the handlers it runs afterwards.
 import type { MouseEvent, PointerEvent, ReactNode } from 'react';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/types';
 import type { NotePreviewProps } from './NoteEditorPane';
@@ -9,6 +8,7 @@ import type { TreeDragState } from './FilesSidebar';
 import type { VaultEntry } from './types';
 import type { VaultRecent } from './vaultRecents';
 import { QuickOpenDialog } from './QuickOpenDialog';
+import { ClassifiedSaveSlotFill, NoteDetailsSlotFill, renderNotePreviewFill, useFileOperationsFill } from './workspaceSlotFills';
 
 /** What the classified-save dialog starts with; none is a blank "New file". */
 export interface ClassifiedSavePreset {
@@ -34,8 +34,8 @@ export interface ClassifiedSaveSlotProps {
   onSaved(relativePath: string, touchedPaths: string[]): void;
 }
 
-export function ClassifiedSaveSlot(_props: ClassifiedSaveSlotProps): ReactNode {
-  return null;
+export function ClassifiedSaveSlot(props: ClassifiedSaveSlotProps): ReactNode {
+  return <ClassifiedSaveSlotFill {...props} />;
 }
 
 export interface NoteDetailsSlotProps {
@@ -44,13 +44,15 @@ export interface NoteDetailsSlotProps {
   relativePath: string;
   /** The note's full text from the editor, unsaved edits included. */
   fullText: string;
+  /** The note's text as last saved; with `fullText` it tells whether there are unsaved edits. */
+  savedFullText?: string;
   vaultTaxonomy: VaultTaxonomyCategory[];
   onClose(): void;
   onApplied(newRelativePath: string, touchedPaths: string[]): void;
 }
 
-export function NoteDetailsSlot(_props: NoteDetailsSlotProps): ReactNode {
-  return null;
+export function NoteDetailsSlot(props: NoteDetailsSlotProps): ReactNode {
+  return <NoteDetailsSlotFill {...props} />;
 }
 
 export interface QuickOpenSlotProps {
@@ -106,6 +108,15 @@ export interface FileOperationsContext {
   openClassifiedSave(preset: ClassifiedSavePreset | null, destinationFolder?: string): void;
   /** Expands these folders and the folders above them. */
   expandFolders(folders: string[]): void;
+  /** Selects an entry (the open note follows the selected note) after a rename or move. */
+  setSelectedEntry?(entry: VaultEntry | null): void;
+  /** The open note's whole text in the editor, unsaved edits included. */
+  openNoteText?(): string;
+  openNoteDirty?(): boolean;
+  /** Reads the open note again from its file. */
+  reloadOpenNote?(): Promise<void>;
+  updateExpanded?(update: (expanded: ReadonlySet<string>) => Set<string>): void;
+  closeClassifiedSave?(): void;
 }
 
 export interface FileOperations {
@@ -123,16 +134,15 @@ export interface FileOperations {
   /** Menus and dialogs of the operations. */
   overlays?: ReactNode;
   /** Moves the PDF import queue on after a classified save or its dialog closed. */
+  afterClassifiedSaved?(): void;
   afterClassifiedSaveClosed?(): void;
   /** Files handed over by the root (a PDF picked elsewhere). */
   queuePdfClassifiedImports?(paths: string[]): void;
 }
 
-const noFileOperations: FileOperations = { addFile: () => undefined, pdfChecking: false };
-
-export function useFileOperations(_context: FileOperationsContext): FileOperations {
-  return noFileOperations;
+export function useFileOperations(context: FileOperationsContext): FileOperations {
+  return useFileOperationsFill(context);
 }
 
-/** The note's rendered view; until the preview exists a note shows as source. */
-export const renderNotePreview: ((props: NotePreviewProps) => ReactNode) | undefined = undefined;
+/** The note's rendered view. */
+export const renderNotePreview: ((props: NotePreviewProps) => ReactNode) | undefined = renderNotePreviewFill;

@@ -2,17 +2,10 @@
 // assets, fetched once on the first export; the generator itself may fetch nothing.
 import pdfMake from 'pdfmake/build/pdfmake';
 import type { TDocumentDefinitions } from 'pdfmake/interfaces';
-import regularUrl from 'pdfmake/fonts/Roboto/Roboto-Regular.ttf?url';
-import mediumUrl from 'pdfmake/fonts/Roboto/Roboto-Medium.ttf?url';
-import italicUrl from 'pdfmake/fonts/Roboto/Roboto-Italic.ttf?url';
-import mediumItalicUrl from 'pdfmake/fonts/Roboto/Roboto-MediumItalic.ttf?url';
 
-const FACES = {
-  'Roboto-Regular.ttf': regularUrl,
-  'Roboto-Medium.ttf': mediumUrl,
-  'Roboto-Italic.ttf': italicUrl,
-  'Roboto-MediumItalic.ttf': mediumItalicUrl,
-};
+// Where the build puts the faces (see pdfFontsPlugin.ts), from the page's own origin.
+const FONT_FOLDER = '/fonts/';
+const FACES = ['Roboto-Regular.ttf', 'Roboto-Medium.ttf', 'Roboto-Italic.ttf', 'Roboto-MediumItalic.ttf'];
 
 function toBase64(bytes: Uint8Array): string {
   let binary = '';
@@ -32,7 +25,7 @@ let fontsReady: Promise<void> | undefined;
 function loadFonts(): Promise<void> {
   fontsReady ??= (async () => {
     const entries = await Promise.all(
-      Object.entries(FACES).map(async ([name, url]) => [name, await fetchFace(url)] as const),
+      FACES.map(async (name) => [name, await fetchFace(FONT_FOLDER + name)] as const),
     );
     pdfMake.addVirtualFileSystem(Object.fromEntries(entries));
     pdfMake.setFonts({

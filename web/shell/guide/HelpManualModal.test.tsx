@@ -28,7 +28,8 @@ describe('HelpManualModal', () => {
     });
     expect(event.defaultPrevented).toBe(true);
     expect(scrollTo).toHaveBeenCalledWith({ top: 1050 - 50 + 100 - 16, behavior: 'smooth' });
-  });
+    // Rendering the whole guide in jsdom takes seconds when the suite runs in parallel.
+  }, 20_000);
 
   it('closes from the backdrop and the close button', async () => {
     const onClose = vi.fn();

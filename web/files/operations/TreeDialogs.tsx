@@ -1,0 +1,150 @@
+// The tree's context menu and its three dialogs: a new sub-folder, a new name, and deleting.
+import { useEffect, useRef, type ReactNode } from 'react';
+import { FormModal } from '../dialogs/FormModal';
+
+export interface TreeMenuProps {
+  x: number;
+  y: number;
+  hasEntry: boolean;
+  onRename(): void;
+  onDelete(): void;
+  onCreateFolder(): void;
+  onClose(): void;
+}
+
+export function TreeContextMenu({ x, y, hasEntry, onRename, onDelete, onCreateFolder, onClose }: TreeMenuProps) {
+  const menu = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    // Seen before other handlers, so a press elsewhere closes the menu whatever it then does.
+    const onPointer = (e: PointerEvent) => {
+      if (!menu.current?.contains(e.target as Node)) onClose();
+    };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') onClose();
+    };
+    window.addEventListener('pointerdown', onPointer, true);
+    window.addEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('pointerdown', onPointer, true);
+      window.removeEventListener('keydown', onKey);
+    };
+  }, [onClose]);
+  const item = (label: string, action: () => void, danger = false) => (
+    <button
+      type="button"
+      role="menuitem"
+      className={`qv-menu-item${danger ? ' qv-menu-item-danger' : ''}`}
+      onClick={() => {
+        onClose();
+        action();
+      }}
+    >
+      {label}
+    </button>
+  );
+  return (
+    <div ref={menu} className="qv-menu qv-tree-menu" role="menu" style={{ position: 'fixed', left: x, top: y }}>
+      {hasEntry ? (
+        <>
+          {item('Rename…', onRename)}
+          {item('Delete…', onDelete, true)}
+          <div className="qv-menu-separator" role="separator" />
+        </>
+      ) : null}
+      {item('Create sub-folder…', onCreateFolder)}
+    </div>
+  );
+}
+
+interface NameDialogProps {
+  titleId: string;
+  title: string;
+  text: string;
+  actionLabel: string;
+  name: string;
+  onNameChange(name: string): void;
+  onSubmit(): void;
+  onClose(): void;
+}
+
+function NameDialog({ titleId, title, text, actionLabel, name, onNameChange, onSubmit, onClose }: NameDialogProps) {
+  return (
+    <FormModal titleId={titleId} title={title} onClose={onClose} saveLabel={actionLabel} onSave={onSubmit}>
+      <p>{text}</p>
+      <input
+        className="qv-input"
+        aria-label="Name"
+        autoFocus
+        value={name}
+        onChange={(e) => onNameChange(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') {
+            e.preventDefault();
+            onSubmit();
+          }
+        }}
+      />
+    </FormModal>
+  );
+}
+
+export function NewFolderDialog(props: Omit<NameDialogProps, 'titleId' | 'title' | 'text' | 'actionLabel'>) {
+  return (
+    <NameDialog
+      {...props}
+      titleId="new-folder-title"
+      title="Create sub-folder"
+      text="Choose a name for the new folder."
+      actionLabel="Create folder"
+    />
+  );
+}
+
+export function RenameDialog(props: Omit<NameDialogProps, 'titleId' | 'title' | 'text' | 'actionLabel'>) {
+  return <NameDialog {...props} titleId="rename-title" title="Rename" text="Set a new name in the same folder." actionLabel="Rename" />;
+}
+
+export interface DeleteDialogProps {
+  refused: boolean;
+  text: ReactNode;
+  onDelete(): void;
+  onClose(): void;
+}
+
+export function DeleteDialog({ refused, text, onDelete, onClose }: DeleteDialogProps) {
+  return refused ? (
+    <FormModal titleId="delete-title" title="Cannot delete folder" onClose={onClose} saveLabel="OK" onSave={onClose} cancelLabel={null}>
+      <p>{text}</p>
+    </FormModal>
+  ) : (
+    <FormModal titleId="delete-title" title="Confirm delete" onClose={onClose} saveLabel="Delete" onSave={onDelete} danger>
+      <p>{text}</p>
+    </FormModal>
+  );
+}
+
+export interface RetitleOfferProps {
+  title: string;
+  busy: boolean;
+  onUpdate(): void;
+  onDismiss(): void;
+}
+
+export function RetitleOffer({ title, busy, onUpdate, onDismiss }: RetitleOfferProps) {
+  return (
+    <div className="qv-panel qv-retitle-offer" role="region" aria-label="File name change">
+      <p className="qv-retitle-heading">File name change</p>
+      <p>
+        Update the title in file details to match this name? Suggested title: <strong>{title}</strong>
+      </p>
+      <div className="qv-retitle-actions">
+        <button type="button" className="qv-button qv-button-primary" disabled={busy} onClick={onUpdate}>
+          {busy ? 'Updating…' : 'Update title'}
+        </button>
+        <button type="button" className="qv-button" disabled={busy} onClick={onDismiss}>
+          Not now
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,32 @@
+// Paths of entries after a rename, move or delete in the tree.
+export { parentFolder as parentOf } from '../fileTree';
+
+export function joinVaultPath(parent: string, name: string): string {
+  return parent === '' ? name : `${parent}/${name}`;
+}
+
+export function isSameOrInside(path: string, folder: string): boolean {
+  return path === folder || path.startsWith(`${folder}/`);
+}
+
+/** The path after `from` became `to`: the entry itself, or anything inside it when it was a folder. */
+export function remapPath(path: string, from: string, to: string): string {
+  if (path === from) return to;
+  if (path.startsWith(`${from}/`)) return to + path.slice(from.length);
+  return path;
+}
+
+export function remapPathSet(paths: ReadonlySet<string>, from: string, to: string): Set<string> {
+  return new Set([...paths].map((p) => remapPath(p, from, to)));
+}
+
+export function withoutPathsInside(paths: ReadonlySet<string>, folder: string): Set<string> {
+  return new Set([...paths].filter((p) => !isSameOrInside(p, folder)));
+}
+
+/** "__root__", the empty text and a missing value all name the vault root. */
+export function dropTargetFolder(value: string | null | undefined): string {
+  return !value || value === ROOT_DROP_TARGET ? '' : value;
+}
+
+export const ROOT_DROP_TARGET = '__root__';
