@@ -97,40 +97,67 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes) {
     return write_file_atomic(path, bytes, std::nullopt);
 }
 
-Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode) {
-    struct stat existing {};
-    bool had_file = ::stat(path.c_str(), &existing) == 0;
-    if (had_file && S_ISDIR(existing.st_mode)) return errno_failure(EISDIR);
+namespace {
 
+mode_t default_file_mode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A temporary file beside `path` holding the bytes, synced; its name, or the failure (nothing left).
+Result<std::string> write_temp_beside(const fs::path& path, std::string_view bytes, mode_t mode,
+                                      const struct stat* owner) {
     std::string temp_name = ".";
     temp_name += path.filename().string();
     temp_name += ".tmp-XXXXXX";
     std::string temp = (path.parent_path() / temp_name).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno_failure(errno);
+    if (fd < 0) return errno_failure(errno).take_error();
 
     Status status = ok_status();
-    // Keep the permission bits of the note being replaced; a new note gets the usual ones.
-    mode_t mode = had_file ? (existing.st_mode & 07777) : (0666 & ~[] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mask;
-    }());
-    if (exact_mode) mode = *exact_mode;
     if (::fchmod(fd, mode) != 0) status = errno_failure(errno);
     // The replaced note keeps its owner where the system lets us; it is no failure otherwise.
-    if (had_file && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
-        (void)!::fchown(fd, existing.st_uid, existing.st_gid);
+    if (owner && (owner->st_uid != ::geteuid() || owner->st_gid != ::getegid()))
+        (void)!::fchown(fd, owner->st_uid, owner->st_gid);
     if (status.ok()) status = write_all(fd, bytes);
     if (status.ok() && ::fsync(fd) != 0) status = errno_failure(errno);
     if (::close(fd) != 0 && status.ok()) status = errno_failure(errno);
-    if (status.ok() && ::rename(temp.c_str(), path.c_str()) != 0) status = errno_failure(errno);
     if (!status.ok()) {
         ::unlink(temp.c_str());
-        return status;
+        return std::move(status).take_error();
+    }
+    return temp;
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode) {
+    struct stat existing {};
+    bool had_file = ::stat(path.c_str(), &existing) == 0;
+    if (had_file && S_ISDIR(existing.st_mode)) return errno_failure(EISDIR);
+    // Keep the permission bits of the note being replaced; a new note gets the usual ones.
+    mode_t mode = exact_mode ? *exact_mode : had_file ? (existing.st_mode & 07777) : default_file_mode();
+    QS_TRY(temp, write_temp_beside(path, bytes, mode, had_file ? &existing : nullptr));
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        return errno_failure(error);
     }
     sync_folder_of(path);
     return ok_status();
+}
+
+Result<bool> create_file_complete(const fs::path& path, std::string_view bytes) {
+    QS_TRY(temp, write_temp_beside(path, bytes, default_file_mode(), nullptr));
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        if (error == EEXIST) return false;
+        return errno_failure(error).take_error();
+    }
+    sync_folder_of(path);
+    return true;
 }
 
 Status rename_no_replace(const fs::path& from, const fs::path& to) {

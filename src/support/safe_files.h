@@ -39,6 +39,11 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes);
 // The same, the new file getting exactly `exact_mode` (the umask aside) when one is given.
 Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode);
 
+// Creates the file whole or not at all: a synced temporary file in the same folder is renamed
+// to the path without replacing anything. False, with nothing written, when an entry (a
+// dangling link included) already stands there.
+Result<bool> create_file_complete(const fs::path& path, std::string_view bytes);
+
 // Renames without ever replacing an entry that exists at `to`.
 Status rename_no_replace(const fs::path& from, const fs::path& to);
 
