@@ -1,7 +1,7 @@
 // The Files workspace's first run and note editing through the loopback host, on vaults the test
 // writes: saving byte for byte, the discard question, the source view for long notes, the search switch.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';

@@ -1,7 +1,7 @@
 // The vault state through the loopback host: the saved folder restored under an earlier key or
 // forgotten when it is gone, and the bulk Markdown import with dialog answers given during the run.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
