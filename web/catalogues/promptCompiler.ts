@@ -122,7 +122,7 @@ export function tablesToBullets(text: string): string {
 }
 
 function cleanLine(raw: string): string {
-  let line = raw.replace(/\s+$/, '');
+  let line = raw.trimEnd();
   const piped = /^[^\S\n]{0,3}\|(.*)\|[^\S\n]*$/.exec(line);
   if (piped) line = piped[1].replace(/\|/g, ' ');
   line = line.replace(/^[^\S\n]{0,3}#{1,6}[^\S\n]+/, '');
@@ -178,7 +178,7 @@ export function cleanDocumentText(body: string): string {
 
   text = text
     .split('\n')
-    .map((line) => line.replace(/[^\S\n]+/g, ' ').replace(/\s+$/, ''))
+    .map((line) => line.replace(/[^\S\n]+/g, ' ').trimEnd())
     .join('\n');
 
   return text.replace(/\n{3,}/g, '\n\n').trim();
@@ -286,5 +286,5 @@ export function compilePrompt(documents: readonly PromptDocument[], options: Com
     if (line) lines.push(line, '');
     lines.push(doc.text, '');
   });
-  return lines.join('\n').replace(/\s+$/, '');
+  return lines.join('\n').trimEnd();
 }
