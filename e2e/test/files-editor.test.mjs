@@ -1,16 +1,14 @@
 // The Files workspace's first run and note editing through the loopback host, on vaults the test
 // writes: saving byte for byte, the discard question, the source view for long notes, the search switch.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser } from '../lib/browser.mjs';
-import { startHost } from '../lib/host.mjs';
 import { e2eDir } from '../lib/paths.mjs';
+import { UI_LIMIT_MS, makeFolder, withWorkspace, until, treeRow, editor, openNote } from '../lib/filesWorkspace.mjs';
 
 const OUTPUT = path.join(e2eDir, 'output', 'files');
-const UI_LIMIT_MS = 15_000;
 
 let scratch;
 
@@ -20,62 +18,6 @@ before(async () => {
 });
 
 after(() => rm(scratch, { recursive: true, force: true }));
-
-async function makeFolder(files) {
-  const root = await mkdtemp(path.join(scratch, 'vault-'));
-  for (const [name, text] of Object.entries(files)) {
-    await mkdir(path.dirname(path.join(root, name)), { recursive: true });
-    await writeFile(path.join(root, name), text);
-  }
-  return root;
-}
-
-/**
- * A host with its own home, a browser and one page. `storage` is put into the page's web storage
- * before the front end starts, as an earlier run of the program would have left it.
- */
-async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280 } = {}, use) {
-  const host = await startHost({ args: ['--events-from-stdin'] });
-  const browser = await launchBrowser();
-  const errors = [];
-  const consoleErrors = [];
-  try {
-    const page = await browser.context.newPage();
-    page.on('pageerror', (e) => errors.push(e.message));
-    page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
-    await page.setViewportSize({ width, height: 800 });
-    await page.emulateMedia({ colorScheme });
-    await page.addInitScript((items) => {
-      if (sessionStorage.getItem('qs-e2e-seeded')) return;
-      sessionStorage.setItem('qs-e2e-seeded', '1');
-      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-    }, storage);
-    await page.goto(host.url, { waitUntil: 'load' });
-    const state = async () => JSON.parse((await host.control('state')).slice('state '.length));
-    await use({ page, host, state });
-    assert.deepEqual(errors, [], 'no uncaught errors in the page');
-    assert.deepEqual(consoleErrors, [], 'no console errors');
-  } finally {
-    await browser.close();
-    assert.deepEqual(await host.stop(), { code: 0, signal: null });
-  }
-}
-
-async function until(check, what = 'condition') {
-  const end = Date.now() + UI_LIMIT_MS;
-  while (!(await check())) {
-    if (Date.now() > end) throw new Error(`${what} not met within ${UI_LIMIT_MS} ms`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-const treeRow = (page, name) => page.locator('.qv-tree-row', { has: page.locator('.qv-tree-name', { hasText: new RegExp(`^${name}$`) }) });
-const editor = (page) => page.getByLabel('Markdown source');
-
-async function openNote(page, name) {
-  await treeRow(page, name).click();
-  await page.locator('.qv-viewer-title', { hasText: name }).waitFor({ timeout: UI_LIMIT_MS });
-}
 
 describe('first run and editing', () => {
   test('Get started makes the vault in Documents, opens the welcome note, and an edit saves byte for byte', async () => {
@@ -100,7 +42,7 @@ describe('first run and editing', () => {
   });
 
   test('a back-end note edited at its end and saved twice keeps one blank line after its front matter', async () => {
-    const vault = await makeFolder({ 'Plan.md': '---\ntitle: Plan\n---\n\nFirst line.\n' });
+    const vault = await makeFolder(scratch, { 'Plan.md': '---\ntitle: Plan\n---\n\nFirst line.\n' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
       await openNote(page, 'Plan.md');
       await editor(page).press('Control+End');
@@ -115,7 +57,7 @@ describe('first run and editing', () => {
   });
 
   test('the discard question is answered through the host dialog script, both ways', async () => {
-    const vault = await makeFolder({ 'One.md': 'first', 'Two.md': 'second' });
+    const vault = await makeFolder(scratch, { 'One.md': 'first', 'Two.md': 'second' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
       await openNote(page, 'One.md');
       await editor(page).fill('first, edited');
@@ -134,7 +76,7 @@ describe('first run and editing', () => {
   });
 
   test('a body over the preview limit opens in source, one at the limit in preview', async () => {
-    const vault = await makeFolder({ 'AtLimit.md': 'x'.repeat(50_000), 'Over.md': 'x'.repeat(50_001) });
+    const vault = await makeFolder(scratch, { 'AtLimit.md': 'x'.repeat(50_000), 'Over.md': 'x'.repeat(50_001) });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
       await openNote(page, 'AtLimit.md');
       await page.locator('[data-viewer-mode="preview"]').waitFor({ timeout: UI_LIMIT_MS });
@@ -144,7 +86,7 @@ describe('first run and editing', () => {
   });
 
   test('the search switch writes the flag into the note', async () => {
-    const vault = await makeFolder({ 'Flag.md': '---\ntitle: Flag\n---\n\nText\n' });
+    const vault = await makeFolder(scratch, { 'Flag.md': '---\ntitle: Flag\n---\n\nText\n' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
       await openNote(page, 'Flag.md');
       await page.getByLabel('Include in vault search').click();
