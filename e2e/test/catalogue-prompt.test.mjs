@@ -1,14 +1,11 @@
 // "Create prompt" from a keyword search over a real vault: the chosen notes get their category
 // written to disk, the finish dialog compiles them, and the copied prompt is read back from the page.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser } from '../lib/browser.mjs';
-import { startHost } from '../lib/host.mjs';
-
-const UI_LIMIT_MS = 15_000;
+import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
 
 let scratch;
 
@@ -18,48 +15,18 @@ before(async () => {
 
 after(() => rm(scratch, { recursive: true, force: true }));
 
-async function makeFolder(files) {
-  const root = await mkdtemp(path.join(scratch, 'vault-'));
-  for (const [name, text] of Object.entries(files)) {
-    await mkdir(path.dirname(path.join(root, name)), { recursive: true });
-    await writeFile(path.join(root, name), text);
-  }
-  return root;
-}
-
-async function withWorkspace(storage, use) {
-  const host = await startHost({ args: ['--events-from-stdin'] });
-  const browser = await launchBrowser();
-  const errors = [];
-  try {
-    await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
-    const page = await browser.context.newPage();
-    page.on('pageerror', (e) => errors.push(e.message));
-    await page.addInitScript((items) => {
-      if (sessionStorage.getItem('qs-e2e-seeded')) return;
-      sessionStorage.setItem('qs-e2e-seeded', '1');
-      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-    }, storage);
-    await page.goto(host.url, { waitUntil: 'load' });
-    await use({ page, host });
-    assert.deepEqual(errors, [], 'no uncaught errors in the page');
-  } finally {
-    await browser.close();
-    await host.stop();
-  }
-}
-
 describe('create prompt', () => {
   test('ticked matches get a category on disk, and the compiled prompt reaches the clipboard', async () => {
     // The text must not start with the title: a first paragraph that does is dropped as a repeat.
     const plain = 'Spring quarter: the budget plan in short.\n';
-    const vault = await makeFolder({
+    const vault = await makeFolder(scratch, {
       'Budget plan.md': plain,
       'Budget review.md': '---\ncategory: Finance\ntags:\n  - tax\n---\n\nBudget review with the auditors.\n',
       'Garden.md': 'flowers only\n',
     });
-    await withWorkspace({ 'quillstack.saveFolderRoot': vault }, async ({ page }) => {
-      await page.locator('.qv-tree-name', { hasText: /^Garden\.md$/ }).waitFor({ timeout: UI_LIMIT_MS });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host }) => {
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
+      await treeRow(page, 'Garden.md').waitFor({ timeout: UI_LIMIT_MS });
       await page.getByLabel('Filter Markdown files by file name').fill('budget');
       await page.locator('.qv-ranked-row', { hasText: 'Budget plan.md' }).waitFor({ timeout: UI_LIMIT_MS });
       await page.getByLabel('Select Budget plan.md for prompt compile').check();

@@ -3,15 +3,12 @@
 // command refuses the duplicate.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
-import { launchBrowser } from '../lib/browser.mjs';
-import { startHost } from '../lib/host.mjs';
-
-const UI_LIMIT_MS = 15_000;
+import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
 
 let scratch;
 
@@ -31,23 +28,11 @@ async function templatesInIndex(vault) {
 
 describe('prompt templates in Settings', () => {
   test('save, export byte-exact, import appended and the duplicate refused', async () => {
-    const vault = await mkdtemp(path.join(scratch, 'vault-'));
-    await writeFile(path.join(vault, 'Note.md'), 'x\n');
+    const vault = await makeFolder(scratch, { 'Note.md': 'x\n' });
     const exportPath = path.join(scratch, 'out', 'templates.json');
     await mkdir(path.dirname(exportPath), { recursive: true });
-    const host = await startHost({ args: ['--events-from-stdin'] });
-    const browser = await launchBrowser();
-    const errors = [];
-    try {
-      const page = await browser.context.newPage();
-      page.on('pageerror', (e) => errors.push(e.message));
-      await page.addInitScript((root) => {
-        if (sessionStorage.getItem('qs-e2e-seeded')) return;
-        sessionStorage.setItem('qs-e2e-seeded', '1');
-        localStorage.setItem('quillstack.saveFolderRoot', root);
-      }, vault);
-      await page.goto(host.url, { waitUntil: 'load' });
-      await page.locator('.qv-tree-name', { hasText: /^Note\.md$/ }).waitFor({ timeout: UI_LIMIT_MS });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host }) => {
+      await treeRow(page, 'Note.md').waitFor({ timeout: UI_LIMIT_MS });
       const before = await templatesInIndex(vault);
 
       await page.getByRole('button', { name: 'Open settings' }).click();
@@ -83,10 +68,6 @@ describe('prompt templates in Settings', () => {
       await refusal.waitFor({ timeout: UI_LIMIT_MS });
       assert.ok((await refusal.textContent()).length > 0);
       assert.deepEqual(await templatesInIndex(vault), ['Weekly digest|Short bullets.', ...before], 'nothing written after the refusal');
-      assert.deepEqual(errors, []);
-    } finally {
-      await browser.close();
-      await host.stop();
-    }
+    });
   });
 });
