@@ -1,5 +1,11 @@
-// Placeholder prompt-creation panel with the props the Settings dialog passes.
+// Settings → Prompt creation: the categories and the prompt templates of the open vault.
+import { useState } from 'react';
+import './catalogues.css';
+import { CategoriesEditor } from './CategoriesEditor';
+import { PromptTemplatesEditor } from './PromptTemplatesEditor';
 import type { VaultPromptTemplate, VaultTaxonomyCategory } from './types';
+
+export type PromptCreationTab = 'categories' | 'templates';
 
 export interface PromptCreationPanelProps {
   libraryFolderPath: string;
@@ -8,8 +14,51 @@ export interface PromptCreationPanelProps {
   vaultPromptTemplates: VaultPromptTemplate[];
   refreshVaultPromptTemplates(): Promise<void>;
   onToast(message: string): void;
+  /** The vault state's failed-load marks; a list that failed to load is never written back. */
+  catalogueLoadErrors?: { taxonomy: string | null; promptTemplates: string | null };
 }
 
-export function PromptCreationPanel(_props: PromptCreationPanelProps) {
-  return <p className="qv-muted">Prompt creation is not available yet.</p>;
+export function PromptCreationTabs({ active, onSelect }: { active: PromptCreationTab; onSelect(tab: PromptCreationTab): void }) {
+  const tabs: [PromptCreationTab, string][] = [
+    ['categories', 'Categories'],
+    ['templates', 'Prompt templates'],
+  ];
+  return (
+    <div className="catalogue-tabs" role="tablist">
+      {tabs.map(([id, label]) => (
+        <button key={id} type="button" role="tab" aria-selected={active === id} className={`qv-button${active === id ? ' qv-button-primary' : ''}`} onClick={() => onSelect(id)}>
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function PromptCreationPanel(props: PromptCreationPanelProps) {
+  const [active, setActive] = useState<PromptCreationTab>('categories');
+  return (
+    <div className="prompt-creation-panel">
+      <PromptCreationTabs active={active} onSelect={setActive} />
+      <div role="tabpanel">
+        {active === 'categories' ? (
+          <CategoriesEditor
+            libraryFolderPath={props.libraryFolderPath}
+            taxonomy={props.vaultTaxonomy}
+            onReload={props.refreshVaultTaxonomy}
+            onToast={props.onToast}
+            loadError={props.catalogueLoadErrors?.taxonomy ?? null}
+          />
+        ) : (
+          <PromptTemplatesEditor
+            libraryFolderPath={props.libraryFolderPath}
+            templates={props.vaultPromptTemplates}
+            taxonomy={props.vaultTaxonomy}
+            onReload={props.refreshVaultPromptTemplates}
+            onToast={props.onToast}
+            loadError={props.catalogueLoadErrors?.promptTemplates ?? null}
+          />
+        )}
+      </div>
+    </div>
+  );
 }

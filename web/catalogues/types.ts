@@ -23,3 +23,9 @@ export interface VaultPromptOutputPreset {
   instruction: string;
   sortOrder: number;
 }
+
+export interface VaultAutomationPrefs {
+  manualClassifiedSaveCount: number;
+  silentVaultSaveEnabled: boolean;
+  aiTaxonomyPrefillEnabled: boolean;
+}

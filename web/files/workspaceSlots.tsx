@@ -92,9 +92,7 @@ export interface PromptFlowSlotProps {
   onCopied(): void;
 }
 
-export function PromptFlowSlot(_props: PromptFlowSlotProps): ReactNode {
-  return null;
-}
+export { PromptFlow as PromptFlowSlot } from '../catalogues/PromptFlow';
 
 /** What the file operations (context menus, drag-move, drops, "Add file…") get from the workspace. */
 export interface FileOperationsContext {

@@ -293,6 +293,7 @@ function Frame() {
         refreshVaultTaxonomy={vault.refreshVaultTaxonomy}
         vaultPromptTemplates={vault.vaultPromptTemplates}
         refreshVaultPromptTemplates={vault.refreshVaultPromptTemplates}
+        vaultCatalogueLoadErrors={vault.vaultCatalogueLoadErrors}
         onSettingsToast={showToast}
         onBulkImportMarkdownFromFolder={() => void onBulkImport()}
         onRefreshVaultFiles={relist}

@@ -22,6 +22,7 @@ export interface SettingsDialogProps extends SearchSettingControls {
   refreshVaultTaxonomy(): Promise<void>;
   vaultPromptTemplates: VaultPromptTemplate[];
   refreshVaultPromptTemplates(): Promise<void>;
+  vaultCatalogueLoadErrors?: { taxonomy: string | null; promptTemplates: string | null };
   showAdvancedSettings: boolean;
   onSetShowAdvancedSettings(value: boolean): void;
   onSettingsToast?: (message: string) => void;
@@ -156,6 +157,7 @@ function ChatSettingsSection(props: SectionProps) {
               refreshVaultTaxonomy={props.refreshVaultTaxonomy}
               vaultPromptTemplates={props.vaultPromptTemplates}
               refreshVaultPromptTemplates={props.refreshVaultPromptTemplates}
+              catalogueLoadErrors={props.vaultCatalogueLoadErrors}
               onToast={onToast}
             />
           </div>
