@@ -1,6 +1,6 @@
 // One chip per tag suggested for the chosen category; a chip adds or removes its tag.
 import type { VaultTaxonomyCategory } from '../../catalogues/types';
-import { suggestedTagsFor } from '../../catalogues/taxonomy';
+import { suggestedTagsFor } from '../../catalogues/builtInTaxonomy';
 import { splitTags, toggleTagInList } from '../noteHelpers';
 
 export interface SuggestedTagChipsProps {

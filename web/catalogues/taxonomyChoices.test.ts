@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { VaultTaxonomyCategory } from './types';
-import { suggestedTagsFor, taxonomyLabels } from './taxonomy';
+import { suggestedTagsFor, taxonomyLabels } from './builtInTaxonomy';
 
 const cat = (label: string, sortOrder: number, tags: string[] = []): VaultTaxonomyCategory => ({
   id: sortOrder,
