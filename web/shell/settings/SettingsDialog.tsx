@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { FolderOpen, MessageSquare, User, X } from 'lucide-react';
 import { AccountPanel } from '../auth/AccountPanel';
 import { AppUpdatesSection } from '../updates/AppUpdatesSection';
@@ -11,6 +11,7 @@ import type { VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogue
 import type { SearchSettingControls } from '../../files/types';
 import { SettingsMenuItem, type SettingsSectionId } from './SettingsMenuItem';
 import { SettingsSectionHeader } from './SettingsSectionHeader';
+import { useModalFocus } from '../useModalFocus';
 
 export interface SettingsDialogProps extends SearchSettingControls {
   open: boolean;
@@ -34,6 +35,8 @@ const noToast = () => undefined;
 export function SettingsDialog(props: SettingsDialogProps) {
   const { open, onClose, showAdvancedSettings } = props;
   const [section, setSection] = useState<SettingsSectionId>('account');
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useModalFocus(dialogRef, open);
 
   useEffect(() => {
     if (open) setSection('account');
@@ -48,7 +51,14 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const shown: SettingsSectionId = section === 'fileSettings' && !showAdvancedSettings ? 'account' : section;
 
   return (
-    <div className="qv-overlay layer-315 settings-overlay" role="dialog" aria-modal="true" aria-labelledby="settings-dialog-title">
+    <div
+      ref={dialogRef}
+      className="qv-overlay layer-315 settings-overlay"
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby="settings-dialog-title"
+      tabIndex={-1}
+    >
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
       <div className="qv-modal settings-panel">
         <header className="settings-header">
