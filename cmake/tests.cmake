@@ -24,5 +24,11 @@ foreach(dir ${QS_TEST_DIRS})
   if(name STREQUAL "src_shell_browser")
     target_link_libraries(test_${name} PRIVATE qs_loopback)
   endif()
+  # The pack commands' tests install from a small fixture tree compiled by the same step; its
+  # object defines the tree, so the program's own tree is not linked into this test.
+  if(name STREQUAL "src_commands_memory_packs")
+    qs_pack_tree_source(fixture_tree fixture_pack_tree ${dir}/test_support/pack_tree embedded_pack_root)
+    target_sources(test_${name} PRIVATE ${fixture_tree})
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS cpp)
 endforeach()

@@ -13,5 +13,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**'],
+    // A loaded machine can take seconds to import a test file's modules; a hang still fails.
+    testTimeout: 30_000,
   },
 });

@@ -3,14 +3,16 @@
 // never the build's own.
 import assert from 'node:assert/strict';
 import { chmod, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
 import http from 'node:http';
 import os from 'node:os';
+import { promisify } from 'node:util';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser } from '../lib/browser.mjs';
 import { startHost } from '../lib/host.mjs';
 import { invokeRequest } from '../lib/http.mjs';
-import { hostBin } from '../lib/paths.mjs';
+import { buildDir, hostBin } from '../lib/paths.mjs';
 import { makeStandInCertificates, manifestFor, signRelease, startUpdateServer } from '../lib/updateServer.mjs';
 
 const VERSION = '9.9.9';
@@ -198,6 +200,63 @@ describe('the install call', () => {
       assert.deepEqual(again, { ok: false, value: `No update with the id ${record.rid} is pending.` });
     } finally {
       stream.stop();
+      await stopped(host);
+    }
+  });
+});
+
+/** A release as a .tar.gz of the program and its PDF helper, signed, with a tampered twin. */
+async function bundleRelease(name, files) {
+  const staging = path.join(dir, name);
+  await mkdir(staging);
+  for (const [file, bytes] of Object.entries(files)) await writeFile(path.join(staging, file), bytes);
+  const archive = `${staging}.tar.gz`;
+  await promisify(execFile)('tar', ['-C', staging, '-czf', archive, ...Object.keys(files)]);
+  const bytes = await readFile(archive);
+  const tampered = Buffer.from(bytes);
+  tampered[tampered.length - 20] ^= 0x01;
+  return { bytes, tampered, signature: await signRelease(archive, `stand-in bundle ${VERSION}`) };
+}
+
+describe('an installed copy', () => {
+  test('the program and its PDF helper are replaced together, or not at all, and the restart runs the installed program', async () => {
+    const prefix = path.join(dir, 'prefix');
+    const bin = path.join(prefix, 'bin', 'quillstack');
+    const helper = path.join(prefix, 'libexec', 'quillstack', 'quillstack-pdf-text');
+    await mkdir(path.dirname(bin), { recursive: true });
+    await mkdir(path.dirname(helper), { recursive: true });
+    await copyFile(hostBin, bin);
+    await copyFile(path.join(buildDir, 'quillstack-pdf-text'), helper);
+    await chmod(bin, 0o755);
+    await chmod(helper, 0o755);
+    const before = { bin: await readFile(bin), helper: await readFile(helper) };
+    const newHelper = Buffer.concat([before.helper, Buffer.from(`\nhelper ${VERSION}\n`)]);
+    const bundle = await bundleRelease('bundle', { quillstack: release, 'quillstack-pdf-text': newHelper });
+    server.serve('/releases/bundle', bundle.bytes);
+    server.serve('/releases/bundle-tampered', bundle.tampered);
+
+    const host = await startHost({ bin, args: ['--events-from-stdin'], env: { QS_UPDATE_TARGET: bin } });
+    const channel = { onEvent: '__CHANNEL__:e2e-installed' };
+    try {
+      server.serve('/latest.json', manifestFor(VERSION, '/releases/bundle-tampered', bundle.signature));
+      let { value: record } = await invoke(host, 'plugin:updater|check');
+      const refused = await invoke(host, 'plugin:updater|download_and_install', { rid: record.rid, ...channel });
+      assert.deepEqual(refused, { ok: false, value: "The update's signature does not match the download." });
+      assert.ok((await readFile(bin)).equals(before.bin), 'the program is untouched');
+      assert.ok((await readFile(helper)).equals(before.helper), 'the helper is untouched');
+
+      server.serve('/latest.json', manifestFor(VERSION, '/releases/bundle', bundle.signature));
+      ({ value: record } = await invoke(host, 'plugin:updater|check'));
+      const done = await invoke(host, 'plugin:updater|download_and_install', { rid: record.rid, ...channel });
+      assert.deepEqual(done, { ok: true, value: null });
+      assert.ok((await readFile(bin)).equals(release), 'the program is the release byte for byte');
+      assert.ok((await readFile(helper)).equals(newHelper), 'the helper is the release\'s byte for byte');
+
+      assert.deepEqual(await invoke(host, 'plugin:process|restart'), { ok: true, value: null });
+      const state = JSON.parse((await host.control('state')).slice('state '.length));
+      assert.equal(state.restarts, 1);
+      assert.equal(state.restartProgram, bin);
+    } finally {
       await stopped(host);
     }
   });

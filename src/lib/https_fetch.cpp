@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -14,13 +15,51 @@ void global_init_once() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     CURL* curl = nullptr;
     const HttpsFetchOptions* options = nullptr;
     std::string body;
     bool started = false;
     bool too_large = false;
+    // The two phase limits: until the final response's headers, then for its body.
+    Clock::time_point phase_start = Clock::now();
+    bool in_body = false;
+    long last_status = 0;
+    const char* timed_out = nullptr;
 };
+
+// Marks where the final response's headers end: a blank line after a status that is no redirect.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        std::size_t space = line.find(' ');
+        t->last_status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+    } else if ((line == "\r\n" || line == "\n") && !(t->last_status >= 300 && t->last_status < 400) &&
+               t->last_status >= 200 && !t->in_body) {
+        t->in_body = true;
+        t->phase_start = Clock::now();
+    }
+    return size * count;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto& o = *t->options;
+    auto limit = t->in_body ? o.body_timeout : o.response_timeout;
+    if (limit.count() > 0 && Clock::now() - t->phase_start > limit) {
+        t->timed_out = t->in_body ? "the body did not arrive within " : "the server did not answer within ";
+        return 1;
+    }
+    return 0;
+}
+
+std::string duration_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " seconds";
+    return std::to_string(limit.count()) + " ms";
+}
 
 std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -56,7 +95,7 @@ Result<std::string> https_fetch(const std::string& url, const HttpsFetchOptions&
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.max_redirects);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.ca_bundle.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_bundle.c_str());
@@ -72,15 +111,30 @@ Result<std::string> https_fetch(const std::string& url, const HttpsFetchOptions&
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    if (options.response_timeout.count() > 0 || options.body_timeout.count() > 0) {
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     CURLcode code = curl_easy_perform(c);
-    std::string prefix = "Could not download " + std::string(what) + ": ";
+    bool own_lead_in = !options.failure_lead_in.empty();
+    std::string prefix = own_lead_in ? options.failure_lead_in : "Could not download " + std::string(what) + ": ";
+    std::string stop = own_lead_in ? "" : ".";
     if (t.too_large || code == CURLE_FILESIZE_EXCEEDED)
-        return fail(prefix + "it is larger than " + std::to_string(options.max_bytes) + " bytes.");
-    if (code != CURLE_OK) return fail(prefix + (error[0] ? std::string(error) : curl_easy_strerror(code)) + ".");
+        return fail(prefix + (own_lead_in ? "the body is" : "it is") + " larger than " +
+                    std::to_string(options.max_bytes) + " bytes" + stop);
+    if (t.timed_out) {
+        auto limit = t.in_body ? options.body_timeout : options.response_timeout;
+        return fail(prefix + t.timed_out + duration_text(limit) + stop);
+    }
+    if (code != CURLE_OK) return fail(prefix + (error[0] ? std::string(error) : curl_easy_strerror(code)) + stop);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) return fail(prefix + "the server answered with status " + std::to_string(status) + ".");
+    bool answered = options.accept_any_success ? status < 400 : status == 200;
+    if (!answered) return fail(prefix + "the server answered with status " + std::to_string(status) + stop);
     if (!t.started && options.on_start) options.on_start(0);
     return std::move(t.body);
 }

@@ -219,5 +219,83 @@ TEST_F(MinisignFiles, InstallsOnlyAVerifiedLinuxProgramAndLeavesNoTrace) {
     EXPECT_THAT(missing.error(), ::testing::StartsWith("Could not install the update: No such file or directory"));
 }
 
+// A release that carries the program and its PDF helper replaces both where an install keeps
+// them (bin/ and libexec/quillstack/), or neither.
+TEST_F(MinisignFiles, ReplacesTheProgramAndItsHelperTogetherOrNeither) {
+    const fs::path prefix = dir.path() / "prefix";
+    const fs::path bin = prefix / "bin", libexec = prefix / "libexec" / "quillstack";
+    fs::create_directories(bin);
+    fs::create_directories(libexec);
+    const fs::path program = bin / "quillstack", helper = libexec / "quillstack-pdf-text";
+    const std::string old_program = "\x7f" "ELF old program", old_helper = "\x7f" "ELF old helper";
+    auto reset = [&] {
+        write_file(program, old_program);
+        write_file(helper, old_helper);
+    };
+    auto bundle = [&](const std::vector<std::pair<std::string, std::string>>& entries) {
+        const fs::path staging = dir.path() / ("bundle" + std::to_string(++count));
+        fs::create_directory(staging);
+        std::string names;
+        for (const auto& [name, bytes] : entries) {
+            write_file(staging / name, bytes);
+            names += " '" + name + "'";
+        }
+        const fs::path archive = staging.string() + ".tar.gz";
+        std::string command = "tar -C '" + staging.string() + "' -czf '" + archive.string() + "'" + names;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return read_file(archive);
+    };
+    const std::string new_program = "\x7f" "ELF new program", new_helper = "\x7f" "ELF new helper";
+    const MinisignPublicKey key = trusted();
+
+    struct Case {
+        const char* what;
+        std::string artefact;
+        bool tamper;
+        const char* failure;
+    };
+    const Case refused[] = {
+        {"tampered bundle", bundle({{"quillstack", new_program}, {"quillstack-pdf-text", new_helper}}), true,
+         "The update's signature does not match the download."},
+        {"an unknown file", bundle({{"quillstack", new_program}, {"evil.sh", "#!/bin/sh"}}), false,
+         "The update holds an unexpected entry: evil.sh"},
+        {"no program", bundle({{"quillstack-pdf-text", new_helper}}), false, "The update does not hold the program."},
+        {"a helper that is no program", bundle({{"quillstack", new_program}, {"quillstack-pdf-text", "text"}}), false,
+         "The update's quillstack-pdf-text is not a Linux program."},
+        {"a damaged archive", bundle({{"quillstack", new_program}}).substr(0, 30), false,
+         "The update could not be unpacked: the archive is cut short."},
+    };
+    for (const Case& c : refused) {
+        reset();
+        std::string signature = sign(c.artefact);
+        std::string artefact = c.tamper ? c.artefact + "x" : c.artefact;
+        Status done = install_update(bytes_of(artefact), signature, key, program);
+        ASSERT_FALSE(done.ok()) << c.what;
+        EXPECT_EQ(done.error(), c.failure) << c.what;
+        EXPECT_EQ(read_file(program), old_program) << c.what;
+        EXPECT_EQ(read_file(helper), old_helper) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(bin), fs::directory_iterator()), 1) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(libexec), fs::directory_iterator()), 1) << c.what;
+    }
+
+    reset();
+    const std::string release = bundle({{"quillstack", new_program}, {"quillstack-pdf-text", new_helper}});
+    Status done = install_update(bytes_of(release), sign(release), key, program);
+    ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_EQ(read_file(program), new_program);
+    EXPECT_EQ(read_file(helper), new_helper);
+    EXPECT_EQ(std::distance(fs::directory_iterator(bin), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(libexec), fs::directory_iterator()), 1);
+}
+
+TEST(UpdateTarget, CopiesOfTheSystemsPackagesAreNotReplacedByTheProgram) {
+    EXPECT_FALSE(check_self_updatable("/usr/bin/quillstack").ok());
+    EXPECT_EQ(check_self_updatable("/usr/bin/quillstack").error(),
+              "This copy of Quillstack is installed by the system's package manager: updates come from the "
+              "system's packages.");
+    testing::TempDir dir{"qs-update-target"};
+    EXPECT_TRUE(check_self_updatable(dir.path() / "quillstack").ok());
+}
+
 }  // namespace
 }  // namespace qs

@@ -17,8 +17,12 @@ namespace qs {
 // variable QS_UPDATE_TARGET names.
 Result<std::filesystem::path> update_target(const UpdaterConfig& config);
 
-// Verifies the signature, checks that the download is a Linux program, and replaces `target`
-// with it atomically (mode 0755). On any failure `target` is left as it was.
+// A copy that the system's package manager installed is refused: its files are the package's.
+Status check_self_updatable(const std::filesystem::path& target);
+
+// Verifies the signature, reads the release's files (the program alone, or the program with its
+// helpers in a .tar.gz), and puts each in place of the installed one (mode 0755): the program at
+// `target`, a helper where the install layout keeps it. On any failure every file is left as it was.
 Status install_update(std::span<const std::uint8_t> artefact, std::string_view signature_text,
                       const MinisignPublicKey& key, const std::filesystem::path& target);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/vault/pdf_text_protocol.h"
+#include "lib/install_layout.h"
 
 #ifndef QS_PDF_TEXT_WORKER_BUILD_PATH
 #define QS_PDF_TEXT_WORKER_BUILD_PATH ""
@@ -24,8 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Kind = PdfWorkerOutcome::Kind;
-
-constexpr const char* kWorkerName = "quillstack-pdf-text";
 
 PdfWorkerOutcome interrupted(std::string why) { return {Kind::Interrupted, 0, std::move(why)}; }
 
@@ -152,8 +151,7 @@ std::filesystem::path pdf_text_worker_path() {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        auto beside = self.parent_path() / kWorkerName;
-        if (std::filesystem::is_regular_file(beside, ec)) return beside;
+        if (auto installed = installed_helper(self, kPdfTextHelperName)) return *installed;
     }
     return QS_PDF_TEXT_WORKER_BUILD_PATH;
 }

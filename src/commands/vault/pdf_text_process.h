@@ -30,7 +30,8 @@ struct PdfWorkerOutcome {
 };
 
 // The worker executable: $QS_PDF_TEXT_WORKER when set, else "quillstack-pdf-text" beside the
-// running program, else the one in the build tree this program was built from.
+// running program or in its install layout's libexec folder, else the one in the build tree this
+// program was built from.
 std::filesystem::path pdf_text_worker_path();
 
 PdfWorkerOutcome run_pdf_text_worker(const std::filesystem::path& worker, const std::string& pdf_path,

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "shell/process_restart.h"
+
 namespace qs::loopback {
 namespace {
 
@@ -52,7 +54,9 @@ Json window_state(ScriptedEdge& edge) {
                 {"destroyed", edge.destroyed()},   {"openedUrls", edge.opened_urls()},
                 {"dialogsAsked", dialogs},         {"answersLeft", edge.answers_left()},
                 {"scriptFaults", edge.script_faults()}, {"exitCode", edge.exit_code() ? Json(*edge.exit_code()) : Json()},
-                {"restarts", edge.restarts()}};
+                {"restarts", edge.restarts()},
+                // What a restart would execute: the installed path once an update replaced it.
+                {"restartProgram", restart_executable()}};
 }
 
 }  // namespace

@@ -52,7 +52,11 @@ GtkDesktopApp::GtkDesktopApp(const AppBuilder& builder, const AppContext& contex
 
 Status GtkDesktopApp::build() {
     adopt_event_loop_thread();
+    // The window's WM_CLASS (and its application id under Wayland) carry the identifier, the
+    // name of the installed menu entry, so launchers group the window under the program's icon.
+    g_set_prgname(m_context.config.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
+    gdk_set_program_class(m_context.config.identifier.c_str());
     QS_CHECK(m_builder.init_plugins(m_context.config));
     set_default_window_icon(m_context.default_window_icon);
 

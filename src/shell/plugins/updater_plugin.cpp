@@ -93,6 +93,7 @@ private:
             if (!installing.owns_lock()) return fail("An update is already being installed.");
             QS_TRY(key, decode_minisign_public_key(config.pubkey));
             QS_TRY(target, update_target(config));
+            QS_CHECK(check_self_updatable(target));
 
             HttpsFetchOptions options = fetch_options(kMaxArtefactBytes, kArtefactSeconds);
             options.on_start = [&](std::optional<std::uint64_t> length) {

@@ -12,6 +12,7 @@ import type { SearchSettings } from '../../files/types';
 import { QuickCaptureDialog } from '../../files/QuickCaptureDialog';
 import { VaultIntakeDialogProvider } from '../../files/VaultIntakeDialogProvider';
 import { indexNoteEmbeddings } from '../../files/indexNoteEmbeddings';
+import { errorMessageText } from '../../files/noteIntake';
 import { searchSettingControlsOf, useVaultState } from '../../files/useVaultState';
 import { ChatWorkspace, type FilesContextHandler } from '../../chat/ChatWorkspace';
 import { VaultExportJobBanner } from '../../chat/VaultExportJobBanner';
@@ -232,7 +233,8 @@ function Frame() {
     let imported: number;
     try {
       imported = await bulkImportMarkdownFromFolder();
-    } catch {
+    } catch (err) {
+      showToast(errorMessageText(err));
       return;
     }
     if (imported <= 0) showToast('Bulk import skipped (cancelled or no .md files in that folder top level).');

@@ -1,0 +1,176 @@
+#include "commands/memory_packs/pack_install.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "commands/vault_index/note_indexing.h"
+#include "support/lead_in.h"
+#include "support/os_error.h"
+#include "support/safe_files.h"
+#include "support/unicode_text.h"
+
+namespace qs {
+
+void to_json(Json& j, const MemoryPackInstallResult& r) {
+    j = Json::object();
+    j["packId"] = r.pack_id;
+    j["filesAdded"] = r.files_added;
+    j["filesSkipped"] = r.files_skipped;
+}
+
+namespace {
+
+bool hidden_name(std::string_view name) { return !name.empty() && (name[0] == '.' || name[0] == '_'); }
+
+// The note names every walk of a pack counts: ".md" (case-sensitive), more than the suffix alone.
+bool note_name(std::string_view name) {
+    return name.size() >= 3 && name.ends_with(".md") && !hidden_name(name);
+}
+
+std::string_view last_part(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+fs::path pack_folder(const PackVault& vault, std::string_view pack_id) {
+    return vault.path / std::string(kPacksFolder) / std::string(pack_id);
+}
+
+}  // namespace
+
+Result<std::string> check_pack_id(std::string_view raw_id) {
+    std::string_view id = trim_white_space(raw_id);
+    if (id.empty() || hidden_name(id) || id.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
+        return fail("Invalid pack id");
+    return std::string(id);
+}
+
+Result<PackVault> resolve_pack_vault(std::string_view vault_root) {
+    std::string_view trimmed = trim_white_space(vault_root);
+    if (trimmed.empty()) return fail("Vault path is empty");
+    auto canonical = with_lead_in(canonical_path(fs::path(std::string(trimmed))), "Could not open vault: ");
+    if (!canonical.ok()) return std::move(canonical).take_error();
+    PackVault vault{canonical.value(), path_text(canonical.value())};
+    return vault;
+}
+
+Status remove_existing_pack(const PackVault& vault, std::string_view pack_id, bool force) {
+    if (!force) return ok_status();
+    constexpr std::string_view lead_in = "Could not remove existing pack folder: ";
+    fs::path target = pack_folder(vault, pack_id);
+    // The packs folder itself must lie inside the vault; what stands at the pack's own name is
+    // looked at without following it.
+    QS_CHECK(with_lead_in(check_write_inside(target.parent_path(), vault.path), lead_in));
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(target, ec);
+    if (ec || !fs::exists(status)) return ok_status();
+    if (fs::is_directory(status))
+        fs::remove_all(target, ec);
+    else
+        fs::remove(target, ec);
+    if (ec) return fail(std::string(lead_in) + io_error_text(ec));
+    return ok_status();
+}
+
+Status create_pack_folder(const PackVault& vault, std::string_view pack_id) {
+    constexpr std::string_view lead_in = "Could not create pack folder: ";
+    fs::path target = pack_folder(vault, pack_id);
+    QS_CHECK(with_lead_in(check_write_inside(target, vault.path), lead_in));
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    if (ec) return fail(std::string(lead_in) + io_error_text(ec));
+    return ok_status();
+}
+
+bool is_installable_pack_path(std::string_view path) {
+    if (path.empty() || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
+        return false;
+    if (path[0] == '/') return false;
+    // A drive or other prefix ("C:a.md", "C:\\", "\\\\server") is refused on every system.
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (part == ".." || hidden_name(part)) return false;
+        }
+        start = end + 1;
+    }
+    return path.size() >= 3 && path.ends_with(".md");
+}
+
+Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::string_view path_in_pack,
+                       std::string_view bytes, MemoryPackInstallResult& result) {
+    if (!is_installable_pack_path(path_in_pack)) return ok_status();
+    fs::path target = pack_folder(vault, pack_id) / std::string(path_in_pack);
+    // An entry of any kind counts, a dangling link included: nothing is ever written through it.
+    if (entry_exists(target)) {
+        ++result.files_skipped;
+        return ok_status();
+    }
+    QS_CHECK(with_lead_in(check_write_inside(target, vault.path), "Could not create folder: "));
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail("Could not create folder: " + io_error_text(ec));
+    // Between the creation of the folders and the write a link may have been put in their place.
+    QS_CHECK(with_lead_in(check_write_inside(target, vault.path), "Could not create folder: "));
+    auto created = with_lead_in(create_file_complete(target, bytes), "Could not write pack file: ");
+    if (!created.ok()) return std::move(created).take_error();
+    if (!created.value()) {
+        ++result.files_skipped;
+        return ok_status();
+    }
+    std::string relative = std::string(kPacksFolder) + "/" + std::string(pack_id) + "/" + std::string(path_in_pack);
+    QS_CHECK(index_vault_file(vault.text, relative));
+    result.files_added.push_back(std::move(relative));
+    return ok_status();
+}
+
+Status copy_embedded_pack_dir(const EmbeddedPackEntry& folder, std::string_view prefix, const PackVault& vault,
+                              std::string_view pack_id, MemoryPackInstallResult& result) {
+    for (const EmbeddedPackEntry& entry : folder.entries) {
+        std::string_view name = last_part(entry.path);
+        bool file = entry.kind == EmbeddedPackKind::File;
+        if (name.empty() || !is_valid_utf8(name))
+            return fail(file ? "Invalid pack file name" : "Invalid pack folder name");
+        if (name.find('\0') != std::string_view::npos) continue;
+        std::string path = prefix.empty() ? std::string(name) : std::string(prefix) + "/" + std::string(name);
+        if (file) {
+            if (!note_name(name)) continue;
+            QS_CHECK(write_pack_file(vault, pack_id, path, entry.contents, result));
+        } else {
+            if (hidden_name(name)) continue;
+            QS_CHECK(copy_embedded_pack_dir(entry, path, vault, pack_id, result));
+        }
+    }
+    return ok_status();
+}
+
+bool folder_has_markdown(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return false;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return false;
+        const fs::directory_entry& entry = *it;
+        std::error_code kind_ec;
+        fs::file_status status = entry.symlink_status(kind_ec);
+        if (kind_ec) continue;
+        std::string name = entry.path().filename().string();
+        if (fs::is_regular_file(status)) {
+            if (is_valid_utf8(name) && note_name(name)) return true;
+        } else if (fs::is_directory(status)) {
+            if (folder_has_markdown(entry.path())) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace qs

@@ -1,0 +1,55 @@
+#pragma once
+// The steps both pack installs share: the pack id rule, the vault, the forced removal, the path
+// rule for notes inside a pack and the per-note write that never overwrites.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/memory_packs/embedded_pack_tree.h"
+#include "support/json.h"
+#include "support/result.h"
+
+namespace qs {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kPacksFolder = "Quillstack-packs";
+
+struct MemoryPackInstallResult {
+    std::string pack_id;
+    std::vector<std::string> files_added;
+    std::uint32_t files_skipped = 0;
+};
+void to_json(Json& j, const MemoryPackInstallResult& r);
+
+// The trimmed id, or "Invalid pack id".
+Result<std::string> check_pack_id(std::string_view raw_id);
+
+struct PackVault {
+    fs::path path;     // canonical
+    std::string text;  // the same, as the root the indexing step receives
+};
+Result<PackVault> resolve_pack_vault(std::string_view vault_root);
+
+// With `force`, deletes whatever stands at the pack's folder. A link there is removed itself,
+// and the deletion never descends through links.
+Status remove_existing_pack(const PackVault& vault, std::string_view pack_id, bool force);
+
+// Creates Quillstack-packs/<id> with its missing parents, inside the vault.
+Status create_pack_folder(const PackVault& vault, std::string_view pack_id);
+
+bool is_installable_pack_path(std::string_view path);
+
+// Writes one note where nothing stands yet and indexes it; an existing entry counts as skipped.
+Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::string_view path_in_pack,
+                       std::string_view bytes, MemoryPackInstallResult& result);
+
+Status copy_embedded_pack_dir(const EmbeddedPackEntry& folder, std::string_view prefix, const PackVault& vault,
+                              std::string_view pack_id, MemoryPackInstallResult& result);
+
+// Whether a note the listing counts lies in the folder or below it; links are never followed.
+bool folder_has_markdown(const fs::path& folder);
+
+}  // namespace qs

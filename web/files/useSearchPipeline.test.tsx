@@ -1,0 +1,169 @@
+import { act } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { deferred } from './testing/deferred';
+import { FakeShell } from '../shell/testing/fakeShell';
+import { renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
+import { latestQueryEmbedder, MEANING_SEARCH_NOT_READY, searchByEmbedding, searchByKeywordFrequency, SupersededQuery } from './searchQueries';
+import { useSearchPipeline, type SearchPipelineInputs, type SearchPipelineView } from './useSearchPipeline';
+import type { VaultEntry } from './types';
+
+const note = (relativePath: string): VaultEntry => ({ entryType: 'markdown', relativePath, name: relativePath });
+const entries = [note('alpha.md'), note('beta.md'), note('gamma.md')];
+
+
+describe('search commands', () => {
+  it('keyword search trims and skips an empty query', async () => {
+    const shell = new FakeShell();
+    shell.answer('search_vault_by_keyword_frequency', () => []);
+    expect(await searchByKeywordFrequency('/v', '   ', 24, shell.invoke)).toEqual([]);
+    await searchByKeywordFrequency('/v', ' tax ', undefined, shell.invoke);
+    expect(shell.calls).toEqual([{ cmd: 'search_vault_by_keyword_frequency', args: { vaultRoot: '/v', query: 'tax', limit: 24 } }]);
+  });
+
+  it.each([null, []])('meaning search fails as not ready when the embedding is %j', async (embedding) => {
+    const shell = new FakeShell();
+    await expect(searchByEmbedding('/v', 'q', 40, async () => embedding, shell.invoke)).rejects.toThrow(MEANING_SEARCH_NOT_READY);
+    expect(shell.calls).toEqual([]);
+  });
+
+  it('meaning search sends the embedding as JSON text', async () => {
+    const shell = new FakeShell();
+    shell.answer('search_vault_by_embedding', () => [{ relativePath: 'a.md', score: 0.5 }]);
+    expect(await searchByEmbedding('/v', 'q', undefined, async () => [0.5, 0.25], shell.invoke)).toHaveLength(1);
+    expect(shell.calls[0].args).toEqual({ vaultRoot: '/v', queryEmbeddingJson: '[0.5,0.25]', limit: 40 });
+  });
+
+  it('a waiting query replaced by a newer one is never posted', async () => {
+    const posted: string[] = [];
+    const gates = new Map<string, ReturnType<typeof deferred<number[]>>>();
+    const embed = latestQueryEmbedder((text) => {
+      posted.push(text);
+      const d = deferred<number[]>();
+      gates.set(text, d);
+      return d.promise;
+    });
+    const first = embed('a');
+    const second = embed('ab');
+    const third = embed('abc');
+    await expect(second).rejects.toBeInstanceOf(SupersededQuery);
+    gates.get('a')!.resolve([1]);
+    await expect(first).resolves.toEqual([1]);
+    await Promise.resolve();
+    gates.get('abc')!.resolve([3]);
+    await expect(third).resolves.toEqual([3]);
+    expect(posted).toEqual(['a', 'abc']);
+  });
+});
+
+describe('useSearchPipeline', () => {
+  let m: Mounted | undefined;
+  afterEach(async () => {
+    await m?.unmount();
+    m = undefined;
+  });
+
+  function Probe({ inputs, out }: { inputs: SearchPipelineInputs; out: { current?: SearchPipelineView } }) {
+    out.current = useSearchPipeline(inputs);
+    return null;
+  }
+
+  function setup() {
+    const shell = new FakeShell();
+    const pending: { text: string; d: ReturnType<typeof deferred<number[] | null>> }[] = [];
+    const embedText = (text: string) => {
+      const d = deferred<number[] | null>();
+      pending.push({ text, d });
+      return d.promise;
+    };
+    const base: SearchPipelineInputs = {
+      vaultRoot: '/v',
+      entries,
+      listingLoading: false,
+      listingError: null,
+      searchText: '',
+      semanticStrictness: 'balanced',
+      semanticThresholdBias: 0,
+      semanticMaxExpansion: 10,
+      embedText,
+      call: shell.invoke,
+    };
+    const out: { current?: SearchPipelineView } = {};
+    return { shell, pending, base, out };
+  }
+
+  it('a reply for an older meaning query never replaces the newer one', async () => {
+    const { shell, pending, base, out } = setup();
+    shell.answer('search_vault_by_embedding', (args) =>
+      JSON.parse(String(args.queryEmbeddingJson))[0] === 1 ? [{ relativePath: 'alpha.md', score: 0.9 }] : [{ relativePath: 'beta.md', score: 0.9 }],
+    );
+    m = await renderInDocument(<Probe inputs={{ ...base, searchText: '~ta' }} out={out} />);
+    expect(out.current?.searching).toBe(true);
+    await m.rerender(<Probe inputs={{ ...base, searchText: '~tax' }} out={out} />);
+    await act(async () => pending[0].d.resolve([1]));
+    // the second query waited behind the first and is posted only now
+    expect(pending.map((p) => p.text)).toEqual(['ta', 'tax']);
+    await act(async () => pending[1].d.resolve([2]));
+    expect(out.current?.rankedMatches.map((r) => r.hit.relativePath)).toEqual(['beta.md']);
+    expect(out.current?.filteredEntries.map((e) => e.relativePath)).toEqual(['beta.md']);
+    expect(out.current?.searching).toBe(false);
+  });
+
+  it('meaning mode reports the not-ready text and the no-matches state', async () => {
+    const { pending, base, out } = setup();
+    m = await renderInDocument(<Probe inputs={{ ...base, searchText: '~tax' }} out={out} />);
+    await act(async () => pending[0].d.resolve(null));
+    expect(out.current?.searchError).toBe(MEANING_SEARCH_NOT_READY);
+    expect(out.current?.noMatches).toBe(true);
+    await m.rerender(<Probe inputs={{ ...base, searchText: 'tax' }} out={out} />);
+    expect(out.current?.searchError).toBeNull();
+  });
+
+  it.each([
+    { text: '~', tree: 3, noMatches: false },
+    { text: '~t', tree: 0, noMatches: true },
+  ])('"$text" starts no meaning search', async ({ text, tree, noMatches }) => {
+    const { pending, base, out } = setup();
+    m = await renderInDocument(<Probe inputs={{ ...base, searchText: text }} out={out} />);
+    expect(pending).toEqual([]);
+    expect(out.current?.filteredEntries).toHaveLength(tree);
+    expect(out.current?.noMatches).toBe(noMatches);
+  });
+
+  it('word mode blends names, keywords and the expansion, embedding the query once', async () => {
+    const { shell, pending, base, out } = setup();
+    const keyword = deferred<unknown>();
+    shell.answer('search_vault_by_keyword_frequency', () => keyword.promise);
+    shell.answer('search_vault_by_embedding', () => [
+      { relativePath: 'gamma.md', score: 0.7 },
+      { relativePath: 'beta.md', score: 0.5 },
+    ]);
+    m = await renderInDocument(<Probe inputs={{ ...base, searchText: 'alpha' }} out={out} />);
+    await act(async () => pending[0].d.resolve([1]));
+    expect(out.current?.rankedMatches.map((r) => `${r.reason}:${r.hit.relativePath}`)).toEqual([
+      'filename:alpha.md',
+      'semantic:gamma.md',
+      'semantic:beta.md',
+    ]);
+    await act(async () => keyword.resolve([{ relativePath: 'beta.md', score: 0.8 }]));
+    expect(out.current?.rankedMatches.map((r) => `${r.reason}:${r.hit.relativePath}`)).toEqual([
+      'filename:alpha.md',
+      'content:beta.md',
+    ]);
+    expect(pending).toHaveLength(1);
+    expect(shell.commands().filter((c) => c === 'search_vault_by_embedding')).toHaveLength(1);
+  });
+
+  it('a keyword failure is silent and the listing states hold back the no-matches line', async () => {
+    const { shell, pending, base, out } = setup();
+    shell.answer('search_vault_by_keyword_frequency', () => {
+      throw 'index busy';
+    });
+    shell.answer('search_vault_by_embedding', () => []);
+    m = await renderInDocument(<Probe inputs={{ ...base, searchText: 'zzz' }} out={out} />);
+    await act(async () => pending[0].d.resolve([1]));
+    expect(out.current?.searchError).toBeNull();
+    expect(out.current?.noMatches).toBe(true);
+    await m.rerender(<Probe inputs={{ ...base, searchText: 'zzz', listingLoading: true }} out={out} />);
+    expect(out.current?.noMatches).toBe(false);
+  });
+});

@@ -1,0 +1,210 @@
+// The Files search box's pipeline: on every change of the search text it runs the meaning search
+// ("~" queries), the keyword search and the meaning expansion of word queries, and gives the sidebar
+// the filtered tree, the ranked list and the searching, error and no-matches states.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { invoke } from '../shell/ipc';
+import { errorMessageText } from './noteIntake';
+import {
+  countNameMatchNotes,
+  entryIndex,
+  filteredListing,
+  isNameSearchQuery,
+  keepExpansionHits,
+  keepMeaningModeHits,
+  meaningModeMatches,
+  parseSearchText,
+  rankSearchResults,
+  type RankedMatch,
+  type SearchHit,
+  type SearchMode,
+} from './searchRanking';
+import {
+  latestQueryEmbedder,
+  searchByEmbedding,
+  searchByKeywordFrequency,
+  SupersededQuery,
+  type CommandCall,
+  type EmbedText,
+} from './searchQueries';
+import type { SemanticStrictness, VaultEntry } from './types';
+
+export interface SearchPipelineInputs {
+  vaultRoot: string | null;
+  entries: readonly VaultEntry[];
+  listingLoading: boolean;
+  listingError: string | null;
+  searchText: string;
+  semanticStrictness: SemanticStrictness;
+  semanticThresholdBias: number;
+  semanticMaxExpansion: number;
+  embedText: EmbedText;
+  call?: CommandCall;
+}
+
+export interface SearchPipelineView {
+  mode: SearchMode;
+  filterActive: boolean;
+  filteredEntries: VaultEntry[];
+  rankedMatches: RankedMatch[];
+  searching: boolean;
+  searchError: string | null;
+  noMatches: boolean;
+}
+
+const NO_HITS: SearchHit[] = [];
+
+export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineView {
+  const { vaultRoot, entries, searchText, semanticStrictness: strictness } = inputs;
+  const bias = inputs.semanticThresholdBias;
+  const maxExpansion = inputs.semanticMaxExpansion;
+  const parsed = useMemo(() => parseSearchText(searchText), [searchText]);
+  const { mode, query } = parsed;
+
+  const callRef = useRef<CommandCall>(inputs.call ?? invoke);
+  callRef.current = inputs.call ?? invoke;
+  const rawEmbedRef = useRef<EmbedText>(inputs.embedText);
+  rawEmbedRef.current = inputs.embedText;
+  const embedder = useMemo(() => latestQueryEmbedder((text) => rawEmbedRef.current(text)), []);
+
+  const [meaningHits, setMeaningHits] = useState<SearchHit[]>(NO_HITS);
+  const [meaningRunning, setMeaningRunning] = useState(false);
+  const [keywordHits, setKeywordHits] = useState<SearchHit[]>(NO_HITS);
+  const [expansionHits, setExpansionHits] = useState<SearchHit[]>(NO_HITS);
+  const [expansionRunning, setExpansionRunning] = useState(false);
+  const [searchError, setSearchError] = useState<string | null>(null);
+
+  // The expansion runs again when keyword hits arrive; the query's meaning answer is the same, so it
+  // is kept for the same root, query and listing instead of being embedded and searched twice.
+  const expansionAnswer = useRef<{ key: unknown[]; hits: Promise<SearchHit[]> } | null>(null);
+
+  useEffect(() => {
+    if (mode !== 'meaning' || !vaultRoot || query.length < 2) {
+      setMeaningHits(NO_HITS);
+      setMeaningRunning(false);
+      setSearchError(null);
+      return;
+    }
+    let current = true;
+    setMeaningRunning(true);
+    setSearchError(null);
+    searchByEmbedding(vaultRoot, query, 50, embedder, callRef.current)
+      .then((hits) => {
+        if (current) setMeaningHits(keepMeaningModeHits(hits, query, strictness, bias, maxExpansion));
+      })
+      .catch((err: unknown) => {
+        if (!current || err instanceof SupersededQuery) return;
+        setMeaningHits(NO_HITS);
+        setSearchError(errorMessageText(err));
+      })
+      .finally(() => {
+        if (current) setMeaningRunning(false);
+      });
+    return () => {
+      current = false;
+    };
+  }, [vaultRoot, mode, query, strictness, bias, maxExpansion, embedder]);
+
+  useEffect(() => {
+    if (mode !== 'word' || !vaultRoot || !isNameSearchQuery(searchText)) {
+      setKeywordHits(NO_HITS);
+      return;
+    }
+    let current = true;
+    searchByKeywordFrequency(vaultRoot, query, 24, callRef.current)
+      .then((hits) => {
+        if (current) setKeywordHits(Array.isArray(hits) ? hits : NO_HITS);
+      })
+      .catch(() => {
+        if (current) setKeywordHits(NO_HITS);
+      });
+    return () => {
+      current = false;
+    };
+  }, [vaultRoot, mode, query, searchText]);
+
+  useEffect(() => {
+    if (mode !== 'word' || !vaultRoot || query.length < 2) {
+      setExpansionHits(NO_HITS);
+      setExpansionRunning(false);
+      return;
+    }
+    let current = true;
+    setExpansionRunning(true);
+    setSearchError(null);
+    const key = [vaultRoot, query, entries];
+    const cached = expansionAnswer.current;
+    const answer =
+      cached && cached.key.every((k, i) => k === key[i])
+        ? cached.hits
+        : searchByEmbedding(vaultRoot, query, 48, embedder, callRef.current);
+    expansionAnswer.current = { key, hits: answer };
+    answer
+      .then((hits) => {
+        if (!current) return;
+        const names = countNameMatchNotes(entries, searchText);
+        setExpansionHits(keepExpansionHits(hits, query, strictness, bias, maxExpansion, names, keywordHits.length));
+      })
+      .catch((err: unknown) => {
+        if (expansionAnswer.current?.hits === answer) expansionAnswer.current = null;
+        if (!current || err instanceof SupersededQuery) return;
+        setExpansionHits(NO_HITS);
+        setSearchError(errorMessageText(err));
+      })
+      .finally(() => {
+        if (current) setExpansionRunning(false);
+      });
+    return () => {
+      current = false;
+    };
+  }, [vaultRoot, mode, query, strictness, bias, maxExpansion, entries, searchText, keywordHits, embedder]);
+
+  const index = useMemo(() => entryIndex(entries), [entries]);
+
+  return useMemo(() => {
+    const searching = mode === 'meaning' ? meaningRunning : parsed.words.length > 0 && expansionRunning;
+    const filteredEntries = filteredListing({
+      entries,
+      searchText,
+      query: parsed,
+      meaningHits,
+      meaningRunning,
+      keywordHits,
+      expansionHits,
+      expansionRunning,
+    });
+    let rankedMatches: RankedMatch[] = [];
+    if (mode === 'meaning') rankedMatches = meaningModeMatches(meaningHits, index);
+    else if (parsed.words.length > 0) rankedMatches = rankSearchResults(entries, searchText, keywordHits, expansionHits, index);
+    const noMatches =
+      !inputs.listingLoading &&
+      !inputs.listingError &&
+      entries.length > 0 &&
+      parsed.filterActive &&
+      !searching &&
+      !filteredEntries.some((e) => e.entryType === 'markdown') &&
+      rankedMatches.length === 0;
+    return {
+      mode,
+      filterActive: parsed.filterActive,
+      filteredEntries,
+      rankedMatches,
+      searching,
+      searchError,
+      noMatches,
+    };
+  }, [
+    mode,
+    parsed,
+    entries,
+    index,
+    searchText,
+    meaningHits,
+    meaningRunning,
+    keywordHits,
+    expansionHits,
+    expansionRunning,
+    searchError,
+    inputs.listingLoading,
+    inputs.listingError,
+  ]);
+}
