@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "commands/vault_index/embedding_text.h"
+#include "commands/vault_index/keyword_search.h"
+#include "commands/vault_index/meaning_search.h"
+#include "commands/vault_index/search_snapshot.h"
 #include "testing/command_harness.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +156,21 @@ void report(const char* what, Stats ours, Stats reference, const char* reference
 
 }  // namespace
 
+// Resident memory of this process in KiB, from /proc.
+long resident_kib() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+double once_ms(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 int main(int argc, char** argv) {
     std::vector<int> sizes = {1000, 10000, 50000};
     if (argc > 1) sizes = {std::atoi(argv[1])};
@@ -166,10 +184,20 @@ int main(int argc, char** argv) {
         std::string query_json = qs::number_array_text(query);
         std::printf("|-- %d notes --|\n", n);
 
-        Stats meaning = measure(runs, [&] {
+        auto meaning_call = [&] {
             auto a = qs::testing::call("search_vault_by_embedding",
                                        {{"vaultRoot", root}, {"queryEmbeddingJson", query_json}, {"limit", 40}});
             if (!a.ok || a.value.size() != 40) std::fprintf(stderr, "meaning search failed: %s\n", a.text.c_str());
+        };
+        // The first search of a vault reads its snapshot; later ones answer from memory.
+        qs::clear_search_snapshots();
+        long before_kib = resident_kib();
+        double meaning_cold = once_ms(meaning_call);
+        long meaning_kib = resident_kib() - before_kib;
+        Stats meaning = measure(runs, meaning_call);
+        Stats meaning_streaming = measure(runs, [&] {
+            auto a = qs::search_vault_by_embedding_streaming(root, query_json, 40);
+            if (!a.ok()) std::fprintf(stderr, "streaming meaning search failed: %s\n", a.error().c_str());
         });
         Stats storage = measure(runs, [&] { bare_scan(v.root, "SELECT embedding FROM documents"); });
         std::vector<float> qf(query.begin(), query.end());
@@ -184,6 +212,7 @@ int main(int argc, char** argv) {
             std::partial_sort(scores.begin(), scores.begin() + std::min<std::size_t>(40, scores.size()), scores.end(),
                               [](auto& a, auto& b) { return a.first > b.first; });
         });
+        report("meaning search (limit 40)", meaning, meaning_streaming, "the same search, streaming read");
         report("meaning search (limit 40)", meaning, storage, "bare scan SELECT embedding");
         report("meaning search (limit 40)", meaning, compute, "dot products over floats in memory");
 
@@ -193,7 +222,14 @@ int main(int argc, char** argv) {
                 if (!a.ok) std::fprintf(stderr, "keyword search failed: %s\n", a.text.c_str());
             });
         };
+        before_kib = resident_kib();
+        double keyword_cold = once_ms([&] { qs::testing::call("search_vault_by_keyword_frequency", {{"vaultRoot", root}, {"query", "budget"}}); });
+        long keyword_kib = resident_kib() - before_kib;
         Stats one = keyword("budget");
+        Stats one_streaming = measure(runs, [&] {
+            auto a = qs::search_vault_by_keyword_frequency_streaming(root, "budget", std::nullopt);
+            if (!a.ok()) std::fprintf(stderr, "streaming keyword search failed: %s\n", a.error().c_str());
+        });
         Stats three = keyword("budget Review launch");
         Stats body_scan = measure(runs, [&] { bare_scan(v.root, "SELECT body_text FROM documents"); });
 
@@ -226,6 +262,7 @@ int main(int argc, char** argv) {
         };
         Stats fts_one = fts("budget");
         Stats fts_three = fts("budget review launch");
+        report("keyword search, 1 term", one, one_streaming, "the same search, streaming read");
         report("keyword search, 1 term", one, body_scan, "bare scan SELECT body_text");
         report("keyword search, 1 term", one, fts_one, "FTS5 MATCH, same texts");
         report("keyword search, 3 terms", three, body_scan, "bare scan SELECT body_text");
@@ -250,6 +287,10 @@ int main(int argc, char** argv) {
             sqlite3_close(db);
         });
         report("storing one embedding", store, bare_store, "bare UPDATE of the same row");
+        std::printf("| %d | first meaning search (cold) | %9.2f | | resident memory added | %ld KiB | |\n", n,
+                    meaning_cold, meaning_kib);
+        std::printf("| %d | first keyword search (cold) | %9.2f | | resident memory added | %ld KiB | |\n", n,
+                    keyword_cold, keyword_kib);
         std::error_code ec;
         fs::remove_all(v.root, ec);
     }

@@ -3,110 +3,14 @@
 // test has its own host (data folder, keyring files) and browser profile; only the sign-in
 // stand-in, whose port the test build fixes, is shared, with one account per test.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser } from '../lib/browser.mjs';
-import { startHost } from '../lib/host.mjs';
-import { e2eDir } from '../lib/paths.mjs';
-import { startSignInStandIn } from '../stand-ins/signin.mjs';
+import { describe, test } from 'node:test';
+import { accountAlert, settingsDialog, titleBar, UI_LIMIT_MS, useFrameSuite } from '../lib/frame.mjs';
 
-const OUTPUT = path.join(e2eDir, 'output', 'frame');
-const UI_LIMIT_MS = 10_000;
-
-let signin;
-let accounts = 0;
-
-before(async () => {
-  signin = await startSignInStandIn();
-  await mkdir(OUTPUT, { recursive: true });
-});
-
-after(() => signin?.stop());
-
-/** A host with its own folders, a browser and one page on the frame; `dialogs` scripts the host's dialogs. */
-async function openFrame({ dialogs, colorScheme = 'dark', home } = {}) {
-  const scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-frame-'));
-  const args = ['--events-from-stdin'];
-  if (dialogs) {
-    const script = path.join(scratch, 'dialogs.json');
-    await writeFile(script, JSON.stringify(dialogs));
-    args.push('--dialog-script', script);
-  }
-  const host = await startHost({ args, home });
-  const disallow = signin.allowOrigin(host.origin);
-  const browser = await launchBrowser();
-  const page = await browser.context.newPage();
-  const errors = [];
-  const consoleText = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => consoleText.push(m.text()));
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.emulateMedia({ colorScheme });
-  await page.goto(host.url, { waitUntil: 'load' });
-  await titleBar(page).waitFor({ timeout: UI_LIMIT_MS });
-  return {
-    host,
-    page,
-    errors,
-    consoleText,
-    async state() {
-      const line = await host.control('state');
-      return JSON.parse(line.slice('state '.length));
-    },
-    async close() {
-      await browser.close();
-      disallow();
-      const how = await host.stop();
-      await rm(scratch, { recursive: true, force: true });
-      return how;
-    },
-  };
-}
-
-async function withFrame(options, use) {
-  const frame = await openFrame(options);
-  try {
-    await use(frame);
-    assert.deepEqual(frame.errors, [], 'no uncaught errors in the page');
-    const logged = `${frame.host.stderr()}\n${frame.consoleText.join('\n')}`;
-    assert.ok(!signin.containsIssuedToken(logged), 'no token in the host output or the page console');
-  } finally {
-    assert.deepEqual(await frame.close(), { code: 0, signal: null });
-  }
-}
-
-const titleBar = (page) => page.locator('header.qv-titlebar');
-const settingsDialog = (page) => page.getByRole('dialog', { name: 'Settings' });
-const accountAlert = (page) => settingsDialog(page).getByRole('alert');
-
-function newAccount() {
-  accounts += 1;
-  const account = { email: `user${accounts}-${process.pid}@example.org`, password: `pw ${accounts} secret` };
-  signin.addUser(account.email, account.password);
-  return account;
-}
-
-// The reload keeps the page's tab, so the host key kept for the tab still serves it.
-async function reload(page) {
-  await page.reload({ waitUntil: 'load' });
-  await titleBar(page).waitFor({ timeout: UI_LIMIT_MS });
-}
-
-/** Waits for the frame to be painted and writes a screenshot into the test output folder. */
-async function screenshot(page, name) {
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  await page.screenshot({ path: path.join(OUTPUT, `${name}.png`) });
-}
-
-async function signInThroughSettings(page, { email, password }) {
-  await page.getByRole('button', { name: 'Sign in to use AI chat' }).click();
-  const dialog = settingsDialog(page);
-  await dialog.getByLabel('Email').fill(email);
-  await dialog.getByLabel('Password').fill(password);
-  await dialog.getByRole('button', { name: 'Sign in', exact: true }).click();
-}
+const suite = useFrameSuite('frame');
+const { withFrame, newAccount, reload, screenshot, signInThroughSettings } = suite;
 
 async function themeOf(page) {
   return page.evaluate(() => {
@@ -189,7 +93,7 @@ describe('workspace switch', () => {
 
       await page.getByRole('button', { name: 'Sign out of Quillstack account' }).click();
       await page.getByText('Signed out. Your files are still available.').waitFor();
-      assert.equal(signin.activeSessions(account.email), 0, 'the session was ended at the service');
+      assert.equal(suite.signin.activeSessions(account.email), 0, 'the session was ended at the service');
       assert.equal(await files.getAttribute('aria-pressed'), 'true');
       assert.equal(await page.evaluate(() => localStorage.getItem('quillstack.workspaceMode')), 'vault');
       await page.getByRole('button', { name: 'Sign in to use AI chat' }).waitFor();
@@ -201,7 +105,7 @@ describe('sign-in', () => {
   test('signing in against the service survives a reload without asking again, and keeps no token in web storage', async () => {
     await withFrame({}, async ({ page }) => {
       const account = newAccount();
-      const grants = () => signin.requests.filter((r) => r.method === 'POST' && r.path === '/auth/v1/token').map((r) => [r.grantType, r.status]);
+      const grants = () => suite.signin.requests.filter((r) => r.method === 'POST' && r.path === '/auth/v1/token').map((r) => [r.grantType, r.status]);
       const before = grants().length;
       // Surrounding spaces of the e-mail are trimmed before it is sent.
       await signInThroughSettings(page, { ...account, email: `  ${account.email} ` });
@@ -210,10 +114,10 @@ describe('sign-in', () => {
       await dialog.getByText(`Signed in as ${account.email}`).waitFor();
       await screenshot(page, 'settings-signed-in');
       assert.deepEqual(grants().slice(before), [['password', 200]]);
-      assert.equal(signin.activeSessions(account.email), 1);
+      assert.equal(suite.signin.activeSessions(account.email), 1);
 
       const stored = await page.evaluate(() => JSON.stringify({ ...localStorage, ...sessionStorage }));
-      assert.ok(!signin.containsIssuedToken(stored), 'the session record is kept in the keyring, not in web storage');
+      assert.ok(!suite.signin.containsIssuedToken(stored), 'the session record is kept in the keyring, not in web storage');
 
       await reload(page);
       await page.getByRole('button', { name: 'Sign out of Quillstack account' }).waitFor({ timeout: UI_LIMIT_MS });
@@ -237,23 +141,23 @@ describe('sign-in', () => {
         await page.getByRole('button', { name: 'Open settings' }).click();
         await settingsDialog(page).getByText(`Signed in as ${account.email}`).waitFor();
       });
-      assert.equal(signin.activeSessions(account.email), 1);
+      assert.equal(suite.signin.activeSessions(account.email), 1);
     } finally {
       await rm(home, { recursive: true, force: true });
     }
   });
 
   test('a session whose access token is about to expire is refreshed at reload', async () => {
-    signin.setAccessTokenSeconds(45);
+    suite.signin.setAccessTokenSeconds(45);
     try {
       await withFrame({}, async ({ page }) => {
         const account = newAccount();
         await signInThroughSettings(page, account);
         await settingsDialog(page).getByText(`Signed in as ${account.email}`).waitFor();
-        const mark = signin.requests.length;
+        const mark = suite.signin.requests.length;
         await reload(page);
         await page.getByRole('button', { name: 'Sign out of Quillstack account' }).waitFor({ timeout: UI_LIMIT_MS });
-        const refreshes = () => signin.requests.slice(mark).filter((r) => r.method === 'POST' && r.grantType === 'refresh_token');
+        const refreshes = () => suite.signin.requests.slice(mark).filter((r) => r.method === 'POST' && r.grantType === 'refresh_token');
         for (let i = 0; i < 100 && refreshes().length === 0; i++) await page.waitForTimeout(50);
         assert.ok(refreshes().length >= 1, 'the client refreshed its session');
         assert.deepEqual(
@@ -261,11 +165,11 @@ describe('sign-in', () => {
           refreshes().map(() => 200),
           'every refresh used a refresh token that was still valid',
         );
-        assert.equal(signin.requests.slice(mark).filter((r) => r.method === 'POST' && r.grantType === 'password').length, 0);
-        assert.equal(signin.activeSessions(account.email), 1);
+        assert.equal(suite.signin.requests.slice(mark).filter((r) => r.method === 'POST' && r.grantType === 'password').length, 0);
+        assert.equal(suite.signin.activeSessions(account.email), 1);
       });
     } finally {
-      signin.setAccessTokenSeconds(3600);
+      suite.signin.setAccessTokenSeconds(3600);
     }
   });
 
@@ -281,7 +185,7 @@ describe('sign-in', () => {
       assert.equal(await dialog.getByLabel('Password').inputValue(), `${account.password}!`);
       assert.equal(await dialog.getByRole('button', { name: 'Sign in', exact: true }).isEnabled(), true);
       await screenshot(page, 'settings-wrong-password');
-      assert.equal(signin.activeSessions(account.email), 0);
+      assert.equal(suite.signin.activeSessions(account.email), 0);
       assert.equal(await page.getByRole('button', { name: 'Sign in to use AI chat' }).count(), 1);
     });
   });

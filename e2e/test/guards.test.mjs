@@ -72,17 +72,25 @@ describe('calls', () => {
 });
 
 describe('event stream', () => {
-  test('opens only with the key', async () => {
-    const open = await request(host.port, { path: `/__ipc/events?key=${host.key}`, keepOpen: true });
+  test('opens only with the key, sent in a header as on every call', async () => {
+    const keyed = { 'X-Quillstack-Key': host.key };
+    const open = await request(host.port, { path: '/__ipc/events', headers: keyed, keepOpen: true });
     assert.equal(open.status, 200);
     assert.match(open.headers['content-type'], /^text\/event-stream/);
-    for (const pathname of ['/__ipc/events', '/__ipc/events?key=', `/__ipc/events?key=${host.key}0`]) {
-      const res = await request(host.port, { path: pathname });
-      assert.equal(res.status, 403, pathname);
+    const refused = [
+      { path: '/__ipc/events' },
+      { path: '/__ipc/events', headers: { 'X-Quillstack-Key': '' } },
+      { path: '/__ipc/events', headers: { 'X-Quillstack-Key': `${host.key}0` } },
+      // A key in the address is no key: it would land in request logs.
+      { path: `/__ipc/events?key=${host.key}` },
+    ];
+    for (const r of refused) {
+      const res = await request(host.port, r);
+      assert.equal(res.status, 403, JSON.stringify(r));
     }
     const rebound = await request(host.port, {
-      path: `/__ipc/events?key=${host.key}`,
-      headers: { Host: `evil.example:${host.port}` },
+      path: '/__ipc/events',
+      headers: { ...keyed, Host: `evil.example:${host.port}` },
     });
     assert.equal(rebound.status, 403);
   });

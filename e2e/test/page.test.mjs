@@ -214,6 +214,34 @@ describe('calls from the page', () => {
 });
 
 describe('events to the page', () => {
+  test('the page sends its key in a header only: no request line carries it', async () => {
+    const page = await browser.context.newPage();
+    const requests = [];
+    page.on('request', (r) => requests.push(r));
+    try {
+      await page.goto(host.url, { waitUntil: 'load' });
+      await page.evaluate(ipc);
+      await page.evaluate(async () => {
+        window.__keySeen = [];
+        await window.__quillstackIpc.listen('e2e-key', (e) => window.__keySeen.push(e));
+      });
+      for (let i = 0; i < 100 && !(await page.evaluate(() => window.__keySeen.length)); i++) {
+        await host.control('emit e2e-key 1');
+        await page.waitForTimeout(50);
+      }
+      assert.ok((await page.evaluate(() => window.__keySeen.length)) > 0, 'events arrive');
+      const streams = requests.filter((r) => new URL(r.url()).pathname === '/__ipc/events');
+      assert.ok(streams.length >= 1, 'the page opened its event stream');
+      for (const r of streams) assert.equal(r.headers()['x-quillstack-key'], host.key);
+      for (const r of requests) {
+        const { pathname, search } = new URL(r.url());
+        assert.ok(!`${pathname}${search}`.includes(host.key), `${r.method()} ${pathname}${search}`);
+      }
+    } finally {
+      await page.close();
+    }
+  });
+
   test('listen of ipc.ts receives what the host emits, until unlistened', async () => {
     await withPage(host.url, async (page) => {
       await page.evaluate(ipc);

@@ -125,7 +125,7 @@ async function eventStream(host) {
   let req;
   await new Promise((resolve, reject) => {
     req = http.get(
-      { host: '127.0.0.1', port: host.port, path: `/__ipc/events?key=${host.key}`, headers: { Host: `127.0.0.1:${host.port}` } },
+      { host: '127.0.0.1', port: host.port, path: '/__ipc/events', headers: { Host: `127.0.0.1:${host.port}`, 'X-Quillstack-Key': host.key } },
       (res) => {
         let pending = '';
         res.setEncoding('utf8');

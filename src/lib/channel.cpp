@@ -5,13 +5,14 @@
 
 #include "lib/command_binding.h"
 #include "lib/task_runtime.h"
+#include "support/unicode_text.h"
 
 namespace qs {
 
 Reply error_reply(std::string_view message) {
     Reply r;
     r.ok = false;
-    append_json_string(r.json, message);
+    append_json_string(r.json, escape_invalid_utf8(message));
     return r;
 }
 

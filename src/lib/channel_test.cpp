@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include "lib/command_binding.h"
@@ -182,6 +183,23 @@ TEST(JsonText, ScoresUseShortestRoundTripText) {
     EXPECT_EQ(json_text(Json(std::numeric_limits<double>::infinity())), "null");
     EXPECT_EQ(json_text(Json{{"b", 1}, {"a", std::nan("")}}), R"({"b":1,"a":null})");
     EXPECT_EQ(json_text(Json(std::int64_t{-5})), "-5");
+}
+
+// What reaches the page is always UTF-8 text: invalid bytes in a value become U+FFFD, and a
+// message quotes them escaped.
+TEST(JsonText, NeverCarriesBytesThatAreNotUtf8) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\"", "\"a\\\\xFFb\""},
+        {"\xC3", "\"\xEF\xBF\xBD\"", "\"\\\\xC3\""},
+        {"\xE2\x82", "\"\xEF\xBF\xBD\"", "\"\\\\xE2\\\\x82\""},
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"", "\"\\\\xED\\\\xA0\\\\x80\""},
+        {"\xC3\xA9\n", "\"\xC3\xA9\\n\"", "\"\xC3\xA9\\n\""},
+    };
+    for (const auto& [text, value, message] : cases) {
+        EXPECT_EQ(json_text(Json(text)), value);
+        EXPECT_EQ(json_text(Json{{text, 1}}), "{" + value + ":1}");
+        EXPECT_EQ(error_reply(text).json, message);
+    }
 }
 
 }  // namespace

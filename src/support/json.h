@@ -13,7 +13,8 @@ using Json = nlohmann::ordered_json;
 // ("1.0" for integral ones); NaN and infinities are written null.
 std::string json_text(const Json& value);
 
-// Appends the JSON string literal of `text` (quotes, backslash and control characters escaped).
+// Appends the JSON string literal of `text` (quotes, backslash and control characters escaped,
+// each invalid UTF-8 sequence replaced by U+FFFD).
 void append_json_string(std::string& out, std::string_view text);
 
 // Shortest round-trip text of a finite double, with ".0" added when it would read as an integer.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "support/unicode_text.h"
+
 namespace qs {
 
 std::string shortest_double_text(double value) {
@@ -14,6 +16,11 @@ std::string shortest_double_text(double value) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
+    // The page reads the text as UTF-8: bytes that are not become U+FFFD, never raw.
+    if (!is_valid_utf8(text)) {
+        append_json_string(out, utf8_lossy(text));
+        return;
+    }
     static const char* hex = "0123456789abcdef";
     out.push_back('"');
     for (unsigned char c : text) {

@@ -158,13 +158,22 @@ Status PendingFile::sync_content() {
     return ok_status();
 }
 
-Status PendingFile::commit_new(const fs::path& path) {
+Result<bool> PendingFile::commit_new_unless_taken(const fs::path& path) {
     QS_CHECK(sync_content());
     int linked = m_temp_name.empty() ? link_unnamed(m_fd, path)
                                      : ::link((m_folder / m_temp_name).c_str(), path.c_str());
-    if (linked != 0) return errno_failure(errno);
+    if (linked != 0) {
+        if (errno == EEXIST) return false;
+        return fail(io_error_text(errno));
+    }
     discard();
     sync_folder_of(path);
+    return true;
+}
+
+Status PendingFile::commit_new(const fs::path& path) {
+    QS_TRY(made, commit_new_unless_taken(path));
+    if (!made) return errno_failure(EEXIST);
     return ok_status();
 }
 
@@ -217,10 +226,7 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, std::opti
 Result<bool> create_file_complete(const fs::path& path, std::string_view bytes) {
     QS_TRY(file, PendingFile::open_in(path.parent_path()));
     QS_CHECK(file.write(bytes));
-    Status committed = file.commit_new(path);
-    if (committed.ok()) return true;
-    if (committed.error() == io_error_text(EEXIST)) return false;
-    return std::move(committed).take_error();
+    return file.commit_new_unless_taken(path);
 }
 
 Status rename_no_replace(const fs::path& from, const fs::path& to) {

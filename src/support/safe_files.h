@@ -47,6 +47,8 @@ public:
     // Syncs the content and gives it the name `path` (in the folder it was opened in), failing
     // with "File exists" when an entry (a dangling link too) already stands there.
     Status commit_new(const fs::path& path);
+    // The same, answering false (and keeping the file uncommitted) when an entry stands there.
+    Result<bool> commit_new_unless_taken(const fs::path& path);
     // Syncs the content and puts it in place of `path` in one step, or creates it.
     Status commit_replace(const fs::path& path);
 
@@ -70,9 +72,9 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes);
 // The same, the new file getting exactly `exact_mode` (the umask aside) when one is given.
 Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode);
 
-// Creates the file whole or not at all: a synced file without a name in the same folder is
-// linked to the path, which never replaces anything. False, with nothing written, when an entry (a
-// dangling link included) already stands there.
+// Creates the file whole or not at all: a synced unnamed file in the same folder is linked to
+// the path without replacing anything. False, with nothing written, when an entry (a dangling
+// link included) already stands there.
 Result<bool> create_file_complete(const fs::path& path, std::string_view bytes);
 
 // Renames without ever replacing an entry that exists at `to`.

@@ -1,5 +1,7 @@
 #include "support/sqlite_db.h"
 
+#include "support/unicode_text.h"
+
 namespace qs::sqlite {
 
 Statement::Statement(Statement&& other) noexcept
@@ -129,13 +131,19 @@ CommandError Statement::column_type_error(int column) const {
 }
 
 Result<std::string> Statement::strict_text(int column) const {
-    if (column_type(column) != SQLITE_TEXT) return column_type_error(column);
-    return column_text(column);
+    QS_TRY(text, strict_text_view(column));
+    return std::string(text);
 }
 
 Result<std::string_view> Statement::strict_text_view(int column) const {
     if (column_type(column) != SQLITE_TEXT) return column_type_error(column);
-    return column_text_view(column);
+    std::string_view text = column_text_view(column);
+    // Another tool may have stored bytes that are no text at all; they are no value to read.
+    if (!is_valid_utf8(text)) {
+        const char* name = sqlite3_column_name(m_stmt, column);
+        return fail("Invalid UTF-8 text at index: " + std::to_string(column) + ", name: " + (name ? name : ""));
+    }
+    return text;
 }
 
 Result<std::optional<std::string>> Statement::strict_opt_text(int column) const {

@@ -72,7 +72,7 @@ public:
     int column_count() const;
 
     // Readers that refuse a value of another storage class (a NULL too, except for
-    // strict_opt_text), naming the column in their failure.
+    // strict_opt_text) and text that is not valid UTF-8, naming the column in their failure.
     Result<std::string> strict_text(int column) const;
     // The same without a copy, valid as long as column_text_view's answer is.
     Result<std::string_view> strict_text_view(int column) const;

@@ -141,6 +141,32 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+std::string escape_invalid_utf8(std::string_view bytes) {
+    static const char* hex = "0123456789ABCDEF";
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        int32_t pos = 0;
+        int32_t window = static_cast<int32_t>(std::min<std::size_t>(bytes.size() - i, 4));
+        UChar32 c = s[i];
+        if (s[i] < 0x80) pos = 1;
+        else U8_NEXT(s + i, pos, window, c);
+        if (c >= 0) {
+            out.append(bytes.substr(i, static_cast<std::size_t>(pos)));
+        } else {
+            for (int32_t k = 0; k < pos; ++k) {
+                out += "\\x";
+                out.push_back(hex[s[i + k] >> 4]);
+                out.push_back(hex[s[i + k] & 15]);
+            }
+        }
+        i += static_cast<std::size_t>(pos);
+    }
+    return out;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
     const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
     std::string out;

@@ -29,6 +29,10 @@ bool is_valid_utf8(std::string_view bytes);
 // Decodes bytes as UTF-8, putting U+FFFD in place of each maximal invalid sequence.
 std::string utf8_lossy(std::string_view bytes);
 
+// The bytes with each one that is not part of valid UTF-8 written as "\xNN" (upper-case hex),
+// so that a message can quote text that is not UTF-8 and still be text.
+std::string escape_invalid_utf8(std::string_view bytes);
+
 // The longest prefix holding at most `max_scalars` Unicode scalar values of valid UTF-8 text.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_scalars);
 

@@ -17,22 +17,36 @@ function replyWith(status: 'ok' | 'error', value: unknown) {
   );
 }
 
-class FakeEventSource {
-  static opened: FakeEventSource[] = [];
-  onmessage: ((m: { data: string }) => void) | null = null;
-  constructor(readonly url: string) {
-    FakeEventSource.opened.push(this);
+// The host's event stream as fetch gives it: each `send` is one chunk of the body, so a frame
+// may be cut anywhere.
+class FakeStream {
+  static opened: { url: string; init?: RequestInit; stream: FakeStream }[] = [];
+  private controller!: ReadableStreamDefaultController<Uint8Array>;
+  readonly body = new ReadableStream<Uint8Array>({ start: (c) => void (this.controller = c) });
+  send(chunk: string | Uint8Array) {
+    this.controller.enqueue(typeof chunk === 'string' ? new TextEncoder().encode(chunk) : chunk);
   }
-  send(data: unknown) {
-    this.onmessage?.({ data: JSON.stringify(data) });
-  }
+  static fetch = vi.fn(async (url: string, init?: RequestInit) => {
+    const stream = new FakeStream();
+    FakeStream.opened.push({ url, init, stream });
+    return new Response(stream.body, { headers: { 'Content-Type': 'text/event-stream' } });
+  });
+}
+
+function frame(data: unknown) {
+  return `data: ${JSON.stringify(data)}\n\n`;
+}
+
+async function settle() {
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 beforeEach(() => {
   sessionStorage.clear();
   window.location.hash = '';
   delete window.webkit;
-  FakeEventSource.opened = [];
+  FakeStream.opened = [];
+  FakeStream.fetch.mockClear();
 });
 
 afterEach(() => {
@@ -106,34 +120,48 @@ describe('invoke in the desktop window', () => {
 });
 
 describe('listen', () => {
-  it('opens one keyed event stream and hands each event to the listeners of its name', async () => {
+  it('opens one event stream, its key in a header, and hands each event to the listeners of its name', async () => {
     window.location.hash = `#key=${KEY}`;
-    vi.stubGlobal('EventSource', FakeEventSource);
+    vi.stubGlobal('fetch', FakeStream.fetch);
     const ipc = await loadIpc();
     const progress: unknown[] = [];
     const other: unknown[] = [];
     const stop = await ipc.listen('progress', (e) => progress.push(e));
     await ipc.listen('other', (e) => other.push(e.payload));
+    await settle();
 
-    expect(FakeEventSource.opened.map((s) => s.url)).toEqual([`/__ipc/events?key=${KEY}`]);
-    const stream = FakeEventSource.opened[0];
-    stream.send({ event: 'progress', id: 1, payload: { done: 1 } });
-    stream.send({ event: 'other', id: 2, payload: 'x' });
+    expect(FakeStream.opened.map((s) => s.url)).toEqual(['/__ipc/events']);
+    const { init, stream } = FakeStream.opened[0];
+    expect((init?.headers as Record<string, string>)['X-Quillstack-Key']).toBe(KEY);
+    stream.send(': open\n\n');
+    const bytes = new TextEncoder().encode(
+      frame({ event: 'progress', id: 1, payload: { done: 1 } }) +
+        ': ping\n\n' +
+        frame({ event: 'other', id: 2, payload: 'caf\u00e9' }),
+    );
+    // Cut inside a frame and inside the two bytes of one character alike.
+    const inChar = bytes.indexOf(0xc3) + 1;
+    stream.send(bytes.slice(0, 17));
+    stream.send(bytes.slice(17, inChar));
+    stream.send(bytes.slice(inChar));
+    await settle();
     stop();
-    stream.send({ event: 'progress', id: 3, payload: { done: 2 } });
+    stream.send(frame({ event: 'progress', id: 4, payload: { done: 2 } }));
+    await settle();
 
     expect(progress).toEqual([{ event: 'progress', id: 1, payload: { done: 1 } }]);
-    expect(other).toEqual(['x']);
+    expect(other).toEqual(['caf\u00e9']);
   });
 
   it('takes the desktop window\'s events through the page hook instead of a stream', async () => {
     window.webkit = { messageHandlers: { bridge: { postMessage: vi.fn() } } };
-    vi.stubGlobal('EventSource', FakeEventSource);
+    vi.stubGlobal('fetch', FakeStream.fetch);
     const ipc = await loadIpc();
     const seen: unknown[] = [];
     await ipc.listen('vault-changed', (e) => seen.push(e.payload));
     window.__quillstackEvent?.('vault-changed', 7, ['a.md']);
     expect(seen).toEqual([['a.md']]);
-    expect(FakeEventSource.opened).toEqual([]);
+    await settle();
+    expect(FakeStream.opened).toEqual([]);
   });
 });

@@ -76,23 +76,66 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
 type Listener = { id: number; event: string; handler: EventHandler };
 const listeners = new Map<number, Listener>();
 let nextListenerId = 1;
-let eventSource: EventSource | undefined;
+let streaming = false;
+
+// A lost stream is opened again after this long, as an EventSource would.
+const RECONNECT_MS = 1000;
 
 function deliver(event: string, id: number, payload: unknown) {
   for (const l of listeners.values()) if (l.event === event) l.handler({ event, id, payload });
 }
 
+// Hands every complete frame of `text` to the listeners and answers what is left unfinished.
+function deliverFrames(text: string): string {
+  let rest = text;
+  for (let end = rest.indexOf('\n\n'); end >= 0; end = rest.indexOf('\n\n')) {
+    const frame = rest.slice(0, end);
+    rest = rest.slice(end + 2);
+    const data = frame
+      .split('\n')
+      .filter((line) => line.startsWith('data:'))
+      .map((line) => line.slice(line.startsWith('data: ') ? 6 : 5))
+      .join('\n');
+    if (!data) continue;
+    const message = JSON.parse(data) as { event: string; id: number; payload: unknown };
+    deliver(message.event, message.id, message.payload);
+  }
+  return rest;
+}
+
+// The stream is read with fetch, not EventSource, so that the key goes in a header as on
+// every other call: a URL lands in request logs.
+async function readEventStream(key: string) {
+  for (;;) {
+    try {
+      const response = await fetch('/__ipc/events', {
+        headers: { Accept: 'text/event-stream', 'X-Quillstack-Key': key },
+        cache: 'no-store',
+      });
+      if (response.ok && response.body) {
+        const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+        let pending = '';
+        for (;;) {
+          const { value, done } = await reader.read();
+          if (done) break;
+          pending = deliverFrames(pending + value);
+        }
+      }
+    } catch {
+      /* the host went away or the stream broke: try again below */
+    }
+    await new Promise((resolve) => setTimeout(resolve, RECONNECT_MS));
+  }
+}
+
 function ensureEventStream() {
   if (typeof window === 'undefined') return;
   window.__quillstackEvent = deliver;
-  if (desktopBridge() || eventSource) return;
+  if (desktopBridge() || streaming) return;
   const key = hostKey();
-  if (key === undefined || typeof EventSource === 'undefined') return;
-  eventSource = new EventSource(`/__ipc/events?key=${key}`);
-  eventSource.onmessage = (m) => {
-    const data = JSON.parse(m.data) as { event: string; id: number; payload: unknown };
-    deliver(data.event, data.id, data.payload);
-  };
+  if (key === undefined || typeof fetch === 'undefined' || typeof TextDecoderStream === 'undefined') return;
+  streaming = true;
+  void readEventStream(key);
 }
 
 export async function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {

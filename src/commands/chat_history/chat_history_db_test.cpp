@@ -1,5 +1,7 @@
 // Where the chat database lives, how it is created, and how older files are brought up to date.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -168,6 +170,59 @@ TEST_F(ChatDatabase, FailedUpgradeStepLeavesTheFileAtItsOldVersion) {
     EXPECT_EQ(error("chat_history_get_workspace"),
               "Chat history v2 migration failed: duplicate column name: composer_draft");
     EXPECT_EQ(value("PRAGMA user_version"), "1");
+}
+
+// Several running copies of the program may open an old file at the same moment: each opens it
+// and the file is upgraded once.
+TEST_F(ChatDatabase, CopiesOpeningAnOldFileTogetherAllSucceed) {
+    constexpr int kCopies = 8;
+    const std::pair<const char*, std::string> fixtures[] = {
+        {"version 1", std::string(kVersion1Schema) + "PRAGMA user_version = 1;"},
+        {"version 2", std::string(kVersion1Schema) + kAddDraft + "PRAGMA user_version = 2;"},
+        {"new file", ""},
+    };
+    for (const auto& [name, fixture] : fixtures) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
+            fs::remove_all(app_dir());
+            if (!fixture.empty()) write_fixture(fixture);
+            int start[2];
+            ASSERT_EQ(::pipe(start), 0);
+            std::vector<std::pair<pid_t, int>> copies;
+            for (int i = 0; i < kCopies; ++i) {
+                int answer[2];
+                ASSERT_EQ(::pipe(answer), 0);
+                pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    ::close(start[1]);
+                    ::close(answer[0]);
+                    char byte;
+                    (void)!::read(start[0], &byte, 1);  // returns once the parent lets every copy go
+                    auto reply = run("chat_history_get_workspace");
+                    std::string out = reply.ok ? "ok" : reply.message();
+                    (void)!::write(answer[1], out.data(), out.size());
+                    ::_exit(0);
+                }
+                ::close(answer[1]);
+                copies.emplace_back(pid, answer[0]);
+            }
+            ::close(start[0]);
+            ::close(start[1]);
+            for (auto [pid, fd] : copies) {
+                std::string out;
+                char buf[512];
+                for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+                ::close(fd);
+                int status = 0;
+                ::waitpid(pid, &status, 0);
+                EXPECT_EQ(out, "ok");
+            }
+            EXPECT_EQ(value("PRAGMA user_version"), "3");
+            EXPECT_EQ(value("SELECT count(*) FROM pragma_table_info('chat_session') WHERE name = 'composer_draft'"),
+                      "1");
+        }
+    }
 }
 
 TEST_F(ChatDatabase, DeletingASessionCascadesToItsMessagesAndPaths) {

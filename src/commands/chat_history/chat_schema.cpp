@@ -75,30 +75,11 @@ constexpr const char* kVersion3Script[] = {
 };
 
 struct UpgradeStep {
+    int to_version;
     std::span<const char* const> statements;
     const char* set_version;  // fixed text: PRAGMA takes no bound parameters
     const char* lead_in;
 };
-
-// A begin or commit failure is reported with the step's own lead-in: either way the step did
-// not happen and the file is still at its old version.
-Status run_step(sqlite::Database& db, const UpgradeStep& step) {
-    auto tx = with_lead_in(sqlite::Transaction::begin(db), step.lead_in);
-    if (!tx.ok()) return std::move(tx).take_error();
-    for (const char* sql : step.statements) QS_CHECK(with_lead_in(db.exec(sql), step.lead_in));
-    QS_CHECK(with_lead_in(db.exec(step.set_version), "Could not set user_version: "));
-    return with_lead_in(tx->commit(), step.lead_in);
-}
-
-const UpgradeStep kCreate{kCreationScript,
-                          "PRAGMA user_version = 3",
-                          "Chat history schema migration failed: "};
-const UpgradeStep kToVersion2{kVersion2Script,
-                              "PRAGMA user_version = 2",
-                              "Chat history v2 migration failed: "};
-const UpgradeStep kToVersion3{kVersion3Script,
-                              "PRAGMA user_version = 3",
-                              "Chat history v3 migration failed: "};
 
 // A file whose version cannot be read (not a database, say) must not count as new: the
 // creation script would keep its old tables and stamp them current without their columns.
@@ -111,6 +92,30 @@ Result<int> read_user_version(sqlite::Database& db) {
     };
     return with_lead_in(read(), "Chat history schema migration failed: ");
 }
+
+// A begin or commit failure is reported with the step's own lead-in: either way the step did
+// not happen and the file is still at its old version. The version is read again under the
+// step's write lock, since another running copy may have taken the file past it meanwhile.
+Status run_step(sqlite::Database& db, const UpgradeStep& step) {
+    auto tx = with_lead_in(sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate), step.lead_in);
+    if (!tx.ok()) return std::move(tx).take_error();
+    QS_TRY(version, read_user_version(db));
+    if (version < step.to_version) {
+        for (const char* sql : step.statements) QS_CHECK(with_lead_in(db.exec(sql), step.lead_in));
+        QS_CHECK(with_lead_in(db.exec(step.set_version), "Could not set user_version: "));
+    }
+    return with_lead_in(tx->commit(), step.lead_in);
+}
+
+const UpgradeStep kCreate{3, kCreationScript,
+                          "PRAGMA user_version = 3",
+                          "Chat history schema migration failed: "};
+const UpgradeStep kToVersion2{2, kVersion2Script,
+                              "PRAGMA user_version = 2",
+                              "Chat history v2 migration failed: "};
+const UpgradeStep kToVersion3{3, kVersion3Script,
+                              "PRAGMA user_version = 3",
+                              "Chat history v3 migration failed: "};
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "commands/vault_taxonomy/catalogue_store.h"
 
+#include "support/unicode_text.h"
+
 namespace qs {
 namespace {
 
@@ -32,7 +34,11 @@ Status execute_statement(sqlite::Database& db, std::string_view sql, std::string
 
 Result<std::string> text_column(const sqlite::Statement& row, int column, std::string_view name) {
     if (row.column_type(column) != SQLITE_TEXT) return wrong_type(row, column, name, "text");
-    return row.column_text(column);
+    std::string text = row.column_text(column);
+    if (!is_valid_utf8(text))
+        return fail("column " + std::string(name) + " (index " + std::to_string(column) +
+                    ") holds text that is not valid UTF-8");
+    return text;
 }
 
 Result<std::int64_t> integer_column(const sqlite::Statement& row, int column, std::string_view name) {

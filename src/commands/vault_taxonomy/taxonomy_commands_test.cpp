@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/unicode_text.h"
 #include "testing/command_expect.h"
 #include "testing/temp_vault.h"
 #include "testing/vault_db_probe.h"
@@ -280,6 +281,24 @@ TEST(TaxonomyCommands, UnreadableStoredPositionsAndTagsNeverCorruptTheCatalogue)
         "'budget'|0\n'forecast'|1\n'invoice'|2\n<other>|3\n'expense'|4\n'vat'|5\n");
     probe.exec("UPDATE taxonomy_categories SET sort_order = 5 WHERE label = 'Legal'");
     EXPECT_NE(outline(list_taxonomy(vault)).find("Finance: budget forecast invoice expense vat\n"), std::string::npos);
+}
+
+// A tag stored by another tool as bytes that are no UTF-8 text is left out of the listing and
+// of the tags a new one is compared with; the reply stays UTF-8 text.
+TEST(TaxonomyCommands, TagsThatAreNotUtf8AreLeftOut) {
+    TempVault vault;
+    list_taxonomy(vault);
+    VaultDbProbe probe(vault.path());
+    probe.exec("UPDATE taxonomy_category_tags SET tag = CAST(X'61FF62' AS TEXT) WHERE category_id = 1 AND tag = 'seo'");
+    auto answer = call("list_vault_taxonomy", {{"vaultRoot", vault.root()}});
+    ASSERT_TRUE(answer.ok) << answer.text;
+    EXPECT_TRUE(is_valid_utf8(answer.text));
+    EXPECT_NE(outline(answer.value).find("Marketing: campaign content social email\n"), std::string::npos);
+
+    expect_ok("append_vault_category_tags",
+              {{"vaultRoot", vault.root()}, {"categoryLabel", "Marketing"}, {"tagsJson", "[\"a\xEF\xBF\xBD" "b\"]"}});
+    EXPECT_NE(outline(list_taxonomy(vault)).find("Marketing: campaign content social email a\xEF\xBF\xBD" "b\n"),
+              std::string::npos);
 }
 
 TEST(TaxonomyCommands, ListingReportsRowsOfTheWrongType) {

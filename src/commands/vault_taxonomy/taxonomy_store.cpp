@@ -61,7 +61,9 @@ Result<SeenKeys> collect_existing_tag_keys(sqlite::Database& db, std::int64_t ca
         auto row = statement->step();
         if (!row.ok()) return fail("Could not read tags: " + row.error());
         if (!row.value()) return keys;
-        keys.add(statement->column_text(0));
+        // Bytes that are no UTF-8 text are no tag to compare with; other stored values count.
+        std::string tag = statement->column_text(0);
+        if (is_valid_utf8(tag)) keys.add(tag);
     }
 }
 

@@ -149,7 +149,8 @@ void LoopbackServer::add_routes() {
     });
 
     m_server->Get("/__ipc/events", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!key_matches(req.get_param_value("key"), m_key)) return refuse(res, 403, "Forbidden");
+        auto key = header(req, "X-Quillstack-Key");
+        if (!key || !key_matches(*key, m_key)) return refuse(res, 403, "Forbidden");
         auto subscriber = m_shell.events().subscribe();
         res.set_header("Cache-Control", "no-store");
         res.set_chunked_content_provider(

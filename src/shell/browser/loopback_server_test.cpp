@@ -86,7 +86,7 @@ TEST_F(LoopbackServerTest, EventsReachTheStreamUntilTheHostStops) {
     auto reader = std::async(std::launch::async, [&] {
         httplib::Client client("127.0.0.1", m_port);
         bool signalled = false;
-        return client.Get("/__ipc/events?key=" + m_key, httplib::Headers{{"Host", host()}},
+        return client.Get("/__ipc/events", httplib::Headers{{"Host", host()}, {"X-Quillstack-Key", m_key}},
                           [&](const char* data, std::size_t size) {
                               received.append(data, size);
                               if (!signalled && received.find("data: ") != std::string::npos) {

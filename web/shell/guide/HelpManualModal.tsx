@@ -3,6 +3,7 @@ import { useEffect, useRef } from 'react';
 import { X } from 'lucide-react';
 import guideText from './userGuide.md?raw';
 import { GuideMarkdown } from './GuideMarkdown';
+import { useModalFocus } from '../useModalFocus';
 
 export interface HelpManualModalProps {
   open: boolean;
@@ -11,6 +12,9 @@ export interface HelpManualModalProps {
 
 export function HelpManualModal({ open, onClose }: HelpManualModalProps) {
   const bodyRef = useRef<HTMLDivElement>(null);
+  const dialogRef = useRef<HTMLDivElement>(null);
+  // The guide's text takes focus, so that the keys scroll it at once.
+  useModalFocus(dialogRef, open, bodyRef);
 
   useEffect(() => {
     if (!open) return;
@@ -25,7 +29,14 @@ export function HelpManualModal({ open, onClose }: HelpManualModalProps) {
 
   if (!open) return null;
   return (
-    <div className="qv-overlay layer-300 help-overlay" role="dialog" aria-modal="true" aria-labelledby="help-manual-title">
+    <div
+      ref={dialogRef}
+      className="qv-overlay layer-300 help-overlay"
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby="help-manual-title"
+      tabIndex={-1}
+    >
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close help" onClick={onClose} />
       <div className="qv-modal help-panel">
         <header className="help-header">
@@ -36,7 +47,7 @@ export function HelpManualModal({ open, onClose }: HelpManualModalProps) {
             <X size={18} aria-hidden="true" />
           </button>
         </header>
-        <div ref={bodyRef} className="help-body markdown-preview qv-scrollbar">
+        <div ref={bodyRef} className="help-body markdown-preview qv-scrollbar" tabIndex={-1}>
           <GuideMarkdown text={guideText} scrollRef={bodyRef} />
         </div>
       </div>

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { FolderOpen, MessageSquare, User, X } from 'lucide-react';
 import { AccountPanel } from '../auth/AccountPanel';
 import { AppUpdatesSection } from '../updates/AppUpdatesSection';
@@ -12,6 +12,7 @@ import type { VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogue
 import type { SearchSettingControls } from '../../files/types';
 import { SettingsMenuItem, type SettingsSectionId } from './SettingsMenuItem';
 import { SettingsSectionHeader } from './SettingsSectionHeader';
+import { useModalFocus } from '../useModalFocus';
 
 export interface SettingsDialogProps extends SearchSettingControls {
   open: boolean;
@@ -36,6 +37,8 @@ const noToast = () => undefined;
 export function SettingsDialog(props: SettingsDialogProps) {
   const { open, onClose, showAdvancedSettings } = props;
   const [section, setSection] = useState<SettingsSectionId>('account');
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useModalFocus(dialogRef, open);
 
   useEffect(() => {
     if (open) setSection('account');
@@ -53,7 +56,14 @@ export function SettingsDialog(props: SettingsDialogProps) {
   if (!open) return null;
 
   return (
-    <div className="qv-overlay layer-315 settings-overlay" role="dialog" aria-modal="true" aria-labelledby="settings-dialog-title">
+    <div
+      ref={dialogRef}
+      className="qv-overlay layer-315 settings-overlay"
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby="settings-dialog-title"
+      tabIndex={-1}
+    >
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
       <div className="qv-modal settings-panel">
         <header className="settings-header">
