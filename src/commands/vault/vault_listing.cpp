@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "commands/vault/front_matter.h"
 #include "commands/vault/vault_paths.h"
@@ -90,29 +91,79 @@ void repair_empty_index(const std::string& vault_root) {
     (void)rebuild_vault_search_index(vault_root);
 }
 
+// Runs `work(i)` for every i below `count` on a few threads, each taking a contiguous range;
+// small counts stay on the calling thread, where a thread start would cost more than it saves.
+template <typename Work>
+void for_each_index_on_threads(std::size_t count, const Work& work) {
+    constexpr std::size_t kPerThreadAtLeast = 64;
+    std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    threads = std::min(threads, std::max<std::size_t>(1, count / kPerThreadAtLeast));
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) work(i);
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    std::size_t step = (count + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t) {
+        std::size_t begin = std::min(count, t * step), end = std::min(count, begin + step);
+        pool.emplace_back([&work, begin, end] {
+            for (std::size_t i = begin; i < end; ++i) work(i);
+        });
+    }
+    for (std::size_t i = 0; i < std::min(count, step); ++i) work(i);
+    for (auto& thread : pool) thread.join();
+}
+
+struct WalkedEntries {
+    fs::path root;
+    std::vector<VaultEntry> entries;
+    std::vector<std::pair<std::size_t, fs::path>> notes;  // index into `entries`, absolute path
+};
+
+Result<WalkedEntries> walk_for_listing(const std::string& vault_root) {
+    WalkedEntries walked;
+    QS_TRY(root, resolve_vault_root(vault_root));
+    walked.root = std::move(root);
+    std::error_code ec;
+    if (!fs::is_directory(fs::status(walked.root, ec))) return fail("That path is not a folder.");
+    QS_CHECK(walk_vault(walked.root, walked.root, VaultWalkOptions{true, false},
+                        [&](const fs::path& path, bool is_folder) -> Status {
+        std::string name = path_text(path.filename());
+        if (!is_folder && !has_extension(name, "md")) return ok_status();
+        auto relative = relative_to_root(path, walked.root);
+        if (!relative) return fail("Path error.");
+        if (!is_folder) walked.notes.emplace_back(walked.entries.size(), path);
+        walked.entries.push_back(
+            VaultEntry{is_folder ? "directory" : "markdown", std::move(*relative), std::move(name), {}, {}, {}});
+        return ok_status();
+    }));
+    return walked;
+}
+
+std::vector<VaultEntry> finish_listing(WalkedEntries walked) {
+    std::sort(walked.entries.begin(), walked.entries.end(),
+              [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
+    if (!walked.notes.empty()) repair_empty_index(walked.root.string());
+    return std::move(walked.entries);
+}
+
 }  // namespace
 
 Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root) {
-    QS_TRY(root, resolve_vault_root(vault_root));
-    std::error_code ec;
-    if (!fs::is_directory(fs::status(root, ec))) return fail("That path is not a folder.");
-    std::vector<VaultEntry> entries;
-    QS_CHECK(walk_vault(root, root, VaultWalkOptions{true, false}, [&](const fs::path& path, bool is_folder) -> Status {
-        std::string name = path_text(path.filename());
-        if (!is_folder && !has_extension(name, "md")) return ok_status();
-        auto relative = relative_to_root(path, root);
-        if (!relative) return fail("Path error.");
-        VaultEntry entry{is_folder ? "directory" : "markdown", std::move(*relative), std::move(name), {}, {}, {}};
-        if (!is_folder) add_front_matter_facts(path, entry);
-        entries.push_back(std::move(entry));
-        return ok_status();
-    }));
-    std::sort(entries.begin(), entries.end(),
-              [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
-    bool has_notes = std::any_of(entries.begin(), entries.end(),
-                                 [](const VaultEntry& e) { return e.entry_type == "markdown"; });
-    if (has_notes) repair_empty_index(vault_root);
-    return entries;
+    QS_TRY(walked, walk_for_listing(vault_root));
+    // Each note's facts land in its own entry, so the threads share nothing they write.
+    for_each_index_on_threads(walked.notes.size(), [&walked](std::size_t i) {
+        const auto& [index, path] = walked.notes[i];
+        add_front_matter_facts(path, walked.entries[index]);
+    });
+    return finish_listing(std::move(walked));
+}
+
+Result<std::vector<VaultEntry>> list_vault_entries_one_by_one(const std::string& vault_root) {
+    QS_TRY(walked, walk_for_listing(vault_root));
+    for (const auto& [index, path] : walked.notes) add_front_matter_facts(path, walked.entries[index]);
+    return finish_listing(std::move(walked));
 }
 
 }  // namespace qs
