@@ -29,6 +29,8 @@ foreach(dir ${QS_TEST_DIRS})
   if(name STREQUAL "src_commands_memory_packs")
     qs_pack_tree_source(fixture_tree fixture_pack_tree ${dir}/test_support/pack_tree embedded_pack_root)
     target_sources(test_${name} PRIVATE ${fixture_tree})
+    # Their downloads run against an HTTPS server of the test's own.
+    target_link_libraries(test_${name} PRIVATE qs_loopback)
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS cpp)
 endforeach()

@@ -14,13 +14,15 @@ const FLAGS = [
   '--no-first-run',
 ];
 
-export async function launchBrowser() {
+/** `bypassCSP` lifts the pages' policies, for benchmarks that run code no page of ours may run. */
+export async function launchBrowser({ bypassCSP = false } = {}) {
   const profile = await mkdtemp(path.join(os.tmpdir(), 'qs-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumBin,
     headless: true,
     args: FLAGS,
     timeout: 30_000,
+    bypassCSP,
   });
   return {
     context,

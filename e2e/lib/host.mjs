@@ -44,6 +44,16 @@ export async function startHost({ args = [], env = {}, bin = hostBin, home: give
   if (!match) throw new Error(`unexpected first line: ${first}`);
   const port = Number(match[1]);
 
+  const control = (line) => {
+    child.stdin.write(`${line}\n`);
+    return withLimit(nextLine(), START_LIMIT_MS, `control line ${line}`);
+  };
+  const expectAnswer = async (line, lead) => {
+    const answer = await control(line);
+    if (!answer.startsWith(lead)) throw new Error(`control line ${line}: ${answer}`);
+    return answer;
+  };
+
   return {
     url: first,
     port,
@@ -53,10 +63,11 @@ export async function startHost({ args = [], env = {}, bin = hostBin, home: give
     child,
     stderr: () => stderr,
     /** Sends one control line ("emit EVENT JSON") and resolves with the host's answer. */
-    control(line) {
-      child.stdin.write(`${line}\n`);
-      return withLimit(nextLine(), START_LIMIT_MS, `control line ${line}`);
-    },
+    control,
+    /** Appends dialog answers, in the `--dialog-script` form, after those still waiting. */
+    dialogs: (answers) => expectAnswer(`dialogs ${JSON.stringify(answers)}`, 'dialogs added '),
+    /** Sets the window's scale factor, in which drops are reported. */
+    scale: (factor) => expectAnswer(`scale ${factor}`, 'scaled '),
     /** Ends the host with SIGTERM and resolves with how it exited. */
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
@@ -67,11 +78,11 @@ export async function startHost({ args = [], env = {}, bin = hostBin, home: give
   };
 }
 
-/** Runs `quillstack-host ARGS...` to its end: its exit code and output. */
-export async function runHost(args, { env = {} } = {}) {
+/** Runs `quillstack-host ARGS...` (or another build's `bin`) to its end: its exit code and output. */
+export async function runHost(args, { env = {}, bin = hostBin } = {}) {
   const home = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-'));
   try {
-    const child = spawn(hostBin, args, {
+    const child = spawn(bin, args, {
       env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });

@@ -3,8 +3,9 @@
 // real HS256 JWTs signed with a secret made when the stand-in starts, and single-use refresh
 // tokens. Only origins a test allows get CORS answers. Tokens and passwords are never logged or
 // recorded; `requests` keeps method, path, grant type and status only.
-import { createHmac, randomBytes, randomUUID, scryptSync, timingSafeEqual } from 'node:crypto';
+import { createHmac, generateKeyPairSync, randomBytes, randomUUID, scryptSync, sign, timingSafeEqual, verify as verifySignature } from 'node:crypto';
 import http from 'node:http';
+import { listenWhenFree } from '../lib/listen.mjs';
 
 export const SIGNIN_PORT = 47812;
 export const SIGNIN_API_KEY = 'e2e-anon-key';
@@ -12,28 +13,38 @@ export const SIGNIN_API_KEY = 'e2e-anon-key';
 const API_VERSION = '2024-01-01';
 const API_VERSION_HEADER = 'x-supabase-api-version';
 const ALLOWED_HEADERS = 'apikey, authorization, content-type, x-client-info, x-supabase-api-version';
-const LISTEN_LIMIT_MS = 20_000;
 const BODY_LIMIT = 64 * 1024;
 
 const b64url = (data) => Buffer.from(data).toString('base64url');
 
-function signJwt(claims, secret) {
-  const head = b64url(JSON.stringify({ alg: 'HS256', typ: 'JWT' }));
+// `key` is the HS256 secret, or `{ privateKey, publicKey }` of an ES256 pair.
+function signJwt(claims, key) {
+  const es256 = !Buffer.isBuffer(key);
+  const head = b64url(JSON.stringify({ alg: es256 ? 'ES256' : 'HS256', typ: 'JWT' }));
   const body = b64url(JSON.stringify(claims));
-  const signature = createHmac('sha256', secret).update(`${head}.${body}`).digest('base64url');
-  return `${head}.${body}.${signature}`;
+  const signed = `${head}.${body}`;
+  const signature = es256
+    ? sign('sha256', Buffer.from(signed), { key: key.privateKey, dsaEncoding: 'ieee-p1363' }).toString('base64url')
+    : createHmac('sha256', key).update(signed).digest('base64url');
+  return `${signed}.${signature}`;
 }
 
 /** The claims of a token this secret signed and that has not expired; throws otherwise. */
-export function verifyJwt(token, secret, nowSeconds = Math.floor(Date.now() / 1000)) {
+export function verifyJwt(token, key, nowSeconds = Math.floor(Date.now() / 1000)) {
   const parts = typeof token === 'string' ? token.split('.') : [];
   if (parts.length !== 3) throw new Error('token contains an invalid number of segments');
   const [head, body, signature] = parts;
   const header = JSON.parse(Buffer.from(head, 'base64url').toString('utf8'));
-  if (header.alg !== 'HS256') throw new Error('signing method is not HS256');
-  const expected = createHmac('sha256', secret).update(`${head}.${body}`).digest();
   const given = Buffer.from(signature, 'base64url');
-  if (given.length !== expected.length || !timingSafeEqual(given, expected)) throw new Error('signature is invalid');
+  if (Buffer.isBuffer(key)) {
+    if (header.alg !== 'HS256') throw new Error('signing method is not HS256');
+    const expected = createHmac('sha256', key).update(`${head}.${body}`).digest();
+    if (given.length !== expected.length || !timingSafeEqual(given, expected)) throw new Error('signature is invalid');
+  } else {
+    if (header.alg !== 'ES256') throw new Error('signing method is not ES256');
+    const ok = verifySignature('sha256', Buffer.from(`${head}.${body}`), { key: key.publicKey, dsaEncoding: 'ieee-p1363' }, given);
+    if (!ok) throw new Error('signature is invalid');
+  }
   const claims = JSON.parse(Buffer.from(body, 'base64url').toString('utf8'));
   if (typeof claims.exp !== 'number' || claims.exp <= nowSeconds) throw new Error('token has expired');
   return claims;
@@ -66,42 +77,18 @@ async function readJson(req) {
   }
 }
 
-function listenOnce(server, port) {
-  return new Promise((resolve, reject) => {
-    const onError = (e) => {
-      server.off('listening', onListening);
-      reject(e);
-    };
-    const onListening = () => {
-      server.off('error', onError);
-      resolve();
-    };
-    server.once('error', onError);
-    server.once('listening', onListening);
-    server.listen(port, '127.0.0.1');
-  });
-}
-
-// The port is fixed by the test build, so a stand-in of an earlier run that is still closing
-// is waited for, within a limit.
-async function listenWhenFree(server, port) {
-  const until = Date.now() + LISTEN_LIMIT_MS;
-  for (;;) {
-    try {
-      return await listenOnce(server, port);
-    } catch (e) {
-      if (e.code !== 'EADDRINUSE' || Date.now() > until) throw e;
-      await new Promise((r) => setTimeout(r, 250));
-    }
-  }
-}
-
 /**
  * Starts the stand-in. `accessTokenSeconds` is the lifetime of each access token; a short one
- * makes the client refresh its session.
+ * makes the client refresh its session. `algorithm` "ES256" signs with a key pair made at start.
  */
-export async function startSignInStandIn({ port = SIGNIN_PORT, apiKey = SIGNIN_API_KEY, accessTokenSeconds = 3600 } = {}) {
-  const secret = randomBytes(32);
+export async function startSignInStandIn({
+  port = SIGNIN_PORT,
+  apiKey = SIGNIN_API_KEY,
+  accessTokenSeconds = 3600,
+  algorithm = 'HS256',
+} = {}) {
+  // Newer projects sign sessions with an ES256 key pair instead of the shared secret.
+  const secret = algorithm === 'ES256' ? generateKeyPairSync('ec', { namedCurve: 'P-256' }) : randomBytes(32);
   const base = `http://127.0.0.1:${port}`;
   const issuer = `${base}/auth/v1`;
   const origins = new Set();

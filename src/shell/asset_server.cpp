@@ -116,7 +116,8 @@ ServedAsset serve_asset(const EmbeddedAssets& assets, std::string_view configure
         return out;
     }
     if (ends_with(out.key, ".html")) out.csp = page_policy(configured_csp, assets.script_hashes_of(out.key));
-    out.mime = mime_type_for(path, out.body);
+    // Typed by what is served: the fallback page is HTML whatever name was asked for.
+    out.mime = mime_type_for(out.key, out.body);
     return out;
 }
 

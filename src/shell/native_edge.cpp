@@ -21,4 +21,8 @@ std::vector<std::string> button_labels(ButtonSet set) {
     return {"Ok"};
 }
 
+std::vector<std::string> message_labels(const MessageDialog& dialog) {
+    return dialog.custom_labels.empty() ? button_labels(dialog.buttons) : dialog.custom_labels;
+}
+
 }  // namespace qs

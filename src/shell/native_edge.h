@@ -32,7 +32,13 @@ struct MessageDialog {
     std::string title;  // empty: the host's default title
     MessageKind kind = MessageKind::Info;
     ButtonSet buttons = ButtonSet::Ok;
+    // When not empty, these buttons in this order replace `buttons`; the last is the refusing one
+    // that a closed dialog answers.
+    std::vector<std::string> custom_labels;
 };
+
+// The labels the dialog shows, in display order.
+std::vector<std::string> message_labels(const MessageDialog& dialog);
 
 struct FileFilter {
     std::string name;

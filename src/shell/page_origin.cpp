@@ -37,8 +37,9 @@ bool is_own_page_url(std::string_view uri) {
 
 NavigationVerdict judge_navigation(std::string_view uri) {
     if (is_own_page_url(uri)) return NavigationVerdict::follow;
-    // Frames start as blank documents of their parent's origin; they carry no content of their own.
-    if (uri == "about:blank" || uri == "about:srcdoc") return NavigationVerdict::follow;
+    // A frame's inline document. A blank document is refused: frames are blank before any
+    // navigation anyway, and the window itself must never leave the page for one.
+    if (uri == "about:srcdoc") return NavigationVerdict::follow;
     std::string scheme = uri_scheme(uri);
     // Object URLs the page made itself carry the page's origin after "blob:".
     if (scheme == "blob" && is_own_page_url(uri.substr(5))) return NavigationVerdict::follow;

@@ -16,7 +16,7 @@ std::string page_url(std::string_view path);
 bool is_own_page_url(std::string_view uri);
 
 enum class NavigationVerdict {
-    follow,          // our own pages, and the blank documents frames start with
+    follow,          // our own pages, frames' inline documents and the page's own object URLs
     open_in_system,  // left to the system's handler: web, mail and telephone addresses
     refuse,          // anything else never loads in the window
 };

@@ -35,7 +35,8 @@ TEST(PageOrigin, NavigationStaysInOurOriginAndHandsWebAndMailAddressesToTheSyste
         V verdict;
     } cases[] = {
         {"quillstack://app/index.html", V::follow},
-        {"about:blank", V::follow},
+        {"about:blank", V::refuse},
+        {"about:blank#top", V::refuse},
         {"about:srcdoc", V::follow},
         {"blob:quillstack://app/2f1c", V::follow},
         {"https://example.com/", V::open_in_system},

@@ -248,7 +248,7 @@ std::optional<std::string> ScriptedEdge::pick_folder_blocking(const std::string&
 }
 
 void ScriptedEdge::show_message(const MessageDialog& dialog, MessageAnswerFn answer) {
-    std::vector<std::string> labels = button_labels(dialog.buttons);
+    std::vector<std::string> labels = message_labels(dialog);
     Json shown{{"message", dialog.message}, {"title", dialog.title}, {"kind", message_kind_name(dialog.kind)},
                {"buttons", labels}};
     auto a = next_answer(DialogKind::Message, shown);

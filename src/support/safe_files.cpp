@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <utility>
 
 #include "support/os_error.h"
 #include "support/unicode_text.h"
@@ -83,81 +87,140 @@ Status check_write_inside(const fs::path& target, const fs::path& canonical_root
     return ok_status();
 }
 
+namespace {
+
+// Short on purpose: the target's name may already use all of the 255 bytes a name can have.
+std::string random_temp_name() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[10];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        auto seed = static_cast<unsigned long long>(::getpid()) ^ static_cast<unsigned long long>(::time(nullptr)) ^
+                    reinterpret_cast<std::uintptr_t>(&random);
+        for (auto& byte : random) byte = static_cast<unsigned char>(seed >>= 3);
+    }
+    std::string name = ".qs-";
+    for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+    return name;
+}
+
+bool proc_fd_links_work() {
+    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
+    return works;
+}
+
+// Gives the unnamed file behind `fd` the name `target`; never replaces an entry.
+int link_unnamed(int fd, const fs::path& target) {
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+}  // namespace
+
+PendingFile::PendingFile(int fd, fs::path folder, std::string temp_name)
+    : m_fd(fd), m_folder(std::move(folder)), m_temp_name(std::move(temp_name)) {}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_folder(std::move(other.m_folder)),
+      m_temp_name(std::exchange(other.m_temp_name, {})) {}
+
+PendingFile::~PendingFile() { discard(); }
+
+void PendingFile::discard() {
+    if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
+    if (!m_temp_name.empty()) ::unlink((m_folder / std::exchange(m_temp_name, {})).c_str());
+}
+
+Result<PendingFile> PendingFile::open_in(const fs::path& folder, mode_t mode) {
+    fs::path dir = folder.empty() ? fs::path(".") : folder;
+    if (proc_fd_links_work()) {
+        int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) return PendingFile(fd, dir, {});
+        // Only a file system without unnamed files falls back; other failures are the answer.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(io_error_text(errno));
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = random_temp_name();
+        int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) return PendingFile(fd, dir, std::move(name));
+        if (errno != EEXIST) return fail(io_error_text(errno));
+    }
+    return fail(io_error_text(EEXIST));
+}
+
+Status PendingFile::write(std::string_view bytes) {
+    if (m_fd < 0) return errno_failure(EBADF);
+    return write_all(m_fd, bytes);
+}
+
+Status PendingFile::sync_content() {
+    if (m_fd < 0) return errno_failure(EBADF);
+    if (::fsync(m_fd) != 0) return errno_failure(errno);
+    return ok_status();
+}
+
+Status PendingFile::commit_new(const fs::path& path) {
+    QS_CHECK(sync_content());
+    int linked = m_temp_name.empty() ? link_unnamed(m_fd, path)
+                                     : ::link((m_folder / m_temp_name).c_str(), path.c_str());
+    if (linked != 0) return errno_failure(errno);
+    discard();
+    sync_folder_of(path);
+    return ok_status();
+}
+
+Status PendingFile::commit_replace(const fs::path& path) {
+    QS_CHECK(sync_content());
+    // A name is needed for the one-step rename over the target; it lives only between the two calls.
+    while (m_temp_name.empty()) {
+        std::string name = random_temp_name();
+        if (link_unnamed(m_fd, m_folder / name) == 0) m_temp_name = std::move(name);
+        else if (errno != EEXIST) return errno_failure(errno);
+    }
+    if (::rename((m_folder / m_temp_name).c_str(), path.c_str()) != 0) return errno_failure(errno);
+    m_temp_name.clear();
+    discard();
+    sync_folder_of(path);
+    return ok_status();
+}
+
 Status create_file_exclusive(const fs::path& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return errno_failure(errno);
-    Status status = write_all(fd, bytes);
-    if (status.ok() && ::fsync(fd) != 0) status = errno_failure(errno);
-    if (::close(fd) != 0 && status.ok()) status = errno_failure(errno);
-    if (!status.ok()) ::unlink(path.c_str());
-    return status;
+    QS_TRY(file, PendingFile::open_in(path.parent_path()));
+    QS_CHECK(file.write(bytes));
+    return file.commit_new(path);
 }
 
 Status write_file_atomic(const fs::path& path, std::string_view bytes) {
     return write_file_atomic(path, bytes, std::nullopt);
 }
 
-namespace {
-
-mode_t default_file_mode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// A temporary file beside `path` holding the bytes, synced; its name, or the failure (nothing left).
-Result<std::string> write_temp_beside(const fs::path& path, std::string_view bytes, mode_t mode,
-                                      const struct stat* owner) {
-    std::string temp_name = ".";
-    temp_name += path.filename().string();
-    temp_name += ".tmp-XXXXXX";
-    std::string temp = (path.parent_path() / temp_name).string();
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno_failure(errno).take_error();
-
-    Status status = ok_status();
-    if (::fchmod(fd, mode) != 0) status = errno_failure(errno);
-    // The replaced note keeps its owner where the system lets us; it is no failure otherwise.
-    if (owner && (owner->st_uid != ::geteuid() || owner->st_gid != ::getegid()))
-        (void)!::fchown(fd, owner->st_uid, owner->st_gid);
-    if (status.ok()) status = write_all(fd, bytes);
-    if (status.ok() && ::fsync(fd) != 0) status = errno_failure(errno);
-    if (::close(fd) != 0 && status.ok()) status = errno_failure(errno);
-    if (!status.ok()) {
-        ::unlink(temp.c_str());
-        return std::move(status).take_error();
-    }
-    return temp;
-}
-
-}  // namespace
-
 Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode) {
     struct stat existing {};
     bool had_file = ::stat(path.c_str(), &existing) == 0;
     if (had_file && S_ISDIR(existing.st_mode)) return errno_failure(EISDIR);
+
+    QS_TRY(file, PendingFile::open_in(path.parent_path()));
     // Keep the permission bits of the note being replaced; a new note gets the usual ones.
-    mode_t mode = exact_mode ? *exact_mode : had_file ? (existing.st_mode & 07777) : default_file_mode();
-    QS_TRY(temp, write_temp_beside(path, bytes, mode, had_file ? &existing : nullptr));
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        return errno_failure(error);
-    }
-    sync_folder_of(path);
-    return ok_status();
+    mode_t mode = had_file ? (existing.st_mode & 07777) : (0666 & ~[] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+    }());
+    if (exact_mode) mode = *exact_mode;
+    if (::fchmod(file.fd(), mode) != 0) return errno_failure(errno);
+    // The replaced note keeps its owner where the system lets us; it is no failure otherwise.
+    if (had_file && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        (void)!::fchown(file.fd(), existing.st_uid, existing.st_gid);
+    QS_CHECK(file.write(bytes));
+    return file.commit_replace(path);
 }
 
 Result<bool> create_file_complete(const fs::path& path, std::string_view bytes) {
-    QS_TRY(temp, write_temp_beside(path, bytes, default_file_mode(), nullptr));
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        if (error == EEXIST) return false;
-        return errno_failure(error).take_error();
-    }
-    sync_folder_of(path);
-    return true;
+    QS_TRY(file, PendingFile::open_in(path.parent_path()));
+    QS_CHECK(file.write(bytes));
+    Status committed = file.commit_new(path);
+    if (committed.ok()) return true;
+    if (committed.error() == io_error_text(EEXIST)) return false;
+    return std::move(committed).take_error();
 }
 
 Status rename_no_replace(const fs::path& from, const fs::path& to) {
@@ -167,18 +230,35 @@ Status rename_no_replace(const fs::path& from, const fs::path& to) {
 
 namespace {
 
+struct Prefix {
+    std::string bytes;
+    bool over_limit = false;
+};
+
 // Reads up to `limit` bytes and one more, so that a caller can tell a file past its limit.
-Result<std::string> read_file_prefix(const fs::path& path, std::size_t limit) {
+// The buffer grows with what is really read: a sparse or lying file reports any size at all.
+Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool regular_only) {
     // Non-blocking, so that a named pipe in the vault reads as empty instead of holding the call.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(io_error_text(errno));
-    std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit));
+    Prefix out;
+    if (regular_only) {
+        struct stat st {};
+        Status checked = ok_status();
+        if (::fstat(fd, &st) != 0) checked = errno_failure(errno);
+        else if (S_ISDIR(st.st_mode)) checked = errno_failure(EISDIR);
+        else if (!S_ISREG(st.st_mode)) checked = fail(kNotAFileText);
+        // A size already past the limit is reason enough to read nothing.
+        else if (static_cast<std::uintmax_t>(st.st_size) > limit) out.over_limit = true;
+        if (!checked.ok() || out.over_limit) {
+            ::close(fd);
+            if (!checked.ok()) return std::move(checked).take_error();
+            return out;
+        }
+    }
     char buf[65536];
-    while (out.size() <= limit) {
-        ssize_t n = ::read(fd, buf, std::min<std::size_t>(sizeof buf, limit - out.size() + 1));
+    while (out.bytes.size() <= limit) {
+        ssize_t n = ::read(fd, buf, std::min<std::size_t>(sizeof buf, limit - out.bytes.size() + 1));
         if (n < 0) {
             if (errno == EINTR) continue;
             int error = errno;
@@ -186,16 +266,25 @@ Result<std::string> read_file_prefix(const fs::path& path, std::size_t limit) {
             return fail(io_error_text(error));
         }
         if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+        out.bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    out.over_limit = out.bytes.size() > limit;
     return out;
+}
+
+Result<std::optional<std::string>> text_within(Result<Prefix> read) {
+    if (!read.ok()) return std::move(read).take_error();
+    if (read->over_limit) return std::optional<std::string>();
+    if (!is_valid_utf8(read->bytes)) return fail(kInvalidUtf8Text);
+    return std::optional<std::string>(std::move(read->bytes));
 }
 
 }  // namespace
 
 Result<std::string> read_file_bytes(const fs::path& path) {
-    return read_file_prefix(path, std::numeric_limits<std::size_t>::max() - 1);
+    QS_TRY(read, read_file_prefix(path, std::numeric_limits<std::size_t>::max() - 1, false));
+    return std::move(read.bytes);
 }
 
 Result<std::string> read_file_text(const fs::path& path) {
@@ -205,10 +294,11 @@ Result<std::string> read_file_text(const fs::path& path) {
 }
 
 Result<std::optional<std::string>> read_file_text_within(const fs::path& path, std::size_t limit) {
-    QS_TRY(bytes, read_file_prefix(path, limit));
-    if (bytes.size() > limit) return std::optional<std::string>();
-    if (!is_valid_utf8(bytes)) return fail(kInvalidUtf8Text);
-    return std::optional<std::string>(std::move(bytes));
+    return text_within(read_file_prefix(path, limit, false));
+}
+
+Result<std::optional<std::string>> read_regular_file_text_within(const fs::path& path, std::size_t limit) {
+    return text_within(read_file_prefix(path, limit, true));
 }
 
 bool exists_following_links(const fs::path& path) {

@@ -16,6 +16,7 @@ namespace qs {
 namespace fs = std::filesystem;
 
 inline constexpr const char* kPathEscapesText = "Path escapes the chosen folder.";
+inline constexpr const char* kNotAFileText = "Not a file.";
 
 // True when the first components of `path` are exactly those of `root` (letter case included).
 bool path_lies_inside(const fs::path& path, const fs::path& root);
@@ -30,7 +31,37 @@ fs::path real_path(const fs::path& path, std::error_code& ec);
 // Fails with "Path escapes the chosen folder.".
 Status check_write_inside(const fs::path& target, const fs::path& canonical_root);
 
+// A file being written that has no name of its own until it is committed: an unnamed file in the
+// target's folder (a short random name where the file system has no unnamed files). Dropping it
+// uncommitted leaves nothing behind, whatever the target's name length.
+class PendingFile {
+public:
+    // Opens one in `folder` with the permission bits `mode` less the umask.
+    static Result<PendingFile> open_in(const fs::path& folder, mode_t mode = 0666);
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&& other) = delete;
+    ~PendingFile();
+
+    int fd() const { return m_fd; }
+    Status write(std::string_view bytes);
+    // Syncs the content and gives it the name `path` (in the folder it was opened in), failing
+    // with "File exists" when an entry (a dangling link too) already stands there.
+    Status commit_new(const fs::path& path);
+    // Syncs the content and puts it in place of `path` in one step, or creates it.
+    Status commit_replace(const fs::path& path);
+
+private:
+    PendingFile(int fd, fs::path folder, std::string temp_name);
+    Status sync_content();
+    void discard();
+
+    int m_fd = -1;
+    fs::path m_folder;
+    std::string m_temp_name;  // empty while the file has no name at all
+};
+
 // Creates the file, which must not exist yet; the last component is never followed as a link.
+// The content appears whole or not at all.
 Status create_file_exclusive(const fs::path& path, std::string_view bytes);
 
 // Replaces the file's whole content through a synced temporary file in the same folder, so a
@@ -39,8 +70,8 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes);
 // The same, the new file getting exactly `exact_mode` (the umask aside) when one is given.
 Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode);
 
-// Creates the file whole or not at all: a synced temporary file in the same folder is renamed
-// to the path without replacing anything. False, with nothing written, when an entry (a
+// Creates the file whole or not at all: a synced file without a name in the same folder is
+// linked to the path, which never replaces anything. False, with nothing written, when an entry (a
 // dangling link included) already stands there.
 Result<bool> create_file_complete(const fs::path& path, std::string_view bytes);
 
@@ -53,6 +84,10 @@ Result<std::string> read_file_text(const fs::path& path);
 // The same for a file that must stay within `limit` bytes: none when it holds more, which a
 // size checked beforehand cannot promise for a file that grows meanwhile. Reading stops there.
 Result<std::optional<std::string>> read_file_text_within(const fs::path& path, std::size_t limit);
+// The same for a path that must name a regular file ("Not a file." for a device or a pipe, the
+// system's text for a folder; told from the opened file, so nothing is read from it); a file
+// whose reported size is past the limit is not read at all.
+Result<std::optional<std::string>> read_regular_file_text_within(const fs::path& path, std::size_t limit);
 
 // Whether an entry stands at the path: following links (a dangling link is none), or as the
 // entry itself (a dangling link counts).

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <set>
 
 #include "testing/temp_dir.h"
 
@@ -48,6 +52,72 @@ TEST(ReadFileTextWithin, HoldsForAFileWhoseReportedSizeIsNotItsContent) {
     ASSERT_TRUE(whole.ok()) << whole.error();
     ASSERT_TRUE(whole->has_value());
     EXPECT_NE((*whole)->find("Name:"), std::string::npos);
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string content_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SafeWrites, AnyValidNameCanBeCreatedAndReplacedLeavingNothingBeside) {
+    testing::TempDir dir;
+    // The longest name the system allows leaves no room for a temporary name built from it.
+    for (std::size_t length : {4u, 200u, 244u, 255u}) {
+        const std::string name = std::string(length - 3, 'n') + ".md";
+        const fs::path path = dir.path() / name;
+        ASSERT_TRUE(write_file_atomic(path, "first").ok()) << length;
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        Status replaced = write_file_atomic(path, "second");
+        ASSERT_TRUE(replaced.ok()) << length << ": " << replaced.error();
+        EXPECT_EQ(content_of(path), "second");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << length;
+
+        const fs::path created = dir.path() / (std::string(length - 3, 'c') + ".md");
+        Status made = create_file_exclusive(created, "new");
+        ASSERT_TRUE(made.ok()) << length << ": " << made.error();
+        EXPECT_EQ(content_of(created), "new");
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{name, created.filename().string()})) << length;
+        fs::remove(path);
+        fs::remove(created);
+    }
+}
+
+TEST(SafeWrites, ExclusiveCreationNeverReplacesAndLeavesNothingWhenRefused) {
+    testing::TempDir dir;
+    std::ofstream(dir.path() / "old.md") << "kept";
+    fs::create_symlink("gone.md", dir.path() / "dangling.md");
+    for (const char* name : {"old.md", "dangling.md"}) {
+        Status made = create_file_exclusive(dir.path() / name, "new");
+        ASSERT_FALSE(made.ok()) << name;
+        EXPECT_EQ(made.error(), "File exists (os error 17)");
+    }
+    EXPECT_EQ(content_of(dir.path() / "old.md"), "kept");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / "dangling.md")));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"old.md", "dangling.md"}));
+}
+
+TEST(SafeWrites, APendingFileDroppedUncommittedLeavesNoTrace) {
+    testing::TempDir dir;
+    std::ofstream(dir.path() / "note.md") << "old";
+    {
+        auto pending = PendingFile::open_in(dir.path());
+        ASSERT_TRUE(pending.ok()) << pending.error();
+        ASSERT_TRUE(pending->write("half written").ok());
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"note.md"}));
+    EXPECT_EQ(content_of(dir.path() / "note.md"), "old");
+
+    auto missing = PendingFile::open_in(dir.path() / "no-such-folder");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
 }  // namespace

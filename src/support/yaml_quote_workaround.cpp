@@ -19,4 +19,6 @@ std::optional<std::string> single_line_single_quoted_text(fy_token* token, std::
     return text;
 }
 
+bool is_empty_block_stand_in(std::string_view value) { return value == std::string_view("\0", 1); }
+
 }  // namespace qs

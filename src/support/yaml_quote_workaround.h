@@ -2,6 +2,8 @@
 // libfyaml 0.7.12 (Debian 12) decodes a run of escaped quotes in a single-quoted scalar wrongly
 // ('a''''b' reads as a''' instead of a''b). Single-line single-quoted scalars are decoded here
 // from the source text instead. This can go once the library reads 'a''''b' as a''b.
+// The same version gives a block scalar without content that ends the input ("k: |+" and a
+// line break) as one NUL character instead of the empty text.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,5 +14,9 @@ namespace qs {
 
 // The text of a single-quoted scalar token that stands on one line; no value otherwise.
 std::optional<std::string> single_line_single_quoted_text(fy_token* token, std::string_view source);
+
+// Whether the library's text of a block scalar is that stand-in NUL: a NUL cannot be written
+// in a block scalar, so it never is the real content.
+bool is_empty_block_stand_in(std::string_view value);
 
 }  // namespace qs

@@ -319,6 +319,7 @@ Result<YamlValue> read_yaml(std::string_view text) {
                 std::optional<std::string> requoted;
                 if (style == FYSS_SINGLE_QUOTED) requoted = single_line_single_quoted_text(ev->scalar.value, text);
                 if (requoted) value = *requoted;
+                if ((style == FYSS_LITERAL || style == FYSS_FOLDED) && is_empty_block_stand_in(value)) value = {};
                 YamlValue resolved;
                 if (tag.substr(0, kCoreTagPrefix.size()) == kCoreTagPrefix) {
                     auto r = resolve_core_tagged(tag.substr(kCoreTagPrefix.size()), value, mark);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "support/json.h"
+#include "support/unicode_text.h"
 #include "support/yaml_value.h"
 
 namespace qs {
@@ -30,7 +31,9 @@ bool has_control(std::string_view s, bool allow_line_breaks) {
 // Whether the text can stand as a plain scalar and still read back as the same text.
 bool can_be_plain(std::string_view s) {
     if (s.empty() || has_control(s, false)) return false;
-    if (s.front() == ' ' || s.back() == ' ' || s.front() == '\t' || s.back() == '\t') return false;
+    // Composing the note trims the white space that ends the YAML text, so a plain text that
+    // ends the block would lose its own; any Unicode white space at either end is quoted.
+    if (trim_white_space(s).size() != s.size()) return false;
     if (is_indicator(s.front())) {
         // "-", "?" and ":" may start a plain scalar when a non-space follows.
         bool safe_start = (s.front() == '-' || s.front() == '?' || s.front() == ':') && s.size() > 1 && s[1] != ' ';
@@ -132,6 +135,10 @@ bool literal_block(std::string_view s, std::size_t indent, std::string& out) {
     std::size_t trailing = 0;
     while (trailing < s.size() && s[s.size() - 1 - trailing] == '\n') ++trailing;
     if (trailing == s.size()) return false;
+    // Composing the note trims white space that ends the YAML text: extra line breaks kept
+    // with "+" and white space before the last break would be lost when the block ends it.
+    std::string_view content = s.substr(0, s.size() - trailing);
+    if (trailing > 1 || trim_trailing_white_space(content).size() != content.size()) return false;
     std::string header = "|";
     std::size_t first_text = s.find_first_not_of('\n');
     if (first_text != std::string_view::npos && s[first_text] == ' ') header += "2";

@@ -1,2 +1,2 @@
-// Placeholder: embeddings are computed once the Files workspace brings its embedding worker.
-export async function indexNoteEmbeddings(_vaultRoot: string, _relativePaths: string[]): Promise<void> {}
+// The root reaches the embedding client's batch indexing through this module.
+export { indexNoteEmbeddings } from './embeddingClient';

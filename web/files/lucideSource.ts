@@ -1,4 +1,5 @@
-// Reads a "lucide:" image source: the icon name, then optional colour and size.
+// Reads an icon image source: the icon name, then optional colour and size.
+import { decodePercentOrKeep, stripIconScheme } from './iconScheme';
 
 export interface LucideSource {
   name: string;
@@ -7,22 +8,19 @@ export interface LucideSource {
 }
 
 const DEFAULT_COLOR = '#c4b5fd';
-const DEFAULT_SIZE = 16;
+const MIN_SIZE = 12;
+const MAX_SIZE = 48;
 
-export function parseLucideSource(src: string): LucideSource {
-  const rest = src.trim().replace(/^lucide:(\/\/)?/i, '');
-  const [rawName, query = ''] = rest.split('?', 2);
-  let name = rawName;
-  try {
-    name = decodeURIComponent(rawName);
-  } catch {
-    /* keep the raw name */
-  }
-  const params = new URLSearchParams(query);
-  const size = Number(params.get('size'));
+export function parseLucideSource(src: string, defaultSize = 16): LucideSource {
+  const rest = stripIconScheme(src);
+  const cut = rest.indexOf('?');
+  const rawName = cut < 0 ? rest : rest.slice(0, cut);
+  const params = new URLSearchParams(cut < 0 ? '' : rest.slice(cut + 1));
+  const sizeText = params.get('size')?.trim() ?? '';
+  const size = sizeText === '' ? NaN : Number(sizeText);
   return {
-    name: name.trim(),
+    name: decodePercentOrKeep(rawName.trim()).trim(),
     color: params.get('color')?.trim() || DEFAULT_COLOR,
-    size: Number.isFinite(size) && size > 0 ? Math.min(48, Math.max(12, size)) : DEFAULT_SIZE,
+    size: Number.isFinite(size) ? Math.min(MAX_SIZE, Math.max(MIN_SIZE, size)) : defaultSize,
   };
 }

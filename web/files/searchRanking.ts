@@ -65,16 +65,43 @@ export function entriesWithAncestors(entries: readonly VaultEntry[], notePaths: 
   });
 }
 
+// The sidebar asks for the same listing's name matches several times per keystroke (the tree,
+// the count, the ranking), so the lower-cased names and the last few answers stay with the listing.
+const lowerNamesOf = new WeakMap<readonly VaultEntry[], string[]>();
+const nameMatchesOf = new WeakMap<readonly VaultEntry[], Map<string, VaultEntry[]>>();
+const KEPT_NAME_ANSWERS = 8;
+
+function lowerNames(entries: readonly VaultEntry[]): string[] {
+  let names = lowerNamesOf.get(entries);
+  if (!names) {
+    names = entries.map((e) => e.name.toLowerCase());
+    lowerNamesOf.set(entries, names);
+  }
+  return names;
+}
+
 export function filterEntriesByName(entries: readonly VaultEntry[], text: string): VaultEntry[] {
   const words = searchWords(text);
   if (words.length === 0) return [...entries];
+  const key = words.join(' ');
+  let answers = nameMatchesOf.get(entries);
+  const known = answers?.get(key);
+  if (known) return [...known];
+  const names = lowerNames(entries);
   const matching = new Set<string>();
-  for (const e of entries) {
+  for (let i = 0; i < entries.length; i++) {
+    const e = entries[i];
     if (e.entryType !== 'markdown' || !isSearchableEntry(e)) continue;
-    const name = e.name.toLowerCase();
-    if (words.every((w) => name.includes(w))) matching.add(normalizePath(e.relativePath));
+    if (words.every((w) => names[i].includes(w))) matching.add(normalizePath(e.relativePath));
   }
-  return entriesWithAncestors(entries, matching);
+  const result = entriesWithAncestors(entries, matching);
+  if (!answers) {
+    answers = new Map();
+    nameMatchesOf.set(entries, answers);
+  }
+  if (answers.size >= KEPT_NAME_ANSWERS) answers.delete(answers.keys().next().value!);
+  answers.set(key, result);
+  return [...result];
 }
 
 export function nameMatchEntries(entries: readonly VaultEntry[], text: string): VaultEntry[] {

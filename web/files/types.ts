@@ -33,3 +33,13 @@ export interface SearchSettingControls {
   showFileIndexMetadata: boolean;
   onSetShowFileIndexMetadata(value: boolean): void;
 }
+
+/** The search settings the Files workspace and its sidebar take, with the one setter they use. */
+export interface SearchTuningProps {
+  semanticStrictness: SemanticStrictness;
+  onSetSemanticStrictness(value: SemanticStrictness): void;
+  showSemanticDebugScores: boolean;
+  showSearchMatchBadges: boolean;
+  semanticThresholdBias: number;
+  semanticMaxExpansion: number;
+}

@@ -1,4 +1,14 @@
-// Placeholder memory-pack onboarding dialog with the props the frame passes.
+// "Boost your AI memory": shown once after a new vault is prepared; tick packs and download them.
+import { Loader2 } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { installPack } from './installedPacks';
+import { MemoryPackList } from './MemoryPackList';
+import { hasPackChatStart } from './packChatStart';
+import { confirmReinstall, onboardingInstalledMessage } from './packMessages';
+import { PackCatalogStatus, PackDialogFrame } from './PackViewParts';
+import { useInstalledPacks, usePackCatalog } from './usePackViews';
+import './packs.css';
+
 export interface MemoryPackOnboardingDialogProps {
   open: boolean;
   vaultRoot: string;
@@ -7,17 +17,99 @@ export interface MemoryPackOnboardingDialogProps {
   onStartPackInChat(packId: string): void;
 }
 
-export function MemoryPackOnboardingDialog({ open, onClose }: MemoryPackOnboardingDialogProps) {
+export function MemoryPackOnboardingDialog({ open, vaultRoot, onClose, onInstalled, onStartPackInChat }: MemoryPackOnboardingDialogProps) {
+  const active = open && vaultRoot.trim() !== '';
+  const catalog = usePackCatalog(active);
+  const { installed, refresh } = useInstalledPacks(vaultRoot, active);
+  const [order, setOrder] = useState<string[]>([]);
+  const [installing, setInstalling] = useState(false);
+  const [busyPackId, setBusyPackId] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (active) setOrder([]);
+  }, [active]);
+
   if (!open) return null;
+
+  const toggle = (id: string) => setOrder((o) => (o.includes(id) ? o.filter((x) => x !== id) : [...o, id]));
+
+  const downloadSelected = async () => {
+    if (vaultRoot.trim() === '' || order.length === 0) {
+      onClose();
+      return;
+    }
+    setInstalling(true);
+    catalog.setError(null);
+    let total = 0;
+    try {
+      for (const id of order) {
+        const entry = catalog.packs.find((p) => p.id === id);
+        if (!entry) continue;
+        const wasInstalled = Object.prototype.hasOwnProperty.call(installed, id);
+        if (wasInstalled && !(await confirmReinstall(entry.label))) continue;
+        setBusyPackId(id);
+        const result = await installPack(vaultRoot, entry, { force: wasInstalled });
+        total += result.filesAdded.length;
+      }
+    } catch (e) {
+      catalog.setError(e instanceof Error ? e.message : String(e));
+      setBusyPackId(null);
+      setInstalling(false);
+      return;
+    }
+    setBusyPackId(null);
+    setInstalling(false);
+    await refresh();
+    onInstalled(onboardingInstalledMessage(total));
+    onClose();
+    if (order.length === 1 && hasPackChatStart(order[0])) onStartPackInChat(order[0]);
+  };
+
+  const count = order.length;
   return (
-    <div className="qv-overlay layer-310" role="dialog" aria-modal="true" aria-label="Memory packs">
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Skip for now" onClick={onClose} />
-      <div className="qv-modal placeholder-modal">
-        <p className="qv-muted">Memory packs are not available yet.</p>
-        <button type="button" className="qv-button" onClick={onClose}>
-          Skip for now
-        </button>
-      </div>
-    </div>
+    <PackDialogFrame
+      title="Boost your AI memory"
+      intro={
+        <>
+          We recommend <strong>Brand kit</strong> to start. After download, Chat opens with a guided conversation—just press
+          Send.
+        </>
+      }
+      onBackdrop={onClose}
+      footer={
+        <>
+          <button type="button" className="qv-button" disabled={installing} onClick={onClose}>
+            Skip for now
+          </button>
+          <button
+            type="button"
+            className="qv-button qv-button-primary"
+            disabled={installing || catalog.loading || count === 0}
+            onClick={() => void downloadSelected()}
+          >
+            {installing ? (
+              <>
+                <Loader2 size={14} className="spin" aria-hidden="true" /> Downloading…
+              </>
+            ) : count === 0 ? (
+              'Download selected'
+            ) : (
+              `Download selected (${count})`
+            )}
+          </button>
+        </>
+      }
+    >
+      <PackCatalogStatus error={catalog.error} loading={catalog.loading} loadingText="Loading packs…">
+        <MemoryPackList
+          packs={catalog.packs}
+          installed={installed}
+          selected={new Set(order)}
+          onToggle={toggle}
+          busyPackId={busyPackId}
+          disabled={installing}
+        />
+      </PackCatalogStatus>
+    </PackDialogFrame>
   );
 }

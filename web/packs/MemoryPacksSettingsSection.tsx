@@ -1,4 +1,10 @@
-// Placeholder memory-packs block with the props the Settings dialog passes.
+// The "Memory packs" block of Chat Settings: every catalogue pack with Install / Re-install and
+// Start in chat.
+import { MemoryPackList } from './MemoryPackList';
+import { PackCatalogStatus } from './PackViewParts';
+import { useInstalledPacks, useOnePackInstall, usePackCatalog } from './usePackViews';
+import './packs.css';
+
 export interface MemoryPacksSettingsSectionProps {
   vaultRoot: string;
   onToast(message: string): void;
@@ -6,7 +12,37 @@ export interface MemoryPacksSettingsSectionProps {
   onStartPackInChat(packId: string): void;
 }
 
-export function MemoryPacksSettingsSection({ vaultRoot }: MemoryPacksSettingsSectionProps) {
-  if (vaultRoot === '') return <p className="qv-muted">Choose your library folder during setup first to install memory packs.</p>;
-  return <p className="qv-muted">Memory packs are not available yet.</p>;
+export function MemoryPacksSettingsSection({ vaultRoot, onToast, onInstalled, onStartPackInChat }: MemoryPacksSettingsSectionProps) {
+  const catalog = usePackCatalog(true);
+  const { installed, refresh } = useInstalledPacks(vaultRoot, true);
+  const { busyPackId, installOne } = useOnePackInstall({
+    vaultRoot,
+    installed,
+    refresh,
+    setError: catalog.setError,
+    onToast,
+    noVaultToast: 'Choose your library folder first.',
+    onInstalled,
+  });
+  if (vaultRoot.trim() === '')
+    return <p className="qv-muted">Choose your library folder during setup first to install memory packs.</p>;
+  return (
+    <div className="qv-pack-section">
+      <p className="qv-muted">
+        Install a pack, then tap <strong>Start in chat</strong> — we open Chat with the guide attached and a ready-made
+        first message. Press Send to begin. All packs are free.
+      </p>
+      <PackCatalogStatus error={catalog.error} loading={catalog.loading} loadingText="Loading catalog…">
+        <MemoryPackList
+          packs={catalog.packs}
+          installed={installed}
+          busyPackId={busyPackId}
+          disabled={busyPackId !== null}
+          showInstallButtons
+          onInstallOne={(entry) => void installOne(entry)}
+          onStartInChat={(entry) => onStartPackInChat(entry.id)}
+        />
+      </PackCatalogStatus>
+    </div>
+  );
 }

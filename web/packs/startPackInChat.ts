@@ -1,9 +1,14 @@
-// Placeholder: until the pack library lands, no pack has a guided chat.
-export type StartPackInChatResult =
-  | { ok: true; paths: string[]; starterMessage: string }
-  | { ok: false; reason: 'no_vault' | 'no_session' | 'not_installed' };
+// "Start in chat" for a kit: the notes to attach and the first message, or why there are none.
+import { readMaxContextFiles } from '../chat/chatPreferences';
+import { hasPackChatStart, resolvePackChatStart, type StartPackInChatResult } from './packChatStart';
 
-export async function startPackInChat(vaultRoot: string | null, _packId: string): Promise<StartPackInChatResult> {
-  if (!vaultRoot || vaultRoot.trim() === '') return { ok: false, reason: 'no_vault' };
-  return { ok: false, reason: 'no_session' };
+export type { StartPackInChatResult } from './packChatStart';
+
+export async function startPackInChat(vaultRoot: string | null, packId: string): Promise<StartPackInChatResult> {
+  const root = (vaultRoot ?? '').trim();
+  if (root === '') return { ok: false, reason: 'no_vault' };
+  if (!hasPackChatStart(packId)) return { ok: false, reason: 'no_session' };
+  const start = await resolvePackChatStart(root, packId, readMaxContextFiles());
+  if (!start) return { ok: false, reason: 'not_installed' };
+  return { ok: true, paths: start.paths, starterMessage: start.starterMessage };
 }

@@ -1,5 +1,6 @@
 // The link tests of the document-wide link policy and the display form of a Windows path.
 // Pure text functions: no DOM, no shell.
+import { hasIconScheme } from '../files/iconScheme';
 
 const EXTERNAL_SCHEME = /^(https?:\/\/|mailto:)/i;
 
@@ -13,7 +14,7 @@ export function isInertLocalHref(href: string | null | undefined): boolean {
   const text = href.trim();
   if (text === '' || text === '#') return false;
   if (text.startsWith('#') && !text.includes(':')) return false;
-  if (/^lucide:/i.test(text)) return false;
+  if (hasIconScheme(text)) return false;
   if (isExternalHref(text)) return false;
   return true;
 }

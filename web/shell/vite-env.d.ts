@@ -6,6 +6,9 @@ interface ImportMetaEnv {
   readonly VITE_GATEWAY_URL?: string;
   readonly VITE_MEMORY_PACKS_CATALOG_URL?: string;
   readonly VITE_DASHBOARD_URL?: string;
+  readonly VITE_EMBEDDING_MODEL_ID?: string;
+  readonly VITE_EMBEDDING_MODEL_REVISION?: string;
+  readonly VITE_EMBEDDING_MODEL_HOST?: string;
 }
 
 interface ImportMeta {

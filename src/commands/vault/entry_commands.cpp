@@ -1,5 +1,7 @@
 #include "commands/vault/entry_commands.h"
 
+#include <optional>
+
 #include "commands/vault/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/os_error.h"
@@ -17,15 +19,45 @@ Status verify_inside(const fs::path& path, const fs::path& root, std::string_vie
     return ok_status();
 }
 
+// A link to a file is an entry of its own: renaming, moving or deleting it acts on the link,
+// never on the note it leads to, which keeps its place and its row. `resolved` is the path
+// that the path rules gave; no value when the entry is no such link.
+Result<std::optional<fs::path>> file_link_entry(const std::string& vault_root, std::string_view relative,
+                                                const fs::path& resolved) {
+    std::error_code ec;
+    if (fs::is_directory(fs::status(resolved, ec))) return std::optional<fs::path>();
+    QS_TRY(root, resolve_vault_root(vault_root));
+    QS_TRY(normalized, normalize_relative_path(relative));
+    QS_TRY(joined, join_vault_path(root, normalized));
+    if (!fs::is_symlink(fs::symlink_status(joined, ec))) return std::optional<fs::path>();
+    fs::path folder = real_path(joined.parent_path(), ec);
+    if (ec) return fail(io_error_text(ec));
+    if (!path_lies_inside(folder, root)) return fail(kPathEscapesText);
+    return std::optional<fs::path>(folder / joined.filename());
+}
+
+// The link's old row goes; the new path gets one when the link still leads to a file inside
+// the vault (a relative link may lead elsewhere from its new folder, or nowhere).
+Status reindex_moved_link(const std::string& vault_root, const fs::path& root, std::string_view old_relative,
+                          std::string_view new_relative, const fs::path& new_path) {
+    QS_CHECK(delete_index_row(vault_root, old_relative));
+    std::error_code ec;
+    fs::path real = real_path(new_path, ec);
+    if (ec || !path_lies_inside(real, root) || !fs::is_regular_file(fs::status(real, ec))) return ok_status();
+    return index_vault_file(vault_root, new_relative);
+}
+
 }  // namespace
 
 Result<Unit> create_vault_subfolder(const std::string& vault_root, const std::string& parent_relative,
                                     const std::string& name) {
     QS_TRY(folder_name, validate_folder_name(name));
     std::string relative = child_relative_path(normalize_parent_text(parent_relative), folder_name);
-    if (relative.find("..") != std::string::npos) return fail("Invalid path.");
+    if (relative.find("..") != std::string::npos || relative.find('\0') != std::string::npos)
+        return fail("Invalid path.");
     QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(joined, join_vault_path(root, relative));
+    QS_CHECK(check_outside_program_folder(joined, root));
     if (exists_following_links(joined)) return fail("A file or folder with that name already exists.");
     // No folder may be created through a link that leads out of the vault.
     QS_CHECK(check_write_inside(joined, root));
@@ -43,11 +75,13 @@ Result<Unit> rename_vault_entry(const std::string& vault_root, const std::string
     std::string new_relative = child_relative_path(parent_folder_of(normalized), name);
     QS_TRY(old_path, resolve_in_vault(vault_root, relative_path));
     if (!exists_following_links(old_path)) return fail("That item no longer exists.");
+    QS_TRY(link, file_link_entry(vault_root, relative_path, old_path));
     QS_TRY(new_path, resolve_in_vault(vault_root, new_relative));
     if (exists_following_links(new_path)) return fail("A file or folder with that name already exists.");
-    Status renamed = rename_no_replace(old_path, new_path);
+    Status renamed = rename_no_replace(link.value_or(old_path), new_path);
     if (!renamed.ok()) return fail("Could not rename: " + renamed.error());
     QS_TRY(root, resolve_vault_root(vault_root));
+    if (link) return reindex_moved_link(vault_root, root, relative_path, new_relative, new_path);
     QS_CHECK(verify_inside(new_path, root, "Could not verify rename: "));
     QS_CHECK(reindex_after_move(vault_root, relative_path, new_relative));
     return Unit{};
@@ -59,7 +93,8 @@ Result<Unit> move_vault_entry(const std::string& vault_root, const std::string& 
     QS_TRY(destination, resolve_parent_folder(vault_root, to_parent_relative, kDestinationMessages));
     QS_TRY(source_path, resolve_in_vault(vault_root, source));
     if (!exists_following_links(source_path)) return fail("That item no longer exists.");
-    std::string name = source_path.filename().native();
+    QS_TRY(link, file_link_entry(vault_root, source, source_path));
+    std::string name = link.value_or(source_path).filename().native();
     if (name.empty() || !is_valid_utf8(name)) return fail("Invalid item name.");
     std::string new_relative = child_relative_path(destination.normalized, name);
     if (new_relative == source) return Unit{};
@@ -71,8 +106,9 @@ Result<Unit> move_vault_entry(const std::string& vault_root, const std::string& 
         return fail("Cannot move a folder into itself or its subfolders.");
     QS_TRY(target, resolve_in_vault(vault_root, new_relative));
     if (exists_following_links(target)) return fail("A file or folder with that name already exists there.");
-    Status moved = rename_no_replace(source_path, target);
+    Status moved = rename_no_replace(link.value_or(source_path), target);
     if (!moved.ok()) return fail("Could not move: " + moved.error());
+    if (link) return reindex_moved_link(vault_root, destination.canonical_root, source, new_relative, target);
     QS_CHECK(verify_inside(target, destination.canonical_root, "Could not verify move: "));
     QS_CHECK(reindex_after_move(vault_root, source, new_relative));
     return Unit{};
@@ -86,7 +122,8 @@ Result<Unit> delete_vault_entry(const std::string& vault_root, const std::string
     if (ec) return fail(io_error_text(ec));
     if (!fs::is_directory(status)) {
         QS_TRY(normalized, normalize_relative_path(relative_path));
-        fs::remove(path, ec);
+        QS_TRY(link, file_link_entry(vault_root, normalized, path));
+        fs::remove(link.value_or(path), ec);
         if (ec) return fail("Could not delete file: " + io_error_text(ec));
         if (lower_case(normalized).ends_with(".md")) QS_CHECK(delete_index_row(vault_root, normalized));
         return Unit{};

@@ -174,5 +174,56 @@ TEST(EntryCommands, Delete) {
     });
 }
 
+// A link to a note is an entry of its own: each command acts on the link, the note it leads to
+// stays where it is with its row, and the rows follow the link.
+TEST(EntryCommands, LinksToNotesAreEntriesOfTheirOwn) {
+    auto linked = [](const TempVault& v) {
+        write_note(v, "Notes/target.md", "T");
+        v.mkdir("Archive");
+        fs::create_symlink(v.path("Notes/target.md"), v.path("Notes/link.md"));
+        ASSERT_TRUE(call("rebuild_vault_search_index", args({{"vaultRoot", v.root()}})).ok);
+        ASSERT_EQ(row_ids(v), (std::set<std::string>{"Notes/link.md", "Notes/target.md"}));
+    };
+    auto target_kept = [](const TempVault& v) {
+        EXPECT_EQ(v.read("Notes/target.md"), "T");
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(v.path("Notes/target.md"))));
+    };
+    auto link_at = [target_kept](std::string relative) {
+        return [=](const TempVault& v) {
+            target_kept(v);
+            EXPECT_FALSE(v.exists("Notes/link.md"));
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(v.path(relative))));
+            EXPECT_EQ(v.read(relative), "T");
+            EXPECT_EQ(row_ids(v), (std::set<std::string>{relative, "Notes/target.md"}));
+        };
+    };
+    auto relative_link = [](const TempVault& v) {
+        write_note(v, "Notes/target.md", "T");
+        v.mkdir("Archive");
+        fs::create_symlink("target.md", v.path("Notes/link.md"));
+        ASSERT_TRUE(call("rebuild_vault_search_index", args({{"vaultRoot", v.root()}})).ok);
+    };
+    run_call_table({
+        {"delete removes the link and its row", linked, "delete_vault_entry", del("Notes/link.md"), true, nullptr,
+         [target_kept](const TempVault& v) {
+             target_kept(v);
+             EXPECT_FALSE(v.exists("Notes/link.md"));
+             EXPECT_EQ(row_ids(v), (std::set<std::string>{"Notes/target.md"}));
+         }},
+        {"rename renames the link", linked, "rename_vault_entry",
+         args({{"vaultRoot", "$ROOT"}, {"relativePath", "Notes/link.md"}, {"newName", "renamed.md"}}), true, nullptr,
+         link_at("Notes/renamed.md")},
+        {"move moves the link", linked, "move_vault_entry", mv("Notes/link.md", "Archive"), true, nullptr,
+         link_at("Archive/link.md")},
+        {"a relative link moved away dangles and has no row", relative_link, "move_vault_entry",
+         mv("Notes/link.md", "Archive"), true, nullptr,
+         [target_kept](const TempVault& v) {
+             target_kept(v);
+             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(v.path("Archive/link.md"))));
+             EXPECT_EQ(row_ids(v), (std::set<std::string>{"Notes/target.md"}));
+         }},
+    });
+}
+
 }  // namespace
 }  // namespace qs

@@ -91,6 +91,12 @@ Result<Json> front_matter_json(const YamlValue& value) {
     return Json(nullptr);
 }
 
+Result<YamlValue> read_front_matter_for_edit(std::string_view yaml) {
+    QS_TRY(value, read_yaml(yaml));
+    if (value.untagged().is_mapping()) return YamlValue(value.untagged());
+    return value;
+}
+
 Result<std::string> build_metadata_json(std::string_view note) {
     auto split = split_front_matter(note);
     if (!split) return std::string("{}");

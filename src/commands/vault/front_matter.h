@@ -24,6 +24,10 @@ std::optional<FrontMatterSplit> split_front_matter(std::string_view note);
 // white space.
 std::string compose_note(std::string_view yaml, std::string_view body);
 
+// The front matter as a command that edits it takes it: a tagged mapping is that mapping, its
+// tag dropped, so that the edit keeps every field. Fails with the reader's problem text.
+Result<YamlValue> read_front_matter_for_edit(std::string_view yaml);
+
 // The JSON form of a front-matter value: mapping keys as texts in ascending byte order, the
 // later of two equal key texts winning; non-finite floats null; a tagged value as {"!tag": v}.
 // Fails with "key must be a string" or "float key must be finite (got NaN or +/-inf)".

@@ -1,6 +1,7 @@
 // Marking one master "superseded": prepared in full first, written afterwards.
 #include "commands/vault/front_matter.h"
 #include "commands/vault/master_documents.h"
+#include "commands/vault/note_file.h"
 #include "commands/vault/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/safe_files.h"
@@ -9,10 +10,10 @@ namespace qs {
 
 Result<SupersededNote> prepare_supersede(const std::string& vault_root, const std::string& relative_path) {
     QS_TRY(file, resolve_in_vault(vault_root, relative_path));
-    QS_TRY(text, read_file_text(file));
+    QS_TRY(text, read_note_file(file));
     auto split = split_front_matter(text);
     if (!split) return fail("Could not parse front matter in " + relative_path + " when superseding.");
-    auto parsed = read_yaml(split->yaml);
+    auto parsed = read_front_matter_for_edit(split->yaml);
     if (!parsed.ok()) return fail("Invalid YAML in " + relative_path + ": " + parsed.error());
     YamlValue front_matter = std::move(parsed).value();
     if (front_matter.is_mapping()) front_matter.set("status", YamlValue::text("superseded"));

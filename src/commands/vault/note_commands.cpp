@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "commands/vault/note_file.h"
 #include "commands/vault/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/os_error.h"
@@ -37,12 +38,12 @@ std::string base64(std::string_view bytes) {
 
 Result<std::string> read_vault_markdown_file(const std::string& vault_root, const std::string& relative_path) {
     QS_TRY(path, resolve_in_vault(vault_root, relative_path));
-    return read_file_text(path);
+    return read_note_file(path);
 }
 
 Result<bool> vault_root_is_accessible(const std::string& vault_root) {
     std::string trimmed(trim_white_space(vault_root));
-    if (trimmed.empty()) return false;
+    if (trimmed.empty() || trimmed.find('\0') != std::string::npos) return false;
     std::error_code ec;
     if (!fs::is_directory(fs::status(trimmed, ec))) return false;
     (void)real_path(trimmed, ec);
@@ -64,6 +65,7 @@ Result<std::string> read_vault_image_data_url(const std::string& vault_root, con
 
 Result<Unit> write_vault_markdown_file(const std::string& vault_root, const std::string& relative_path,
                                        const std::string& content) {
+    QS_CHECK(check_note_size(content));
     QS_TRY(path, resolve_in_vault(vault_root, relative_path));
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);

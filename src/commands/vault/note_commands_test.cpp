@@ -137,6 +137,52 @@ TEST(NoteCommands, WriteKeepsThePermissionsOfTheNote) {
     EXPECT_EQ(std::filesystem::status(vault.path("a.md")).permissions(), std::filesystem::perms(0640));
 }
 
+TEST(NoteCommands, NotesWithTheLongestNamesCanBeRewrittenByEveryCommand) {
+    for (std::size_t length : {244u, 255u}) {
+        TempVault vault;
+        const std::string stem(length - 3, 'l');
+        auto created = call("create_vault_markdown_file",
+                            args({{"vaultRoot", vault.root()}, {"parentRelative", ""}, {"name", stem}}));
+        ASSERT_TRUE(created.ok) << length << ": " << created.text;
+        const std::string relative = created.value.get<std::string>();
+        ASSERT_EQ(relative, stem + ".md");
+        const std::string note = "---\ntitle: Plan\n---\nBody\n";
+        struct Step {
+            const char* command;
+            Json args;
+            std::string contains;  // what the file holds afterwards
+        } steps[] = {
+            {"write_vault_markdown_file", args({{"relativePath", relative}, {"content", note}}), "Body"},
+            {"patch_vault_markdown_title",
+             args({{"relativePath", relative}, {"fullContent", note}, {"newTitle", "Renamed"}}), "title: Renamed"},
+            {"set_vault_markdown_searchable", args({{"relativePath", relative}, {"searchable", false}}),
+             "searchable: false"},
+            {"apply_vault_note_details",
+             args({{"relativePath", relative},
+                   {"fullContent", note},
+                   {"frontMatterJson", Json({{"title", stem}, {"owner", "Ann"}}).dump()}}),
+             "owner: Ann"},
+        };
+        for (auto& step : steps) {
+            step.args["vaultRoot"] = vault.root();
+            auto answer = call(step.command, step.args);
+            ASSERT_TRUE(answer.ok) << length << " " << step.command << ": " << answer.text;
+            EXPECT_NE(vault.read(relative).find(step.contains), std::string::npos) << length << " " << step.command;
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(vault.path()))
+            if (!entry.is_directory()) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{relative}) << "no file but the note is left in the folder";
+
+        const std::string exported = vault.root() + "/" + std::string(length - 5, 'E') + ".json";
+        for (const char* content : {"[1]", "[2]"}) {
+            auto answer = call("write_prompt_templates_export_file", args({{"path", exported}, {"content", content}}));
+            ASSERT_TRUE(answer.ok) << length << ": " << answer.text;
+        }
+        EXPECT_EQ(vault.read(exported.substr(vault.root().size() + 1)), "[2]");
+    }
+}
+
 TEST(NoteCommands, CreateNewNote) {
     auto create = [](const char* parent, const char* name) {
         return args({{"vaultRoot", "$ROOT"}, {"parentRelative", parent}, {"name", name}});

@@ -77,7 +77,7 @@ Result<SavedNote> apply_vault_note_details(const std::string& vault_root, const 
     std::string body = split ? split->body : full_content;
     YamlValue mapping = YamlValue::mapping();
     if (split) {
-        QS_TRY(read, read_yaml(split->yaml));
+        QS_TRY(read, read_front_matter_for_edit(split->yaml));
         if (read.is_mapping()) mapping = std::move(read);
     }
     merge_fields(mapping, fields);

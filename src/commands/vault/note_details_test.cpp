@@ -181,5 +181,106 @@ TEST(NoteDetails, NeverWritesOutsideTheVaultThroughALink) {
     EXPECT_EQ(v.read("a.md"), "x");
 }
 
+// Every text a details save writes comes back the same from the file and from the index, also
+// where it ends the front matter, whose trailing white space the composition trims.
+TEST(NoteDetails, SavedTextsReadBackUnchangedWhereverTheyStand) {
+    const char* white_space[] = {"\t", "\n", "\x0B", "\x0C", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+                                 "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+                                 "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
+                                 "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+                                 "\xE3\x80\x80"};
+    std::vector<std::string> texts = {
+        "x\n\ny\n\n", "x\n", "x\n\n", "\n", "\n\n", "x \n", "x\ny \n", "a\xC2\xA0\nb", "a\nb\xE3\x80\x80\n", " \nx",
+        "yes", "No", "on", "OFF", "y", "~", "null", "true", "", "12", "-7", "1.5", "0x1F", "0o7", "1e3", ".inf", "007",
+        "- x", "-", "? x", ": x", "x:", "#", "a #b", "&a", "*a", "!t", "|", ">", "'", "\"", "%x", "@x", "`x", "[x]",
+        "{x}", "a, b", "a: b", "---", "..."};
+    for (const char* ws : white_space) {
+        texts.push_back(std::string(ws) + "x");
+        texts.push_back("x" + std::string(ws));
+        texts.push_back(ws);
+    }
+    for (const auto& t : texts) {
+        // Once as the last value of the block and once as the last item of its last list.
+        for (const Json& fields : {Json{{"title", "T"}, {"zz", t}}, Json{{"title", "T"}, {"aa", t}, {"zz", {t}}}}) {
+            SCOPED_TRACE("[" + t + "] " + fields.dump());
+            TempVault v;
+            const std::string note = "---\ntitle: T\nsource: manual\ndate: d\n---\nBody\n";
+            v.write("t.md", note);
+            auto a = details(v, "t.md", note, fields.dump());
+            ASSERT_TRUE(a.ok) << a.message();
+            Json expected = fields;
+            expected["source"] = "manual";
+            expected["date"] = "d";
+            auto read = testing::call("read_vault_markdown_file", {{"vaultRoot", v.root()}, {"relativePath", "t.md"}});
+            ASSERT_TRUE(read.ok) << read.message();
+            auto rows = testing::index_metadata(v.root());
+            ASSERT_EQ(rows.count("t.md"), 1u);
+            // Key order aside: the index keeps its keys sorted.
+            EXPECT_EQ(nlohmann::json::parse(rows["t.md"]), nlohmann::json::parse(expected.dump()))
+                << read.value.get<std::string>();
+        }
+    }
+}
+
+// The reader takes an empty or nearly empty block scalar as the text it holds, at the end of
+// the front matter as well as inside it, and a details save keeps that text.
+TEST(NoteDetails, EmptyBlockScalarsReadAsTheirText) {
+    struct Case {
+        std::string yaml;  // between the markers
+        std::string notes;
+    } cases[] = {
+        {"notes: |", ""},           {"notes: |+", ""},          {"notes: |-", ""},          {"notes: >", ""},
+        {"notes: >+", ""},          {"notes: |\n", ""},         {"notes: |+\n", ""},        {"notes: |-\n", ""},
+        {"notes: >\n", ""},         {"notes: >+\n", ""},        {"notes: |+\n\n", "\n"},    {"notes: >+\n\n", "\n"},
+        {"notes: |\n\n", ""},       {"notes: |\nafter: 1", ""}, {"notes: |+\nafter: 1", ""}, {"notes: |-\nafter: 1", ""},
+        {"notes: >\nafter: 1", ""}, {"notes: >+\nafter: 1", ""}, {"notes: |+\n\nafter: 1", "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaml);
+        TempVault v;
+        const std::string note = "---\ntitle: T\n" + c.yaml + "\n---\nBody\n";
+        ASSERT_TRUE(testing::call("write_vault_markdown_file",
+                                  {{"vaultRoot", v.root()}, {"relativePath", "t.md"}, {"content", note}})
+                        .ok);
+        auto rows = testing::index_metadata(v.root());
+        ASSERT_EQ(rows.count("t.md"), 1u);
+        Json metadata = Json::parse(rows["t.md"]);
+        EXPECT_EQ(metadata["notes"], c.notes);
+
+        auto a = details(v, "t.md", note, R"({"title":"T","date":"d"})");
+        ASSERT_TRUE(a.ok) << a.message();
+        EXPECT_EQ(v.read("t.md").find("\\0"), std::string::npos) << v.read("t.md");
+        EXPECT_EQ(Json::parse(testing::index_metadata(v.root())["t.md"])["notes"], c.notes) << v.read("t.md");
+    }
+}
+
+// A tagged mapping is the note's fields: each command that edits front matter keeps them all.
+TEST(NoteDetails, EditsOfATaggedMappingKeepEveryField) {
+    const std::string note = "---\n!meta\ntitle: Plan\ntags: [a, b]\nowner: Ann\n---\nBody\n";
+    struct Case {
+        const char* command;
+        Json args;
+        std::string text;  // the file afterwards
+    } cases[] = {
+        {"apply_vault_note_details", {{"fullContent", note}, {"frontMatterJson", R"({"title":"Plan","date":"d"})"}},
+         "---\ntitle: Plan\ntags:\n- a\n- b\nowner: Ann\ndate: d\nsource: manual\n---\n\nBody\n"},
+        {"patch_vault_markdown_title", {{"fullContent", note}, {"newTitle", "Next"}},
+         "---\ntitle: Next\ntags:\n- a\n- b\nowner: Ann\n---\n\nBody\n"},
+        {"set_vault_markdown_searchable", {{"searchable", false}},
+         "---\ntitle: Plan\ntags:\n- a\n- b\nowner: Ann\nsearchable: false\n---\n\nBody\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempVault v;
+        v.write("plan.md", note);
+        c.args["vaultRoot"] = v.root();
+        c.args["relativePath"] = "plan.md";
+        auto a = testing::call(c.command, c.args);
+        ASSERT_TRUE(a.ok) << a.message();
+        EXPECT_EQ(v.read("plan.md"), c.text);
+        EXPECT_EQ(Json::parse(testing::index_metadata(v.root())["plan.md"])["owner"], "Ann");
+    }
+}
+
 }  // namespace
 }  // namespace qs

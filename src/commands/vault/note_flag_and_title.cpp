@@ -1,6 +1,7 @@
 // The two commands that change one front-matter key of a note and leave the rest as it is.
 #include "commands/vault/front_matter.h"
 #include "commands/vault/note_detail_commands.h"
+#include "commands/vault/note_file.h"
 #include "commands/vault/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/safe_files.h"
@@ -32,7 +33,7 @@ Result<Unit> patch_vault_markdown_title(const std::string& vault_root, const std
     auto split = split_front_matter(full_content);
     if (!split)
         return fail("This file has no file details block yet. Use \u201c" "Edit file details\u2026\u201d to add one.");
-    QS_TRY(front_matter, read_yaml(split->yaml));
+    QS_TRY(front_matter, read_front_matter_for_edit(split->yaml));
     if (!front_matter.is_mapping()) front_matter = YamlValue::mapping();
     front_matter.set("title", YamlValue::text(title));
     auto yaml = write_yaml(front_matter);
@@ -45,10 +46,10 @@ Result<Unit> patch_vault_markdown_title(const std::string& vault_root, const std
 Result<Unit> set_vault_markdown_searchable(const std::string& vault_root, const std::string& relative_path,
                                            bool searchable) {
     QS_TRY(file, resolve_in_vault(vault_root, relative_path));
-    QS_TRY(text, read_file_text(file));
+    QS_TRY(text, read_note_file(file));
     auto split = split_front_matter(text);
     if (!split) return fail("This file has no YAML front matter. Use Classified save or add a --- block.");
-    auto parsed = read_yaml(split->yaml);
+    auto parsed = read_front_matter_for_edit(split->yaml);
     if (!parsed.ok()) return fail("Invalid YAML in front matter: " + parsed.error());
     YamlValue front_matter = std::move(parsed).value();
     if (is_current_master_ignoring_case(front_matter) && !searchable)

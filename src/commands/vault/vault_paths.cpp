@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "commands/vault_index/vault_index_db.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
@@ -18,20 +19,42 @@ std::string with_forward_slashes(std::string_view text) {
 
 bool holds_double_dot(std::string_view text) { return text.find("..") != std::string_view::npos; }
 
+// The program's own folder holds the vault index: no note or entry command may reach into it,
+// by its name or through a link, or a note write could replace the database.
+bool reaches_program_folder(const fs::path& path, const fs::path& canonical_root) {
+    fs::path own = canonical_root / kVaultIndexFolder;
+    std::error_code ec;
+    fs::path own_real = real_path(own, ec);
+    auto inside_own = [&](const fs::path& p) {
+        return path_lies_inside(p, own) || (!ec && path_lies_inside(p, own_real));
+    };
+    if (inside_own(path)) return true;
+    fs::path existing = path;
+    std::error_code walk_ec;
+    while (!fs::exists(fs::symlink_status(existing, walk_ec)) && existing.has_relative_path())
+        existing = existing.parent_path();
+    fs::path real = real_path(existing, walk_ec);
+    return !walk_ec && inside_own(real);
+}
+
 }  // namespace
 
 Result<std::string> normalize_relative_path(std::string_view relative) {
     std::string_view trimmed = trim_white_space(relative);
     if (trimmed.empty()) return fail("Path is empty.");
     std::string normalized = with_forward_slashes(trimmed);
-    if (holds_double_dot(normalized)) return fail("Invalid path.");
+    // The system would cut the path at a NUL and act on another file.
+    if (holds_double_dot(normalized) || normalized.find('\0') != std::string::npos) return fail("Invalid path.");
     return normalized;
 }
 
 Result<fs::path> resolve_vault_root(const std::string& vault_root) {
     std::error_code ec;
-    fs::path canonical = vault_root.empty() ? fs::path() : real_path(fs::path(vault_root), ec);
+    // A NUL would cut the folder's name short, and another folder would be used in its place.
+    bool holds_nul = vault_root.find('\0') != std::string::npos;
+    fs::path canonical = vault_root.empty() || holds_nul ? fs::path() : real_path(fs::path(vault_root), ec);
     if (vault_root.empty()) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (holds_nul) ec = std::make_error_code(std::errc::invalid_argument);
     if (ec) return fail("That folder is not accessible: " + io_error_text(ec));
     return canonical;
 }
@@ -58,6 +81,7 @@ Result<fs::path> resolve_in_vault(const std::string& vault_root, std::string_vie
     QS_TRY(normalized, normalize_relative_path(relative));
     QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(joined, join_vault_path(root, normalized));
+    if (reaches_program_folder(joined, root)) return fail("Invalid path.");
     std::error_code ec;
     if (fs::exists(fs::status(joined, ec))) {
         fs::path canonical = real_path(joined, ec);
@@ -70,6 +94,11 @@ Result<fs::path> resolve_in_vault(const std::string& vault_root, std::string_vie
     // nothing can be created through one.
     QS_CHECK(check_write_inside(joined, root));
     return joined;
+}
+
+Status check_outside_program_folder(const fs::path& path, const fs::path& canonical_root) {
+    if (reaches_program_folder(path, canonical_root)) return fail("Invalid path.");
+    return ok_status();
 }
 
 Result<std::string> validate_folder_name(std::string_view name) {
@@ -92,10 +121,11 @@ std::string normalize_parent_text(std::string_view parent) {
 Result<ResolvedParent> resolve_parent_folder(const std::string& vault_root, std::string_view parent,
                                              const ParentFolderMessages& messages) {
     std::string normalized = normalize_parent_text(parent);
-    if (holds_double_dot(normalized)) return fail(messages.invalid);
+    if (holds_double_dot(normalized) || normalized.find('\0') != std::string::npos) return fail(messages.invalid);
     QS_TRY(root, resolve_vault_root(vault_root));
     if (!normalized.empty()) {
         QS_TRY(joined, join_vault_path(root, normalized));
+        if (reaches_program_folder(joined, root)) return fail(messages.invalid);
         std::error_code ec;
         if (!fs::is_directory(fs::status(joined, ec))) return fail(messages.missing);
     }

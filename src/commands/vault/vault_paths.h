@@ -25,6 +25,10 @@ Result<fs::path> join_vault_path(const fs::path& canonical_root, std::string_vie
 // path, the joined path of a new one (whose deepest existing ancestor must lie inside as well).
 Result<fs::path> resolve_in_vault(const std::string& vault_root, std::string_view relative);
 
+// "Invalid path." for a path inside the vault's own index folder, named so or reached through a
+// link; resolve_in_vault and resolve_parent_folder refuse such paths already.
+Status check_outside_program_folder(const fs::path& path, const fs::path& canonical_root);
+
 // The trimmed single name; "Folder name is empty.", "Use a single folder name without slashes."
 // or "Invalid folder name.".
 Result<std::string> validate_folder_name(std::string_view name);

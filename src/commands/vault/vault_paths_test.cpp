@@ -126,5 +126,35 @@ TEST(VaultPaths, ParentFolderRules) {
     });
 }
 
+// The system reads a path only up to its first NUL; a path holding one would name another file
+// or folder than the one given, so it is refused wherever it comes in.
+TEST(VaultPaths, ANulCharacterIsRefusedInEveryPathArgument) {
+    const std::string nul("\0", 1);
+    auto other_file = [](const TempVault& v) {
+        v.write("a", "another file");
+        v.mkdir("sub");
+    };
+    auto untouched = [](const TempVault& v) { EXPECT_EQ(v.read("a"), "another file"); };
+    const std::string not_accessible = "That folder is not accessible: Invalid argument (os error 22)";
+    run_call_table({
+        {"vault root", other_file, "write_vault_markdown_file",
+         args({{"vaultRoot", "$ROOT/sub" + nul + "x"}, {"relativePath", "n.md"}, {"content", "x"}}), false,
+         not_accessible, [](const TempVault& v) { EXPECT_FALSE(v.exists("sub/n.md")); }},
+        {"vault root of a listing", other_file, "list_vault_entries", args({{"vaultRoot", "$ROOT" + nul + "x"}}), false,
+         not_accessible},
+        {"vault root asked about", other_file, "vault_root_is_accessible", args({{"vaultRoot", "$ROOT" + nul + "x"}}),
+         true, false},
+        {"relative path", other_file, "write_vault_markdown_file",
+         args({{"vaultRoot", "$ROOT"}, {"relativePath", "a" + nul + ".md"}, {"content", "x"}}), false, "Invalid path.",
+         untouched},
+        {"parent folder", other_file, "create_vault_markdown_file",
+         args({{"vaultRoot", "$ROOT"}, {"parentRelative", "sub" + nul + "x"}, {"name", "n"}}), false,
+         "Invalid parent folder.", [](const TempVault& v) { EXPECT_FALSE(v.exists("sub/n.md")); }},
+        {"parent of a new folder", other_file, "create_vault_subfolder",
+         args({{"vaultRoot", "$ROOT"}, {"parentRelative", "sub" + nul + "x"}, {"name", "n"}}), false, "Invalid path.",
+         [](const TempVault& v) { EXPECT_FALSE(v.exists("sub/n")); }},
+    });
+}
+
 }  // namespace
 }  // namespace qs

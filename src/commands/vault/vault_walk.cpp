@@ -29,7 +29,19 @@ Status walk_vault(const fs::path& canonical_root, const fs::path& start, const V
     FolderId start_id;
     if (folder_id(start, start_id)) seen.insert(start_id);
     std::vector<fs::path> pending{start};
-    while (!pending.empty()) {
+    // Folder links wait until every folder reachable without one has been seen, so that a folder
+    // reached both ways is walked under its own path, whatever the order of the listing.
+    std::vector<fs::path> linked;
+    while (!pending.empty() || !linked.empty()) {
+        if (pending.empty()) {
+            fs::path link = std::move(linked.back());
+            linked.pop_back();
+            FolderId id;
+            if (folder_id(link, id) && !seen.insert(id).second) continue;
+            pending.push_back(link);
+            QS_CHECK(visit(link, true));
+            continue;
+        }
         fs::path folder = std::move(pending.back());
         pending.pop_back();
         std::error_code ec;
@@ -47,7 +59,8 @@ Status walk_vault(const fs::path& canonical_root, const fs::path& start, const V
                 if (is_link) {
                     std::error_code canon_ec;
                     fs::path target = real_path(entry.path(), canon_ec);
-                    if (canon_ec || !path_lies_inside(target, canonical_root)) continue;
+                    if (!canon_ec && path_lies_inside(target, canonical_root)) linked.push_back(entry.path());
+                    continue;
                 }
                 FolderId id;
                 if (folder_id(entry.path(), id) && !seen.insert(id).second) continue;

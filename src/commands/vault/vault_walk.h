@@ -1,7 +1,8 @@
 #pragma once
 // The one folder walk of the vault: a stack of folders, the folder pushed last visited next,
-// entries in the order the system lists them. It never leaves the vault and never loops:
-// a followed folder link must lead inside the vault, and no folder is visited twice.
+// entries in the order the system lists them, followed folder links only once no folder is
+// left that can be reached without one. It never leaves the vault and never loops: a followed
+// folder link must lead inside the vault, and no folder is visited twice.
 #include <filesystem>
 #include <functional>
 

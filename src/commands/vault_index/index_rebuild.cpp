@@ -1,7 +1,9 @@
-// Both operations walk the whole vault first and then write every row on one connection in
-// one transaction: a failure on the way leaves the table exactly as it was, and a note that
-// cannot be indexed (unreadable, not UTF-8, a name the path rules refuse, a link leading out
-// of the vault) is passed over so that the rest of the vault is still indexed.
+// Both operations walk and read the whole vault first and then write every row on one
+// connection in one transaction: a failure on the way leaves the table exactly as it was, the
+// write lock is held only while the rows are written (other calls wait for it no longer than
+// that), and a note that cannot be indexed (unreadable, not UTF-8, too large, not a file, a name
+// the path rules refuse, a link leading out of the vault) is passed over so that the rest of
+// the vault is still indexed.
 #include "commands/vault_index/index_rebuild.h"
 
 #include <vector>
@@ -31,30 +33,33 @@ Result<std::vector<std::string>> collect_notes(const fs::path& root) {
 
 struct PreparedVault {
     sqlite::Database db;
-    std::vector<std::string> notes;
+    std::vector<IndexRow> rows;
 };
 
-Result<PreparedVault> open_and_walk(const std::string& vault_root) {
+Result<PreparedVault> open_and_read(const std::string& vault_root) {
     QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(db, open_migrated_vault_index(vault_root));
     QS_TRY(notes, collect_notes(root));
-    return PreparedVault{std::move(db), std::move(notes)};
+    std::vector<IndexRow> rows;
+    for (const auto& note : notes) {
+        auto row = prepare_index_row(vault_root, note);
+        if (row.ok() && row.value()) rows.push_back(std::move(*row.value()));
+    }
+    return PreparedVault{std::move(db), std::move(rows)};
 }
 
 }  // namespace
 
 Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root) {
-    QS_TRY(vault, open_and_walk(vault_root));
+    QS_TRY(vault, open_and_read(vault_root));
     auto tx = sqlite::Transaction::begin(vault.db, sqlite::TransactionMode::Immediate);
     if (!tx.ok()) return fail("Could not clear vault index: " + tx.error());
     Status cleared = vault.db.exec("DELETE FROM documents");
     if (!cleared.ok()) return fail("Could not clear vault index: " + cleared.error());
     IndexRowWriter writer(vault.db);
     std::uint32_t count = 0;
-    for (const auto& note : vault.notes) {
-        auto row = prepare_index_row(vault_root, note);
-        if (!row.ok() || !row.value()) continue;
-        QS_CHECK(writer.write(*row.value()));
+    for (const auto& row : vault.rows) {
+        QS_CHECK(writer.write(row));
         ++count;
     }
     Status committed = tx->commit();
@@ -63,7 +68,7 @@ Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root) 
 }
 
 Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_root) {
-    QS_TRY(vault, open_and_walk(vault_root));
+    QS_TRY(vault, open_and_read(vault_root));
     auto tx = sqlite::Transaction::begin(vault.db, sqlite::TransactionMode::Immediate);
     if (!tx.ok()) return fail("Could not update body_text: " + tx.error());
     auto update = vault.db.prepare(
@@ -71,10 +76,7 @@ Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_r
         "WHERE id = ?4");
     IndexRowWriter writer(vault.db);
     std::uint32_t count = 0;
-    for (const auto& note : vault.notes) {
-        auto row = prepare_index_row(vault_root, note);
-        if (!row.ok() || !row.value()) continue;
-        const IndexRow& r = *row.value();
+    for (const IndexRow& r : vault.rows) {
         Status updated = update.ok() ? Status(ok_status()) : Status(fail(update.error()));
         if (update.ok()) {
             update->reset();

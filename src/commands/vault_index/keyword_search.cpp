@@ -1,8 +1,13 @@
 #include "commands/vault_index/keyword_search.h"
 
+#include <algorithm>
+
+#include "commands/vault/note_file.h"
 #include "commands/vault/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
+#include "commands/vault_index/search_snapshot.h"
 #include "commands/vault_index/vault_index_db.h"
+#include "support/parallel_for.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
 
@@ -20,7 +25,7 @@ struct Candidate {
 std::optional<std::string> search_text_from_file(const std::string& vault_root, const std::string& id) {
     auto path = resolve_in_vault(vault_root, id);
     if (!path.ok()) return std::nullopt;
-    auto text = read_file_text(*path);
+    auto text = read_note_file(*path);
     if (!text.ok()) return std::nullopt;
     return build_body_text(*text);
 }
@@ -34,13 +39,22 @@ std::vector<std::string> keyword_terms(std::string_view query) {
     return terms;
 }
 
-Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency(const std::string& vault_root,
-                                                                      const std::string& query,
-                                                                      const std::optional<std::uint32_t>& limit) {
-    std::vector<std::string> terms = keyword_terms(query);
-    if (terms.empty() || terms.size() > 3) return std::vector<VaultSearchHit>{};
+namespace {
 
-    QS_TRY(db, open_migrated_vault_index(vault_root));
+std::vector<VaultSearchHit> best_candidates(std::vector<Candidate> candidates, const std::optional<std::uint32_t>& limit) {
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.raw != b.raw) return a.raw > b.raw;
+        return a.id < b.id;
+    });
+    std::size_t keep = effective_limit(limit, 24);
+    std::vector<VaultSearchHit> hits;
+    for (std::size_t i = 0; i < candidates.size() && i < keep; ++i)
+        hits.push_back({std::move(candidates[i].id), keyword_hit_score(candidates[i].raw)});
+    return hits;
+}
+
+Result<std::vector<Candidate>> stream_keyword_candidates(sqlite::Database& db, const std::string& vault_root,
+                                                         const std::vector<std::string>& terms) {
     auto stmt = db.prepare("SELECT id, metadata, body_text FROM documents");
     if (!stmt.ok()) return fail("Could not query documents for keyword search: " + stmt.error());
     std::vector<Candidate> candidates;
@@ -65,16 +79,53 @@ Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency(const std:
         std::uint32_t raw = keyword_raw_score(lower_case(body), lower_case(id), terms);
         if (raw > 0) candidates.push_back({std::move(id), raw});
     }
+    return candidates;
+}
 
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.raw != b.raw) return a.raw > b.raw;
-        return a.id < b.id;
-    });
-    std::size_t keep = effective_limit(limit, 24);
-    std::vector<VaultSearchHit> hits;
-    for (std::size_t i = 0; i < candidates.size() && i < keep; ++i)
-        hits.push_back({std::move(candidates[i].id), keyword_hit_score(candidates[i].raw)});
-    return hits;
+// The same counts over the texts kept in memory, the notes split over the cores; a note whose
+// stored text is blank is still read from its file, in table order.
+std::vector<Candidate> snapshot_keyword_candidates(const KeywordSnapshot& snap, const std::string& vault_root,
+                                                   const std::vector<std::string>& terms) {
+    std::vector<std::uint32_t> raw(snap.notes.size(), 0);
+    parallel_for(snap.notes.size(), [&](std::size_t i) {
+        const auto& note = snap.notes[i];
+        if (!note.from_file) raw[i] = keyword_raw_score(note.lowered_text, note.lowered_id, terms);
+    }, 64);
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < snap.notes.size(); ++i) {
+        const auto& note = snap.notes[i];
+        if (note.from_file) {
+            auto from_file = search_text_from_file(vault_root, note.id);
+            if (!from_file) continue;
+            raw[i] = keyword_raw_score(lower_case(*from_file), note.lowered_id, terms);
+        }
+        if (raw[i] > 0) candidates.push_back({note.id, raw[i]});
+    }
+    return candidates;
+}
+
+}  // namespace
+
+Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency_streaming(
+    const std::string& vault_root, const std::string& query, const std::optional<std::uint32_t>& limit) {
+    std::vector<std::string> terms = keyword_terms(query);
+    if (terms.empty() || terms.size() > 3) return std::vector<VaultSearchHit>{};
+    QS_TRY(db, open_migrated_vault_index(vault_root));
+    QS_TRY(candidates, stream_keyword_candidates(db, vault_root, terms));
+    return best_candidates(std::move(candidates), limit);
+}
+
+Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency(const std::string& vault_root,
+                                                                      const std::string& query,
+                                                                      const std::optional<std::uint32_t>& limit) {
+    std::vector<std::string> terms = keyword_terms(query);
+    if (terms.empty() || terms.size() > 3) return std::vector<VaultSearchHit>{};
+    QS_TRY(db, open_migrated_vault_index(vault_root));
+    QS_TRY(root, resolve_vault_root(vault_root));
+    if (auto snap = keyword_snapshot(root))
+        return best_candidates(snapshot_keyword_candidates(*snap, vault_root, terms), limit);
+    QS_TRY(candidates, stream_keyword_candidates(db, vault_root, terms));
+    return best_candidates(std::move(candidates), limit);
 }
 
 }  // namespace qs

@@ -16,4 +16,9 @@ Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency(const std:
                                                                       const std::string& query,
                                                                       const std::optional<std::uint32_t>& limit);
 
+// The same search reading every row afresh, never from the in-memory snapshot: the reference the
+// tests and benchmarks hold the fast path to.
+Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency_streaming(
+    const std::string& vault_root, const std::string& query, const std::optional<std::uint32_t>& limit);
+
 }  // namespace qs

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -15,7 +16,10 @@
 #include "commands/vault_index/embedding_text.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/recency_boost.h"
+#include "commands/vault_index/search_snapshot.h"
 #include "commands/vault_index/vault_index_db.h"
+#include "commands/vault/vault_paths.h"
+#include "support/parallel_for.h"
 
 namespace qs {
 namespace {
@@ -181,23 +185,29 @@ private:
     bool m_done = false;
 };
 
-}  // namespace
-
-Result<std::vector<VaultSearchHit>> search_vault_by_embedding(const std::string& vault_root,
-                                                              const std::string& query_embedding_json,
-                                                              const std::optional<std::uint32_t>& limit) {
+Result<std::vector<double>> read_query_embedding(const std::string& query_embedding_json) {
     auto parsed = parse_number_array(query_embedding_json);
     if (!parsed.ok()) return fail("Invalid query embedding JSON: " + parsed.error());
-    const std::vector<double>& query = *parsed;
+    std::vector<double> query = std::move(parsed).value();
     if (query.size() != kEmbeddingLength)
         return fail("Query embedding must have length " + std::to_string(kEmbeddingLength) + " (got " +
                     std::to_string(query.size()) + ").");
     if (!std::all_of(query.begin(), query.end(), [](double v) { return std::isfinite(v); }))
         return fail("Query embedding values must be finite.");
+    return query;
+}
 
-    QS_TRY(db, open_migrated_vault_index(vault_root));
-    std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+std::atomic<std::int64_t> g_fixed_now{0};
+
+std::int64_t now_seconds() {
+    if (std::int64_t fixed = g_fixed_now.load()) return fixed;
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Reads every row afresh; the reference for the snapshot and the way for a vault past its cap.
+Result<std::vector<VaultSearchHit>> stream_meaning_hits(sqlite::Database& db, const std::vector<double>& query,
+                                                        std::int64_t now) {
     // Rows without a vector are skipped here rather than in the SQL: a condition on the column
     // would make SQLite read each vector twice.
     auto stmt = db.prepare("SELECT id, embedding, metadata, updated_at FROM documents");
@@ -221,10 +231,71 @@ Result<std::vector<VaultSearchHit>> search_vault_by_embedding(const std::string&
         QS_TRY(updated_at, stmt->strict_text_view(3));
         scorer.add(id, embedding, metadata, updated_at);
     }
-
     std::vector<VaultSearchHit> hits = scorer.results();
     sort_hits_by_score(hits);
+    return hits;
+}
+
+// The same scores from memory: one dot product per note, summed in the same order and from the
+// same doubles as the streaming reader, then the best `keep` in the stable order of the sort.
+std::vector<VaultSearchHit> snapshot_meaning_hits(const MeaningSnapshot& snap, const std::vector<double>& query,
+                                                  std::int64_t now, std::size_t keep) {
+    const std::size_t n = snap.ids.size();
+    std::vector<double> scores(n);
+    parallel_for(n, [&](std::size_t k) {
+        double dot = 0;
+        if (snap.is_wide[k]) {
+            const double* v = snap.wide.data() + std::size_t(snap.slot[k]) * kEmbeddingLength;
+            for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * v[i];
+        } else {
+            const float* v = snap.narrow.data() + std::size_t(snap.slot[k]) * kEmbeddingLength;
+            for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * static_cast<double>(v[i]);
+        }
+        scores[k] = apply_recency_boost(dot, snap.recency[k], now);
+    }, 256);
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
+    // Finite scores first, best first; ties (and non-finite scores) keep table order: the same
+    // order as the stable sort of the streaming reader.
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
+        bool fa = std::isfinite(scores[a]), fb = std::isfinite(scores[b]);
+        if (fa != fb) return fa;
+        if (fa && scores[a] != scores[b]) return scores[a] > scores[b];
+        return a < b;
+    };
+    keep = std::min(keep, n);
+    std::partial_sort(order.begin(), order.begin() + long(keep), order.end(), before);
+    std::vector<VaultSearchHit> hits;
+    hits.reserve(keep);
+    for (std::size_t k = 0; k < keep; ++k) hits.push_back({snap.ids[order[k]], scores[order[k]]});
+    return hits;
+}
+
+}  // namespace
+
+void set_search_clock_for_tests(std::optional<std::int64_t> now) { g_fixed_now.store(now.value_or(0)); }
+
+Result<std::vector<VaultSearchHit>> search_vault_by_embedding_streaming(const std::string& vault_root,
+                                                                        const std::string& query_embedding_json,
+                                                                        const std::optional<std::uint32_t>& limit) {
+    QS_TRY(query, read_query_embedding(query_embedding_json));
+    QS_TRY(db, open_migrated_vault_index(vault_root));
+    QS_TRY(hits, stream_meaning_hits(db, query, now_seconds()));
     std::size_t keep = effective_limit(limit, 40);
+    if (hits.size() > keep) hits.resize(keep);
+    return hits;
+}
+
+Result<std::vector<VaultSearchHit>> search_vault_by_embedding(const std::string& vault_root,
+                                                              const std::string& query_embedding_json,
+                                                              const std::optional<std::uint32_t>& limit) {
+    QS_TRY(query, read_query_embedding(query_embedding_json));
+    QS_TRY(db, open_migrated_vault_index(vault_root));
+    std::int64_t now = now_seconds();
+    std::size_t keep = effective_limit(limit, 40);
+    QS_TRY(root, resolve_vault_root(vault_root));
+    if (auto snap = meaning_snapshot(root)) return snapshot_meaning_hits(*snap, query, now, keep);
+    QS_TRY(hits, stream_meaning_hits(db, query, now));
     if (hits.size() > keep) hits.resize(keep);
     return hits;
 }

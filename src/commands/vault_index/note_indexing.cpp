@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include "commands/vault/front_matter.h"
+#include "commands/vault/note_file.h"
 #include "commands/vault/vault_paths.h"
 #include "commands/vault/vault_walk.h"
 #include "commands/vault_index/vault_index_db.h"
@@ -79,7 +80,7 @@ Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root,
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(path, ec))) return fail("Cannot index " + normalized + ": not a file.");
     if (!has_extension(path_text(path.filename()), "md")) return std::optional<IndexRow>();
-    auto text = read_file_text(path);
+    auto text = read_note_file(path);
     if (!text.ok()) return fail("Could not read " + normalized + ": " + text.error());
     IndexRow row;
     row.content_hash = content_hash_hex(text.value());
@@ -129,35 +130,62 @@ Status delete_index_row(const std::string& vault_root, std::string_view relative
     return ok_status();
 }
 
+namespace {
+
+// The rows of every note below a folder, in walk order, up to the first note that cannot be
+// indexed; that note's message comes back beside the rows read before it.
+struct FolderRows {
+    std::vector<IndexRow> rows;
+    Status outcome = ok_status();
+};
+
+FolderRows prepare_folder_rows(const std::string& vault_root, const fs::path& canonical_root, const fs::path& folder) {
+    FolderRows out;
+    out.outcome = walk_vault(canonical_root, folder, VaultWalkOptions{false, true},
+                             [&](const fs::path& entry, bool is_folder) -> Status {
+                                 if (is_folder || !has_extension(path_text(entry.filename()), "md")) return ok_status();
+                                 auto relative = relative_to_root(entry, canonical_root);
+                                 if (!relative) return fail("Path error indexing vault.");
+                                 QS_TRY(row, prepare_index_row(vault_root, *relative));
+                                 if (row) out.rows.push_back(std::move(*row));
+                                 return ok_status();
+                             });
+    return out;
+}
+
+}  // namespace
+
+// The old rows go and the new ones come in one transaction, so a kill or a failure part-way
+// leaves either every old row or every new one. The notes are read before the transaction
+// opens, which holds the write lock only for the writes themselves.
 Status reindex_after_move(const std::string& vault_root, std::string_view old_relative, std::string_view new_relative) {
     QS_TRY(old_path, normalize_relative_path(old_relative));
     QS_TRY(new_path, normalize_relative_path(new_relative));
     if (old_path == new_path) return ok_status();
     QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(target, resolve_in_vault(vault_root, new_path));
-    {
-        QS_TRY(db, open_migrated_vault_index(vault_root));
-        // Linux names differ by letter case, and "%" or "_" in a name are plain characters, so
-        // the prefix is compared exactly rather than with LIKE.
-        auto stmt = db.prepare("DELETE FROM documents WHERE id = ?1 OR substr(id, 1, length(?2)) = ?2");
-        Status status = stmt.ok() ? stmt->bind(1, old_path).bind(2, old_path + "/").run() : Status(fail(stmt.error()));
-        if (!status.ok()) return fail("Could not update index after rename: " + status.error());
+    FolderRows fresh;
+    std::error_code ec;
+    if (fs::is_directory(fs::status(target, ec))) {
+        fresh = prepare_folder_rows(vault_root, root, target);
+    } else {
+        auto row = prepare_index_row(vault_root, new_path);
+        if (!row.ok()) fresh.outcome = std::move(row).take_error();
+        else if (row.value()) fresh.rows.push_back(std::move(*row.value()));
     }
-    std::error_code ec;
-    if (fs::is_directory(fs::status(target, ec))) return index_vault_folder(vault_root, root, target);
-    return index_vault_file(vault_root, new_path);
-}
-
-Status index_vault_folder(const std::string& vault_root, const fs::path& canonical_root, const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::is_directory(fs::status(folder, ec))) return ok_status();
-    return walk_vault(canonical_root, folder, VaultWalkOptions{false, true},
-                      [&](const fs::path& entry, bool is_folder) -> Status {
-                          if (is_folder || !has_extension(path_text(entry.filename()), "md")) return ok_status();
-                          auto relative = relative_to_root(entry, canonical_root);
-                          if (!relative) return fail("Path error indexing vault.");
-                          return index_vault_file(vault_root, *relative);
-                      });
+    QS_TRY(db, open_migrated_vault_index(vault_root));
+    auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
+    if (!tx.ok()) return fail("Could not update index after rename: " + tx.error());
+    // Linux names differ by letter case, and "%" or "_" in a name are plain characters, so
+    // the prefix is compared exactly rather than with LIKE.
+    auto stmt = db.prepare("DELETE FROM documents WHERE id = ?1 OR substr(id, 1, length(?2)) = ?2");
+    Status status = stmt.ok() ? stmt->bind(1, old_path).bind(2, old_path + "/").run() : Status(fail(stmt.error()));
+    if (!status.ok()) return fail("Could not update index after rename: " + status.error());
+    IndexRowWriter writer(db);
+    for (const auto& row : fresh.rows) QS_CHECK(writer.write(row));
+    Status committed = tx->commit();
+    if (!committed.ok()) return fail("Could not update index after rename: " + committed.error());
+    return fresh.outcome;
 }
 
 }  // namespace qs

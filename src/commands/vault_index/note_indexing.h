@@ -1,10 +1,11 @@
 #pragma once
-// Keeps the `documents` rows of the vault index in step with the note files, one note at a
-// time. Each operation that reaches the database opens and migrates its own connection.
+// Keeps the `documents` rows of the vault index in step with the note files. Each operation
+// that reaches the database opens and migrates its own connection.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/result.h"
 #include "support/sqlite_db.h"
@@ -21,11 +22,10 @@ Status index_vault_file(const std::string& vault_root, std::string_view relative
 Status delete_index_row(const std::string& vault_root, std::string_view relative);
 
 // After a rename or move on disk: removes the rows of the old path and of everything below it
-// (a literal, case-sensitive prefix), then indexes the new path, a note or a whole folder.
+// (a literal, case-sensitive prefix) and indexes the new path, a note or every note below a
+// folder, all in one transaction. A note that cannot be indexed ends the walk with its message;
+// the rows read before it are kept, as are the deletions.
 Status reindex_after_move(const std::string& vault_root, std::string_view old_relative, std::string_view new_relative);
-
-// Indexes every note below a folder; nothing happens when the path is not a folder.
-Status index_vault_folder(const std::string& vault_root, const fs::path& canonical_root, const fs::path& folder);
 
 // The row of one note as indexing writes it.
 struct IndexRow {

@@ -177,6 +177,28 @@ TEST(IndexRebuild, UnindexableNotesAreSkipped) {
     }
 }
 
+// A folder reached both directly and through a link is indexed under its own path, whatever
+// the link is called and so wherever the listing puts it.
+TEST(IndexRebuild, AFolderReachedThroughALinkKeepsItsOwnPath) {
+    struct Case {
+        const char* link;
+        const char* target;
+    } cases[] = {{"zzz", "Notes"}, {"aaa", "Notes"}, {"0", "Notes"}, {"Notes2", "Notes"}, {"~", "Notes/Sub"},
+                 {"Notes/Sub/up", "Notes"}, {"Notes/zz", "Notes/Sub"}};
+    for (const auto& c : cases) {
+        for (const char* command : {"rebuild_vault_search_index", "backfill_vault_search_body_text"}) {
+            SCOPED_TRACE(std::string(c.link) + " -> " + c.target + " " + command);
+            TempVault vault;
+            vault.write("Notes/a.md", "A");
+            vault.write("Notes/Sub/b.md", "B");
+            fs::create_directory_symlink(vault.path(c.target), vault.path(c.link));
+            auto answer = call(command, args({{"vaultRoot", vault.root()}}));
+            ASSERT_TRUE(answer.ok) << answer.text;
+            EXPECT_EQ(row_ids(vault), (std::set<std::string>{"Notes/a.md", "Notes/Sub/b.md"}));
+        }
+    }
+}
+
 // A failure part-way leaves the rows the index had, embeddings included.
 TEST(IndexRebuild, FailureLeavesTheOldRows) {
     TempVault vault;

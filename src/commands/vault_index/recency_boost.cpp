@@ -58,7 +58,7 @@ bool valid_date(int y, int m, int d) {
 }  // namespace
 
 bool parse_utc_datetime(std::string_view text, std::int64_t& seconds) {
-    int y, mo, d, h = 0, mi = 0, s = 0;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     if (!read_fixed(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !read_fixed(text, 5, 2, mo) ||
         text[7] != '-' || !read_fixed(text, 8, 2, d) || !valid_date(y, mo, d))
         return false;
@@ -74,15 +74,25 @@ bool parse_utc_datetime(std::string_view text, std::int64_t& seconds) {
     return true;
 }
 
+RecencyFacts recency_facts(std::string_view metadata, std::string_view updated_at) {
+    RecencyFacts facts;
+    facts.exempt = is_current_master(metadata);
+    if (!facts.exempt) facts.dated = parse_utc_datetime(trim_white_space(updated_at), facts.updated_seconds);
+    return facts;
+}
+
+double apply_recency_boost(double score, const RecencyFacts& facts, std::int64_t now_seconds) {
+    if (!std::isfinite(score)) return score;
+    if (facts.exempt || !facts.dated) return score;
+    std::int64_t age = std::max<std::int64_t>(0, now_seconds - facts.updated_seconds);
+    double freshness = std::clamp(1.0 - std::min(static_cast<double>(age) / kRecencyWindowSeconds, 1.0), 0.0, 1.0);
+    return score * (1.0 + kRecencyBoostMax * freshness);
+}
+
 double apply_recency_boost(double score, std::string_view metadata, std::string_view updated_at,
                            std::int64_t now_seconds) {
     if (!std::isfinite(score)) return score;
-    if (is_current_master(metadata)) return score;
-    std::int64_t updated;
-    if (!parse_utc_datetime(trim_white_space(updated_at), updated)) return score;
-    std::int64_t age = std::max<std::int64_t>(0, now_seconds - updated);
-    double freshness = std::clamp(1.0 - std::min(static_cast<double>(age) / kRecencyWindowSeconds, 1.0), 0.0, 1.0);
-    return score * (1.0 + kRecencyBoostMax * freshness);
+    return apply_recency_boost(score, recency_facts(metadata, updated_at), now_seconds);
 }
 
 }  // namespace qs

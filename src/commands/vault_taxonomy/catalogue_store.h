@@ -1,7 +1,7 @@
 #pragma once
 // How the catalogue commands work on the vault index: one connection per command, opened and
-// migrated, and writes of several statements inside one deferred transaction that rolls back
-// when any step fails (the connection is closed after the rollback, before the reply).
+// migrated, and writes of several statements inside one transaction that rolls back when any
+// step fails (the connection is closed after the rollback, before the reply).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,13 +20,15 @@ struct CatalogueTransactionTexts {
     std::string_view commit_failure;
 };
 
-// Opens and migrates the vault index, runs `work` inside "BEGIN DEFERRED" … "COMMIT" and
-// answers its value; a failure of `work` or of the commit rolls everything back.
+// Opens and migrates the vault index, runs `work` inside "BEGIN IMMEDIATE" … "COMMIT" and
+// answers its value; a failure of `work` or of the commit rolls everything back. The work reads
+// before it writes: a deferred transaction would then meet another writer's lock after its read
+// and fail at once, where an immediate one waits its busy timeout before it reads.
 template <class T>
 Result<T> in_catalogue_transaction(const std::string& vault_root, const CatalogueTransactionTexts& texts,
                                    const std::function<Result<T>(sqlite::Database&)>& work) {
     QS_TRY(db, open_migrated_vault_index(vault_root));
-    auto transaction = sqlite::Transaction::begin(db);
+    auto transaction = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
     if (!transaction.ok()) return fail(std::string(texts.begin_failure) + transaction.error());
     QS_TRY(value, work(db));
     Status committed = transaction->commit();

@@ -1,11 +1,15 @@
 #include "shell/browser/control_loop.h"
 
+#include "shell/browser/dialog_script.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -32,7 +36,7 @@ void block_stop_signals() {
 std::string handle_control_line(EventStream& events, std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     constexpr std::string_view verb = "emit ";
-    if (!line.starts_with(verb)) return "refused expected: emit EVENT JSON, drag JSON, close or state";
+    if (!line.starts_with(verb)) return "refused expected: emit EVENT JSON, drag JSON, dialogs JSON, scale N, close or state";
     line.remove_prefix(verb.size());
     auto space = line.find(' ');
     std::string_view event = line.substr(0, space);
@@ -73,6 +77,26 @@ std::string handle_control_line(LoopbackShell& shell, std::string_view line) {
         if (!event.ok()) return "refused " + event.error();
         shell.edge().inject_drag(*event);
         return "dragged " + body["phase"].get<std::string>();
+    }
+    constexpr std::string_view dialogs = "dialogs ";
+    if (line.starts_with(dialogs)) {
+        Json body = Json::parse(line.substr(dialogs.size()), nullptr, false);
+        if (body.is_discarded()) return "refused the dialog answers are not valid JSON";
+        auto answers = dialog_script_from_json(body);
+        if (!answers.ok()) return "refused " + answers.error();
+        std::size_t added = answers->size();
+        shell.edge().add_answers(std::move(answers).value());
+        return "dialogs added " + std::to_string(added);
+    }
+    constexpr std::string_view scale = "scale ";
+    if (line.starts_with(scale)) {
+        std::string_view text = line.substr(scale.size());
+        double factor = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), factor);
+        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(factor) || factor <= 0)
+            return "refused the scale factor must be a positive number";
+        shell.edge().set_scale(factor);
+        return "scaled " + std::string(text);
     }
     return handle_control_line(shell.events(), line);
 }

@@ -5,6 +5,9 @@
 //   emit EVENT JSON  -> "emitted EVENT N", N being the number of pages it reached
 //   drag JSON        -> "dragged PHASE": files dragged onto the window (see parse_drag_event)
 //   close            -> "close held" when the page holds the request back, else "close destroyed"
+//   dialogs JSON     -> "dialogs added N": more dialog answers, after those still waiting (the
+//                       form of --dialog-script)
+//   scale N          -> "scaled N": the window's scale factor, which drops are reported in
 //   state            -> "state JSON": the window, the opened addresses and the dialog script
 // or "refused <reason>".
 #include <string>

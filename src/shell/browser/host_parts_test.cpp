@@ -132,7 +132,7 @@ TEST(ControlLine, EmitsOrSaysWhyNot) {
         {"emit bare\r", "emitted bare 1"},
         {"emit demo {oops", "refused the payload is not valid JSON"},
         {"emit ", "refused no event name"},
-        {"shout demo", "refused expected: emit EVENT JSON, drag JSON, close or state"},
+        {"shout demo", "refused expected: emit EVENT JSON, drag JSON, dialogs JSON, scale N, close or state"},
     };
     for (const auto& c : cases) EXPECT_EQ(handle_control_line(stream, c.line), c.answer) << c.line;
     std::string frame;
@@ -218,6 +218,39 @@ TEST(ControlLine, DrivesTheStandInWindow) {
     EXPECT_EQ(handle_control_line(shell, "close"), "close held");
     LoopbackShell unlistened = shell_with("[]");
     EXPECT_EQ(handle_control_line(unlistened, "close"), "close destroyed");
+}
+
+TEST(ControlLine, AddsDialogAnswersAndSetsTheScaleDuringARun) {
+    LoopbackShell shell = shell_with(R"(["/first"])");
+    struct Case {
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {R"(dialogs [{"dialog":"message","button":"Import"}, "/second"])", "dialogs added 2"},
+        {"dialogs []", "dialogs added 0"},
+        {"dialogs [5]", "refused dialog script entry 0 is neither a string, null nor an answer record"},
+        {"dialogs {", "refused the dialog answers are not valid JSON"},
+        {"scale 1.5", "scaled 1.5"},
+        {"scale 0", "refused the scale factor must be a positive number"},
+        {"scale 2x", "refused the scale factor must be a positive number"},
+        {"scale inf", "refused the scale factor must be a positive number"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(handle_control_line(shell, c.line), c.answer) << c.line;
+    EXPECT_EQ(shell.edge().scale_factor(), 1.5);
+    EXPECT_EQ(shell.edge().answers_left(), 3u);
+    EXPECT_EQ(shell.pick_folder_blocking("Choose"), "/first") << "added answers come after the waiting ones";
+
+    std::optional<Reply> got;
+    CommandRequest req;
+    req.name = "plugin:dialog|message";
+    req.args = Json{{"message", "Import 2 files?"}, {"buttons", {{"custom", {"Import", "Cancel"}}}}};
+    req.reply = [&](Reply r) { got = r; };
+    AppContext context;
+    context.permissions = &main_window_permissions();
+    route_call(context, shell.plugins(), std::move(req));
+    ASSERT_TRUE(got && got->ok);
+    EXPECT_EQ(got->json, "\"Import\"");
+    EXPECT_EQ(shell.pick_folder_blocking("Choose"), "/second");
 }
 
 TEST(MainQueue, RunsTasksOneAtATimeInPostOrder) {

@@ -16,9 +16,6 @@
 namespace qs::loopback {
 namespace {
 
-// Every connected page holds one server thread for its event stream, and every call holds one
-// until it is answered, so the pool is sized well above what one page uses.
-constexpr std::size_t kServerThreads = 32;
 // How long an event stream waits before sending a comment line; a closed page shows up as a
 // failed write then, which frees its thread.
 constexpr std::chrono::seconds kStreamPing{15};
@@ -53,10 +50,10 @@ void answer_call(httplib::Response& res, int status, const Reply& reply) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(const AppContext& context, LoopbackShell& shell, MainQueue& queue, std::string key)
+LoopbackServer::LoopbackServer(const AppContext& context, LoopbackShell& shell, MainQueue& queue, std::string key,
+                               ConnectionLimits limits)
     : m_context(context), m_shell(shell), m_queue(queue), m_key(std::move(key)),
-      m_server(std::make_unique<httplib::Server>()) {
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+      m_server(std::make_unique<GuardedServer>(limits)) {
     m_server->set_keep_alive_timeout(2);
     // A reply's head and body go out in separate writes; without this the second waits for
     // the client's delayed acknowledgement.
@@ -75,6 +72,7 @@ LoopbackServer::~LoopbackServer() { stop(); }
 std::optional<std::uint16_t> LoopbackServer::bind(std::uint16_t port) {
     int bound = port == 0 ? m_server->bind_to_any_port("127.0.0.1") : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) return std::nullopt;
+    m_server->widen_accept_queue();
     m_port = static_cast<std::uint16_t>(bound);
     return m_port;
 }
@@ -104,12 +102,38 @@ std::string LoopbackServer::page_address() const {
     return "http://127.0.0.1:" + std::to_string(m_port) + "/#key=" + m_key;
 }
 
+// Host, Origin and key are checked from the head, before a byte of the body is read, and so
+// is the body's announced size; the connection of a refused request ends with the reply.
+bool LoopbackServer::refused_early(const httplib::Request& req, httplib::Response& res) const {
+    bool refused = true;
+    if (!request_allowed(RequestFacts{header(req, "Host"), header(req, "Origin")}, m_port)) {
+        refuse(res, 403, "Forbidden");
+    } else if (req.method != "POST") {
+        // Nothing but a call has a body to send.
+        refused = req.has_header("Transfer-Encoding") || req.get_header_value<std::uint64_t>("Content-Length") > 0;
+        if (refused) refuse(res, 400, "Bad Request");
+    } else if (req.path != "/__ipc/invoke") {
+        refuse(res, 405, "Method Not Allowed");
+    } else if (auto key = header(req, "X-Quillstack-Key"); !key || !key_matches(*key, m_key)) {
+        refuse_key(res);
+    } else if (req.get_header_value<std::uint64_t>("Content-Length") > m_server->limits().body_bytes) {
+        refuse(res, 413, "Request body too large.");
+    } else {
+        refused = false;
+    }
+    if (refused) {
+        res.set_header("Connection", "close");
+        GuardedServer::close_after_reply();
+    }
+    return refused;
+}
+
 void LoopbackServer::add_routes() {
+    m_server->set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return refused_early(req, res) ? res.status : 100;
+    });
     m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (!request_allowed(RequestFacts{header(req, "Host"), header(req, "Origin")}, m_port)) {
-            refuse(res, 403, "Forbidden");
-            return httplib::Server::HandlerResponse::Handled;
-        }
+        if (refused_early(req, res)) return httplib::Server::HandlerResponse::Handled;
         // The page's files go out uncompressed, as the desktop window gets them; the library
         // would otherwise compress every text response anew on each request. The request is
         // the server's own mutable object, handed here as const only.
@@ -118,8 +142,6 @@ void LoopbackServer::add_routes() {
     });
 
     m_server->Post("/__ipc/invoke", [this](const httplib::Request& req, httplib::Response& res) {
-        auto key = header(req, "X-Quillstack-Key");
-        if (!key || !key_matches(*key, m_key)) return refuse_key(res);
         auto call = parse_invoke_body(req.body);
         if (!call.ok()) return answer_call(res, 400, error_reply(call.error()));
         Reply reply = call_on_main(m_queue, m_context, m_shell.plugins(), AppHandle{&m_shell}, std::move(call->name), std::move(call->args));

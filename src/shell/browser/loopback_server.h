@@ -8,18 +8,16 @@
 #include <thread>
 
 #include "shell/app_context.h"
+#include "shell/browser/guarded_server.h"
 #include "shell/browser/loopback_shell.h"
 #include "shell/browser/main_queue.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace qs::loopback {
 
 class LoopbackServer {
 public:
-    LoopbackServer(const AppContext& context, LoopbackShell& shell, MainQueue& queue, std::string key);
+    LoopbackServer(const AppContext& context, LoopbackShell& shell, MainQueue& queue, std::string key,
+                   ConnectionLimits limits = {});
     ~LoopbackServer();
 
     // Binds 127.0.0.1 on the port, or on a free one when it is 0. The port bound, or no value.
@@ -33,13 +31,15 @@ public:
 
 private:
     void add_routes();
+    // The answer to a request that must not be read further, from its head alone.
+    bool refused_early(const httplib::Request& req, httplib::Response& res) const;
 
     const AppContext& m_context;
     LoopbackShell& m_shell;
     MainQueue& m_queue;
     std::string m_key;
     std::uint16_t m_port = 0;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<GuardedServer> m_server;
     std::thread m_thread;
 };
 

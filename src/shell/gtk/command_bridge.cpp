@@ -6,6 +6,7 @@
 #include "shell/bridge_message.h"
 #include "shell/call_router.h"
 #include "shell/gtk/event_loop.h"
+#include "shell/gtk/page_scripts.h"
 #include "shell/page_origin.h"
 
 namespace qs {
@@ -67,8 +68,9 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     const auto& state = *static_cast<BridgeState*>(data);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
 
-    // The view's address is that of the page that posted: navigation never leaves our origin,
-    // and this check keeps the bridge closed should any foreign document get in.
+    // Only the top document reaches the handler, through the relay of our own pages; its address
+    // is the view's. Navigation never leaves our origin, and this check keeps the bridge closed
+    // should any foreign document get in.
     const char* uri = webkit_web_view_get_uri(state.view);
     if (!uri || !is_own_page_url(uri)) {
         PendingReply::answer(pending, error_reply("The command bridge serves only Quillstack's own pages."));
@@ -102,7 +104,8 @@ void install_command_bridge(WebKitUserContentManager* content_manager, WebKitWeb
     auto* state = new BridgeState{view, &context, &shell, &plugins, label};
     g_signal_connect_data(content_manager, "script-message-with-reply-received::bridge",
                           G_CALLBACK(on_bridge_message), state, free_state, GConnectFlags(0));
-    webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, "bridge", nullptr);
+    // Only the page scripts' relay in this world can post; see install_page_scripts.
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, "bridge", k_bridge_world);
 }
 
 }  // namespace qs

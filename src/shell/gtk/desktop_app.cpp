@@ -64,6 +64,7 @@ Status GtkDesktopApp::build() {
     m_web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     register_asset_scheme(m_web_context, m_context);
+    refuse_downloads(m_web_context);
     return ok_status();
 }
 

@@ -256,29 +256,58 @@ Status GtkNativeEdge::destroy_window() {
     return ok_status();
 }
 
+namespace {
+
+// A button label becomes a mnemonic label: its own underscores are doubled, and its first letter
+// is the Alt key for it.
+std::string mnemonic_label(const std::string& label) {
+    std::string out = "_";
+    for (char c : label) {
+        if (c == '_') out += '_';
+        out += c;
+    }
+    return out;
+}
+
+struct PendingMessage {
+    MessageAnswerFn answer;
+    std::vector<std::string> custom_labels;
+};
+
+}  // namespace
+
 void GtkNativeEdge::show_message(const MessageDialog& dialog, MessageAnswerFn answer) {
     GtkMessageType type = dialog.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                           : dialog.kind == MessageKind::Error ? GTK_MESSAGE_ERROR
                                                               : GTK_MESSAGE_INFO;
-    GtkButtonsType buttons = dialog.buttons == ButtonSet::YesNo      ? GTK_BUTTONS_YES_NO
+    GtkButtonsType buttons = !dialog.custom_labels.empty()           ? GTK_BUTTONS_NONE
+                             : dialog.buttons == ButtonSet::YesNo    ? GTK_BUTTONS_YES_NO
                              : dialog.buttons == ButtonSet::OkCancel ? GTK_BUTTONS_OK_CANCEL
                                                                      : GTK_BUTTONS_OK;
     GtkWidget* d = gtk_message_dialog_new(m_window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                           type, buttons, "%s", dialog.message.c_str());
     gtk_window_set_title(GTK_WINDOW(d), (dialog.title.empty() ? m_title : dialog.title).c_str());
-    auto* pending = new MessageAnswerFn(std::move(answer));
+    // Custom buttons answer with their position: GTK keeps response ids from 0 up for the caller.
+    for (std::size_t i = 0; i < dialog.custom_labels.size(); ++i)
+        gtk_dialog_add_button(GTK_DIALOG(d), mnemonic_label(dialog.custom_labels[i]).c_str(), static_cast<gint>(i));
+    auto* pending = new PendingMessage{std::move(answer), dialog.custom_labels};
     g_signal_connect(d, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                         std::unique_ptr<MessageAnswerFn> fn(static_cast<MessageAnswerFn*>(data));
+                         std::unique_ptr<PendingMessage> p(static_cast<PendingMessage*>(data));
                          std::optional<std::string> label;
-                         switch (response) {
-                             case GTK_RESPONSE_OK: label = "Ok"; break;
-                             case GTK_RESPONSE_CANCEL: label = "Cancel"; break;
-                             case GTK_RESPONSE_YES: label = "Yes"; break;
-                             case GTK_RESPONSE_NO: label = "No"; break;
-                             default: break;  // Escape, or the dialog's own close button
+                         if (!p->custom_labels.empty()) {
+                             if (response >= 0 && static_cast<std::size_t>(response) < p->custom_labels.size())
+                                 label = p->custom_labels[static_cast<std::size_t>(response)];
+                         } else {
+                             switch (response) {
+                                 case GTK_RESPONSE_OK: label = "Ok"; break;
+                                 case GTK_RESPONSE_CANCEL: label = "Cancel"; break;
+                                 case GTK_RESPONSE_YES: label = "Yes"; break;
+                                 case GTK_RESPONSE_NO: label = "No"; break;
+                                 default: break;  // Escape, or the dialog's own close button
+                             }
                          }
                          gtk_widget_destroy(GTK_WIDGET(d));
-                         (*fn)(label);
+                         p->answer(label);
                      }),
                      pending);
     gtk_widget_show(d);

@@ -16,7 +16,42 @@ void report_launch(GObject*, GAsyncResult* result, gpointer uri) {
     g_free(uri);
 }
 
+// Navigation decisions do not tell the window's own document from a frame's; the answer to the
+// window's main resource does. Only our own pages load at top level; whatever else the window
+// would show (an object URL, a document it would have to save) stays out, and the page stays.
+gboolean decide_response(WebKitResponsePolicyDecision* decision) {
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    bool top = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+    if ((top && !(uri && is_own_page_url(uri))) || !webkit_response_policy_decision_is_mime_type_supported(decision)) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A frame's inline document loads without an answer to decide on, and the window can be sent to
+// one too. Should the window itself ever commit a document that is not ours, it loads the page
+// it left anew (a page kept from before would miss what the shell forgot on leaving it).
+constexpr const char* k_last_own_page = "quillstack-last-own-page";
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && is_own_page_url(uri)) {
+        g_object_set_data_full(G_OBJECT(view), k_last_own_page, g_strdup(uri), g_free);
+        return;
+    }
+    const char* last = static_cast<const char*>(g_object_get_data(G_OBJECT(view), k_last_own_page));
+    webkit_web_view_load_uri(view, last ? last : page_url("index.html").c_str());
+}
+
+// The program saves files only through the save dialog; a download the page starts (a link
+// with a download attribute, an answer it cannot show) would write into the user's folders
+// unasked.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
@@ -44,6 +79,11 @@ void open_with_system(const char* uri) {
 
 void install_navigation_policy(WebKitWebView* view) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+}
+
+void refuse_downloads(WebKitWebContext* context) {
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 
 }  // namespace qs

@@ -7,6 +7,9 @@ namespace qs {
 
 void install_navigation_policy(WebKitWebView* view);
 
+// Cancels every download the web views of the context start.
+void refuse_downloads(WebKitWebContext* context);
+
 // Hands `uri` to the system's default handler for its scheme; no shell is involved.
 void open_with_system(const char* uri);
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -179,6 +180,8 @@ public:
 
     const std::vector<std::string>& texts() const { return m_texts; }
     const std::vector<std::string>& titles() const { return m_titles; }
+    // The label of each button pressed, as the dialog drew it (empty for a close without one).
+    const std::vector<std::string>& pressed() const { return m_pressed; }
 
 private:
     static gboolean poll(gpointer data) {
@@ -196,7 +199,11 @@ private:
             g_free(text);
             self->m_titles.emplace_back(gtk_window_get_title(GTK_WINDOW(widget)));
             if (self->m_texts.size() == 1 && !self->m_screenshot.empty()) self->save_picture(widget);
-            gtk_dialog_response(GTK_DIALOG(widget), self->m_responses[self->m_texts.size() - 1]);
+            int response = self->m_responses[self->m_texts.size() - 1];
+            GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), response);
+            const char* label = button && GTK_IS_BUTTON(button) ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+            self->m_pressed.emplace_back(label ? label : "");
+            gtk_dialog_response(GTK_DIALOG(widget), response);
         }
         g_list_free(windows);
         return G_SOURCE_CONTINUE;
@@ -214,7 +221,7 @@ private:
 
     std::vector<int> m_responses;
     std::string m_screenshot;
-    std::vector<std::string> m_texts, m_titles;
+    std::vector<std::string> m_texts, m_titles, m_pressed;
     std::map<GtkWidget*, int> m_seen;
     guint m_source;
 };
@@ -405,6 +412,16 @@ TEST_F(DesktopPage, TheQuitQuestionIsANativeYesNoDialogAnsweredByItsButtonLabel)
     EXPECT_EQ(answers.titles(), (std::vector<std::string>(3, "Exit application")));
 }
 
+TEST_F(DesktopPage, ACustomLabelDialogAnswersThePressedLabelAndTheLastWhenClosed) {
+    const char* ask = R"({cmd: 'plugin:dialog|message', args: {message: 'Import 2 Markdown file(s)?',
+                          title: 'Bulk Markdown import', buttons: {custom: ['Import', 'Cancel']}}})";
+    DialogAnswerer answers({0, 1, GTK_RESPONSE_DELETE_EVENT}, test_output("desktop-custom-dialog.png"));
+    for (const char* expected : {"Import", "Cancel", "Cancel"})
+        EXPECT_EQ(post(ask), PageValue::parse(std::string(R"({"status":"ok","value":")") + expected + "\"}"));
+    EXPECT_EQ(answers.pressed(), (std::vector<std::string>{"_Import", "_Cancel", ""}));
+    EXPECT_EQ(answers.titles(), (std::vector<std::string>(3, "Bulk Markdown import")));
+}
+
 TEST_F(DesktopPage, TheSaveChoosersPathIsWrittenByteExactAndNoOtherPath) {
     char* dir = g_dir_make_tmp("qs-page-save-XXXXXX", nullptr);
     ASSERT_NE(dir, nullptr);
@@ -466,62 +483,206 @@ TEST_F(DesktopPage, TheWindowIsMaximisedRestoredAndMinimisedThroughThePluginComm
               "Command plugin:window|set_title not allowed by ACL");
 }
 
+// A click as the user makes it: press and release of a pointer button at a point of the view,
+// which the page sees as a trusted event.
+void click_view_at(double x, double y, guint button, guint state) {
+    GtkWidget* widget = GTK_WIDGET(view());
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+    GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
+    motion->motion.window = GDK_WINDOW(g_object_ref(window));
+    motion->motion.time = GDK_CURRENT_TIME;
+    motion->motion.x = x;
+    motion->motion.y = y;
+    motion->motion.state = state;
+    gdk_event_set_device(motion, pointer);
+    gtk_widget_event(widget, motion);
+    gdk_event_free(motion);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(window));
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = button;
+        event->button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK << (button - 1) : 0);
+        gdk_event_set_device(event, pointer);
+        gtk_widget_event(widget, event);
+        gdk_event_free(event);
+    }
+}
+
+// Puts a link into a shadow root at the top left of the page and a probe after the page
+// script's listener that notes whether the click was taken and keeps the view where it is. The
+// front end's own document-level link policy sees only the shadow host as the target and leaves
+// the click to the page script under test, which finds the link through the event's composed path.
+PageValue place_link(const char* href, const char* target) {
+    return in_page(std::string("const host = document.createElement('div'); host.id = 'link-host';"
+                               "host.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;background:#fff';"
+                               "const root = host.attachShadow({mode: 'open'});"
+                               "const a = document.createElement('a');") +
+                   "a.href = " + json_text(Json(href)) + "; a.target = " + json_text(Json(target)) +
+                   "; a.style.cssText = 'display:block;width:200px;height:40px';"
+                   "const inner = document.createElement('span'); inner.textContent = 'link'; a.appendChild(inner);"
+                   "root.appendChild(a); document.body.appendChild(host);"
+                   "window.__taken = undefined;"
+                   "window.__probe = (e) => { window.__taken = e.defaultPrevented; e.preventDefault(); };"
+                   "window.addEventListener('click', window.__probe);"
+                   "window.__inner = inner;"
+                   "const r = inner.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];");
+}
+
+// Whether the click reached the page and was taken; a click the page never saw counts as not taken.
+bool link_taken() {
+    bool seen = spin_for([] { return in_page("return window.__taken !== undefined;") == true; }, 5);
+    bool taken = seen && in_page("return window.__taken;") == true;
+    in_page("window.removeEventListener('click', window.__probe); document.getElementById('link-host').remove(); return null;");
+    return taken;
+}
+
+std::multiset<std::string> lines_of(const std::string& text) {
+    std::multiset<std::string> out;
+    for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) out.insert(text.substr(at, nl - at));
+    return out;
+}
+
 TEST_F(DesktopPage, LinkClicksGoToTheOpenerOnlyForBlankTargetsOrCtrlShiftAndAllowedSchemes) {
     struct Case {
         const char* href;
         const char* target;
-        const char* init;  // MouseEvent options besides bubbles and cancelable
-        bool taken;        // the script prevented the default action
-    } cases[] = {
-        {"https://example.invalid/a", "_blank", "{button: 0}", true},
-        {"http://example.invalid/a", "_blank", "{button: 0}", true},
-        {"mailto:someone@example.invalid", "_blank", "{button: 0}", true},
-        {"tel:+15550100", "_blank", "{button: 0}", true},
-        {"https://example.invalid/a", "", "{button: 0, ctrlKey: true}", true},
-        {"https://example.invalid/a", "", "{button: 0, shiftKey: true}", true},
-        {"https://example.invalid/a", "_blank", "{button: 0, altKey: true}", false},
-        {"https://example.invalid/a", "_blank", "{button: 0, metaKey: true}", false},
-        {"https://example.invalid/a", "_blank", "{button: 1}", false},
-        {"file:///etc/passwd", "_blank", "{button: 0}", false},
-        {"https://example.invalid/a", "", "{button: 0}", false},
-        {"https://example.invalid/a", "_self", "{button: 0}", false},
-        {"#here", "_blank", "{button: 0}", false},
+        guint state;  // modifier keys held
+        bool taken;   // the page script prevented the default action
+    } clicks[] = {
+        {"https://example.invalid/a", "_blank", 0, true},
+        {"http://example.invalid/a", "_blank", 0, true},
+        {"mailto:someone@example.invalid", "_blank", 0, true},
+        {"tel:+15550100", "_blank", 0, true},
+        {"https://example.invalid/ctrl", "", GDK_CONTROL_MASK, true},
+        {"https://example.invalid/shift", "", GDK_SHIFT_MASK, true},
+        {"https://example.invalid/alt", "_blank", GDK_MOD1_MASK, false},
+        {"file:///etc/passwd", "_blank", 0, false},
+        {"https://example.invalid/plain", "", 0, false},
+        {"https://example.invalid/self", "_self", 0, false},
+        {"#here", "_blank", 0, false},
     };
-    for (const auto& c : cases) {
-        // The link sits in a shadow root: the front end's own document-level link policy sees
-        // only the shadow host as the target and leaves the click to the page script under test,
-        // which finds the link through the event's composed path.
-        std::string body = std::string("const host = document.createElement('div');"
-                                       "const root = host.attachShadow({mode: 'open'});"
-                                       "const a = document.createElement('a');") +
-                           "a.href = " + json_text(Json(c.href)) + "; a.target = " + json_text(Json(c.target)) +
-                           "; const inner = document.createElement('span'); a.appendChild(inner);"
-                           "root.appendChild(a); document.body.appendChild(host);"
-                           "const event = new MouseEvent('click', Object.assign({bubbles: true, cancelable: true, "
-                           "composed: true}, " +
-                           c.init + "));"
-                           // Runs after the page script's listener; keeps the view where it is.
-                           "let taken; const probe = (e) => { taken = e.defaultPrevented; e.preventDefault(); };"
-                           "window.addEventListener('click', probe);"
-                           "inner.dispatchEvent(event); window.removeEventListener('click', probe); host.remove();"
-                           "return taken;";
-        EXPECT_EQ(in_page(body), c.taken) << c.href << " " << c.target << " " << c.init;
+    for (const auto& c : clicks) {
+        PageValue at = place_link(c.href, c.target);
+        ASSERT_TRUE(at.is_array()) << c.href;
+        click_view_at(at[0].get<double>(), at[1].get<double>(), 1, c.state);
+        EXPECT_EQ(link_taken(), c.taken) << c.href << " " << c.target << " " << c.state;
+    }
+
+    // Clicks that a script dispatches are never the user's: none of them leaves the program.
+    const char* scripted[] = {"{button: 0}", "{button: 0, ctrlKey: true}", "{button: 1}", "{button: 0, metaKey: true}"};
+    for (const char* init : scripted) {
+        place_link("https://example.invalid/scripted", "_blank");
+        in_page(std::string("window.__inner.dispatchEvent(new MouseEvent('click', Object.assign({bubbles: true, "
+                            "cancelable: true, composed: true}, ") +
+                init + "))); return null;");
+        EXPECT_FALSE(link_taken()) << init;
     }
 
     // Each link taken reached the system's handler through the opener, and nothing else did. The
     // handlers run side by side, so their lines may come in any order.
-    auto lines = [](const std::string& text) {
-        std::multiset<std::string> out;
-        for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-            out.insert(text.substr(at, nl - at));
-        return out;
-    };
     std::multiset<std::string> expected;
-    for (const auto& c : cases)
+    for (const auto& c : clicks)
         if (c.taken) expected.insert(c.href);
-    EXPECT_TRUE(spin_for([&] { return lines(opened_addresses()).size() >= expected.size(); }));
-    EXPECT_EQ(lines(opened_addresses()), expected);
+    EXPECT_TRUE(spin_for([&] { return lines_of(opened_addresses()).size() >= expected.size(); }));
+    spin_for([] { return false; }, 1);
+    EXPECT_EQ(lines_of(opened_addresses()), expected);
     g_unlink(g_opened_file.c_str());
+}
+
+// Foreign script in a frame, even a sandboxed one showing an inline document, must not reach the
+// bridge: neither the page's stand-in (a frame has none) nor the relay of the top document.
+TEST_F(DesktopPage, OnlyTheTopDocumentReachesTheBridge) {
+    char* vault = g_dir_make_tmp("qs-page-frame-XXXXXX", nullptr);
+    ASSERT_NE(vault, nullptr);
+    // A script in every frame, as foreign script that got into one would run.
+    std::string probe = "const vault = " + json_text(Json(std::string(vault))) + ";" + R"JS(
+      if (window !== window.top) {
+        const write = (name) => ({cmd: 'write_vault_markdown_file',
+                                  args: {vaultRoot: vault, relativePath: name, content: 'framed'}});
+        const bridge = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.bridge;
+        const direct = bridge
+          ? bridge.postMessage(write('direct.md')).then((r) => 'answered ' + JSON.stringify(r), (e) => 'refused ' + e)
+          : Promise.resolve('no bridge');
+        const channel = new MessageChannel();
+        const relayed = new Promise((resolve) => {
+          channel.port1.onmessage = ({data}) => resolve('relayed ' + JSON.stringify(data));
+          setTimeout(() => resolve('no relay'), 1500);
+        });
+        try { window.top.postMessage({quillstackBridgePort: true}, '*', [channel.port2]); } catch (e) {}
+        channel.port1.postMessage({id: 1, message: write('relayed.md')});
+        Promise.all([direct, relayed]).then((results) => window.top.postMessage({framed: results}, '*'));
+      })JS";
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view());
+    WebKitUserScript* script = webkit_user_script_new(probe.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    for (const char* sandbox : {"allow-scripts", "allow-scripts allow-same-origin"}) {
+        PageValue framed = in_page(std::string(R"JS(
+            const frame = document.createElement('iframe');
+            frame.sandbox = )JS") + json_text(Json(sandbox)) + R"JS(;
+            frame.srcdoc = '<p>framed</p>';
+            const got = new Promise((resolve) => {
+              const seen = (e) => { if (e.data && e.data.framed) { window.removeEventListener('message', seen); resolve(e.data.framed); } };
+              window.addEventListener('message', seen);
+              setTimeout(() => resolve('the frame never reported'), 10000);
+            });
+            document.body.appendChild(frame);
+            const result = await got;
+            frame.remove();
+            return result;)JS");
+        EXPECT_EQ(framed, PageValue::parse(R"(["no bridge","no relay"])")) << sandbox;
+    }
+    webkit_user_content_manager_remove_script(content, script);
+    webkit_user_script_unref(script);
+    for (const char* name : {"direct.md", "relayed.md"}) {
+        std::string path = std::string(vault) + "/" + name;
+        EXPECT_FALSE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) << name;
+        g_unlink(path.c_str());
+    }
+    // The top document still has its bridge.
+    EXPECT_EQ(post("{cmd: 'nope', args: {}}"), PageValue::parse(R"({"status":"error","value":"Command nope not found"})"));
+    std::error_code ec;
+    std::filesystem::remove_all(vault, ec);
+    g_free(vault);
+}
+
+struct DownloadsSeen {
+    int started = 0;
+    int ended = 0;
+};
+
+void count_end(WebKitDownload*, gpointer seen) { ++static_cast<DownloadsSeen*>(seen)->ended; }
+void count_failure(WebKitDownload*, GError*, gpointer seen) { ++static_cast<DownloadsSeen*>(seen)->ended; }
+
+void count_download(WebKitWebContext*, WebKitDownload* download, gpointer seen) {
+    ++static_cast<DownloadsSeen*>(seen)->started;
+    g_signal_connect(download, "finished", G_CALLBACK(count_end), seen);
+    g_signal_connect(download, "failed", G_CALLBACK(count_failure), seen);
+}
+
+TEST_F(DesktopPage, DownloadsThePageStartsAreRefused) {
+    const std::string name = "qs-page-download-" + std::to_string(g_get_real_time()) + ".txt";
+    WebKitWebContext* context = webkit_web_view_get_context(view());
+    DownloadsSeen seen;
+    gulong handler = g_signal_connect(context, "download-started", G_CALLBACK(count_download), &seen);
+    in_page("const a = document.createElement('a'); a.download = " + json_text(Json(name)) +
+            "; a.href = URL.createObjectURL(new Blob(['written by the page'], {type: 'text/plain'}));"
+            "document.body.appendChild(a); a.click(); a.remove(); return null;");
+    // A download that got going would have ended well within this time.
+    spin_for([&] { return seen.started > 0 && seen.ended == seen.started; }, 5);
+    g_signal_handler_disconnect(context, handler);
+    std::vector<std::string> folders{g_get_home_dir()};
+    if (const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) folders.emplace_back(downloads);
+    for (const auto& folder : folders) {
+        std::string path = folder + "/" + name;
+        EXPECT_FALSE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) << path;
+        g_unlink(path.c_str());
+    }
+    EXPECT_EQ(in_page("return location.origin;"), "quillstack://app");
 }
 
 TEST_F(DesktopPage, EventsFromAnyThreadReachThePageListenerInOrderWithTheirPayload) {
@@ -559,13 +720,28 @@ TEST_F(DesktopPage, NavigationNeverLeavesOurOriginAndTheBridgeServesOnlyOurPages
     EXPECT_EQ(opened_addresses(), "https://example.invalid/asked\n");
     EXPECT_EQ(in_page("return location.origin;"), "quillstack://app");
 
-    // A blank document is followed, but it is not one of our pages: the bridge refuses it.
-    ASSERT_TRUE(load(view(), [] { webkit_web_view_load_uri(view(), "about:blank"); }).finished);
-    EXPECT_EQ(post("{cmd: 'list_vault_entries', args: {}}"),
-              PageValue::parse(R"({"status":"error","value":"The command bridge serves only Quillstack's own pages."})"));
-    EXPECT_EQ(in_page("return String(window.confirm).includes('[native code]');"), true);  // no page scripts
-
-    ASSERT_TRUE(load(view(), [] { webkit_web_view_load_uri(view(), "quillstack://app/index.html"); }).finished);
+    // Nor does the window ever leave the page for a blank document or an object URL, whoever asks:
+    // the page is the same document afterwards, not a new load of it.
+    in_page("window.__still = 'here'; return null;");
+    webkit_web_view_load_uri(view(), "about:blank");
+    while (!is_own_page_url(webkit_web_view_get_uri(view()))) g_main_context_iteration(nullptr, TRUE);
+    for (const char* away : {"location.href = 'about:blank';", "location.href = 'about:blank#top';",
+                             "location.href = URL.createObjectURL(new Blob(['<p>away</p>'], {type: 'text/html'}));"}) {
+        in_page(std::string(away) + " return null;");
+        spin_for([] { return false; }, 1.5);
+        EXPECT_STREQ(webkit_web_view_get_uri(view()), "quillstack://app/index.html") << away;
+        EXPECT_EQ(in_page("return [location.origin, window.__still];"), PageValue::parse(R"(["quillstack://app","here"])"))
+            << away;
+    }
+    // A frame's inline document, asked for by the window itself, commits before anything can
+    // refuse it; the window goes straight back to the page.
+    in_page("location.href = 'about:srcdoc'; return null;");
+    spin_for([] { return false; }, 1.5);
+    ASSERT_TRUE(spin_for([] {
+        const char* uri = webkit_web_view_get_uri(view());
+        return uri && is_own_page_url(uri) && !webkit_web_view_is_loading(view());
+    }));
+    EXPECT_EQ(in_page("return location.origin;"), "quillstack://app");
     EXPECT_EQ(post("{cmd: 'nope', args: {}}"), PageValue::parse(R"({"status":"error","value":"Command nope not found"})"));
 }
 

@@ -6,6 +6,10 @@
 
 namespace qs {
 
+// The script world that alone holds the command bridge's message handler.
+inline constexpr const char* k_bridge_world = "quillstack-bridge";
+
+// Also puts the page's side of the bridge into the top document of our own pages.
 void install_page_scripts(WebKitUserContentManager* content_manager);
 
 }  // namespace qs

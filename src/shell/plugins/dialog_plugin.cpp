@@ -18,14 +18,42 @@ Result<MessageKind> message_kind(const PluginArgs& args) {
     return fail(args.failure("kind", "unknown variant `" + *kind + "`, expected one of `info`, `warning`, `error`"));
 }
 
-Result<ButtonSet> button_set(const PluginArgs& args) {
+constexpr std::size_t k_max_custom_buttons = 3;
+
+// {"custom": ["Import", "Cancel"]}: one to three distinct labels, none blank.
+Result<std::vector<std::string>> custom_labels(const PluginArgs& args, const Json& v) {
+    const Json* list = find_field(v, "custom");
+    if (!list || v.size() != 1)
+        return fail(args.failure("buttons", invalid_value(v, "one of `Ok`, `OkCancel`, `YesNo` or {\"custom\": [labels]}")));
+    auto labels = field_text_list(v, "custom");
+    if (!labels.ok()) return fail(args.failure("buttons", "custom: " + labels.error()));
+    std::vector<std::string> out = std::move(labels).value();
+    if (out.empty() || out.size() > k_max_custom_buttons)
+        return fail(args.failure("buttons", "custom: expected one to three button labels"));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].find_first_not_of(" \t\r\n") == std::string::npos)
+            return fail(args.failure("buttons", "custom: a button label is empty"));
+        for (std::size_t j = 0; j < i; ++j)
+            if (out[j] == out[i]) return fail(args.failure("buttons", "custom: the label `" + out[i] + "` is given twice"));
+    }
+    return out;
+}
+
+Status read_buttons(const PluginArgs& args, MessageDialog& d) {
     const Json* v = args.opt_value("buttons");
-    if (!v) return ButtonSet::Ok;
+    if (!v) return ok_status();
     if (v->is_string()) {
         const std::string& s = v->get_ref<const std::string&>();
-        if (s == "Ok") return ButtonSet::Ok;
-        if (s == "OkCancel") return ButtonSet::OkCancel;
-        if (s == "YesNo") return ButtonSet::YesNo;
+        if (s == "Ok") d.buttons = ButtonSet::Ok;
+        else if (s == "OkCancel") d.buttons = ButtonSet::OkCancel;
+        else if (s == "YesNo") d.buttons = ButtonSet::YesNo;
+        else return fail(args.failure("buttons", invalid_value(*v, "one of `Ok`, `OkCancel`, `YesNo`")));
+        return ok_status();
+    }
+    if (v->is_object()) {
+        QS_TRY(labels, custom_labels(args, *v));
+        d.custom_labels = std::move(labels);
+        return ok_status();
     }
     return fail(args.failure("buttons", invalid_value(*v, "one of `Ok`, `OkCancel`, `YesNo`")));
 }
@@ -35,18 +63,16 @@ Result<MessageDialog> message_dialog(const PluginArgs& args) {
     QS_TRY(text, args.text("message"));
     QS_TRY(title, args.opt_text("title"));
     QS_TRY(kind, message_kind(args));
-    QS_TRY(buttons, button_set(args));
+    QS_CHECK(read_buttons(args, d));
     d.message = std::move(text);
     d.title = title.value_or("");
     d.kind = kind;
-    d.buttons = buttons;
     return d;
 }
 
 // Closing the dialog without a button counts as the refusing button, so it can never be taken
 // for a yes.
-std::string answer_label(ButtonSet set, const std::optional<std::string>& pressed) {
-    std::vector<std::string> labels = button_labels(set);
+std::string answer_label(const std::vector<std::string>& labels, const std::optional<std::string>& pressed) {
     if (pressed)
         for (const auto& l : labels)
             if (l == *pressed) return l;
@@ -127,11 +153,11 @@ private:
         auto dialog = message_dialog(args);
         if (!dialog.ok()) return call.answer(std::move(dialog).take_error());
         const MessageDialog& d = dialog.value();
-        ButtonSet set = d.buttons;
+        std::vector<std::string> labels = message_labels(d);
         ReplyFn reply = call.request.reply;
-        m_world.edge.show_message(d, [reply, set](Result<std::optional<std::string>> pressed) {
+        m_world.edge.show_message(d, [reply, labels](Result<std::optional<std::string>> pressed) {
             if (!pressed.ok()) return reply(error_reply(pressed.error()));
-            reply(ok_reply(answer_label(set, pressed.value())));
+            reply(ok_reply(answer_label(labels, pressed.value())));
         });
     }
 

@@ -40,6 +40,30 @@ TEST(DialogMessage, AnswersThePressedLabelAndNeverYesWhenClosed) {
     }
 }
 
+TEST(DialogMessage, CustomButtonsAnswerTheirLabelAndAClosedDialogTheLast) {
+    struct Case {
+        std::optional<std::string> pressed;
+        const char* answer;
+    };
+    const Case cases[] = {{"Import", "Import"}, {"Cancel", "Cancel"}, {std::nullopt, "Cancel"}};
+    for (const Case& c : cases) {
+        PluginRig rig;
+        rig.edge.add_answers({press(c.pressed)});
+        auto a = rig.call("plugin:dialog|message", Json{{"message", "Import 2 Markdown file(s)?"},
+                                                         {"title", "Bulk Markdown import"},
+                                                         {"buttons", {{"custom", {"Import", "Cancel"}}}}});
+        ASSERT_TRUE(a.ok) << a.message();
+        EXPECT_EQ(a.value, c.answer);
+        auto asked = rig.edge.dialogs_asked();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].shown["buttons"], Json::array({"Import", "Cancel"}));
+    }
+    PluginRig rig;
+    rig.edge.add_answers({press("Ok")});
+    auto a = rig.call("plugin:dialog|message", Json{{"message", "x"}, {"buttons", {{"custom", {"Import", "Cancel"}}}}});
+    EXPECT_EQ(a.message(), "The scripted answer \"Ok\" is not a button of this dialog (Import, Cancel).");
+}
+
 TEST(DialogMessage, RefusesBadArgumentsBeforeAskingAnything) {
     struct Case {
         Json args;
@@ -53,6 +77,17 @@ TEST(DialogMessage, RefusesBadArgumentsBeforeAskingAnything) {
         {Json{{"message", "x"}, {"buttons", "YesNoCancel"}},
          "invalid args `buttons` for command `message`: invalid value: string \"YesNoCancel\", expected one of `Ok`, "
          "`OkCancel`, `YesNo`"},
+        {Json{{"message", "x"}, {"buttons", {{"custom", Json::array()}}}},
+         "invalid args `buttons` for command `message`: custom: expected one to three button labels"},
+        {Json{{"message", "x"}, {"buttons", {{"custom", {"a", "b", "c", "d"}}}}},
+         "invalid args `buttons` for command `message`: custom: expected one to three button labels"},
+        {Json{{"message", "x"}, {"buttons", {{"custom", {"Go", " "}}}}},
+         "invalid args `buttons` for command `message`: custom: a button label is empty"},
+        {Json{{"message", "x"}, {"buttons", {{"custom", {"Go", "Go"}}}}},
+         "invalid args `buttons` for command `message`: custom: the label `Go` is given twice"},
+        {Json{{"message", "x"}, {"buttons", {{"custom", {"Go"}}, {"extra", 1}}}},
+         "invalid args `buttons` for command `message`: invalid value: map, expected one of `Ok`, `OkCancel`, "
+         "`YesNo` or {\"custom\": [labels]}"},
     };
     for (const Case& c : cases) {
         PluginRig rig;

@@ -14,6 +14,8 @@ describe('HelpManualModal', () => {
     m = await renderInDocument(<HelpManualModal open onClose={() => undefined} />);
     const body = m.container.querySelector<HTMLElement>('.help-body')!;
     const target = m.container.querySelector<HTMLElement>('#tips')!;
+    // The stylesheet makes the body the scrolling box; jsdom loads no stylesheets.
+    body.style.overflowY = 'auto';
     body.scrollTop = 100;
     body.getBoundingClientRect = () => ({ top: 50 }) as DOMRect;
     target.getBoundingClientRect = () => ({ top: 1050 }) as DOMRect;

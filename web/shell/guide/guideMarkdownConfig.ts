@@ -4,11 +4,10 @@ import { defaultUrlTransform, type Options } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import rehypeSanitize, { defaultSchema } from 'rehype-sanitize';
 import rehypeHighlight from 'rehype-highlight';
-import { assignHeadingIds } from './assignHeadingIds';
+import { assignHeadingIds } from '../../files/headingIds';
+import { ICON_SCHEME, isIconSchemeSource } from '../../files/iconScheme';
 
 type PluggableList = NonNullable<Options['rehypePlugins']>;
-
-const LUCIDE = /^lucide:/i;
 
 export const guideSanitizeSchema = {
   ...defaultSchema,
@@ -16,7 +15,7 @@ export const guideSanitizeSchema = {
   clobber: [],
   protocols: {
     ...defaultSchema.protocols,
-    src: [...(defaultSchema.protocols?.src ?? []), 'lucide'],
+    src: [...(defaultSchema.protocols?.src ?? []), ICON_SCHEME],
   },
 };
 
@@ -24,19 +23,9 @@ export const guideRemarkPlugins: PluggableList = [remarkGfm];
 export const guideRehypePlugins: PluggableList = [assignHeadingIds, [rehypeSanitize, guideSanitizeSchema], rehypeHighlight];
 
 export function guideUrlTransform(url: string): string {
-  return LUCIDE.test(url.trim()) ? url : defaultUrlTransform(url);
+  return isIconSchemeSource(url) ? url : defaultUrlTransform(url);
 }
 
-export function isLucideSource(src: string | undefined): src is string {
-  return typeof src === 'string' && LUCIDE.test(src.trim());
-}
+export const isLucideSource = isIconSchemeSource;
 
-/** An in-page link: "#" followed by an id, with no scheme in it. */
-export function inPageTarget(href: string | undefined): string | null {
-  if (!href || !href.startsWith('#') || href.length < 2 || href.includes(':')) return null;
-  try {
-    return decodeURIComponent(href.slice(1));
-  } catch {
-    return href.slice(1);
-  }
-}
+export { inPageTarget } from '../../files/headingNavigation';

@@ -118,7 +118,7 @@ describe('AppRoot', () => {
       document.body.dispatchEvent(event);
     });
     expect(event.defaultPrevented).toBe(opens);
-    expect(m.container.querySelector('[aria-label="Quick capture"]') !== null).toBe(opens);
+    expect(m.container.querySelector('[role="dialog"][aria-labelledby="quick-capture-title"]') !== null).toBe(opens);
   });
 
   it('the theme toggle flips the theme and stores it', async () => {

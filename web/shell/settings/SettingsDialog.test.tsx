@@ -2,39 +2,10 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext } from '../auth/AuthContext';
 import { authValue } from '../testing/authValue';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../testing/renderInDocument';
+import { settingsDialogProps } from '../testing/settingsDialogProps';
 import { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
 
-function props(patch: Partial<SettingsDialogProps> = {}): SettingsDialogProps {
-  const nothing = async () => undefined;
-  return {
-    open: true,
-    onClose: vi.fn(),
-    libraryFolderPath: '/home/me/QuillstackVault',
-    vaultPickError: null,
-    vaultTaxonomy: [],
-    refreshVaultTaxonomy: nothing,
-    vaultPromptTemplates: [],
-    refreshVaultPromptTemplates: nothing,
-    semanticStrictness: 'balanced',
-    onSetSemanticStrictness: vi.fn(),
-    showSemanticDebugScores: false,
-    onSetShowSemanticDebugScores: vi.fn(),
-    showSearchMatchBadges: false,
-    onSetShowSearchMatchBadges: vi.fn(),
-    semanticThresholdBias: 0,
-    onSetSemanticThresholdBias: vi.fn(),
-    semanticMaxExpansion: 10,
-    onSetSemanticMaxExpansion: vi.fn(),
-    showFileIndexMetadata: false,
-    onSetShowFileIndexMetadata: vi.fn(),
-    showAdvancedSettings: false,
-    onSetShowAdvancedSettings: vi.fn(),
-    onBulkImportMarkdownFromFolder: vi.fn(),
-    onRefreshVaultFiles: vi.fn(),
-    onStartMemoryPackInChat: vi.fn(),
-    ...patch,
-  };
-}
+const props = settingsDialogProps;
 
 const view = (p: SettingsDialogProps) => (
   <AuthContext.Provider value={authValue()}>

@@ -7,6 +7,7 @@ import { PromptCreationPanel } from '../../catalogues/PromptCreationPanel';
 import { AutomationSettingsPanel } from '../../catalogues/AutomationSettingsPanel';
 import { ChatPreferencesSection } from '../../chat/ChatPreferencesSection';
 import { FileSettingsSection } from '../../files/FileSettingsSection';
+import { useEmbeddingsMaintenance } from '../../files/useEmbeddingsMaintenance';
 import type { VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/types';
 import type { SearchSettingControls } from '../../files/types';
 import { SettingsMenuItem, type SettingsSectionId } from './SettingsMenuItem';
@@ -43,9 +44,12 @@ export function SettingsDialog(props: SettingsDialogProps) {
     if (!showAdvancedSettings) setSection((s) => (s === 'fileSettings' ? 'account' : s));
   }, [showAdvancedSettings]);
 
-  if (!open) return null;
   const onToast = props.onSettingsToast ?? noToast;
   const shown: SettingsSectionId = section === 'fileSettings' && !showAdvancedSettings ? 'account' : section;
+  // File Settings' index upkeep lives here, so it outlives moving between the dialog's pages.
+  const maintenance = useEmbeddingsMaintenance(props.libraryFolderPath, open && shown === 'fileSettings', onToast);
+
+  if (!open) return null;
 
   return (
     <div className="qv-overlay layer-315 settings-overlay" role="dialog" aria-modal="true" aria-labelledby="settings-dialog-title">
@@ -89,7 +93,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
             {shown === 'account' ? <AccountSection {...props} onToast={onToast} /> : null}
             {shown === 'chatSettings' ? <ChatSettingsSection {...props} onToast={onToast} /> : null}
             {shown === 'fileSettings' ? (
-              <FileSettingsSection {...props} onToast={onToast} />
+              <FileSettingsSection {...props} onToast={onToast} maintenance={maintenance} />
             ) : null}
           </div>
         </div>

@@ -1,0 +1,152 @@
+// The Files search as a user waits for it, in headless Chromium through the loopback host of the
+// e2e build: a vault of 10,000 listed notes with stored embeddings and the test model for the
+// query. Per keystroke of a word query, the time from the input to the ranked list painted after
+// both searches answered, beside the two search commands' bare round trips from the same page;
+// and a one-letter name filter that opens most folders, keystroke to tree painted.
+//
+// usage: ip netns exec qsK node bench/files_search_bench.mjs [ROUNDS]   (needs build-e2e and
+// /usr/bin/sqlite3; opens the model host's port 47814, see bench/README.md)
+import { execFile } from 'node:child_process';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { launchBrowser } from '../e2e/lib/browser.mjs';
+import { startHost } from '../e2e/lib/host.mjs';
+import { ipcScript } from '../e2e/lib/ipcBundle.mjs';
+import { DIM, expectedEmbedding, makeTestModel } from '../e2e/lib/testModel.mjs';
+import { startModelHost } from '../e2e/stand-ins/modelHost.mjs';
+
+const ROUNDS = Number(process.argv[2] ?? 3);
+const NOTES = Number(process.env.QS_BENCH_NOTES ?? 10_000);
+const FOLDERS = 100;
+const WORDS = ['car', 'dog', 'happy', 'ocean', 'fast', 'house', 'money', 'meeting', 'plan', 'cat', 'garden', 'recipe'];
+const TYPED = 'plan money';
+const LIMIT_MS = 600_000;
+
+async function makeVault(root) {
+  for (let f = 0; f < FOLDERS; f++) {
+    const folder = path.join(root, `area ${f}`);
+    await mkdir(folder, { recursive: true });
+    const writes = [];
+    for (let n = 0; n < NOTES / FOLDERS; n++) {
+      const a = WORDS[(f + n) % WORDS.length];
+      const b = WORDS[(f * 5 + n * 3) % WORDS.length];
+      writes.push(writeFile(path.join(folder, `${a} ${b} ${n}.md`), `# ${a} ${b}\n\nNotes about ${a} and ${b}, number ${n}.\n`));
+    }
+    await Promise.all(writes);
+  }
+}
+
+const stat = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return { p50: s[Math.floor(s.length * 0.5)], p95: s[Math.min(s.length - 1, Math.floor(s.length * 0.95))] };
+};
+
+async function main() {
+  const scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-files-bench-'));
+  const vault = path.join(scratch, 'vault');
+  await makeVault(vault);
+  await makeTestModel(path.join(scratch, 'models'));
+  const host = await startHost();
+  const modelHost = await startModelHost({ root: path.join(scratch, 'models'), origins: [host.origin] });
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.addInitScript((root) => localStorage.setItem('quillstack.saveFolderRoot', root), vault);
+    await page.goto(host.url, { waitUntil: 'load' });
+    // The first listing of a vault without index rows indexes every note in the same call.
+    await page.locator('.qv-tree-row').first().waitFor({ timeout: LIMIT_MS });
+    // Every note gets a stored embedding (a mix of the vocabulary's rows), as after indexing.
+    const vector = JSON.stringify(expectedEmbedding(WORDS.join(' ')));
+    await promisify(execFile)('/usr/bin/sqlite3', [path.join(vault, '.corvan', 'index.sqlite'), `UPDATE documents SET embedding = '${vector}'`]);
+    await page.evaluate(await ipcScript());
+
+    const search = page.getByLabel('Filter Markdown files by file name');
+    await search.waitFor({ timeout: LIMIT_MS }).catch(async (e) => {
+      await page.screenshot({ path: path.join(os.tmpdir(), 'files-bench-failure.png') });
+      throw e;
+    });
+    // Loads the model before anything is timed.
+    await search.fill('~plan');
+    await page.locator('.qv-ranked-row').first().waitFor({ timeout: LIMIT_MS });
+    await search.fill('');
+
+    const typed = [];
+    for (let r = 0; r < ROUNDS; r++) {
+      for (let i = 1; i <= TYPED.length; i++) {
+        const text = TYPED.slice(0, i);
+        typed.push(
+          await page.evaluate(async (value) => {
+            const input = document.querySelector('input[aria-label="Filter Markdown files by file name"]');
+            const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+            const busy = () => [...document.querySelectorAll('.qv-search-hint')].some((h) => /running|Expanding/.test(h.textContent));
+            const t0 = performance.now();
+            setter.call(input, value);
+            input.dispatchEvent(new Event('input', { bubbles: true }));
+            await new Promise((resolve) => {
+              const check = () => (busy() ? setTimeout(check, 1) : requestAnimationFrame(() => resolve()));
+              // The searches start in effects after the input's render.
+              setTimeout(check, 0);
+            });
+            return performance.now() - t0;
+          }, text),
+        );
+      }
+      await search.fill('');
+    }
+
+    const bare = await page.evaluate(
+      async ({ root, rounds, dims }) => {
+        const ipc = window.__quillstackIpc;
+        const embedding = Array.from({ length: dims }, (_, i) => (i === 8 ? 1 : 0));
+        const keyword = [];
+        const meaning = [];
+        for (let r = 0; r < rounds * 10; r++) {
+          let t = performance.now();
+          await ipc.invoke('search_vault_by_keyword_frequency', { vaultRoot: root, query: 'plan money', limit: 24 });
+          keyword.push(performance.now() - t);
+          t = performance.now();
+          await ipc.invoke('search_vault_by_embedding', { vaultRoot: root, queryEmbeddingJson: JSON.stringify(embedding), limit: 48 });
+          meaning.push(performance.now() - t);
+        }
+        return { keyword, meaning };
+      },
+      { root: vault, rounds: ROUNDS, dims: DIM },
+    );
+
+    const letter = [];
+    for (let r = 0; r < ROUNDS * 3; r++) {
+      await search.fill('');
+      letter.push(
+        await page.evaluate(async () => {
+          const input = document.querySelector('input[aria-label="Filter Markdown files by file name"]');
+          const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+          const t0 = performance.now();
+          setter.call(input, 'a');
+          input.dispatchEvent(new Event('input', { bubbles: true }));
+          await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+          return performance.now() - t0;
+        }),
+      );
+    }
+    const rows = await page.locator('.qv-tree-row').count();
+
+    const f = (n) => n.toFixed(1);
+    const line = (name, s, ref, rs) => console.log(`| ${name} | ${f(s.p50)} | ${f(s.p95)} | ${ref} | ${f(rs.p50)} | ${f(rs.p95)} |`);
+    console.log(`${NOTES} notes with stored embeddings; "${TYPED}" typed ${ROUNDS} times; ${rows} tree rows for "a"`);
+    console.log('| figure | p50 ms | p95 ms | reference | ref p50 ms | ref p95 ms |');
+    console.log('|---|---|---|---|---|---|');
+    line('keystroke to ranked list painted', stat(typed), 'bare search_vault_by_embedding (limit 48)', stat(bare.meaning));
+    line('keystroke to ranked list painted', stat(typed), 'bare search_vault_by_keyword_frequency (limit 24)', stat(bare.keyword));
+    line('one-letter filter, keystroke to tree painted', stat(letter), 'bare search_vault_by_keyword_frequency (limit 24)', stat(bare.keyword));
+  } finally {
+    await browser.close();
+    await modelHost.close();
+    await host.stop();
+    await rm(scratch, { recursive: true, force: true });
+  }
+}
+
+await main();

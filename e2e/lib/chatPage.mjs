@@ -1,0 +1,224 @@
+// What the chat browser tests share: the sign-in and gateway stand-ins (whose ports the test
+// build fixes, one account per test), a host with its own home (data folder, keyring, chat
+// database) and browser profile per test, signed in on the Chat workspace, and readers of the
+// page and of the chat database.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, afterEach, before } from 'node:test';
+import { launchBrowser } from './browser.mjs';
+import { startHost } from './host.mjs';
+import { e2eDir, hostBin } from './paths.mjs';
+import { byteChunks, sseText, startGatewayStandIn, streamReply } from '../stand-ins/gateway.mjs';
+
+export { byteChunks, sseText, streamReply };
+import { startSignInStandIn } from '../stand-ins/signin.mjs';
+
+const OUTPUT = path.join(e2eDir, 'output', 'chat');
+export const UI_LIMIT_MS = 10_000;
+export const CHAT = '/v1/chat';
+
+let signin;
+let gateway;
+let accounts = 0;
+
+/** Starts both stand-ins for this process; the pages opened after it use them. */
+export async function startChatStandIns({ algorithm } = {}) {
+  signin = await startSignInStandIn({ algorithm });
+  gateway = await startGatewayStandIn({ verify: (t) => signin.verify(t) });
+  await mkdir(OUTPUT, { recursive: true });
+  return {
+    signin,
+    gateway,
+    async stop() {
+      await gateway?.stop();
+      await signin?.stop();
+    },
+  };
+}
+
+/** Starts the stand-ins around the calling test file; `stands.gateway` and `stands.signin` are live. */
+export function useChatStandIns(options) {
+  const stands = {};
+  before(async () => Object.assign(stands, await startChatStandIns(options)));
+  after(() => stands.stop?.());
+  afterEach(() => gateway.reset());
+  return stands;
+}
+
+/** Runs one command against the chat database of `home`, as the program would. */
+export function invokeIn(home, name, args = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(hostBin, ['--invoke', name, JSON.stringify(args)], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data') },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    child.on('exit', (code) => {
+      const match = /^(ok|error) (.*)$/s.exec(out.trim());
+      if (code !== 0 || !match || match[1] !== 'ok') return reject(new Error(`${name} failed (${code}): ${out}${err}`));
+      resolve(JSON.parse(match[2]));
+    });
+  });
+}
+
+export function newAccount() {
+  accounts += 1;
+  const account = { email: `chat${accounts}-${process.pid}@example.org`, password: `pw ${accounts} secret` };
+  signin.addUser(account.email, account.password);
+  return account;
+}
+
+export const done = (extra = {}) => ({ done: true, ...extra });
+
+/** A whole reply: the content pieces, then `done`, as one byte run cut every `size` bytes. */
+export function replyOf(pieces, { size = 7, withDone = true } = {}) {
+  const events = pieces.map((content) => ({ content }));
+  if (withDone) events.push(done({ usage: { outputTokens: pieces.length } }));
+  return streamReply(byteChunks(sseText(events), size));
+}
+
+/**
+ * A host with its own home (reused when given), a browser page on it, signed in and showing the
+ * Chat workspace. `vault` is a folder set as the library before the page loads.
+ */
+export async function openChat({ home: givenHome, vault, signIn = true, account = newAccount() } = {}) {
+  const home = givenHome ?? (await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-chat-')));
+  const host = await startHost({ args: ['--events-from-stdin'], home });
+  const disallow = [signin.allowOrigin(host.origin), gateway.allowOrigin(host.origin)];
+  const browser = await launchBrowser();
+  if (vault) await browser.context.addInitScript((root) => localStorage.setItem('quillstack.saveFolderRoot', root), vault);
+  const page = await browser.context.newPage();
+  const errors = [];
+  const consoleText = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => consoleText.push(m.text()));
+  await page.setViewportSize({ width: 1280, height: 860 });
+  await page.goto(host.url, { waitUntil: 'load' });
+  await page.locator('header.qv-titlebar').waitFor({ timeout: UI_LIMIT_MS });
+  if (signIn) {
+    const signOut = page.getByRole('button', { name: 'Sign out of Quillstack account' });
+    const signInButton = page.getByRole('button', { name: 'Sign in to use AI chat' });
+    await signOut.or(signInButton).first().waitFor({ timeout: UI_LIMIT_MS });
+    if (!(await signOut.isVisible())) {
+      await page.getByRole('button', { name: 'Sign in to use AI chat' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Settings' });
+      await dialog.getByLabel('Email').fill(account.email);
+      await dialog.getByLabel('Password').fill(account.password);
+      await dialog.getByRole('button', { name: 'Sign in', exact: true }).click();
+      await dialog.getByText(`Signed in as ${account.email}`).waitFor({ timeout: UI_LIMIT_MS });
+      await page.getByRole('button', { name: 'Close settings' }).click();
+    }
+    await page.getByRole('button', { name: 'Chat workspace — AI assistant' }).click();
+    await page.getByText('Powered by your Quillstack account (API gateway)').waitFor({ timeout: UI_LIMIT_MS });
+  }
+  let closed = false;
+  return {
+    home,
+    host,
+    page,
+    account,
+    errors,
+    consoleText,
+    invoke: (name, args) => invokeIn(home, name, args),
+    async close({ keepHome = false, kill = false } = {}) {
+      if (closed) return undefined;
+      closed = true;
+      await browser.close();
+      for (const d of disallow) d();
+      let how;
+      if (kill) {
+        host.child.kill('SIGKILL');
+        how = await new Promise((r) => host.child.once('exit', (code, signal) => r({ code, signal })));
+      } else how = await host.stop();
+      if (!keepHome && !givenHome) await rm(home, { recursive: true, force: true });
+      return how;
+    },
+  };
+}
+
+/** Runs `use` with an open chat page and checks what every test must leave behind. */
+export async function withChat(options, use) {
+  const chat = await openChat(options);
+  try {
+    await use(chat);
+    assert.deepEqual(chat.errors, [], 'no uncaught errors in the page');
+    const logged = `${chat.host.stderr()}\n${chat.consoleText.join('\n')}\n${JSON.stringify(gateway.requests)}`;
+    assert.ok(!signin.containsIssuedToken(logged), 'no token in the host output, the page console or the gateway log');
+  } finally {
+    await chat.close();
+  }
+}
+
+export const composer = (page) => page.getByRole('textbox', { name: 'Message' });
+export const sendButton = (page) => page.getByRole('button', { name: 'Send message' });
+export const bubbles = (page) => page.locator('.qv-chat-bubble');
+export const errorLine = (page) => page.locator('.qv-chat-error');
+export const railEntries = (page) => page.locator('.qv-chat-rail-entry');
+
+export async function send(page, text) {
+  await composer(page).fill(text);
+  await composer(page).press('Enter');
+}
+
+export async function threadOf(page) {
+  return page.locator('.qv-chat-bubble').evaluateAll((nodes) =>
+    nodes.map((n) => ({
+      role: n.querySelector('.qv-chat-role').textContent,
+      text: n.querySelector('.qv-chat-bubble-body').textContent.trim(),
+    })),
+  );
+}
+
+export async function activeSessionId(page) {
+  return page.locator('.qv-chat-rail-entry.is-active').getAttribute('data-session-id');
+}
+
+/** The stored rows of a session, read from the chat database through the program. */
+export async function storedRows(chat, sessionId) {
+  const detail = await chat.invoke('chat_history_get_session', { sessionId });
+  return detail.messages.map((m) => [m.role, m.content]);
+}
+
+export async function eventually(check, what, limitMs = UI_LIMIT_MS) {
+  const until = Date.now() + limitMs;
+  let last;
+  for (;;) {
+    try {
+      return await check();
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > until) throw new Error(`${what}: ${last?.message ?? last}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+export async function screenshot(page, name) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.screenshot({ path: path.join(OUTPUT, `${name}.png`) });
+}
+
+export async function seedSession(home, { title = null, messages = [], settings = {}, draft } = {}) {
+  const id = await invokeIn(home, 'chat_history_create_session', {
+    input: {
+      providerId: 'gateway',
+      model: 'general',
+      titlePreview: title,
+      settings: { mode: 'general', tone: 'default', contextPaths: [], ...settings },
+    },
+  });
+  await invokeIn(home, 'chat_history_register_tab', { sessionId: id, providerId: 'gateway' });
+  if (messages.length) await invokeIn(home, 'chat_history_replace_messages', { sessionId: id, messages });
+  if (draft !== undefined) await invokeIn(home, 'chat_history_set_composer_draft', { sessionId: id, draft });
+  return id;
+}
+
+export async function freshHome() {
+  return mkdtemp(path.join(os.tmpdir(), 'qs-e2e-chat-home-'));
+}

@@ -1,0 +1,99 @@
+// The Files workspace's first run and note editing through the loopback host, on vaults the test
+// writes: saving byte for byte, the discard question, the source view for long notes, the search switch.
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { e2eDir } from '../lib/paths.mjs';
+import { UI_LIMIT_MS, makeFolder, withWorkspace, until, treeRow, editor, openNote } from '../lib/filesWorkspace.mjs';
+
+const OUTPUT = path.join(e2eDir, 'output', 'files');
+
+let scratch;
+
+before(async () => {
+  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-files-'));
+  await mkdir(OUTPUT, { recursive: true });
+});
+
+after(() => rm(scratch, { recursive: true, force: true }));
+
+describe('first run and editing', () => {
+  test('Get started makes the vault in Documents, opens the welcome note, and an edit saves byte for byte', async () => {
+    await withWorkspace({}, async ({ page, host }) => {
+      await page.getByRole('button', { name: 'Get started' }).click({ timeout: UI_LIMIT_MS });
+      const vault = path.join(host.home, 'Documents', 'QuillstackVault');
+      await page.locator('.qv-viewer-title', { hasText: 'README.md' }).waitFor({ timeout: UI_LIMIT_MS });
+      const original = await readFile(path.join(vault, 'README.md'), 'utf8');
+      // A new vault offers the memory packs first.
+      await page.getByRole('dialog', { name: 'Memory packs' }).getByRole('button', { name: 'Skip for now' }).last().click();
+      await page.getByRole('button', { name: 'Source' }).click();
+      await editor(page).press('Control+End');
+      await editor(page).pressSequentially('\nAdded line.');
+      await page.keyboard.press('Control+s');
+      await page.getByText('Saved.').waitFor({ timeout: UI_LIMIT_MS });
+      await editor(page).pressSequentially('\nSecond.');
+      await page.getByRole('button', { name: 'Save' }).click();
+      await page.getByRole('button', { name: 'Save' }).waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
+      // The editor holds the body without the blank line after the front matter, and puts it back.
+      assert.equal(await readFile(path.join(vault, 'README.md'), 'utf8'), `${original}\nAdded line.\nSecond.`);
+    });
+  });
+
+  test('a back-end note edited at its end and saved twice keeps one blank line after its front matter', async () => {
+    const vault = await makeFolder(scratch, { 'Plan.md': '---\ntitle: Plan\n---\n\nFirst line.\n' });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
+      await openNote(page, 'Plan.md');
+      await editor(page).press('Control+End');
+      await editor(page).pressSequentially('More.');
+      await page.keyboard.press('Control+s');
+      await page.getByText('Saved.').waitFor({ timeout: UI_LIMIT_MS });
+      await editor(page).pressSequentially(' Again.');
+      await page.keyboard.press('Control+s');
+      await page.getByRole('button', { name: 'Save' }).waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
+      assert.equal(await readFile(path.join(vault, 'Plan.md'), 'utf8'), '---\ntitle: Plan\n---\n\nFirst line.\nMore. Again.');
+    });
+  });
+
+  test('the discard question is answered through the host dialog script, both ways', async () => {
+    const vault = await makeFolder(scratch, { 'One.md': 'first', 'Two.md': 'second' });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
+      await openNote(page, 'One.md');
+      await editor(page).fill('first, edited');
+      await host.dialogs([{ dialog: 'message', button: 'Cancel' }]);
+      await treeRow(page, 'Two.md').click();
+      await until(async () => (await state()).answersLeft === 0, 'the question answered');
+      assert.equal(await page.locator('.qv-viewer-title').textContent(), 'One.md');
+      assert.equal(await editor(page).inputValue(), 'first, edited');
+      await host.dialogs([{ dialog: 'message', button: 'Ok' }]);
+      await treeRow(page, 'Two.md').click();
+      await page.locator('.qv-viewer-title', { hasText: 'Two.md' }).waitFor({ timeout: UI_LIMIT_MS });
+      const asked = (await state()).dialogsAsked.map((d) => d.shown.message);
+      assert.deepEqual(asked, ['Discard unsaved changes to this file?', 'Discard unsaved changes to this file?']);
+      assert.equal(await readFile(path.join(vault, 'One.md'), 'utf8'), 'first');
+    });
+  });
+
+  test('a body over the preview limit opens in source, one at the limit in preview', async () => {
+    const vault = await makeFolder(scratch, { 'AtLimit.md': 'x'.repeat(50_000), 'Over.md': 'x'.repeat(50_001) });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
+      await openNote(page, 'AtLimit.md');
+      await page.locator('[data-viewer-mode="preview"]').waitFor({ timeout: UI_LIMIT_MS });
+      await openNote(page, 'Over.md');
+      await page.locator('[data-viewer-mode="source"]').waitFor({ timeout: UI_LIMIT_MS });
+    });
+  });
+
+  test('the search switch writes the flag into the note', async () => {
+    const vault = await makeFolder(scratch, { 'Flag.md': '---\ntitle: Flag\n---\n\nText\n' });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
+      await openNote(page, 'Flag.md');
+      await page.getByLabel('Include in vault search').click();
+      await page.getByText('Excluded from vault search.').waitFor({ timeout: UI_LIMIT_MS });
+      assert.match(await readFile(path.join(vault, 'Flag.md'), 'utf8'), /^---\n[\s\S]*searchable: false[\s\S]*\n---\n/);
+      await page.getByLabel('Include in vault search').click();
+      await page.getByText('This file is included in vault search.').waitFor({ timeout: UI_LIMIT_MS });
+    });
+  });
+});

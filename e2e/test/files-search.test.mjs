@@ -1,0 +1,58 @@
+// The ranked matches with the test model: notes whose stored embeddings the test writes, a meaning
+// query embedded in the page's worker, and the match badges of the rows.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
+import { e2eDir } from '../lib/paths.mjs';
+import { UI_LIMIT_MS, makeFolder, withWorkspace, treeRow } from '../lib/filesWorkspace.mjs';
+import { expectedEmbedding, makeTestModel } from '../lib/testModel.mjs';
+import { startModelHost } from '../stand-ins/modelHost.mjs';
+
+const OUTPUT = path.join(e2eDir, 'output', 'files');
+
+let scratch;
+
+before(async () => {
+  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-files-'));
+  await mkdir(OUTPUT, { recursive: true });
+});
+
+after(() => rm(scratch, { recursive: true, force: true }));
+
+describe('ranked matches', () => {
+  test('a meaning query ranks the note of the same topic with its badges; a name query shows the name match', async () => {
+    const notes = { 'Car notes.md': 'car vehicle', 'Dog notes.md': 'dog puppy', 'Garden.md': 'garden flowers' };
+    const vault = await makeFolder(scratch, notes);
+    await makeTestModel(path.join(scratch, 'models'));
+    const storage = { 'quillstack.saveFolderRoot': vault, 'quillstack.searchMatchBadges': '1' };
+    let modelHost;
+    try {
+      await withWorkspace({ storage }, async ({ page, host }) => {
+        modelHost = await startModelHost({ root: path.join(scratch, 'models'), origins: [host.origin] });
+        await treeRow(page, 'Garden.md').waitFor({ timeout: UI_LIMIT_MS });
+        const db = path.join(vault, '.corvan', 'index.sqlite');
+        for (const [name, text] of Object.entries(notes)) {
+          const sql = `UPDATE documents SET embedding = '${JSON.stringify(expectedEmbedding(text))}' WHERE absolute_path LIKE '%/${name}'`;
+          await promisify(execFile)('/usr/bin/sqlite3', [db, sql]);
+        }
+        const search = page.getByLabel('Filter Markdown files by file name');
+        await search.fill('~automobile');
+        const first = page.locator('.qv-ranked-row').first();
+        await first.waitFor({ timeout: 60_000 });
+        assert.equal(await first.locator('.qv-tree-name').textContent(), 'Car notes.md');
+        assert.deepEqual(await first.locator('.qv-match-badge').allTextContents(), ['Similar topic', 'High']);
+        assert.equal(await first.locator('.qv-match-badge').nth(1).getAttribute('title'), 'Similarity confidence: high');
+        await search.fill('garden');
+        const byName = page.locator('.qv-ranked-row', { hasText: 'Garden.md' });
+        await byName.waitFor({ timeout: UI_LIMIT_MS });
+        assert.equal(await byName.locator('.qv-match-badge').first().textContent(), 'Name match');
+      });
+    } finally {
+      await modelHost?.close();
+    }
+  });
+});

@@ -1,0 +1,80 @@
+// The vault state through the loopback host: the saved folder restored under an earlier key or
+// forgotten when it is gone, and the bulk Markdown import with dialog answers given during the run.
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { e2eDir } from '../lib/paths.mjs';
+import { UI_LIMIT_MS, makeFolder, withWorkspace, treeRow } from '../lib/filesWorkspace.mjs';
+
+const OUTPUT = path.join(e2eDir, 'output', 'files');
+
+let scratch;
+
+before(async () => {
+  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-files-'));
+  await mkdir(OUTPUT, { recursive: true });
+});
+
+after(() => rm(scratch, { recursive: true, force: true }));
+
+describe('vault state', () => {
+  test('a root saved under an earlier key is restored and moved over', async () => {
+    const vault = await makeFolder(scratch, { 'Alpha.md': '# Alpha\n' });
+    await withWorkspace({ storage: { 'quorVale.vaultRoot': vault } }, async ({ page }) => {
+      await treeRow(page, 'Alpha.md').waitFor({ timeout: UI_LIMIT_MS });
+      const stored = await page.evaluate(() => [localStorage.getItem('quillstack.saveFolderRoot'), localStorage.getItem('quorVale.vaultRoot')]);
+      assert.deepEqual(stored, [vault, null]);
+    });
+  });
+
+  test('a deleted vault gives the first-run screen with the default path and no error line', async () => {
+    const gone = path.join(scratch, 'deleted-vault');
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': gone } }, async ({ page, host }) => {
+      await page.getByRole('button', { name: 'Get started' }).waitFor({ timeout: UI_LIMIT_MS });
+      await page.getByText('More options').click();
+      assert.equal(await page.locator('.qv-first-run-path').textContent(), path.join(host.home, 'Documents', 'QuillstackVault'));
+      assert.equal(await page.locator('.qv-first-run [role="alert"]').count(), 0);
+      assert.equal(await page.evaluate(() => localStorage.getItem('quillstack.saveFolderRoot')), '');
+    });
+  });
+});
+
+describe('bulk import', () => {
+  async function openFileSettings(page) {
+    await page.getByRole('button', { name: 'Open settings' }).click();
+    await page.getByText('Advanced settings').click();
+    await page.getByRole('button', { name: /File Settings/ }).click();
+  }
+
+  test('dialog answers given during the run copy only the top-level .md files', async () => {
+    const vault = await makeFolder(scratch, { 'Existing.md': 'x' });
+    const source = await makeFolder(scratch, { 'a.md': 'A', 'b.MD': 'B', 'c.txt': 'C', 'e.pdf': '%PDF-1.4', 'sub/d.md': 'D' });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
+      await treeRow(page, 'Existing.md').waitFor({ timeout: UI_LIMIT_MS });
+      await openFileSettings(page);
+      await host.dialogs([source, { dialog: 'message', button: 'Import' }]);
+      await page.getByRole('button', { name: 'Import Markdown from folder…' }).click();
+      await page.getByText('Imported 2 Markdown file(s) from disk.').waitFor({ timeout: UI_LIMIT_MS });
+      const names = (await readdir(vault)).filter((n) => !n.startsWith('.')).sort();
+      assert.deepEqual(names, ['Existing.md', 'a.md', 'b.MD']);
+      const question = (await state()).dialogsAsked.find((d) => d.dialog === 'message').shown;
+      assert.equal(question.title, 'Bulk Markdown import');
+      assert.deepEqual(question.buttons, ['Import', 'Cancel']);
+      assert.match(question.message, /^Import 2 Markdown file\(s\) from the top level/);
+    });
+  });
+
+  test("a failed import's text reaches the toast", async () => {
+    const vault = await makeFolder(scratch, { 'Existing.md': 'x' });
+    const source = await makeFolder(scratch, { 'big.md': 'x'.repeat(2 * 1024 * 1024 + 1) });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host }) => {
+      await treeRow(page, 'Existing.md').waitFor({ timeout: UI_LIMIT_MS });
+      await openFileSettings(page);
+      await host.dialogs([source, { dialog: 'message', button: 'Import' }]);
+      await page.getByRole('button', { name: 'Import Markdown from folder…' }).click();
+      await page.locator('.app-toast', { hasText: 'is larger than the 2 MB import limit.' }).waitFor({ timeout: UI_LIMIT_MS });
+    });
+  });
+});

@@ -1,0 +1,61 @@
+#pragma once
+// What the two vault searches read of the index, kept in memory between calls so that a search
+// typed key by key does not parse every stored vector and lower-case every text again.
+//
+// A snapshot belongs to one vault index file and is trusted only while the file has not changed:
+// every search opens a read transaction on a connection the cache keeps, asks SQLite whether any
+// connection (this program's, a second copy's, any other process's) has committed since the
+// snapshot was read (PRAGMA data_version), and reads the rows again when one has. The check and
+// the read run inside that one transaction, so no answer is older than the last committed write.
+//
+// Snapshots are bounded: a vault whose search data would take more than the cap is searched by
+// the streaming readers instead, as if there were no cache.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/vault_index/recency_boost.h"
+
+namespace qs {
+
+// The searchable notes that hold a readable vector, in the order the table gives them.
+struct MeaningSnapshot {
+    std::vector<std::string> ids;
+    std::vector<RecencyFacts> recency;
+    // Stored vectors written from 32-bit floats read back exactly as floats; those are kept at
+    // half the size and widened when scored, which gives the same doubles bit for bit.
+    std::vector<float> narrow;
+    std::vector<double> wide;
+    std::vector<std::uint32_t> slot;  // index of the note's vector in `narrow` or `wide`
+    std::vector<bool> is_wide;
+    std::size_t bytes = 0;
+};
+
+// The searchable notes, in table order, with their ids and texts lower-cased once. A note whose
+// stored text is blank is searched through its file at search time (`from_file`).
+struct KeywordSnapshot {
+    struct Note {
+        std::string id;
+        std::string lowered_id;
+        std::string lowered_text;
+        bool from_file = false;
+    };
+    std::vector<Note> notes;
+    std::size_t bytes = 0;
+};
+
+inline constexpr std::size_t kSearchSnapshotCapBytes = std::size_t{384} << 20;
+
+// The snapshot of the vault at `canonical_root`, read again when the index changed. Null when the
+// caller must stream instead: the vault's data is past the cap, or reading failed in any way (the
+// streaming reader then meets the same fault and answers it with its own message).
+std::shared_ptr<const MeaningSnapshot> meaning_snapshot(const std::filesystem::path& canonical_root);
+std::shared_ptr<const KeywordSnapshot> keyword_snapshot(const std::filesystem::path& canonical_root);
+
+// Forgets every snapshot (tests, and a vault the user closes).
+void clear_search_snapshots();
+
+}  // namespace qs

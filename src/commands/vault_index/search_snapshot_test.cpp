@@ -1,0 +1,182 @@
+// The searches answered from memory must equal the searches that read every row afresh, byte for
+// byte in their JSON, on a vault with every kind of row, and again after each way the index can
+// change under them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/vault_index/embedding_text.h"
+#include "commands/vault_index/keyword_search.h"
+#include "commands/vault_index/meaning_search.h"
+#include "commands/vault_index/search_snapshot.h"
+#include "testing/command_harness.h"
+#include "testing/temp_vault.h"
+#include "testing/vault_db_probe.h"
+
+namespace qs {
+namespace {
+
+using testing::call;
+
+const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "Ärger", "straße", "plan", "alp", "omega", "zeta"};
+
+// Deterministic pseudo-random numbers, so a failure can be replayed.
+struct Lcg {
+    std::uint64_t state;
+    std::uint32_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state >> 33);
+    }
+};
+
+std::vector<double> vector_for(Lcg& rng, bool float_exact) {
+    std::vector<double> v(kEmbeddingLength);
+    for (auto& x : v) {
+        double value = (static_cast<double>(rng.next() % 2001) - 1000.0) / 997.0;
+        x = float_exact ? static_cast<double>(static_cast<float>(value)) : value;
+    }
+    return v;
+}
+
+class SnapshotVault : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_search_snapshots();
+        // Both readers must see the same clock, or the recency boost differs between them.
+        set_search_clock_for_tests(1'780'000'000);
+        Lcg rng{42};
+        std::vector<double> shared = vector_for(rng, true);  // several notes tie on it exactly
+        for (int i = 0; i < 240; ++i) {
+            std::string rel = (i % 3 == 0 ? "Notes/" : "") + std::string("note-") + std::to_string(i) +
+                              (i % 17 == 0 ? "-alpha" : "") + ".md";
+            std::string front;
+            if (i % 7 == 0) front = "---\nsearchable: false\n---\n";
+            else if (i % 11 == 0) front = "---\ntype: master\nstatus: current\ncategory: C" + std::to_string(i % 2) + "\n---\n";
+            std::string body = "# Note " + std::to_string(i) + "\n";
+            for (int w = 0; w < 12 + i % 9; ++w) body += std::string(kWords[rng.next() % 10]) + " ";
+            write(rel, front + body + "\n");
+            if (i % 5 == 0) continue;  // no vector
+            embed(rel, i % 13 == 0 ? shared : vector_for(rng, i % 4 != 0));
+        }
+        // Rows another tool left behind: a blank search text (searched through the file), a vector
+        // that overflows to infinity, one that gives NaN, and old update times.
+        sql("UPDATE documents SET body_text = '' WHERE id IN ('note-1.md', 'Notes/note-3.md', 'note-4.md')");
+        std::string huge(number_array_text(std::vector<double>(kEmbeddingLength, 1e308)));
+        std::vector<double> mixed(kEmbeddingLength, 0.0);
+        mixed[0] = 1e308;
+        mixed[1] = -1e308;
+        sql("UPDATE documents SET embedding = '" + huge + "' WHERE id = 'note-2.md'");
+        sql("UPDATE documents SET embedding = '" + number_array_text(mixed) + "' WHERE id = 'note-8.md'");
+        sql("UPDATE documents SET updated_at = '2019-03-04 05:06:07' WHERE id LIKE 'Notes/%'");
+    }
+
+    void write(const std::string& rel, const std::string& text) {
+        auto r = call("write_vault_markdown_file", {{"vaultRoot", vault.root()}, {"relativePath", rel}, {"content", text}});
+        ASSERT_TRUE(r.ok) << r.message();
+    }
+    void embed(const std::string& rel, const std::vector<double>& values) {
+        auto r = call("set_vault_document_embedding",
+                      {{"vaultRoot", vault.root()}, {"relativePath", rel}, {"embeddingJson", number_array_text(values)}});
+        ASSERT_TRUE(r.ok) << r.message();
+    }
+    void sql(const std::string& statement) { testing::VaultDbProbe(vault.path()).exec(statement); }
+
+    std::vector<std::vector<double>> meaning_queries() {
+        Lcg rng{7};
+        std::vector<double> ones(kEmbeddingLength, 1.0);
+        return {vector_for(rng, true), vector_for(rng, false), ones};
+    }
+
+    // Every query through the command (the fast path) and through the streaming reader.
+    void expect_identical(const std::string& when) {
+        for (const auto& query : meaning_queries()) {
+            for (Json limit : {Json(), Json(0), Json(5), Json(1000)}) {
+                Json args = {{"vaultRoot", vault.root()}, {"queryEmbeddingJson", number_array_text(query)}};
+                std::optional<std::uint32_t> n;
+                if (!limit.is_null()) {
+                    args["limit"] = limit;
+                    n = limit.get<std::uint32_t>();
+                }
+                auto fast = call("search_vault_by_embedding", args);
+                auto slow = search_vault_by_embedding_streaming(vault.root(), number_array_text(query), n);
+                ASSERT_TRUE(fast.ok && slow.ok()) << when;
+                EXPECT_EQ(fast.value.dump(), Json(*slow).dump()) << when << ", meaning, limit " << limit.dump();
+            }
+        }
+        for (const char* query : {"alpha", "ALPHA beta", "alp", "straße ärger plan", "note", "zeta omega gamma",
+                                  "nothing-here", "a b c d"}) {
+            for (Json limit : {Json(), Json(3), Json(1000)}) {
+                Json args = {{"vaultRoot", vault.root()}, {"query", query}};
+                std::optional<std::uint32_t> n;
+                if (!limit.is_null()) {
+                    args["limit"] = limit;
+                    n = limit.get<std::uint32_t>();
+                }
+                auto fast = call("search_vault_by_keyword_frequency", args);
+                auto slow = search_vault_by_keyword_frequency_streaming(vault.root(), query, n);
+                ASSERT_TRUE(fast.ok && slow.ok()) << when;
+                EXPECT_EQ(fast.value.dump(), Json(*slow).dump()) << when << ", keyword \"" << query << "\"";
+            }
+        }
+    }
+
+    void TearDown() override { set_search_clock_for_tests(std::nullopt); }
+
+    testing::TempVault vault;
+};
+
+TEST_F(SnapshotVault, AnswersEqualTheStreamingReadersAfterEveryKindOfChange) {
+    expect_identical("first search");
+    expect_identical("warm");
+
+    // A write through the program: the note becomes the best meaning hit and a keyword hit.
+    auto query = meaning_queries()[0];
+    write("fresh.md", "# Fresh\nzeta zeta zeta zeta zeta zeta zeta zeta zeta zeta\n");
+    embed("fresh.md", query);
+    expect_identical("after a write through the program");
+    // The crafted overflowing row stays first; the new note's vector is the query itself.
+    auto top = call("search_vault_by_embedding",
+                    {{"vaultRoot", vault.root()}, {"queryEmbeddingJson", number_array_text(query)}, {"limit", 2}});
+    EXPECT_EQ(top.value[1]["relativePath"], "fresh.md");
+
+    // A write through a second connection that this program never saw.
+    sql("UPDATE documents SET metadata = '{\"searchable\":false}' WHERE id = 'fresh.md'");
+    sql("UPDATE documents SET body_text = 'quuxword quuxword' WHERE id = 'Notes/note-6.md'");
+    expect_identical("after a write through another connection");
+    top = call("search_vault_by_embedding",
+               {{"vaultRoot", vault.root()}, {"queryEmbeddingJson", number_array_text(query)}, {"limit", 2}});
+    EXPECT_NE(top.value[1]["relativePath"], "fresh.md");
+    auto word = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "quuxword"}});
+    ASSERT_EQ(word.value.size(), 1u);
+    EXPECT_EQ(word.value[0]["relativePath"], "Notes/note-6.md");
+
+    // A note searched through its file follows the file, which the index does not record.
+    vault.write("note-4.md", "# Note 4\nunheardof unheardof\n");
+    auto from_file = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "unheardof"}});
+    ASSERT_EQ(from_file.value.size(), 1u);
+    EXPECT_EQ(from_file.value[0]["relativePath"], "note-4.md");
+
+    auto rebuilt = call("rebuild_vault_search_index", {{"vaultRoot", vault.root()}});
+    ASSERT_TRUE(rebuilt.ok) << rebuilt.message();
+    expect_identical("after a rebuild");
+}
+
+TEST_F(SnapshotVault, AFaultyRowFailsTheSearchAsTheStreamingReaderDoes) {
+    expect_identical("before");
+    sql("UPDATE documents SET metadata = X'7B7D' WHERE id = 'Notes/note-9.md'");
+    auto fast = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "alpha"}});
+    auto slow = search_vault_by_keyword_frequency_streaming(vault.root(), "alpha", std::nullopt);
+    ASSERT_FALSE(fast.ok);
+    ASSERT_FALSE(slow.ok());
+    EXPECT_EQ(fast.message(), slow.error());
+    auto fast_meaning = call("search_vault_by_embedding",
+                             {{"vaultRoot", vault.root()}, {"queryEmbeddingJson", number_array_text(meaning_queries()[0])}});
+    auto slow_meaning = search_vault_by_embedding_streaming(vault.root(), number_array_text(meaning_queries()[0]), {});
+    ASSERT_FALSE(fast_meaning.ok);
+    EXPECT_EQ(fast_meaning.message(), slow_meaning.error());
+}
+
+}  // namespace
+}  // namespace qs

@@ -1,0 +1,104 @@
+// Several program copies on one vault at once, as forked processes: catalogue changes that
+// read before they write, and note writes during rebuilds, all wait for each other's locks
+// instead of failing with "database is locked", and nothing they stored is lost.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "testing/child_processes.h"
+#include "testing/command_harness.h"
+#include "testing/temp_vault.h"
+#include "testing/vault_index_rows.h"
+
+namespace qs {
+namespace {
+
+using namespace qs::testing;
+
+constexpr int kCopies = 3;
+constexpr int kRounds = 20;
+
+std::string first_failure(const Answer& answer, const std::string& what) {
+    return answer.ok ? std::string() : what + ": " + answer.message();
+}
+
+void expect_no_failures(const std::vector<ChildOutcome>& outcomes) {
+    ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(kCopies));
+    for (const auto& outcome : outcomes) {
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.failure, "");
+    }
+}
+
+TEST(CatalogueContention, CopiesAddingCategoriesAndTagsWaitForEachOther) {
+    TempVault vault;
+    Answer shared = call("insert_vault_taxonomy_category",
+                         {{"vaultRoot", vault.root()}, {"label", "Shared"}, {"rolePrompt", nullptr}, {"tagsJson", "[]"}});
+    ASSERT_TRUE(shared.ok) << shared.text;
+
+    auto outcomes = run_in_children(kCopies, [&](int copy) -> std::string {
+        for (int round = 0; round < kRounds; ++round) {
+            std::string name = std::to_string(copy) + "-" + std::to_string(round);
+            Answer tag = call("append_vault_category_tags", {{"vaultRoot", vault.root()},
+                                                             {"categoryLabel", "Shared"},
+                                                             {"tagsJson", Json::array({"t" + name}).dump()}});
+            if (!tag.ok) return first_failure(tag, "append " + name);
+            Answer category = call("insert_vault_taxonomy_category", {{"vaultRoot", vault.root()},
+                                                                       {"label", "C" + name},
+                                                                       {"rolePrompt", nullptr},
+                                                                       {"tagsJson", "[]"}});
+            if (!category.ok) return first_failure(category, "insert " + name);
+        }
+        return "";
+    });
+    expect_no_failures(outcomes);
+
+    Answer listed = call("list_vault_taxonomy", {{"vaultRoot", vault.root()}});
+    ASSERT_TRUE(listed.ok) << listed.text;
+    std::set<std::string> labels, tags, expected_labels, expected_tags;
+    for (const auto& category : listed.value) {
+        labels.insert(category["label"].get<std::string>());
+        if (category["label"] == "Shared")
+            for (const auto& tag : category["tags"]) tags.insert(tag.get<std::string>());
+    }
+    for (int copy = 0; copy < kCopies; ++copy)
+        for (int round = 0; round < kRounds; ++round) {
+            std::string name = std::to_string(copy) + "-" + std::to_string(round);
+            expected_labels.insert("C" + name);
+            expected_tags.insert("t" + name);
+        }
+    EXPECT_EQ(tags, expected_tags);
+    for (const auto& label : expected_labels) EXPECT_TRUE(labels.count(label)) << label;
+}
+
+TEST(CatalogueContention, NoteWritesDuringRebuildsWaitForTheIndex) {
+    TempVault vault;
+    for (int i = 0; i < 400; ++i)
+        vault.write("bulk/n" + std::to_string(i) + ".md", "---\ntitle: N" + std::to_string(i) + "\n---\n" +
+                                                              std::string(2000, 'w'));
+    ASSERT_TRUE(call("rebuild_vault_search_index", {{"vaultRoot", vault.root()}}).ok);
+
+    // Copy 0 rebuilds over and over; the others write notes meanwhile.
+    auto outcomes = run_in_children(kCopies, [&](int copy) -> std::string {
+        for (int round = 0; round < kRounds; ++round) {
+            Answer answer =
+                copy == 0 ? call("rebuild_vault_search_index", {{"vaultRoot", vault.root()}})
+                          : call("write_vault_markdown_file",
+                                 {{"vaultRoot", vault.root()},
+                                  {"relativePath", "w/" + std::to_string(copy) + "-" + std::to_string(round) + ".md"},
+                                  {"content", "written"}});
+            if (!answer.ok) return first_failure(answer, "round " + std::to_string(round));
+        }
+        return "";
+    });
+    expect_no_failures(outcomes);
+    auto rows = index_rows(vault.root());
+    for (int copy = 1; copy < kCopies; ++copy)
+        for (int round = 0; round < kRounds; ++round) {
+            std::string id = "w/" + std::to_string(copy) + "-" + std::to_string(round) + ".md";
+            EXPECT_TRUE(rows.count(id)) << id;
+        }
+}
+
+}  // namespace
+}  // namespace qs

@@ -1,0 +1,27 @@
+// The frame of the chat's modal dialogs: a backdrop that dismisses, a titled panel.
+import type { ReactNode } from 'react';
+
+export interface ChatDialogProps {
+  titleId: string;
+  title: string;
+  onDismiss(): void;
+  headExtra?: ReactNode;
+  children: ReactNode;
+}
+
+export function ChatDialog({ titleId, title, onDismiss, headExtra, children }: ChatDialogProps) {
+  return (
+    <div className="qv-overlay layer-305" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onDismiss} />
+      <div className="qv-modal qv-chat-dialog">
+        <div className="qv-chat-dialog-head">
+          <h2 id={titleId} className="qv-chat-dialog-title">
+            {title}
+          </h2>
+          {headExtra}
+        </div>
+        {children}
+      </div>
+    </div>
+  );
+}

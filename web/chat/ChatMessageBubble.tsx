@@ -1,0 +1,81 @@
+// One message of the thread: role, copy button, web sources, reasoning and the text. Redrawn
+// only when one of its own properties changes, so a streaming reply redraws only the last bubble.
+import { memo, useEffect, useState } from 'react';
+import { Copy } from 'lucide-react';
+import { LazyMarkdownPreview } from '../files/preview/LazyMarkdownPreview';
+import type { WebSearchResult } from './gatewayClient';
+import { messageCopyText } from './messageViews';
+import { WebSourcesBlock } from './WebSourcesBlock';
+
+export interface ChatMessageBubbleProps {
+  messageKey: string;
+  role: 'user' | 'assistant';
+  content: string;
+  reasoning?: string;
+  webSources?: WebSearchResult[];
+  webSearchQuery?: string;
+  webSearchPending?: boolean;
+  showTypingPlaceholder: boolean;
+  reasoningStreaming: boolean;
+  renderMarkdown: boolean;
+  copiedMessageKey?: string | null;
+  onCopyMessage?(text: string, messageKey: string): void;
+}
+
+function FormattedOrPlain({ text, renderMarkdown }: { text: string; renderMarkdown: boolean }) {
+  if (renderMarkdown) return <LazyMarkdownPreview markdown={text} />;
+  return <div className="qv-chat-plain">{text}</div>;
+}
+
+function MessageBody({ content, showTypingPlaceholder, renderMarkdown }: Pick<ChatMessageBubbleProps, 'content' | 'showTypingPlaceholder' | 'renderMarkdown'>) {
+  const blank = content.trim() === '';
+  if (blank && showTypingPlaceholder) return <div className="qv-chat-typing" aria-label="Waiting for the reply">…</div>;
+  if (blank) return null;
+  return <FormattedOrPlain text={content} renderMarkdown={renderMarkdown} />;
+}
+
+function ReasoningBlock({ reasoning, streaming, renderMarkdown }: { reasoning: string; streaming: boolean; renderMarkdown: boolean }) {
+  // Open while the reasoning streams, closed once it is done; the user may toggle it meanwhile.
+  const [open, setOpen] = useState(streaming);
+  useEffect(() => setOpen(streaming), [streaming]);
+  return (
+    <details className="qv-chat-reasoning" open={open} onToggle={(e) => setOpen((e.target as HTMLDetailsElement).open)}>
+      <summary>Reasoning{streaming ? ' · streaming…' : ''}</summary>
+      <FormattedOrPlain text={reasoning} renderMarkdown={renderMarkdown} />
+    </details>
+  );
+}
+
+export const ChatMessageBubble = memo(function ChatMessageBubble(props: ChatMessageBubbleProps) {
+  const { role, messageKey } = props;
+  const copyText = messageCopyText(props.content, props.reasoning);
+  const reasoning = props.reasoning ?? '';
+  const sources = props.webSources ?? [];
+  return (
+    <article className={`qv-chat-bubble qv-chat-bubble-${role}`} data-message-key={messageKey}>
+      <header className="qv-chat-bubble-head">
+        <span className="qv-chat-role">{role}</span>
+        {copyText.trim() !== '' ? (
+          <button
+            type="button"
+            className="qv-button qv-button-ghost icon-button qv-chat-copy"
+            title={props.copiedMessageKey === messageKey ? 'Copied' : `Copy or save this ${role} message`}
+            aria-label={`Copy or save ${role} message`}
+            onClick={() => props.onCopyMessage?.(copyText, messageKey)}
+          >
+            <Copy size={14} aria-hidden="true" />
+          </button>
+        ) : null}
+      </header>
+      {role === 'assistant' && (props.webSearchPending || sources.length > 0) ? (
+        <WebSourcesBlock query={props.webSearchQuery} sources={sources} pending={Boolean(props.webSearchPending)} />
+      ) : null}
+      {role === 'assistant' && reasoning.trim() !== '' ? (
+        <ReasoningBlock reasoning={reasoning} streaming={props.reasoningStreaming} renderMarkdown={props.renderMarkdown} />
+      ) : null}
+      <div className="qv-chat-bubble-body">
+        <MessageBody content={props.content} showTypingPlaceholder={props.showTypingPlaceholder} renderMarkdown={props.renderMarkdown} />
+      </div>
+    </article>
+  );
+});

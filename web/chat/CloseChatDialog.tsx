@@ -1,0 +1,25 @@
+// The question asked before a chat that holds something is closed.
+import { ChatDialog } from './ChatDialog';
+
+export interface CloseChatDialogProps {
+  onDelete(): void;
+  onCancel(): void;
+}
+
+export function CloseChatDialog({ onDelete, onCancel }: CloseChatDialogProps) {
+  return (
+    <ChatDialog titleId="qv-close-chat-title" title="Close this chat?" onDismiss={onCancel}>
+      <p className="qv-muted">
+        Are you sure you want to delete this chat? It will be removed from your open tabs. Save it to the vault first if you want to keep a copy.
+      </p>
+      <div className="qv-chat-dialog-actions">
+        <button type="button" className="qv-button qv-alert-danger" onClick={onDelete}>
+          Delete chat without saving
+        </button>
+        <button type="button" className="qv-button qv-button-primary" onClick={onCancel}>
+          Cancel — keep chatting
+        </button>
+      </div>
+    </ChatDialog>
+  );
+}

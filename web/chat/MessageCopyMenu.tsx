@@ -1,0 +1,46 @@
+// The choice offered by a message's copy button: to the clipboard, or into the vault as a note.
+import { X } from 'lucide-react';
+import { ChatDialog } from './ChatDialog';
+
+export interface MessageCopyMenuProps {
+  open: boolean;
+  onClose(): void;
+  canSaveToVault: boolean;
+  onCopyToClipboard(): void;
+  /** Absent while the program has no note dialog to save into. */
+  onSaveToVault?(): void;
+}
+
+export function MessageCopyMenu({ open, onClose, canSaveToVault, onCopyToClipboard, onSaveToVault }: MessageCopyMenuProps) {
+  if (!open) return null;
+  return (
+    <ChatDialog
+      titleId="qv-copy-message-title"
+      title="Copy message"
+      onDismiss={onClose}
+      headExtra={
+        <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close" onClick={onClose}>
+          <X size={16} aria-hidden="true" />
+        </button>
+      }
+    >
+      <p className="qv-muted">Copy to the clipboard or save to your vault.</p>
+      <div className="qv-chat-dialog-actions">
+        <button type="button" className="qv-button qv-button-primary" onClick={onCopyToClipboard}>
+          Copy to clipboard
+        </button>
+        {onSaveToVault ? (
+          <button
+            type="button"
+            className="qv-button"
+            disabled={!canSaveToVault}
+            title={canSaveToVault ? undefined : 'Set up your Markdown library folder first'}
+            onClick={onSaveToVault}
+          >
+            Save to vault…
+          </button>
+        ) : null}
+      </div>
+    </ChatDialog>
+  );
+}

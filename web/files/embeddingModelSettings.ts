@@ -1,0 +1,24 @@
+// Which sentence model the embedding worker loads and from where, fixed when the front end is
+// built. An empty host leaves the runtime's own remote model host in force.
+export interface EmbeddingModelSettings {
+  modelId: string;
+  revision: string;
+  host: string;
+}
+
+export const DEFAULT_EMBEDDING_MODEL_ID = 'Xenova/all-MiniLM-L6-v2';
+export const DEFAULT_EMBEDDING_MODEL_REVISION = 'main';
+
+export function embeddingModelSettingsFrom(env: {
+  VITE_EMBEDDING_MODEL_ID?: string;
+  VITE_EMBEDDING_MODEL_REVISION?: string;
+  VITE_EMBEDDING_MODEL_HOST?: string;
+}): EmbeddingModelSettings {
+  const host = (env.VITE_EMBEDDING_MODEL_HOST ?? '').trim();
+  return {
+    modelId: (env.VITE_EMBEDDING_MODEL_ID ?? '').trim() || DEFAULT_EMBEDDING_MODEL_ID,
+    revision: (env.VITE_EMBEDDING_MODEL_REVISION ?? '').trim() || DEFAULT_EMBEDDING_MODEL_REVISION,
+    // The runtime joins the host and the path template by plain concatenation.
+    host: host && !host.endsWith('/') ? `${host}/` : host,
+  };
+}

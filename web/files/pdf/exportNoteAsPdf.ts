@@ -1,0 +1,38 @@
+// Saves a note's body as a PDF where the user picks in the save dialog. Never throws: every
+// outcome is a result for the caller to show.
+import { invoke } from '../../shell/ipc';
+import { buildNotePdfDocument } from './buildNotePdfDocument';
+import { pdfFileStem } from './pdfFileStem';
+import { renderPdfBytes, toBase64 } from './pdfRenderer';
+
+export type PdfExportResult =
+  | { ok: true; path: string }
+  | { ok: false; reason: 'cancelled' }
+  | { ok: false; reason: 'error'; detail: string };
+
+function messageOf(e: unknown): string {
+  if (typeof e === 'string') return e;
+  if (e instanceof Error) return e.message;
+  return String(e);
+}
+
+export async function exportNoteAsPdf(markdown: string, stem: string): Promise<PdfExportResult> {
+  const text = markdown.trim();
+  if (text === '') return { ok: false, reason: 'error', detail: 'Nothing to export.' };
+  const fileName = pdfFileStem(stem);
+  try {
+    const path = await invoke<string | null>('plugin:dialog|save', {
+      options: {
+        title: 'Save exported PDF',
+        defaultPath: `${fileName}.pdf`,
+        filters: [{ name: 'PDF', extensions: ['pdf'] }],
+      },
+    });
+    if (!path) return { ok: false, reason: 'cancelled' };
+    const bytes = await renderPdfBytes(buildNotePdfDocument(text, fileName));
+    await invoke('plugin:fs|write_file', { path, data: toBase64(bytes) });
+    return { ok: true, path };
+  } catch (e) {
+    return { ok: false, reason: 'error', detail: messageOf(e) };
+  }
+}

@@ -1,0 +1,110 @@
+// The rendered view of a note (and of chat messages): safe GitHub-flavoured Markdown with heading
+// anchors, highlighted code, inline icons, the note's own images and the PDF export button.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import Markdown, { type Components } from 'react-markdown';
+import { FileDown } from 'lucide-react';
+import { hasIconScheme } from '../iconScheme';
+import { MarkdownLink } from '../MarkdownLink';
+import { exportNoteAsPdf, type PdfExportResult } from '../pdf/exportNoteAsPdf';
+import { IconImage } from './IconImage';
+import { VaultImage } from './VaultImage';
+import { previewRehypePlugins, previewRemarkPlugins } from './previewMarkdownConfig';
+import { previewUrlTransform } from './previewUrl';
+import { stripFrontMatter } from './stripFrontMatter';
+import './preview.css';
+
+export type { PdfExportResult };
+
+/** Longer bodies are not rendered at all; the Source view still shows them. */
+export const RICH_PREVIEW_CHAR_LIMIT = 50_000;
+
+export interface MarkdownPreviewProps {
+  markdown: string;
+  vaultRoot?: string;
+  fileRelativePath?: string;
+  pdfExportFileStem?: string;
+  onPdfExportDone?(result: PdfExportResult): void;
+}
+
+function TooLargeNotice({ length }: { length: number }) {
+  return (
+    <p className="qv-preview-too-large qv-muted">
+      This note is too large for rich preview ({length.toLocaleString()} characters; limit{' '}
+      {RICH_PREVIEW_CHAR_LIMIT.toLocaleString()}). Use <strong>Source</strong> view to read and edit it.
+    </p>
+  );
+}
+
+export function MarkdownPreview({
+  markdown,
+  vaultRoot,
+  fileRelativePath,
+  pdfExportFileStem,
+  onPdfExportDone,
+}: MarkdownPreviewProps) {
+  const body = useMemo(() => stripFrontMatter(markdown), [markdown]);
+  const containerRef = useRef<HTMLDivElement>(null);
+  const [exporting, setExporting] = useState(false);
+
+  const components = useMemo<Components>(
+    () => ({
+      a({ node: _node, ...props }) {
+        return <MarkdownLink {...props} headingContainer={() => containerRef.current} />;
+      },
+      img({ node: _node, src, alt }) {
+        const source = typeof src === 'string' ? src : '';
+        if (hasIconScheme(source)) return <IconImage src={source} alt={alt ?? ''} />;
+        if (vaultRoot && fileRelativePath && source.trim() !== '' && !source.startsWith('http')) {
+          return <VaultImage src={source} alt={alt} vaultRoot={vaultRoot} fileRelativePath={fileRelativePath} />;
+        }
+        return <img className="qv-preview-image" src={source || undefined} alt={alt ?? ''} />;
+      },
+    }),
+    // Built anew only when the note changes: a new component type would reload every image.
+    [vaultRoot, fileRelativePath],
+  );
+
+  const startExport = useCallback(async () => {
+    if (!pdfExportFileStem || body.trim() === '') return;
+    setExporting(true);
+    try {
+      const result = await exportNoteAsPdf(body, pdfExportFileStem);
+      onPdfExportDone?.(result);
+    } finally {
+      setExporting(false);
+    }
+  }, [body, pdfExportFileStem, onPdfExportDone]);
+
+  if (body.length > RICH_PREVIEW_CHAR_LIMIT) return <TooLargeNotice length={body.length} />;
+
+  return (
+    <div className="qv-preview">
+      {pdfExportFileStem ? (
+        <div className="qv-preview-actions">
+          <button
+            type="button"
+            className="qv-button"
+            disabled={exporting || body.trim() === ''}
+            onClick={() => void startExport()}
+          >
+            <FileDown size={14} aria-hidden="true" />
+            {exporting ? 'Working…' : 'Save PDF as…'}
+          </button>
+        </div>
+      ) : null}
+      <div ref={containerRef} className="markdown-preview qv-preview-body">
+        <Markdown
+          remarkPlugins={previewRemarkPlugins}
+          rehypePlugins={previewRehypePlugins}
+          urlTransform={previewUrlTransform}
+          components={components}
+          skipHtml
+        >
+          {body}
+        </Markdown>
+      </div>
+    </div>
+  );
+}
+
+export default MarkdownPreview;

@@ -1,0 +1,59 @@
+// A note's own image, read from the vault through the back end as a data address. A load that
+// is answered after its inputs changed, or after the image left the page, is ignored.
+import { useEffect, useState } from 'react';
+import { invoke } from '../../shell/ipc';
+import { isDesktopShell } from '../../shell/platform';
+import { hasIconScheme } from '../iconScheme';
+import { resolveNoteImagePath } from './resolveNoteImagePath';
+
+export interface VaultImageProps {
+  src: string;
+  alt?: string;
+  vaultRoot: string;
+  fileRelativePath: string;
+}
+
+type Shown = { state: 'loading' } | { state: 'loaded'; url: string } | { state: 'failed' };
+
+function isDirectSource(src: string): boolean {
+  return /^(https?:\/\/|data:)/.test(src) || hasIconScheme(src);
+}
+
+export function VaultImage({ src, alt, vaultRoot, fileRelativePath }: VaultImageProps) {
+  const [shown, setShown] = useState<Shown>({ state: 'loading' });
+
+  useEffect(() => {
+    setShown({ state: 'loading' });
+    const source = src.trim();
+    if (source === '') return;
+    if (isDirectSource(source) || !isDesktopShell()) {
+      setShown({ state: 'loaded', url: source });
+      return;
+    }
+    let current = true;
+    invoke<string>('read_vault_image_data_url', {
+      vaultRoot,
+      relativePath: resolveNoteImagePath(fileRelativePath, source),
+    }).then(
+      (url) => {
+        if (current) setShown({ state: 'loaded', url });
+      },
+      () => {
+        if (current) setShown({ state: 'failed' });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [src, vaultRoot, fileRelativePath]);
+
+  if (shown.state === 'loading') return <span className="qv-vault-image-loading">Loading image…</span>;
+  if (shown.state === 'failed') {
+    return (
+      <span className="qv-vault-image-missing" role="img" aria-label={alt || 'Missing image'}>
+        Image not found: <code>{src}</code>
+      </span>
+    );
+  }
+  return <img className="qv-vault-image" src={shown.url} alt={alt ?? ''} />;
+}

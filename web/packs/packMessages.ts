@@ -1,0 +1,23 @@
+// The texts of pack installs: outcomes, the onboarding's summary and the re-install question.
+
+const files = (n: number) => `${n} file${n === 1 ? '' : 's'}`;
+
+export function installOutcomeMessage(label: string, filesAdded: number, wasInstalled: boolean): string {
+  if (wasInstalled) return filesAdded > 0 ? `${label}: re-installed (${files(filesAdded)}).` : `${label}: re-installed.`;
+  return filesAdded > 0 ? `${label}: added ${files(filesAdded)}.` : `${label}: already up to date.`;
+}
+
+export function onboardingInstalledMessage(total: number): string {
+  return total > 0 ? `Memory packs installed (${total} new file${total === 1 ? '' : 's'}).` : 'Memory packs installed.';
+}
+
+/**
+ * A forced re-install deletes the pack folder, the user's filled outputs and added notes with
+ * it, so it is asked for first. The answer may come as a promise (the desktop window's confirm).
+ */
+export async function confirmReinstall(label: string): Promise<boolean> {
+  const answer: unknown = await Promise.resolve(
+    window.confirm(`Re-install ${label}? Every note in its pack folder is replaced, and notes you added there are deleted.`),
+  );
+  return answer === true;
+}
