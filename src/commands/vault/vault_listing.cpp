@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "commands/vault/front_matter.h"
 #include "commands/vault/vault_paths.h"
 #include "commands/vault/vault_walk.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/vault_index_db.h"
+#include "support/parallel_for.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
 
@@ -91,30 +91,6 @@ void repair_empty_index(const std::string& vault_root) {
     (void)rebuild_vault_search_index(vault_root);
 }
 
-// Runs `work(i)` for every i below `count` on a few threads, each taking a contiguous range;
-// small counts stay on the calling thread, where a thread start would cost more than it saves.
-template <typename Work>
-void for_each_index_on_threads(std::size_t count, const Work& work) {
-    constexpr std::size_t kPerThreadAtLeast = 64;
-    std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
-    threads = std::min(threads, std::max<std::size_t>(1, count / kPerThreadAtLeast));
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i) work(i);
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    std::size_t step = (count + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t) {
-        std::size_t begin = std::min(count, t * step), end = std::min(count, begin + step);
-        pool.emplace_back([&work, begin, end] {
-            for (std::size_t i = begin; i < end; ++i) work(i);
-        });
-    }
-    for (std::size_t i = 0; i < std::min(count, step); ++i) work(i);
-    for (auto& thread : pool) thread.join();
-}
-
 struct WalkedEntries {
     fs::path root;
     std::vector<VaultEntry> entries;
@@ -153,10 +129,14 @@ std::vector<VaultEntry> finish_listing(WalkedEntries walked) {
 Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root) {
     QS_TRY(walked, walk_for_listing(vault_root));
     // Each note's facts land in its own entry, so the threads share nothing they write.
-    for_each_index_on_threads(walked.notes.size(), [&walked](std::size_t i) {
-        const auto& [index, path] = walked.notes[i];
-        add_front_matter_facts(path, walked.entries[index]);
-    });
+    // A head is one small read, so threads pay off from a few dozen notes each.
+    parallel_for(
+        walked.notes.size(),
+        [&walked](std::size_t i) {
+            const auto& [index, path] = walked.notes[i];
+            add_front_matter_facts(path, walked.entries[index]);
+        },
+        64);
     return finish_listing(std::move(walked));
 }
 
