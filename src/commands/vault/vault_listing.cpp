@@ -10,6 +10,7 @@
 #include "commands/vault/vault_walk.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/vault_index_db.h"
+#include "support/parallel_for.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
 
@@ -90,29 +91,59 @@ void repair_empty_index(const std::string& vault_root) {
     (void)rebuild_vault_search_index(vault_root);
 }
 
+struct WalkedEntries {
+    fs::path root;
+    std::vector<VaultEntry> entries;
+    std::vector<std::pair<std::size_t, fs::path>> notes;  // index into `entries`, absolute path
+};
+
+Result<WalkedEntries> walk_for_listing(const std::string& vault_root) {
+    WalkedEntries walked;
+    QS_TRY(root, resolve_vault_root(vault_root));
+    walked.root = std::move(root);
+    std::error_code ec;
+    if (!fs::is_directory(fs::status(walked.root, ec))) return fail("That path is not a folder.");
+    QS_CHECK(walk_vault(walked.root, walked.root, VaultWalkOptions{true, false},
+                        [&](const fs::path& path, bool is_folder) -> Status {
+        std::string name = path_text(path.filename());
+        if (!is_folder && !has_extension(name, "md")) return ok_status();
+        auto relative = relative_to_root(path, walked.root);
+        if (!relative) return fail("Path error.");
+        if (!is_folder) walked.notes.emplace_back(walked.entries.size(), path);
+        walked.entries.push_back(
+            VaultEntry{is_folder ? "directory" : "markdown", std::move(*relative), std::move(name), {}, {}, {}});
+        return ok_status();
+    }));
+    return walked;
+}
+
+std::vector<VaultEntry> finish_listing(WalkedEntries walked) {
+    std::sort(walked.entries.begin(), walked.entries.end(),
+              [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
+    if (!walked.notes.empty()) repair_empty_index(walked.root.string());
+    return std::move(walked.entries);
+}
+
 }  // namespace
 
 Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root) {
-    QS_TRY(root, resolve_vault_root(vault_root));
-    std::error_code ec;
-    if (!fs::is_directory(fs::status(root, ec))) return fail("That path is not a folder.");
-    std::vector<VaultEntry> entries;
-    QS_CHECK(walk_vault(root, root, VaultWalkOptions{true, false}, [&](const fs::path& path, bool is_folder) -> Status {
-        std::string name = path_text(path.filename());
-        if (!is_folder && !has_extension(name, "md")) return ok_status();
-        auto relative = relative_to_root(path, root);
-        if (!relative) return fail("Path error.");
-        VaultEntry entry{is_folder ? "directory" : "markdown", std::move(*relative), std::move(name), {}, {}, {}};
-        if (!is_folder) add_front_matter_facts(path, entry);
-        entries.push_back(std::move(entry));
-        return ok_status();
-    }));
-    std::sort(entries.begin(), entries.end(),
-              [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
-    bool has_notes = std::any_of(entries.begin(), entries.end(),
-                                 [](const VaultEntry& e) { return e.entry_type == "markdown"; });
-    if (has_notes) repair_empty_index(vault_root);
-    return entries;
+    QS_TRY(walked, walk_for_listing(vault_root));
+    // Each note's facts land in its own entry, so the threads share nothing they write.
+    // A head is one small read, so threads pay off from a few dozen notes each.
+    parallel_for(
+        walked.notes.size(),
+        [&walked](std::size_t i) {
+            const auto& [index, path] = walked.notes[i];
+            add_front_matter_facts(path, walked.entries[index]);
+        },
+        64);
+    return finish_listing(std::move(walked));
+}
+
+Result<std::vector<VaultEntry>> list_vault_entries_one_by_one(const std::string& vault_root) {
+    QS_TRY(walked, walk_for_listing(vault_root));
+    for (const auto& [index, path] : walked.notes) add_front_matter_facts(path, walked.entries[index]);
+    return finish_listing(std::move(walked));
 }
 
 }  // namespace qs

@@ -20,6 +20,10 @@ struct VaultEntry {
 };
 void to_json(Json& j, const VaultEntry& e);
 
+// Notes' heads are read on several threads; the reply does not depend on how many.
 Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root);
+
+// The same listing reading one head after another: the reference the threaded one is held to.
+Result<std::vector<VaultEntry>> list_vault_entries_one_by_one(const std::string& vault_root);
 
 }  // namespace qs

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "commands/vault/vault_listing.h"
+#include "testing/temp_vault.h"
 
 #include "testing/vault_call_table.h"
 #include "testing/vault_index_rows.h"
@@ -122,6 +126,42 @@ TEST(VaultListing, IndexRepairFailureIsNotTheListingsFailure) {
     auto answer = call("list_vault_entries", args({{"vaultRoot", vault.root()}}));
     ASSERT_TRUE(answer.ok) << answer.text;
     EXPECT_EQ(answer.value, Json::array({note("a.md", "a.md")}));
+}
+
+// A vault with a few hundred notes of every kind of head, listed by the threaded reader and by
+// the one-by-one reference, must give the same reply to the byte.
+TEST(VaultListing, ThreadedHeadsGiveTheOneByOneReply) {
+    TempVault vault;
+    const std::string heads[] = {
+        "no front matter at all\n",
+        "---\ntype: note\nstatus: draft\n---\nbody\n",
+        "---\ntype: '  idea '\nsearchable: false\n---\n",
+        "---\nsearchable: 0\nstatus: ''\n---\n",
+        "---\ntype: [not, text]\nsearchable: yes\n---\n",
+        "---\n: : broken yaml {\n---\n",
+        "---\ntitle: unterminated\n",
+        "---\ntype: late\n" + std::string(3000, '#') + "\n---\n",
+        "---\nstatus: caf\xe9\xff\n---\n",
+        "",
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::string folder = "f" + std::to_string(i % 7) + (i % 3 ? "/deep" + std::to_string(i % 5) : "");
+        vault.write(folder + "/note-" + std::to_string(i) + (i % 11 ? ".md" : ".MD"), heads[i % std::size(heads)]);
+    }
+    vault.write("f1/plain.txt", "---\ntype: skipped\n---\n");
+    vault.write(".corvan/hidden.md", "---\ntype: index\n---\n");
+    vault.write("f2/na\xefve-\xff.md", "---\ntype: odd name\n---\n");
+    vault.write("f3/locked.md", "---\ntype: locked\n---\n");
+    ::chmod(vault.path("f3/locked.md").c_str(), 0);
+
+    auto threaded = list_vault_entries(vault.root());
+    auto reference = list_vault_entries_one_by_one(vault.root());
+    ASSERT_TRUE(threaded.ok() && reference.ok());
+    Json expected = *reference;
+    EXPECT_EQ(Json(*threaded).dump(), expected.dump());
+    auto answer = call("list_vault_entries", args({{"vaultRoot", vault.root()}}));
+    ASSERT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(answer.value.dump(), expected.dump());
 }
 
 }  // namespace
