@@ -31,7 +31,11 @@ export async function withWorkspace({ storage = {}, colorScheme = 'dark', width 
   try {
     const page = await browser.context.newPage();
     page.on('pageerror', (e) => errors.push(e.message));
-    page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
+    // A stand-in that this test does not start (the pack catalogue, the model host) refuses the
+    // page's request; the page falls back by design, and only the browser's own line is logged.
+    const standInRefusal = (m) =>
+      /ERR_CONNECTION_REFUSED/.test(m.text()) && /^https?:\/\/127\.0\.0\.1:4781\d\//.test(m.location()?.url ?? '');
+    page.on('console', (m) => m.type() === 'error' && !standInRefusal(m) && consoleErrors.push(m.text()));
     await page.setViewportSize({ width, height: 800 });
     await page.emulateMedia({ colorScheme });
     await page.addInitScript((items) => {
