@@ -32,7 +32,7 @@ describe('first run and editing', () => {
       await page.locator('.qv-viewer-title', { hasText: 'README.md' }).waitFor({ timeout: UI_LIMIT_MS });
       const original = await readFile(path.join(vault, 'README.md'), 'utf8');
       // A new vault offers the memory packs first.
-      await page.getByRole('dialog', { name: 'Memory packs' }).getByRole('button', { name: 'Skip for now' }).last().click();
+      await page.getByRole('dialog', { name: 'Boost your AI memory' }).getByRole('button', { name: 'Skip for now' }).click();
       await page.getByRole('button', { name: 'Source' }).click();
       await editor(page).press('Control+End');
       await editor(page).pressSequentially('\nAdded line.');
