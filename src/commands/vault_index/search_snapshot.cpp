@@ -102,8 +102,15 @@ bool is_blank_vector(const sqlite::Statement& stmt) {
 std::optional<MeaningSnapshot> read_meaning(sqlite::Database& db) {
     auto stmt = db.prepare("SELECT id, embedding, metadata, updated_at FROM documents");
     if (!stmt.ok()) return std::nullopt;
-    MeaningSnapshot snap;
-    std::array<double, kEmbeddingLength> values;
+    // The rows are copied out first and parsed on every core: parsing the vectors is most of the
+    // work, and a snapshot is read again after every change to the index.
+    struct Row {
+        std::string id, embedding, metadata, updated_at;
+        std::vector<double> values;
+        bool usable = false, narrow = false;
+    };
+    std::vector<Row> rows;
+    std::size_t text_bytes = 0;
     for (;;) {
         auto step = stmt->step();
         if (!step.ok()) return std::nullopt;
@@ -114,22 +121,37 @@ std::optional<MeaningSnapshot> read_meaning(sqlite::Database& db) {
         auto metadata = stmt->strict_text_view(2);
         auto updated_at = stmt->strict_text_view(3);
         if (!id.ok() || !embedding.ok() || !metadata.ok() || !updated_at.ok()) return std::nullopt;
-        if (!metadata_is_searchable(*metadata)) continue;
-        if (!parse_number_array_exact(*embedding, values.data(), values.size())) continue;
-        bool narrow = std::all_of(values.begin(), values.end(),
-                                  [](double v) { return static_cast<double>(static_cast<float>(v)) == v; });
-        snap.ids.emplace_back(*id);
-        snap.recency.push_back(recency_facts(*metadata, *updated_at));
-        snap.is_wide.push_back(!narrow);
-        if (narrow) {
+        text_bytes += id->size() + embedding->size() + metadata->size() + updated_at->size();
+        if (text_bytes > 2 * kSearchSnapshotCapBytes) return std::nullopt;
+        rows.push_back({std::string(*id), std::string(*embedding), std::string(*metadata), std::string(*updated_at), {}});
+    }
+    parallel_for(rows.size(), [&](std::size_t i) {
+        Row& row = rows[i];
+        if (!metadata_is_searchable(row.metadata)) return;
+        row.values.resize(kEmbeddingLength);
+        if (!parse_number_array_exact(row.embedding, row.values.data(), row.values.size())) return;
+        row.usable = true;
+        row.narrow = std::all_of(row.values.begin(), row.values.end(),
+                                 [](double v) { return static_cast<double>(static_cast<float>(v)) == v; });
+        std::string().swap(row.embedding);
+    }, 64);
+
+    MeaningSnapshot snap;
+    for (Row& row : rows) {
+        if (!row.usable) continue;
+        snap.ids.push_back(std::move(row.id));
+        snap.recency.push_back(recency_facts(row.metadata, row.updated_at));
+        snap.is_wide.push_back(!row.narrow);
+        if (row.narrow) {
             snap.slot.push_back(static_cast<std::uint32_t>(snap.narrow.size() / kEmbeddingLength));
-            for (double v : values) snap.narrow.push_back(static_cast<float>(v));
+            for (double v : row.values) snap.narrow.push_back(static_cast<float>(v));
         } else {
             snap.slot.push_back(static_cast<std::uint32_t>(snap.wide.size() / kEmbeddingLength));
-            snap.wide.insert(snap.wide.end(), values.begin(), values.end());
+            snap.wide.insert(snap.wide.end(), row.values.begin(), row.values.end());
         }
-        snap.bytes += id->size() + sizeof(RecencyFacts) + sizeof(std::uint32_t) +
-                      (narrow ? sizeof(float) : sizeof(double)) * kEmbeddingLength;
+        std::vector<double>().swap(row.values);
+        snap.bytes += snap.ids.back().size() + sizeof(RecencyFacts) + sizeof(std::uint32_t) +
+                      (row.narrow ? sizeof(float) : sizeof(double)) * kEmbeddingLength;
         if (snap.bytes > kSearchSnapshotCapBytes) return std::nullopt;
     }
     return snap;
