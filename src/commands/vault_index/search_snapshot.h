@@ -9,7 +9,9 @@
 // the read run inside that one transaction, so no answer is older than the last committed write.
 //
 // Snapshots are bounded: a vault whose search data would take more than the cap is searched by
-// the streaming readers instead, as if there were no cache.
+// the streaming readers instead, as if there were no cache. Reading a snapshot takes longer than
+// one streaming search and holds a read lock meanwhile, so the cap also keeps that read short
+// (about 10k-20k notes fit).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +49,7 @@ struct KeywordSnapshot {
     std::size_t bytes = 0;
 };
 
-inline constexpr std::size_t kSearchSnapshotCapBytes = std::size_t{384} << 20;
+inline constexpr std::size_t kSearchSnapshotCapBytes = std::size_t{128} << 20;
 
 // The snapshot of the vault at `canonical_root`, read again when the index changed. Null when the
 // caller must stream instead: the vault's data is past the cap, or reading failed in any way (the
