@@ -37,7 +37,7 @@ describe('first run and editing', () => {
       await editor(page).press('Control+End');
       await editor(page).pressSequentially('\nAdded line.');
       await page.keyboard.press('Control+s');
-      await page.getByText('Saved.').waitFor({ timeout: UI_LIMIT_MS });
+      await page.getByText('Saved.', { exact: true }).waitFor({ timeout: UI_LIMIT_MS });
       await editor(page).pressSequentially('\nSecond.');
       await page.getByRole('button', { name: 'Save' }).click();
       await page.getByRole('button', { name: 'Save' }).waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
@@ -53,7 +53,7 @@ describe('first run and editing', () => {
       await editor(page).press('Control+End');
       await editor(page).pressSequentially('More.');
       await page.keyboard.press('Control+s');
-      await page.getByText('Saved.').waitFor({ timeout: UI_LIMIT_MS });
+      await page.getByText('Saved.', { exact: true }).waitFor({ timeout: UI_LIMIT_MS });
       await editor(page).pressSequentially(' Again.');
       await page.keyboard.press('Control+s');
       await page.getByRole('button', { name: 'Save' }).waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
