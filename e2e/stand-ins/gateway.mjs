@@ -6,10 +6,10 @@
 // CORS answers. The request log keeps method, path, header names and body; of the token only
 // whether it was "valid", "invalid" or "missing".
 import http from 'node:http';
+import { listenWhenFree } from '../lib/listen.mjs';
 
 export const GATEWAY_PORT = 47813;
 
-const LISTEN_LIMIT_MS = 20_000;
 const BODY_LIMIT = 8 * 1024 * 1024;
 const ALLOWED_HEADERS = 'authorization, content-type, accept';
 
@@ -47,33 +47,6 @@ async function readBody(req) {
   }
 }
 
-function listenOnce(server, port) {
-  return new Promise((resolve, reject) => {
-    const onError = (e) => {
-      server.off('listening', onListening);
-      reject(e);
-    };
-    const onListening = () => {
-      server.off('error', onError);
-      resolve();
-    };
-    server.once('error', onError);
-    server.once('listening', onListening);
-    server.listen(port, '127.0.0.1');
-  });
-}
-
-async function listenWhenFree(server, port) {
-  const until = Date.now() + LISTEN_LIMIT_MS;
-  for (;;) {
-    try {
-      return await listenOnce(server, port);
-    } catch (e) {
-      if (e.code !== 'EADDRINUSE' || Date.now() > until) throw e;
-      await new Promise((r) => setTimeout(r, 250));
-    }
-  }
-}
 
 /**
  * Starts the stand-in. `verify(token)` returns the token's claims or throws (the sign-in
