@@ -17,6 +17,21 @@ cmake --preset bench -S "$root" >/dev/null
 cmake --build --preset bench
 
 echo "== Browser tests"
+# The stand-ins listen on fixed loopback ports (47811-47815) that the e2e build compiles in. They
+# lie inside Linux's ephemeral range, so a client socket of an earlier test (open, or in
+# TIME_WAIT for a minute) can hold one and make the stand-in's listen fail. Keep the kernel from
+# handing them out as client ports, when this machine lets us.
+reserved=/proc/sys/net/ipv4/ip_local_reserved_ports
+if [ -w "$reserved" ]; then
+  current="$(cat "$reserved")"
+  case ",$current," in
+    *",47811-47815,"*) ;;
+    *) echo "${current:+$current,}47811-47815" >"$reserved" 2>/dev/null ||
+         echo "note: could not reserve ports 47811-47815; a stand-in may find its port taken" ;;
+  esac
+else
+  echo "note: could not reserve ports 47811-47815; a stand-in may find its port taken"
+fi
 # The browser tests run programs built with the stand-ins' addresses as their build-time settings.
 cmake --preset e2e -S "$root" >/dev/null
 cmake --build --preset e2e
