@@ -43,6 +43,12 @@ struct Stats {
     double p50, p95;
 };
 
+Stats percentiles(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * (ms.size() - 1) + 0.5))]; };
+    return {at(0.5), at(0.95)};
+}
+
 Stats measure(int runs, const std::function<void()>& work) {
     work();  // warm the page cache and the statement paths
     std::vector<double> ms;
@@ -51,9 +57,7 @@ Stats measure(int runs, const std::function<void()>& work) {
         work();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * (ms.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.95)};
+    return percentiles(std::move(ms));
 }
 
 std::vector<double> unit_vector(std::mt19937_64& rng) {
@@ -150,7 +154,7 @@ std::size_t bare_scan(const fs::path& root, const char* sql) {
 }
 
 void report(const char* what, Stats ours, Stats reference, const char* reference_name) {
-    std::printf("| %-34s | %9.2f | %9.2f | %-38s | %9.2f | %5.2fx |\n", what, ours.p50, ours.p95, reference_name,
+    std::printf("| %-40s | %9.2f | %9.2f | %-38s | %9.2f | %5.2fx |\n", what, ours.p50, ours.p95, reference_name,
                 reference.p50, ours.p50 / reference.p50);
 }
 
@@ -163,6 +167,33 @@ long resident_kib() {
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
+}
+
+// Times `work` alone, each run just after `change` has committed a write to the index.
+Stats measure_after(int runs, const std::function<void()>& change, const std::function<void()>& work) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        change();
+        auto start = std::chrono::steady_clock::now();
+        work();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return percentiles(std::move(ms));
+}
+
+// Stores a new vector for one note through a connection of its own, as a save by another copy of
+// the program would.
+void change_one_row(const fs::path& root, const std::string& id, const std::string& vector_text) {
+    sqlite3* db;
+    sqlite3_open((root / ".corvan/index.sqlite").c_str(), &db);
+    sqlite3_stmt* stmt;
+    sqlite3_prepare_v2(db, "UPDATE documents SET embedding = ?1, updated_at = datetime('now') WHERE id = ?2", -1,
+                       &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, vector_text.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, id.c_str(), -1, SQLITE_STATIC);
+    sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
 
 double once_ms(const std::function<void()>& work) {
@@ -212,7 +243,13 @@ int main(int argc, char** argv) {
             std::partial_sort(scores.begin(), scores.begin() + std::min<std::size_t>(40, scores.size()), scores.end(),
                               [](auto& a, auto& b) { return a.first > b.first; });
         });
+        std::vector<std::string> changed_vectors;
+        for (int i = 0; i < 2; ++i) changed_vectors.push_back(qs::number_array_text(unit_vector(rng)));
+        int change_count = 0;
+        auto change = [&] { change_one_row(v.root, v.sample_id, changed_vectors[change_count++ % 2]); };
+        Stats meaning_changed = measure_after(runs, change, meaning_call);
         report("meaning search (limit 40)", meaning, meaning_streaming, "the same search, streaming read");
+        report("meaning search after one change", meaning_changed, meaning_streaming, "the same search, streaming read");
         report("meaning search (limit 40)", meaning, storage, "bare scan SELECT embedding");
         report("meaning search (limit 40)", meaning, compute, "dot products over floats in memory");
 
@@ -231,6 +268,10 @@ int main(int argc, char** argv) {
             if (!a.ok()) std::fprintf(stderr, "streaming keyword search failed: %s\n", a.error().c_str());
         });
         Stats three = keyword("budget Review launch");
+        Stats one_changed = measure_after(runs, change, [&] {
+            auto a = qs::testing::call("search_vault_by_keyword_frequency", {{"vaultRoot", root}, {"query", "budget"}});
+            if (!a.ok) std::fprintf(stderr, "keyword search failed: %s\n", a.text.c_str());
+        });
         Stats body_scan = measure(runs, [&] { bare_scan(v.root, "SELECT body_text FROM documents"); });
 
         // The same texts in an FTS5 table of a database of their own, built in this run.
@@ -263,6 +304,7 @@ int main(int argc, char** argv) {
         Stats fts_one = fts("budget");
         Stats fts_three = fts("budget review launch");
         report("keyword search, 1 term", one, one_streaming, "the same search, streaming read");
+        report("keyword search, 1 term, after one change", one_changed, one_streaming, "the same search, streaming read");
         report("keyword search, 1 term", one, body_scan, "bare scan SELECT body_text");
         report("keyword search, 1 term", one, fts_one, "FTS5 MATCH, same texts");
         report("keyword search, 3 terms", three, body_scan, "bare scan SELECT body_text");

@@ -5,17 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <iterator>
-#include <memory>
-#include <mutex>
 #include <string_view>
-#include <thread>
 
 #include "commands/vault_index/embedding_text.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/recency_boost.h"
+#include "commands/vault_index/row_batches.h"
 #include "commands/vault_index/search_snapshot.h"
 #include "commands/vault_index/vault_index_db.h"
 #include "commands/vault/vault_paths.h"
@@ -24,166 +20,24 @@
 namespace qs {
 namespace {
 
-// The texts of a run of rows, back to back in one buffer that is filled by the reading thread
-// and handed to a scoring thread whole: one allocation per run instead of four per row.
-struct RowBatch {
-    struct Row {
-        std::uint32_t id, id_size, embedding, embedding_size, metadata, metadata_size, updated_at, updated_at_size;
-    };
-    std::string text;
-    std::vector<Row> rows;
-
-    std::string_view view(std::uint32_t offset, std::uint32_t size) const { return {text.data() + offset, size}; }
-    void add(std::string_view id, std::string_view embedding, std::string_view metadata, std::string_view updated_at) {
-        Row row{};
-        row.id = append(id, row.id_size);
-        row.embedding = append(embedding, row.embedding_size);
-        row.metadata = append(metadata, row.metadata_size);
-        row.updated_at = append(updated_at, row.updated_at_size);
-        rows.push_back(row);
-    }
-    void clear() {
-        text.clear();
-        rows.clear();
-    }
-
-private:
-    std::uint32_t append(std::string_view part, std::uint32_t& size) {
-        auto offset = static_cast<std::uint32_t>(text.size());
-        text.append(part);
-        size = static_cast<std::uint32_t>(part.size());
-        return offset;
-    }
-};
-
 // A batch's outcome: the notes it keeps, in read order, with their scores.
 using BatchHits = std::vector<VaultSearchHit>;
 
+// Columns of the rows handed to the scoring threads.
+enum { kId, kEmbedding, kMetadata, kUpdatedAt, kColumns };
+
 void score_batch(const RowBatch& batch, const std::vector<double>& query, std::int64_t now, BatchHits& hits) {
     std::array<double, kEmbeddingLength> stored;
-    for (const auto& row : batch.rows) {
-        std::string_view metadata = batch.view(row.metadata, row.metadata_size);
+    for (std::size_t r = 0; r < batch.rows(); ++r) {
+        std::string_view metadata = batch.at(r, kMetadata);
         if (!metadata_is_searchable(metadata)) continue;
-        if (!parse_number_array_exact(batch.view(row.embedding, row.embedding_size), stored.data(), stored.size()))
-            continue;
+        if (!parse_number_array_exact(batch.at(r, kEmbedding), stored.data(), stored.size())) continue;
         double dot = 0;
         for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * stored[i];
-        double score = apply_recency_boost(dot, metadata, batch.view(row.updated_at, row.updated_at_size), now);
-        hits.push_back({std::string(batch.view(row.id, row.id_size)), score});
+        double score = apply_recency_boost(dot, metadata, batch.at(r, kUpdatedAt), now);
+        hits.push_back({std::string(batch.at(r, kId)), score});
     }
 }
-
-// Parsing the stored vectors is most of a search's work, so it runs on worker threads while
-// this thread goes on reading rows. Batches go out in read order and each scores into its own
-// slot, so the order is kept for the stable sort; a scored batch's buffer comes back for reuse,
-// so memory stays at a few batches whatever the vault's size.
-class ParallelScorer {
-public:
-    ParallelScorer(const std::vector<double>& query, std::int64_t now) : m_query(query), m_now(now) {
-        unsigned hw = std::thread::hardware_concurrency();
-        m_workers = hw > 1 ? hw - 1 : 0;
-        m_current = take_buffer();
-    }
-    ~ParallelScorer() { finish(); }
-
-    void add(std::string_view id, std::string_view embedding, std::string_view metadata, std::string_view updated_at) {
-        m_current->add(id, embedding, metadata, updated_at);
-        if (m_current->text.size() >= kBatchBytes) flush();
-    }
-
-    // Scores what is left and returns the kept notes in read order.
-    std::vector<VaultSearchHit> results() {
-        flush();
-        finish();
-        std::size_t total = 0;
-        for (const auto& slot : m_slots) total += slot->size();
-        std::vector<VaultSearchHit> out;
-        out.reserve(total);
-        for (auto& slot : m_slots) std::move(slot->begin(), slot->end(), std::back_inserter(out));
-        return out;
-    }
-
-private:
-    // About half a megabyte of text: large enough that hand-overs are rare, small enough to
-    // stay in a core's cache while it is scored.
-    static constexpr std::size_t kBatchBytes = 512 * 1024;
-
-    struct Job {
-        std::unique_ptr<RowBatch> batch;
-        BatchHits* hits;
-    };
-
-    std::unique_ptr<RowBatch> take_buffer() {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_spare.empty()) {
-                auto batch = std::move(m_spare.back());
-                m_spare.pop_back();
-                return batch;
-            }
-        }
-        auto batch = std::make_unique<RowBatch>();
-        batch->text.reserve(kBatchBytes + 16 * 1024);
-        return batch;
-    }
-
-    void flush() {
-        if (m_current->rows.empty()) return;
-        m_slots.push_back(std::make_unique<BatchHits>());
-        BatchHits* hits = m_slots.back().get();
-        if (m_workers == 0) {
-            score_batch(*m_current, m_query, m_now, *hits);
-            m_current->clear();
-            return;
-        }
-        if (m_threads.size() < m_workers) m_threads.emplace_back([this] { work(); });
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back({std::move(m_current), hits});
-        }
-        m_ready.notify_one();
-        m_current = take_buffer();
-    }
-
-    void work() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return m_done || !m_queue.empty(); });
-                if (m_queue.empty()) return;
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            score_batch(*job.batch, m_query, m_now, *job.hits);
-            job.batch->clear();
-            std::lock_guard lock(m_mutex);
-            m_spare.push_back(std::move(job.batch));
-        }
-    }
-
-    void finish() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_ready.notify_all();
-        for (auto& t : m_threads) t.join();
-        m_threads.clear();
-    }
-
-    const std::vector<double>& m_query;
-    std::int64_t m_now;
-    unsigned m_workers;
-    std::unique_ptr<RowBatch> m_current;
-    std::vector<std::unique_ptr<BatchHits>> m_slots;
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<Job> m_queue;
-    std::vector<std::unique_ptr<RowBatch>> m_spare;
-    bool m_done = false;
-};
 
 Result<std::vector<double>> read_query_embedding(const std::string& query_embedding_json) {
     auto parsed = parse_number_array(query_embedding_json);
@@ -212,7 +66,11 @@ Result<std::vector<VaultSearchHit>> stream_meaning_hits(sqlite::Database& db, co
     // would make SQLite read each vector twice.
     auto stmt = db.prepare("SELECT id, embedding, metadata, updated_at FROM documents");
     if (!stmt.ok()) return fail("Could not query embeddings: " + stmt.error());
-    ParallelScorer scorer(query, now);
+    // Parsing the stored vectors is most of a search's work, so it runs on the other cores while
+    // this thread goes on reading rows.
+    BatchPipeline<BatchHits> scorer(kColumns, [&](const RowBatch& batch, BatchHits& hits) {
+        score_batch(batch, query, now, hits);
+    });
     bool first = true;
     for (;;) {
         auto step = stmt->step();
@@ -229,9 +87,10 @@ Result<std::vector<VaultSearchHit>> stream_meaning_hits(sqlite::Database& db, co
         QS_TRY(embedding, stmt->strict_text_view(1));
         QS_TRY(metadata, stmt->strict_text_view(2));
         QS_TRY(updated_at, stmt->strict_text_view(3));
-        scorer.add(id, embedding, metadata, updated_at);
+        scorer.add({id, embedding, metadata, updated_at});
     }
-    std::vector<VaultSearchHit> hits = scorer.results();
+    std::vector<VaultSearchHit> hits;
+    for (auto& batch_hits : scorer.results()) std::move(batch_hits->begin(), batch_hits->end(), std::back_inserter(hits));
     sort_hits_by_score(hits);
     return hits;
 }
@@ -244,12 +103,11 @@ std::vector<VaultSearchHit> snapshot_meaning_hits(const MeaningSnapshot& snap, c
     std::vector<double> scores(n);
     parallel_for(n, [&](std::size_t k) {
         double dot = 0;
-        if (snap.is_wide[k]) {
-            const double* v = snap.wide.data() + std::size_t(snap.slot[k]) * kEmbeddingLength;
+        if (const double* v = snap.vectors[k].wide) {
             for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * v[i];
         } else {
-            const float* v = snap.narrow.data() + std::size_t(snap.slot[k]) * kEmbeddingLength;
-            for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * static_cast<double>(v[i]);
+            const float* f = snap.vectors[k].narrow;
+            for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * static_cast<double>(f[i]);
         }
         scores[k] = apply_recency_boost(dot, snap.recency[k], now);
     }, 256);

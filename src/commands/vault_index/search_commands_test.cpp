@@ -169,6 +169,8 @@ TEST_F(SearchVault, MeaningSearchRanksByDotProductWithRecencyBoost) {
     sql("UPDATE documents SET updated_at='2020-01-01 00:00:00' WHERE id='old.md'");
     sql("UPDATE documents SET updated_at='2000-01-01' WHERE id='dated.md'");
     sql("UPDATE documents SET embedding='[1,2,3]' WHERE id='broken.md'");
+    // The two fresh notes must share one update second, or the later store outranks the earlier.
+    sql("UPDATE documents SET updated_at=datetime('now') WHERE id IN ('fresh.md', 'superseded.md')");
 
     auto r = meaning(axis(0));
     ASSERT_TRUE(r.ok) << r.message();

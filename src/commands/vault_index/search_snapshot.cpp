@@ -6,12 +6,11 @@
 #include <array>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "commands/vault_index/embedding_text.h"
 #include "commands/vault_index/note_indexing.h"
+#include "commands/vault_index/row_batches.h"
 #include "commands/vault_index/vault_index_db.h"
-#include "support/parallel_for.h"
 #include "support/sqlite_db.h"
 #include "support/unicode_text.h"
 
@@ -99,91 +98,177 @@ bool is_blank_vector(const sqlite::Statement& stmt) {
     return type == SQLITE_NULL || (type == SQLITE_TEXT && stmt.column_text_view(1).empty());
 }
 
-std::optional<MeaningSnapshot> read_meaning(sqlite::Database& db) {
-    auto stmt = db.prepare("SELECT id, embedding, metadata, updated_at FROM documents");
-    if (!stmt.ok()) return std::nullopt;
-    // The rows are copied out first and parsed on every core: parsing the vectors is most of the
-    // work, and a snapshot is read again after every change to the index.
-    struct Row {
-        std::string id, embedding, metadata, updated_at;
-        std::vector<double> values;
-        bool usable = false, narrow = false;
-    };
-    std::vector<Row> rows;
-    std::size_t text_bytes = 0;
+// Reads every row of `sql` on this thread and hands the rows to `pipeline`, the way the streaming
+// readers read them. The columns' storage classes are checked here; whether their bytes are text
+// is checked by the workers, which see every byte anyway. False when a value is not text, or when
+// the rows' texts pass `max_bytes` (a snapshot of them could not fit under the cap).
+template <class Out, class Skip>
+bool feed_rows(sqlite::Database& db, const char* sql, BatchPipeline<Out>& pipeline, std::size_t max_bytes, Skip skip) {
+    auto stmt = db.prepare(sql);
+    if (!stmt.ok()) return false;
+    const int columns = stmt->column_count();
+    std::size_t bytes = 0;
+    std::array<std::string_view, 4> values;
     for (;;) {
         auto step = stmt->step();
-        if (!step.ok()) return std::nullopt;
-        if (!*step) break;
-        if (is_blank_vector(*stmt)) continue;
-        auto id = stmt->strict_text_view(0);
-        auto embedding = stmt->strict_text_view(1);
-        auto metadata = stmt->strict_text_view(2);
-        auto updated_at = stmt->strict_text_view(3);
-        if (!id.ok() || !embedding.ok() || !metadata.ok() || !updated_at.ok()) return std::nullopt;
-        text_bytes += id->size() + embedding->size() + metadata->size() + updated_at->size();
-        if (text_bytes > 2 * kSearchSnapshotCapBytes) return std::nullopt;
-        rows.push_back({std::string(*id), std::string(*embedding), std::string(*metadata), std::string(*updated_at), {}});
+        if (!step.ok()) return false;
+        if (!*step) return true;
+        if (skip(*stmt)) continue;
+        for (int c = 0; c < columns; ++c) {
+            if (stmt->column_type(c) != SQLITE_TEXT) return false;
+            values[std::size_t(c)] = stmt->column_text_view(c);
+            bytes += values[std::size_t(c)].size();
+        }
+        if (bytes > max_bytes) return false;
+        if (columns == 3) pipeline.add({values[0], values[1], values[2]});
+        else pipeline.add({values[0], values[1], values[2], values[3]});
     }
-    parallel_for(rows.size(), [&](std::size_t i) {
-        Row& row = rows[i];
-        if (!metadata_is_searchable(row.metadata)) return;
-        row.values.resize(kEmbeddingLength);
-        if (!parse_number_array_exact(row.embedding, row.values.data(), row.values.size())) return;
-        row.usable = true;
-        row.narrow = std::all_of(row.values.begin(), row.values.end(),
+}
+
+enum { kMeaningId, kMeaningEmbedding, kMeaningMetadata, kMeaningUpdatedAt };
+
+// One batch of notes with vectors, parsed: the notes it keeps in read order, each vector in
+// `narrow` or `wide` in that order.
+struct MeaningPart {
+    std::vector<std::string> ids;
+    std::vector<RecencyFacts> recency;
+    std::vector<bool> is_wide;
+    std::vector<float> narrow;
+    std::vector<double> wide;
+    bool faulty = false;
+};
+
+void parse_meaning_batch(const RowBatch& batch, MeaningPart& part) {
+    const std::size_t rows = batch.rows();
+    // Each worker parses into a buffer of its own that lives as long as the thread, so the
+    // parse does not touch new memory for every batch.
+    thread_local std::vector<double> parsed;
+    parsed.resize(rows * kEmbeddingLength);
+    std::vector<std::uint8_t> kind(rows, 0);  // 0: not kept, 1: narrow, 2: wide
+    std::size_t narrow = 0, wide = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::string_view embedding = batch.at(r, kMeaningEmbedding);
+        std::string_view metadata = batch.at(r, kMeaningMetadata);
+        if (!is_valid_utf8(batch.at(r, kMeaningId)) || !is_valid_utf8(metadata) ||
+            !is_valid_utf8(batch.at(r, kMeaningUpdatedAt))) {
+            part.faulty = true;
+            return;
+        }
+        double* values = parsed.data() + r * kEmbeddingLength;
+        // A vector that parses is plain ASCII, so only the others need the text check.
+        if (!metadata_is_searchable(metadata) || !parse_number_array_exact(embedding, values, kEmbeddingLength)) {
+            if (!is_valid_utf8(embedding)) {
+                part.faulty = true;
+                return;
+            }
+            continue;
+        }
+        bool exact = std::all_of(values, values + kEmbeddingLength,
                                  [](double v) { return static_cast<double>(static_cast<float>(v)) == v; });
-        std::string().swap(row.embedding);
-    }, 64);
+        kind[r] = exact ? 1 : 2;
+        ++(exact ? narrow : wide);
+    }
+    part.narrow.reserve(narrow * kEmbeddingLength);
+    part.wide.reserve(wide * kEmbeddingLength);
+    part.ids.reserve(narrow + wide);
+    part.recency.reserve(narrow + wide);
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (!kind[r]) continue;
+        const double* values = parsed.data() + r * kEmbeddingLength;
+        part.ids.emplace_back(batch.at(r, kMeaningId));
+        part.recency.push_back(recency_facts(batch.at(r, kMeaningMetadata), batch.at(r, kMeaningUpdatedAt)));
+        part.is_wide.push_back(kind[r] == 2);
+        if (kind[r] == 1)
+            for (std::size_t i = 0; i < kEmbeddingLength; ++i) part.narrow.push_back(static_cast<float>(values[i]));
+        else
+            part.wide.insert(part.wide.end(), values, values + kEmbeddingLength);
+    }
+}
+
+std::optional<MeaningSnapshot> read_meaning(sqlite::Database& db) {
+    BatchPipeline<MeaningPart> pipeline(4, parse_meaning_batch);
+    if (!feed_rows(db, "SELECT id, embedding, metadata, updated_at FROM documents", pipeline,
+                   2 * kSearchSnapshotCapBytes, is_blank_vector))
+        return std::nullopt;
+    std::vector<std::unique_ptr<MeaningPart>> parts = pipeline.results();
 
     MeaningSnapshot snap;
-    for (Row& row : rows) {
-        if (!row.usable) continue;
-        snap.ids.push_back(std::move(row.id));
-        snap.recency.push_back(recency_facts(row.metadata, row.updated_at));
-        snap.is_wide.push_back(!row.narrow);
-        if (row.narrow) {
-            snap.slot.push_back(static_cast<std::uint32_t>(snap.narrow.size() / kEmbeddingLength));
-            for (double v : row.values) snap.narrow.push_back(static_cast<float>(v));
-        } else {
-            snap.slot.push_back(static_cast<std::uint32_t>(snap.wide.size() / kEmbeddingLength));
-            snap.wide.insert(snap.wide.end(), row.values.begin(), row.values.end());
+    std::size_t notes = 0;
+    for (const auto& part : parts) {
+        if (part->faulty) return std::nullopt;
+        notes += part->ids.size();
+    }
+    snap.ids.reserve(notes);
+    snap.recency.reserve(notes);
+    snap.vectors.reserve(notes);
+    for (auto& part : parts) {
+        const float* narrow = part->narrow.data();
+        const double* wide = part->wide.data();
+        for (std::size_t j = 0; j < part->ids.size(); ++j) {
+            snap.bytes += part->ids[j].size() + sizeof(std::string) + sizeof(RecencyFacts) + sizeof(MeaningSnapshot::Vector);
+            snap.ids.push_back(std::move(part->ids[j]));
+            snap.recency.push_back(part->recency[j]);
+            MeaningSnapshot::Vector& where = snap.vectors.emplace_back();
+            if (part->is_wide[j]) {
+                where.wide = wide;
+                wide += kEmbeddingLength;
+            } else {
+                where.narrow = narrow;
+                narrow += kEmbeddingLength;
+            }
         }
-        std::vector<double>().swap(row.values);
-        snap.bytes += snap.ids.back().size() + sizeof(RecencyFacts) + sizeof(std::uint32_t) +
-                      (row.narrow ? sizeof(float) : sizeof(double)) * kEmbeddingLength;
+        snap.bytes += part->narrow.size() * sizeof(float) + part->wide.size() * sizeof(double);
         if (snap.bytes > kSearchSnapshotCapBytes) return std::nullopt;
+        if (!part->narrow.empty()) snap.narrow_blocks.push_back(std::move(part->narrow));
+        if (!part->wide.empty()) snap.wide_blocks.push_back(std::move(part->wide));
     }
     return snap;
 }
 
-std::optional<KeywordSnapshot> read_keyword(sqlite::Database& db) {
-    auto stmt = db.prepare("SELECT id, metadata, body_text FROM documents");
-    if (!stmt.ok()) return std::nullopt;
-    KeywordSnapshot snap;
-    for (;;) {
-        auto step = stmt->step();
-        if (!step.ok()) return std::nullopt;
-        if (!*step) break;
-        auto id = stmt->strict_text_view(0);
-        auto metadata = stmt->strict_text_view(1);
-        auto body = stmt->strict_text_view(2);
-        if (!id.ok() || !metadata.ok() || !body.ok()) return std::nullopt;
-        if (!metadata_is_searchable(*metadata)) continue;
-        KeywordSnapshot::Note note;
-        note.id = std::string(*id);
-        note.from_file = trim_white_space(*body).empty();
-        if (!note.from_file) note.lowered_text = std::string(*body);
-        snap.bytes += 2 * note.id.size() + note.lowered_text.size() + sizeof(note);
-        if (snap.bytes > kSearchSnapshotCapBytes) return std::nullopt;
-        snap.notes.push_back(std::move(note));
+enum { kKeywordId, kKeywordMetadata, kKeywordBody };
+
+struct KeywordPart {
+    std::vector<KeywordSnapshot::Note> notes;
+    bool faulty = false;
+};
+
+void lower_keyword_batch(const RowBatch& batch, KeywordPart& part) {
+    for (std::size_t r = 0; r < batch.rows(); ++r) {
+        std::string_view id = batch.at(r, kKeywordId);
+        std::string_view metadata = batch.at(r, kKeywordMetadata);
+        std::string_view body = batch.at(r, kKeywordBody);
+        if (!is_valid_utf8(id) || !is_valid_utf8(metadata) || !is_valid_utf8(body)) {
+            part.faulty = true;
+            return;
+        }
+        if (!metadata_is_searchable(metadata)) continue;
+        KeywordSnapshot::Note& note = part.notes.emplace_back();
+        note.id = std::string(id);
+        note.lowered_id = lower_case(id);
+        note.from_file = trim_white_space(body).empty();
+        if (!note.from_file) note.lowered_text = lower_case(body);
     }
-    // Lower-casing is the bulk of a cold read; the notes are independent.
-    parallel_for(snap.notes.size(), [&](std::size_t i) {
-        auto& note = snap.notes[i];
-        note.lowered_id = lower_case(note.id);
-        if (!note.from_file) note.lowered_text = lower_case(note.lowered_text);
-    });
+}
+
+std::optional<KeywordSnapshot> read_keyword(sqlite::Database& db) {
+    BatchPipeline<KeywordPart> pipeline(3, lower_keyword_batch);
+    if (!feed_rows(db, "SELECT id, metadata, body_text FROM documents", pipeline, 2 * kSearchSnapshotCapBytes,
+                   [](const sqlite::Statement&) { return false; }))
+        return std::nullopt;
+    std::vector<std::unique_ptr<KeywordPart>> parts = pipeline.results();
+    KeywordSnapshot snap;
+    std::size_t notes = 0;
+    for (const auto& part : parts) {
+        if (part->faulty) return std::nullopt;
+        notes += part->notes.size();
+    }
+    snap.notes.reserve(notes);
+    for (auto& part : parts)
+        for (auto& note : part->notes) {
+            snap.bytes += note.id.size() + note.lowered_id.size() + note.lowered_text.size() + sizeof(note);
+            if (snap.bytes > kSearchSnapshotCapBytes) return std::nullopt;
+            snap.notes.push_back(std::move(note));
+        }
     return snap;
 }
 

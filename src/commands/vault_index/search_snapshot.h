@@ -27,13 +27,25 @@ namespace qs {
 struct MeaningSnapshot {
     std::vector<std::string> ids;
     std::vector<RecencyFacts> recency;
-    // Stored vectors written from 32-bit floats read back exactly as floats; those are kept at
-    // half the size and widened when scored, which gives the same doubles bit for bit.
-    std::vector<float> narrow;
-    std::vector<double> wide;
-    std::vector<std::uint32_t> slot;  // index of the note's vector in `narrow` or `wide`
-    std::vector<bool> is_wide;
+    // Where each note's vector is kept. Stored vectors written from 32-bit floats read back
+    // exactly as floats; those are kept at half the size (`narrow`) and widened when scored,
+    // which gives the same doubles bit for bit. The others are kept as doubles (`wide`).
+    struct Vector {
+        const float* narrow = nullptr;
+        const double* wide = nullptr;
+    };
+    std::vector<Vector> vectors;
+    // The vectors themselves, in blocks of consecutive notes as they were read; `vectors` points
+    // into them, so a snapshot is moved, never copied.
+    std::vector<std::vector<float>> narrow_blocks;
+    std::vector<std::vector<double>> wide_blocks;
     std::size_t bytes = 0;
+
+    MeaningSnapshot() = default;
+    MeaningSnapshot(MeaningSnapshot&&) = default;
+    MeaningSnapshot& operator=(MeaningSnapshot&&) = default;
+    MeaningSnapshot(const MeaningSnapshot&) = delete;
+    MeaningSnapshot& operator=(const MeaningSnapshot&) = delete;
 };
 
 // The searchable notes, in table order, with their ids and texts lower-cased once. A note whose

@@ -165,17 +165,44 @@ TEST_F(SnapshotVault, AnswersEqualTheStreamingReadersAfterEveryKindOfChange) {
 
 TEST_F(SnapshotVault, AFaultyRowFailsTheSearchAsTheStreamingReaderDoes) {
     expect_identical("before");
-    sql("UPDATE documents SET metadata = X'7B7D' WHERE id = 'Notes/note-9.md'");
-    auto fast = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "alpha"}});
-    auto slow = search_vault_by_keyword_frequency_streaming(vault.root(), "alpha", std::nullopt);
-    ASSERT_FALSE(fast.ok);
-    ASSERT_FALSE(slow.ok());
-    EXPECT_EQ(fast.message(), slow.error());
-    auto fast_meaning = call("search_vault_by_embedding",
-                             {{"vaultRoot", vault.root()}, {"queryEmbeddingJson", number_array_text(meaning_queries()[0])}});
-    auto slow_meaning = search_vault_by_embedding_streaming(vault.root(), number_array_text(meaning_queries()[0]), {});
-    ASSERT_FALSE(fast_meaning.ok);
-    EXPECT_EQ(fast_meaning.message(), slow_meaning.error());
+    // Values another tool may leave: a blob, and text columns holding bytes that are no UTF-8,
+    // also in a note that is not searchable (the readers still refuse its row).
+    const char* const faults[][2] = {
+        {"metadata", "X'7B7D'"},
+        {"updated_at", "CAST(X'323032302D3031FF' AS TEXT)"},
+        {"embedding", "CAST(X'5B312C32FF5D' AS TEXT)"},
+        {"body_text", "CAST(X'616C706861C328' AS TEXT)"},
+        {"id", "CAST(X'6E6F7465FF2E6D64' AS TEXT)"},
+    };
+    for (const char* id : {"Notes/note-9.md", "note-7.md"}) {
+        for (const auto& [column, value] : faults) {
+            std::string where = std::string(column) + " in " + id;
+            sql(std::string("CREATE TABLE saved AS SELECT rowid AS r, * FROM documents WHERE id = '") + id + "'");
+            sql(std::string("UPDATE documents SET ") + column + " = " + value + " WHERE id = '" + id + "'");
+            auto fast = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "alpha"}});
+            auto slow = search_vault_by_keyword_frequency_streaming(vault.root(), "alpha", std::nullopt);
+            EXPECT_EQ(fast.ok, slow.ok()) << where;
+            if (!fast.ok && !slow.ok()) {
+                EXPECT_EQ(fast.message(), slow.error()) << where;
+            }
+            std::string query = number_array_text(meaning_queries()[0]);
+            auto fast_meaning = call("search_vault_by_embedding", {{"vaultRoot", vault.root()}, {"queryEmbeddingJson", query}});
+            auto slow_meaning = search_vault_by_embedding_streaming(vault.root(), query, {});
+            EXPECT_EQ(fast_meaning.ok, slow_meaning.ok()) << where;
+            if (!fast_meaning.ok && !slow_meaning.ok()) {
+                EXPECT_EQ(fast_meaning.message(), slow_meaning.error()) << where;
+            } else if (fast_meaning.ok && slow_meaning.ok()) {
+                EXPECT_EQ(fast_meaning.value.dump(), Json(*slow_meaning).dump()) << where;
+            }
+            EXPECT_FALSE(fast.ok && fast_meaning.ok) << where << " was read as if it were sound";
+
+            // Once the row is mended, the snapshot answers again, and equally.
+            sql(std::string("UPDATE documents SET ") + column + " = (SELECT " + column +
+                " FROM saved) WHERE rowid = (SELECT r FROM saved)");
+            sql("DROP TABLE saved");
+            expect_identical("after mending " + where);
+        }
+    }
 }
 
 }  // namespace
