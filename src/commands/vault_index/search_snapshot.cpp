@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "commands/vault_index/embedding_text.h"
 #include "commands/vault_index/note_indexing.h"
@@ -31,6 +33,8 @@ struct Kept {
 
 struct VaultCache {
     sqlite::Database db;
+    // Read-only connections that read parts of the table beside `db`, opened on first need.
+    std::vector<sqlite::Database> helpers;
     dev_t device = 0;
     ino_t inode = 0;
     Kept<MeaningSnapshot> meaning;
@@ -82,7 +86,7 @@ std::shared_ptr<const Snapshot> current(const fs::path& root, Kept<Snapshot> Vau
     if (kept.version == *version) return kept.too_large ? nullptr : kept.snapshot;
 
     kept = {};
-    std::optional<Snapshot> fresh = read(cache->db);
+    std::optional<Snapshot> fresh = read(*cache);
     if (!tx->commit().ok()) return nullptr;
     kept.version = *version;
     if (!fresh) {
@@ -98,31 +102,159 @@ bool is_blank_vector(const sqlite::Statement& stmt) {
     return type == SQLITE_NULL || (type == SQLITE_TEXT && stmt.column_text_view(1).empty());
 }
 
-// Reads every row of `sql` on this thread and hands the rows to `pipeline`, the way the streaming
-// readers read them. The columns' storage classes are checked here; whether their bytes are text
-// is checked by the workers, which see every byte anyway. False when a value is not text, or when
-// the rows' texts pass `max_bytes` (a snapshot of them could not fit under the cap).
-template <class Out, class Skip>
-bool feed_rows(sqlite::Database& db, const char* sql, BatchPipeline<Out>& pipeline, std::size_t max_bytes, Skip skip) {
-    auto stmt = db.prepare(sql);
-    if (!stmt.ok()) return false;
-    const int columns = stmt->column_count();
-    std::size_t bytes = 0;
+// How the rows of one kind of snapshot are read: the columns, the rows that carry nothing for it,
+// and what a worker makes of a batch of rows.
+template <class Part>
+struct RowSource {
+    const char* columns;
+    std::size_t column_count;
+    bool (*skip)(const sqlite::Statement&);
+    void (*work)(const RowBatch&, Part&);
+};
+
+enum class Outcome { Read, Refused, Failed };
+
+// Steps through `stmt` and hands each row's texts to `sink`, the way the streaming readers read
+// them. The columns' storage classes are checked here; whether their bytes are text is checked by
+// the workers, which see every byte anyway. Refused when a value is not text, or when the texts
+// read by all readers together pass `max_bytes` (their snapshot could not fit under the cap).
+template <class Part, class Sink>
+Outcome feed_rows(sqlite::Statement& stmt, const RowSource<Part>& source, std::atomic<std::size_t>& bytes,
+                  std::size_t max_bytes, Sink&& sink) {
     std::array<std::string_view, 4> values;
     for (;;) {
-        auto step = stmt->step();
-        if (!step.ok()) return false;
-        if (!*step) return true;
-        if (skip(*stmt)) continue;
-        for (int c = 0; c < columns; ++c) {
-            if (stmt->column_type(c) != SQLITE_TEXT) return false;
-            values[std::size_t(c)] = stmt->column_text_view(c);
-            bytes += values[std::size_t(c)].size();
+        auto step = stmt.step();
+        if (!step.ok()) return Outcome::Failed;
+        if (!*step) return Outcome::Read;
+        if (source.skip(stmt)) continue;
+        std::size_t row_bytes = 0;
+        for (std::size_t c = 0; c < source.column_count; ++c) {
+            if (stmt.column_type(int(c)) != SQLITE_TEXT) return Outcome::Refused;
+            values[c] = stmt.column_text_view(int(c));
+            row_bytes += values[c].size();
         }
-        if (bytes > max_bytes) return false;
-        if (columns == 3) pipeline.add({values[0], values[1], values[2]});
-        else pipeline.add({values[0], values[1], values[2], values[3]});
+        if (bytes.fetch_add(row_bytes) + row_bytes > max_bytes) return Outcome::Refused;
+        if (source.column_count == 3) sink({values[0], values[1], values[2]});
+        else sink({values[0], values[1], values[2], values[3]});
     }
+}
+
+// The whole table through `db` on this thread, its rows worked on the other cores as they come.
+template <class Part>
+Outcome read_whole(sqlite::Database& db, const RowSource<Part>& source, std::size_t max_bytes,
+                   std::vector<std::unique_ptr<Part>>& parts) {
+    auto stmt = db.prepare(std::string("SELECT ") + source.columns + " FROM documents");
+    if (!stmt.ok()) return Outcome::Failed;
+    BatchPipeline<Part> pipeline(source.column_count, source.work);
+    std::atomic<std::size_t> bytes{0};
+    Outcome outcome = feed_rows(*stmt, source, bytes, max_bytes, [&](std::initializer_list<std::string_view> row) {
+        pipeline.add(row);
+    });
+    parts = pipeline.results();
+    return outcome;
+}
+
+// One run of rowids read and worked on the calling thread; its parts are in table order.
+template <class Part>
+Outcome read_range(sqlite::Database& db, const RowSource<Part>& source, std::int64_t first, std::int64_t last,
+                   std::atomic<std::size_t>& bytes, std::size_t max_bytes, std::vector<std::unique_ptr<Part>>& parts) {
+    auto stmt = db.prepare(std::string("SELECT ") + source.columns + " FROM documents WHERE rowid BETWEEN ?1 AND ?2");
+    if (!stmt.ok()) return Outcome::Failed;
+    stmt->bind(1, first).bind(2, last);
+    RowBatch batch(source.column_count);
+    auto work = [&] {
+        if (batch.rows() == 0) return;
+        source.work(batch, *parts.emplace_back(std::make_unique<Part>()));
+        batch.clear();
+    };
+    Outcome outcome = feed_rows(*stmt, source, bytes, max_bytes, [&](std::initializer_list<std::string_view> row) {
+        batch.add(row);
+        if (batch.bytes() >= 512 * 1024) work();
+    });
+    work();
+    return outcome;
+}
+
+bool in_rollback_journal_mode(sqlite::Database& db) {
+    auto stmt = db.prepare("PRAGMA journal_mode");
+    if (!stmt.ok()) return false;
+    auto row = stmt->step();
+    if (!row.ok() || !*row) return false;
+    std::string mode = ascii_lower(stmt->column_text(0));
+    return mode == "delete" || mode == "truncate" || mode == "persist";
+}
+
+// Reads the whole table into parts, in table order, inside the read transaction the caller holds
+// on `cache.db`. Reading the rows is what is left of a snapshot's cost once the work on them
+// runs on other cores, so a large table is read in runs of rowids by several connections at once.
+// That is only sound while no commit can land between their reads: in the rollback-journal
+// modes, a writer must wait until the shared lock that `cache.db` holds is gone, so every helper
+// that gets a shared lock of its own sees the file exactly as `cache.db` does. A helper that
+// cannot get one (a writer is already waiting for the lock) gives its run back, and `cache.db`
+// reads it itself. Under write-ahead logging a commit could land between the helpers' reads, so
+// there the table is read by `cache.db` alone.
+template <class Part>
+std::optional<std::vector<std::unique_ptr<Part>>> read_parts(VaultCache& cache, const RowSource<Part>& source,
+                                                             std::size_t max_bytes) {
+    std::vector<std::unique_ptr<Part>> whole;
+    constexpr std::uint64_t kRowsWorthSplitting = 2048;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::int64_t low = 0, high = -1;
+    if (auto bounds = cache.db.prepare("SELECT min(rowid), max(rowid) FROM documents"); bounds.ok()) {
+        auto row = bounds->step();
+        if (row.ok() && *row && !bounds->column_is_null(0)) {
+            low = bounds->column_int64(0);
+            high = bounds->column_int64(1);
+        }
+    }
+    // Worked in unsigned numbers: rowids may lie anywhere in their range, their span too.
+    const std::uint64_t width = std::uint64_t(high) - std::uint64_t(low);
+    if (threads < 2 || high < low || width < kRowsWorthSplitting || !in_rollback_journal_mode(cache.db)) {
+        if (read_whole(cache.db, source, max_bytes, whole) != Outcome::Read) return std::nullopt;
+        return whole;
+    }
+
+    std::string file = sqlite3_db_filename(cache.db.raw(), "main");
+    while (cache.helpers.size() + 1 < threads) {
+        auto helper = sqlite::Database::open(file, SQLITE_OPEN_READONLY, 0);
+        if (!helper.ok()) break;
+        cache.helpers.push_back(std::move(helper).value());
+    }
+    const std::size_t runs = cache.helpers.size() + 1;
+    const std::uint64_t span = width / runs + 1;
+    std::vector<std::vector<std::unique_ptr<Part>>> run_parts(runs);
+    std::vector<Outcome> outcomes(runs, Outcome::Failed);
+    std::atomic<std::size_t> bytes{0};
+    auto run_range = [&](std::size_t r, sqlite::Database& db) {
+        const std::uint64_t offset = span * r;
+        if (offset > width) {
+            outcomes[r] = Outcome::Read;
+            return;
+        }
+        auto first = std::int64_t(std::uint64_t(low) + offset);
+        auto last = r + 1 == runs || width - offset < span ? high : std::int64_t(std::uint64_t(low) + offset + span - 1);
+        outcomes[r] = read_range(db, source, first, last, bytes, max_bytes, run_parts[r]);
+    };
+    {
+        std::vector<std::thread> pool;
+        for (std::size_t r = 1; r < runs; ++r)
+            pool.emplace_back([&, r] {
+                sqlite::Database& helper = cache.helpers[r - 1];
+                auto tx = sqlite::Transaction::begin(helper);
+                if (!tx.ok()) return;
+                run_range(r, helper);
+                if (outcomes[r] != Outcome::Read) run_parts[r].clear();
+            });
+        run_range(0, cache.db);
+        for (auto& t : pool) t.join();
+    }
+    for (std::size_t r = 0; r < runs; ++r) {
+        if (outcomes[r] == Outcome::Refused) return std::nullopt;
+        if (outcomes[r] == Outcome::Failed && r > 0) run_range(r, cache.db);
+        if (outcomes[r] != Outcome::Read) return std::nullopt;
+        for (auto& part : run_parts[r]) whole.push_back(std::move(part));
+    }
+    return whole;
 }
 
 enum { kMeaningId, kMeaningEmbedding, kMeaningMetadata, kMeaningUpdatedAt };
@@ -185,12 +317,12 @@ void parse_meaning_batch(const RowBatch& batch, MeaningPart& part) {
     }
 }
 
-std::optional<MeaningSnapshot> read_meaning(sqlite::Database& db) {
-    BatchPipeline<MeaningPart> pipeline(4, parse_meaning_batch);
-    if (!feed_rows(db, "SELECT id, embedding, metadata, updated_at FROM documents", pipeline,
-                   2 * kSearchSnapshotCapBytes, is_blank_vector))
-        return std::nullopt;
-    std::vector<std::unique_ptr<MeaningPart>> parts = pipeline.results();
+std::optional<MeaningSnapshot> read_meaning(VaultCache& cache) {
+    static const RowSource<MeaningPart> source{"id, embedding, metadata, updated_at", 4, is_blank_vector,
+                                               parse_meaning_batch};
+    auto read = read_parts(cache, source, 2 * kSearchSnapshotCapBytes);
+    if (!read) return std::nullopt;
+    std::vector<std::unique_ptr<MeaningPart>>& parts = *read;
 
     MeaningSnapshot snap;
     std::size_t notes = 0;
@@ -250,12 +382,13 @@ void lower_keyword_batch(const RowBatch& batch, KeywordPart& part) {
     }
 }
 
-std::optional<KeywordSnapshot> read_keyword(sqlite::Database& db) {
-    BatchPipeline<KeywordPart> pipeline(3, lower_keyword_batch);
-    if (!feed_rows(db, "SELECT id, metadata, body_text FROM documents", pipeline, 2 * kSearchSnapshotCapBytes,
-                   [](const sqlite::Statement&) { return false; }))
-        return std::nullopt;
-    std::vector<std::unique_ptr<KeywordPart>> parts = pipeline.results();
+bool no_row_skipped(const sqlite::Statement&) { return false; }
+
+std::optional<KeywordSnapshot> read_keyword(VaultCache& cache) {
+    static const RowSource<KeywordPart> source{"id, metadata, body_text", 3, no_row_skipped, lower_keyword_batch};
+    auto read = read_parts(cache, source, 2 * kSearchSnapshotCapBytes);
+    if (!read) return std::nullopt;
+    std::vector<std::unique_ptr<KeywordPart>>& parts = *read;
     KeywordSnapshot snap;
     std::size_t notes = 0;
     for (const auto& part : parts) {

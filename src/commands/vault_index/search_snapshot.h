@@ -61,7 +61,7 @@ struct KeywordSnapshot {
     std::size_t bytes = 0;
 };
 
-inline constexpr std::size_t kSearchSnapshotCapBytes = std::size_t{128} << 20;
+inline constexpr std::size_t kSearchSnapshotCapBytes = std::size_t{256} << 20;
 
 // The snapshot of the vault at `canonical_root`, read again when the index changed. Null when the
 // caller must stream instead: the vault's data is past the cap, or reading failed in any way (the

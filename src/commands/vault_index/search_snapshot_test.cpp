@@ -70,6 +70,10 @@ protected:
         sql("UPDATE documents SET embedding = '" + huge + "' WHERE id = 'note-2.md'");
         sql("UPDATE documents SET embedding = '" + number_array_text(mixed) + "' WHERE id = 'note-8.md'");
         sql("UPDATE documents SET updated_at = '2019-03-04 05:06:07' WHERE id LIKE 'Notes/%'");
+        // Rowids far apart, as deletions leave them: a table spanning many rowids is read in runs
+        // of rowids by several connections, and this one must be read that way too.
+        sql("UPDATE documents SET rowid = -rowid");
+        sql("UPDATE documents SET rowid = -rowid * 50");
     }
 
     void write(const std::string& rel, const std::string& text) {
@@ -157,6 +161,16 @@ TEST_F(SnapshotVault, AnswersEqualTheStreamingReadersAfterEveryKindOfChange) {
     auto from_file = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "unheardof"}});
     ASSERT_EQ(from_file.value.size(), 1u);
     EXPECT_EQ(from_file.value[0]["relativePath"], "note-4.md");
+
+    // Under write-ahead logging a commit may land between two connections' reads, so the table
+    // is read by one connection there; a write through another connection is still seen.
+    sql("PRAGMA journal_mode = WAL");
+    sql("UPDATE documents SET body_text = 'walword' WHERE id = 'note-11.md'");
+    expect_identical("after a write under write-ahead logging");
+    word = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "walword"}});
+    ASSERT_EQ(word.value.size(), 1u);
+    clear_search_snapshots();  // leaving the mode needs the file to itself
+    sql("PRAGMA journal_mode = DELETE");
 
     auto rebuilt = call("rebuild_vault_search_index", {{"vaultRoot", vault.root()}});
     ASSERT_TRUE(rebuilt.ok) << rebuilt.message();
