@@ -28,13 +28,17 @@ template <class Snapshot>
 struct Kept {
     std::shared_ptr<const Snapshot> snapshot;
     std::optional<std::int64_t> version;  // data_version the snapshot (or the refusal) was read at
-    bool too_large = false;
+    bool refused = false;
+    // The table's row count when its snapshot last passed the cap. Until the table holds fewer
+    // rows, a change is not worth reading the rows again for: the vault streams meanwhile.
+    std::optional<std::int64_t> too_large_at_rows;
 };
 
 struct VaultCache {
     sqlite::Database db;
     // Read-only connections that read parts of the table beside `db`, opened on first need.
     std::vector<sqlite::Database> helpers;
+    bool last_read_too_large = false;  // set by a read that stopped at the cap
     dev_t device = 0;
     ino_t inode = 0;
     Kept<MeaningSnapshot> meaning;
@@ -83,14 +87,29 @@ std::shared_ptr<const Snapshot> current(const fs::path& root, Kept<Snapshot> Vau
     auto version = cache->db.query_int64("PRAGMA data_version");
     if (!version.ok()) return nullptr;
     Kept<Snapshot>& kept = cache->*member;
-    if (kept.version == *version) return kept.too_large ? nullptr : kept.snapshot;
+    if (kept.version == *version) return kept.refused ? nullptr : kept.snapshot;
 
+    std::optional<std::int64_t> too_large_at_rows = kept.too_large_at_rows;
     kept = {};
+    if (too_large_at_rows) {
+        auto rows = cache->db.query_int64("SELECT count(*) FROM documents");
+        if (rows.ok() && *rows >= *too_large_at_rows) {
+            kept.version = *version;
+            kept.refused = true;
+            kept.too_large_at_rows = too_large_at_rows;
+            return nullptr;
+        }
+    }
+    cache->last_read_too_large = false;
     std::optional<Snapshot> fresh = read(*cache);
+    if (!fresh && cache->last_read_too_large) {
+        auto rows = cache->db.query_int64("SELECT count(*) FROM documents");
+        if (rows.ok()) kept.too_large_at_rows = *rows;
+    }
     if (!tx->commit().ok()) return nullptr;
     kept.version = *version;
     if (!fresh) {
-        kept.too_large = true;
+        kept.refused = true;
         return nullptr;
     }
     kept.snapshot = std::make_shared<const Snapshot>(std::move(*fresh));
@@ -112,7 +131,7 @@ struct RowSource {
     void (*work)(const RowBatch&, Part&);
 };
 
-enum class Outcome { Read, Refused, Failed };
+enum class Outcome { Read, Refused, TooLarge, Failed };
 
 // Steps through `stmt` and hands each row's texts to `sink`, the way the streaming readers read
 // them. The columns' storage classes are checked here; whether their bytes are text is checked by
@@ -133,7 +152,7 @@ Outcome feed_rows(sqlite::Statement& stmt, const RowSource<Part>& source, std::a
             values[c] = stmt.column_text_view(int(c));
             row_bytes += values[c].size();
         }
-        if (bytes.fetch_add(row_bytes) + row_bytes > max_bytes) return Outcome::Refused;
+        if (bytes.fetch_add(row_bytes) + row_bytes > max_bytes) return Outcome::TooLarge;
         if (source.column_count == 3) sink({values[0], values[1], values[2]});
         else sink({values[0], values[1], values[2], values[3]});
     }
@@ -210,7 +229,9 @@ std::optional<std::vector<std::unique_ptr<Part>>> read_parts(VaultCache& cache, 
     // Worked in unsigned numbers: rowids may lie anywhere in their range, their span too.
     const std::uint64_t width = std::uint64_t(high) - std::uint64_t(low);
     if (threads < 2 || high < low || width < kRowsWorthSplitting || !in_rollback_journal_mode(cache.db)) {
-        if (read_whole(cache.db, source, max_bytes, whole) != Outcome::Read) return std::nullopt;
+        Outcome outcome = read_whole(cache.db, source, max_bytes, whole);
+        cache.last_read_too_large = outcome == Outcome::TooLarge;
+        if (outcome != Outcome::Read) return std::nullopt;
         return whole;
     }
 
@@ -249,9 +270,11 @@ std::optional<std::vector<std::unique_ptr<Part>>> read_parts(VaultCache& cache, 
         for (auto& t : pool) t.join();
     }
     for (std::size_t r = 0; r < runs; ++r) {
-        if (outcomes[r] == Outcome::Refused) return std::nullopt;
         if (outcomes[r] == Outcome::Failed && r > 0) run_range(r, cache.db);
-        if (outcomes[r] != Outcome::Read) return std::nullopt;
+        if (outcomes[r] != Outcome::Read) {
+            cache.last_read_too_large = outcomes[r] == Outcome::TooLarge;
+            return std::nullopt;
+        }
         for (auto& part : run_parts[r]) whole.push_back(std::move(part));
     }
     return whole;
@@ -350,7 +373,10 @@ std::optional<MeaningSnapshot> read_meaning(VaultCache& cache) {
             }
         }
         snap.bytes += part->narrow.size() * sizeof(float) + part->wide.size() * sizeof(double);
-        if (snap.bytes > kSearchSnapshotCapBytes) return std::nullopt;
+        if (snap.bytes > kSearchSnapshotCapBytes) {
+            cache.last_read_too_large = true;
+            return std::nullopt;
+        }
         if (!part->narrow.empty()) snap.narrow_blocks.push_back(std::move(part->narrow));
         if (!part->wide.empty()) snap.wide_blocks.push_back(std::move(part->wide));
     }
@@ -399,7 +425,10 @@ std::optional<KeywordSnapshot> read_keyword(VaultCache& cache) {
     for (auto& part : parts)
         for (auto& note : part->notes) {
             snap.bytes += note.id.size() + note.lowered_id.size() + note.lowered_text.size() + sizeof(note);
-            if (snap.bytes > kSearchSnapshotCapBytes) return std::nullopt;
+            if (snap.bytes > kSearchSnapshotCapBytes) {
+                cache.last_read_too_large = true;
+                return std::nullopt;
+            }
             snap.notes.push_back(std::move(note));
         }
     return snap;

@@ -8,10 +8,15 @@
 // snapshot was read (PRAGMA data_version), and reads the rows again when one has. The check and
 // the read run inside that one transaction, so no answer is older than the last committed write.
 //
+// The whole snapshot is read again after any change: SQLite keeps nothing that tells which rows
+// a commit touched, and the index's format stays as it is. Reading it takes less time than one
+// streaming search (the rows are read by several connections and worked on every core), so the
+// read lock it holds is no longer than a streaming search would hold.
+//
 // Snapshots are bounded: a vault whose search data would take more than the cap is searched by
-// the streaming readers instead, as if there were no cache. Reading a snapshot takes longer than
-// one streaming search and holds a read lock meanwhile, so the cap also keeps that read short
-// (about 10k-20k notes fit).
+// the streaming readers instead, as if there were no cache. About 50k notes of a few kilobytes fit
+// (per 10k notes: 15-30 MB for meaning search, as floats or doubles, and the lower-cased texts,
+// some 40 MB, for keyword search).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
