@@ -76,3 +76,9 @@ export async function packScreenshot(page, name) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   await page.screenshot({ path: path.join(PACK_OUTPUT, `${name}.png`) });
 }
+
+/** The messages of the dialogs the host was asked to show, in order. */
+export async function messagesAsked(host) {
+  const state = JSON.parse((await host.control('state')).slice('state '.length));
+  return state.dialogsAsked.filter((d) => d.dialog === 'message').map((d) => d.shown.message);
+}

@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { UI_LIMIT_MS, composer, useChatStandIns, withChat } from '../lib/chatPage.mjs';
+import { until } from '../lib/filesWorkspace.mjs';
 import { BUILT_IN_ORDER, contextPaths, installedRecord, packIds, packScreenshot, watchToasts } from '../lib/packsPage.mjs';
 
 const stands = useChatStandIns();
@@ -57,11 +58,9 @@ describe('the first run offers the memory packs', () => {
 
       // The chat holds the kit's first message, unsent, and the coach, the three references and
       // the first four outputs (the cap of 8 cuts the brand card), listed by path.
-      await page.getByRole('button', { name: 'Chat workspace — AI assistant' }).waitFor();
-      assert.equal(
-        await composer(page).inputValue(),
-        "I'd like help with my brand. Please ask what I need today — brand brief, voice, archetypes, visual look, or a brand card with fonts and colors.",
-      );
+      const starter =
+        "I'd like help with my brand. Please ask what I need today — brand brief, voice, archetypes, visual look, or a brand card with fonts and colors.";
+      await until(async () => (await composer(page).inputValue()) === starter, 'the starter message in the composer');
       assert.deepEqual(await contextPaths(page), [
         `${BRAND}/brand-kit-coach.md`,
         `${BRAND}/output-archetype-profile.md`,
