@@ -82,3 +82,14 @@ export async function messagesAsked(host) {
   const state = JSON.parse((await host.control('state')).slice('state '.length));
   return state.dialogsAsked.filter((d) => d.dialog === 'message').map((d) => d.shown.message);
 }
+
+/** A pack card's button, by its exact name. */
+export const packButton = (scope, id, name) => packCard(scope, id).getByRole('button', { name, exact: true });
+
+/** Opens Settings on Chat Settings and gives its "Memory packs" block. */
+export async function openPackSettings(page) {
+  await page.getByRole('button', { name: 'Open settings' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Settings' });
+  await dialog.getByRole('button', { name: /Chat Settings/ }).click();
+  return dialog.locator('section', { has: page.getByRole('heading', { name: 'Memory packs', exact: true }) });
+}

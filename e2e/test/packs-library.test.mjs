@@ -13,6 +13,7 @@ import {
   contextPaths,
   installedRecord,
   messagesAsked,
+  packButton,
   packCard,
   packIds,
   packScreenshot,
@@ -38,8 +39,6 @@ async function openLibrary(page) {
   return dialog;
 }
 
-const button = (dialog, id, name) => packCard(dialog, id).getByRole('button', { name, exact: true });
-
 describe('the memory pack library', () => {
   test('installs, asks before a re-install, and starts a kit in chat', async () => {
     const vault = await makeFolder(scratch, { 'Ideas.md': '# Ideas\n' });
@@ -47,18 +46,18 @@ describe('the memory pack library', () => {
       const toasts = await watchToasts(page);
       let dialog = await openLibrary(page);
       assert.deepEqual(await packIds(dialog), KITS);
-      assert.equal(await button(dialog, 'writing-kit', 'Install').isVisible(), true);
+      assert.equal(await packButton(dialog, 'writing-kit', 'Install').isVisible(), true);
       assert.equal(await packCard(dialog, 'writing-kit').getByRole('button', { name: 'Start in chat' }).count(), 0);
 
-      await button(dialog, 'writing-kit', 'Install').click();
+      await packButton(dialog, 'writing-kit', 'Install').click();
       await toasts.waitFor('Writing kit: added 10 files.');
-      await button(dialog, 'writing-kit', 'Re-install').waitFor({ timeout: UI_LIMIT_MS });
+      await packButton(dialog, 'writing-kit', 'Re-install').waitFor({ timeout: UI_LIMIT_MS });
       assert.match(await packCard(dialog, 'writing-kit').textContent(), /Installed · v1\.0\.0/);
       assert.deepEqual(await installedRecord(page), { byVault: { [vault]: { 'writing-kit': '1.0.0' } } });
 
-      await button(dialog, 'brand-kit', 'Install').click();
+      await packButton(dialog, 'brand-kit', 'Install').click();
       await toasts.waitFor('Brand kit: added 15 files.');
-      await button(dialog, 'brand-kit', 'Re-install').waitFor({ timeout: UI_LIMIT_MS });
+      await packButton(dialog, 'brand-kit', 'Re-install').waitFor({ timeout: UI_LIMIT_MS });
       assert.deepEqual(await installedRecord(page), { byVault: { [vault]: { 'writing-kit': '1.0.0', 'brand-kit': '1.0.0' } } });
       await packScreenshot(page, 'library');
 
@@ -69,14 +68,14 @@ describe('the memory pack library', () => {
       await writeFile(own, '# Mine\n');
 
       await host.dialogs([{ dialog: 'message', button: 'Cancel' }]);
-      await button(dialog, 'brand-kit', 'Re-install').click();
+      await packButton(dialog, 'brand-kit', 'Re-install').click();
       await until(async () => (await messagesAsked(host)).length === 1, 'the question asked');
       assert.deepEqual(await messagesAsked(host), [REINSTALL_QUESTION('Brand kit')]);
       assert.equal(await readFile(brief, 'utf8'), '# Brand brief\n\nOur own brief.\n');
       assert.equal(await readFile(own, 'utf8'), '# Mine\n');
 
       await host.dialogs([{ dialog: 'message', button: 'Ok' }]);
-      await button(dialog, 'brand-kit', 'Re-install').click();
+      await packButton(dialog, 'brand-kit', 'Re-install').click();
       await toasts.waitFor('Brand kit: re-installed (15 files).');
       assert.deepEqual(await messagesAsked(host), [REINSTALL_QUESTION('Brand kit'), REINSTALL_QUESTION('Brand kit')]);
       assert.equal(await readFile(brief, 'utf8'), await readFile(path.join(repoDir, 'packs/brand-kit/output-brand-brief.md'), 'utf8'));
@@ -89,7 +88,7 @@ describe('the memory pack library', () => {
       );
 
       // With the default cap of 8 only the writing kit's own notes come along.
-      await button(dialog, 'writing-kit', 'Start in chat').click();
+      await packButton(dialog, 'writing-kit', 'Start in chat').click();
       await toasts.waitFor('Your guide is attached — press Send when you are ready.');
       assert.equal(await dialog.count(), 0);
       const starter =
@@ -110,7 +109,7 @@ describe('the memory pack library', () => {
       // A kit whose coach note was deleted is no longer startable, though its other notes remain.
       await unlink(path.join(vault, WRITING, 'writing-kit-coach.md'));
       dialog = await openLibrary(page);
-      await button(dialog, 'writing-kit', 'Start in chat').click();
+      await packButton(dialog, 'writing-kit', 'Start in chat').click();
       await toasts.waitFor('Install this pack first, then tap Start in chat again.');
     });
   });
