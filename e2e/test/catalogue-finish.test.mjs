@@ -120,7 +120,9 @@ describe('finish prompt', () => {
       // as the list reply gives them (joined with ", ").
       const others = seeded.map((t) => ({ ...t, template_tags_csv: t.template_tags_csv.split(',').join(', ') }));
       assert.deepEqual(saved, [fresh, ...others]);
-      assert.equal(await request.inputValue(), 'Summarise the quarter.', 'the dialog keeps its choices');
+      // The saved template is listed once the list has been read again, and the choices stay.
+      await template.locator('option', { hasText: 'Quarterly numbers' }).waitFor({ state: 'attached', timeout: UI_LIMIT_MS });
+      assert.deepEqual(await shown(), { template: 'Research summarizer', role: 'Template role — Research summarizer', request: 'Summarise the quarter.' });
 
       await request.fill('Summarise the quarter in figures.');
       await finish.getByRole('button', { name: 'Save as template…' }).click();
@@ -173,8 +175,13 @@ describe('finish prompt', () => {
         await page.locator('.app-toast', { hasText: toast }).waitFor({ timeout: UI_LIMIT_MS });
         if (signIn) {
           await page.getByRole('button', { name: 'Chat workspace — AI assistant', pressed: true }).waitFor({ timeout: UI_LIMIT_MS });
-          const draft = await composer(page).inputValue();
-          assert.ok(draft.startsWith(compiledLead(financeRole, 'Explain or work through these figures:')), draft);
+          // The new chat is opened first; the draft lands in its composer after that.
+          const lead = compiledLead(financeRole, 'Explain or work through these figures:');
+          const draft = await eventually(async () => {
+            const text = await composer(page).inputValue();
+            assert.ok(text.startsWith(lead), text);
+            return text;
+          }, 'the compiled prompt in the new chat\'s composer');
           for (const text of ['Terms of the supplier deal.', 'Spring quarter: the plan in short.', 'Review with the auditors.']) {
             assert.ok(draft.includes(text), `${text} in ${draft}`);
           }
