@@ -11,6 +11,7 @@ vi.mock('../shell/settings/buildSettings', () => ({ buildSettings: { GATEWAY_URL
 
 const { AuthContext } = await import('../shell/auth/AuthContext');
 const { ChatWorkspace } = await import('./ChatWorkspace');
+const { VaultExportJobProvider } = await import('./VaultExportJobProvider');
 const { buttonNamed, click, renderInDocument } = await import('../shell/testing/renderInDocument');
 type Props = import('./ChatWorkspace').ChatWorkspaceProps;
 
@@ -77,7 +78,9 @@ describe('ChatWorkspace under the busy overlay', () => {
     const auth = authValue({ session: sessionFor('u1') });
     const view = (p: Partial<Props>) => (
       <AuthContext.Provider value={auth}>
-        <ChatWorkspace {...props({ onConsumedComposerDraft: consumed, ...p })} />
+        <VaultExportJobProvider>
+          <ChatWorkspace {...props({ onConsumedComposerDraft: consumed, ...p })} />
+        </VaultExportJobProvider>
       </AuthContext.Provider>
     );
     const m = await renderInDocument(view({}));
