@@ -148,6 +148,8 @@ interface WorkspaceView {
 /** The classified-save dialog, opened for a chat's reviewed summary or for one message. */
 interface SaveDialogState {
   purpose: 'export' | 'message';
+  /** The chat a reviewed summary belongs to; it is the one marked as saved and closed. */
+  sessionId?: string;
   body: string;
   title?: string;
   category?: string;
@@ -1172,6 +1174,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
     }
     openSaveDialog({
       purpose: 'export',
+      sessionId: ready.sessionId,
       body: review.body,
       category: given(review.yamlCategory),
       tagsComma: given(review.tagsComma),
@@ -1195,8 +1198,10 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
 
   const onSaveDialogSaved = useCallback(
     (relativePath: string, touchedPaths: string[]) => {
-      const purpose = view.saveDialog?.purpose;
-      if (purpose === 'export') {
+      const dialog = view.saveDialog;
+      if (dialog?.purpose === 'export') {
+        // A job started while this review was open must not take over the chat it saves.
+        savingSessionId.current = dialog.sessionId ?? null;
         void finishVaultSave(relativePath, touchedPaths, { bumpManualCounter: true });
         return;
       }
