@@ -73,7 +73,7 @@ function AttachFilesBody(props: ChatAttachFilesDialogProps) {
       <input
         ref={field}
         type="search"
-        className="qv-input"
+        className="qv-input qv-chat-attach-field"
         placeholder="Search files… (use ~ for semantic)"
         aria-label="Search vault files to attach"
         spellCheck={false}
