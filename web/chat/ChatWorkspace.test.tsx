@@ -186,3 +186,75 @@ describe('ChatWorkspace saving into the vault', () => {
     await m.unmount();
   });
 });
+
+describe('ChatWorkspace attaching vault files', () => {
+  beforeEach(() => {
+    localStorage.clear();
+    fakeShell.reset();
+    fakeShell.answer('chat_history_get_workspace', () => ({ lastActiveSessionId: 's1', lastActiveProviderId: 'gateway', tabSessionIds: ['s1'] }));
+    fakeShell.answer('chat_history_get_session', () => ({ session, messages: [], composerDraft: '', settings: { contextPaths: ['b.md'] } }));
+    fakeShell.answer('chat_history_list_open_sessions', () => [session]);
+  });
+
+  const plusButton = (c: HTMLElement) => c.querySelector('button[aria-label="Add vault files to chat"]') as HTMLButtonElement | null;
+
+  it('offers "+" only with a vault', async () => {
+    const auth = authValue({ session: sessionFor('u1') });
+    const m = await renderInDocument(
+      <AuthContext.Provider value={auth}>
+        <VaultExportJobProvider>
+          <ChatWorkspace {...props()} />
+        </VaultExportJobProvider>
+      </AuthContext.Provider>,
+    );
+    await settle();
+    expect(plusButton(m.container)).toBeNull();
+    await m.unmount();
+  });
+
+  it('adds the picked notes to the shared context with their scores and stores them with the chat', async () => {
+    fakeShell.answer('search_vault_by_keyword_frequency', () => [{ relativePath: 'notes\\alpha.md', score: 0.4 }]);
+    const synced: { paths: string[]; scores: Record<string, number> }[] = [];
+    const auth = authValue({ session: sessionFor('u1') });
+    const entries = [
+      { entryType: 'markdown' as const, relativePath: 'notes/alpha.md', name: 'alpha.md' },
+      { entryType: 'markdown' as const, relativePath: 'b.md', name: 'b.md' },
+    ];
+    const m = await renderInDocument(
+      <AuthContext.Provider value={auth}>
+        <VaultExportJobProvider>
+        <ChatWorkspace
+          {...props({
+            vaultRoot: '/vault',
+            vaultEntries: entries,
+            rankedContextPaths: ['b.md'],
+            rankedContextScores: { 'b.md': 0.5 },
+            onSyncSessionContextToFiles: (paths, scores) => synced.push({ paths, scores }),
+          })}
+        />
+        </VaultExportJobProvider>
+      </AuthContext.Provider>,
+    );
+    await settle();
+    await click(plusButton(m.container)!);
+    const field = m.container.querySelector<HTMLInputElement>('input[type="search"]')!;
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+    await act(async () => {
+      setter.call(field, 'quarterly');
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await settle();
+    const box = m.container.querySelector<HTMLInputElement>('.qv-chat-attach-pick input')!;
+    expect(box.closest('label')!.textContent).toBe('alpha.md');
+    await click(box);
+    await click(buttonNamed(m.container, 'Add to chat context'));
+    await settle();
+    expect(synced.at(-1)).toEqual({ paths: ['b.md', 'notes/alpha.md'], scores: { 'b.md': 0.5, 'notes/alpha.md': 0.4 } });
+    expect(fakeShell.calls.filter((c) => c.cmd === 'chat_history_update_session_settings').at(-1)?.args).toMatchObject({
+      sessionId: 's1',
+      patch: { contextPaths: ['b.md', 'notes/alpha.md'] },
+    });
+    expect(m.container.querySelector('[role="dialog"][aria-labelledby="qv-attach-files-title"]')).toBeNull();
+    await m.unmount();
+  });
+});

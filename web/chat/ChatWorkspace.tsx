@@ -33,6 +33,7 @@ import {
   chatTabLabel,
 } from './chatSessionModel';
 import { isChatTone, normalizeChatMode } from './chatVocabulary';
+import { ChatAttachFilesDialog } from './ChatAttachFilesDialog';
 import { ChatMessageBubble } from './ChatMessageBubble';
 import { ChatRail } from './ChatRail';
 import { ChatSettingsBar } from './ChatSettingsBar';
@@ -281,6 +282,8 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const composerRef = useRef<HTMLTextAreaElement>(null);
   const [refreshCounter, setRefreshCounter] = useState(0);
   const [packLibraryOpen, setPackLibraryOpen] = useState(false);
+  const [attachOpen, setAttachOpen] = useState(false);
+  const closeAttach = useCallback(() => setAttachOpen(false), []);
   const bumpOpenSessions = useCallback(() => setRefreshCounter((n) => n + 1), []);
 
   const chatAvailable = desktop && auth.configured && !auth.loading && Boolean(auth.session?.access_token);
@@ -1211,8 +1214,6 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
     },
     [view, finishVaultSave, toast, closeSaveDialog],
   );
-  // The attach dialog adds files through this one.
-  void addContextFiles;
 
   // ---- effects ----------------------------------------------------------------------------
 
@@ -1662,6 +1663,18 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             onKeyDown={onComposerKeyDown}
           />
           <div className="qv-chat-composer-actions">
+            {desktop && props.vaultRoot ? (
+              <button
+                type="button"
+                className="qv-button qv-button-ghost icon-button"
+                aria-label="Add vault files to chat"
+                title="Add vault files to this chat’s context"
+                disabled={busy}
+                onClick={() => setAttachOpen(true)}
+              >
+                <Plus size={16} aria-hidden="true" />
+              </button>
+            ) : null}
             <button
               type="button"
               className="qv-button qv-button-ghost icon-button"
@@ -1719,6 +1732,20 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           }}
         />
       ) : null}
+      <ChatAttachFilesDialog
+        open={attachOpen && desktop && Boolean(props.vaultRoot)}
+        onClose={closeAttach}
+        vaultRoot={props.vaultRoot}
+        entries={props.vaultEntries}
+        semanticStrictness={props.semanticStrictness}
+        semanticThresholdBias={props.semanticThresholdBias}
+        semanticMaxExpansion={props.semanticMaxExpansion}
+        showSemanticDebugScores={props.showSemanticDebugScores}
+        showSearchMatchBadges={props.showSearchMatchBadges}
+        alreadyAttachedPaths={props.rankedContextPaths}
+        existingScores={props.rankedContextScores}
+        onAddFiles={addContextFiles}
+      />
       <MessageCopyMenu
         open={view.copyMenu !== null}
         onClose={() => {
