@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -13,10 +15,51 @@ void to_json(Json& j, const VaultSearchHit& hit) {
     j["score"] = hit.score;  // written null when not finite
 }
 
+namespace {
+
+// The first place at or after `from` where `term` (two bytes or more) starts in `text`, as
+// string_view::find gives it. Places are tried sixteen at a time by the term's first and last
+// bytes together, which most of a text fails at once; a search text's common letters would send
+// a search for the first byte alone to a full comparison every few bytes.
+std::size_t find_term(std::string_view text, std::string_view term, std::size_t from) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const std::size_t n = term.size();
+    if (n > text.size() || from > text.size() - n) return std::string_view::npos;
+    const char* p = text.data();
+    const auto first = static_cast<unsigned char>(term.front());
+    const auto last = static_cast<unsigned char>(term.back());
+    Bytes firsts, lasts;
+    for (int k = 0; k < 16; ++k) {
+        firsts[k] = first;
+        lasts[k] = last;
+    }
+    auto rest_matches = [&](std::size_t at) { return std::memcmp(p + at + 1, term.data() + 1, n - 2) == 0; };
+    std::size_t i = from;
+    for (; i + n - 1 + 16 <= text.size(); i += 16) {
+        Bytes a, b;
+        std::memcpy(&a, p + i, 16);
+        std::memcpy(&b, p + i + n - 1, 16);
+        auto hits = (a == firsts) & (b == lasts);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, 16);
+        if ((halves[0] | halves[1]) == 0) continue;
+        for (int k = 0; k < 16; ++k)
+            if (hits[k] && rest_matches(i + std::size_t(k))) return i + std::size_t(k);
+    }
+    for (; i + n <= text.size(); ++i)
+        if (static_cast<unsigned char>(p[i]) == first && static_cast<unsigned char>(p[i + n - 1]) == last &&
+            rest_matches(i))
+            return i;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 std::uint32_t count_occurrences(std::string_view text, std::string_view term) {
     if (term.empty()) return 0;
+    auto find = [&](std::size_t from) { return term.size() == 1 ? text.find(term[0], from) : find_term(text, term, from); };
     std::uint32_t n = 0;
-    for (std::size_t pos = text.find(term); pos != std::string_view::npos; pos = text.find(term, pos + term.size())) {
+    for (std::size_t pos = find(0); pos != std::string_view::npos; pos = find(pos + term.size())) {
         if (n == std::numeric_limits<std::uint32_t>::max()) break;
         ++n;
     }
