@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace qs {
@@ -126,6 +127,12 @@ bool is_valid_utf8(std::string_view bytes) {
     int64_t length = static_cast<int64_t>(bytes.size());
     int64_t i = 0;
     while (i < length) {
+        // Stored search texts are mostly ASCII: eight bytes at a time while none has its high bit.
+        for (uint64_t word; i + 8 <= length; i += 8) {
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+        }
+        if (i >= length) break;
         if (s[i] < 0x80) {
             ++i;
             continue;

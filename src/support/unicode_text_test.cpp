@@ -61,6 +61,13 @@ TEST(UnicodeText, ValidityAndLossyDecoding) {
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
         EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
     }
+    // A fault or a character after a run of ASCII, on either side of each eight-byte step.
+    for (std::size_t run = 0; run <= 18; ++run) {
+        std::string ascii(run, 'a');
+        EXPECT_TRUE(is_valid_utf8(ascii + "\xC3\xA9" + ascii)) << run;
+        EXPECT_FALSE(is_valid_utf8(ascii + "\xFF" + ascii)) << run;
+        EXPECT_FALSE(is_valid_utf8(ascii + "\xE2\x82")) << run;
+    }
 }
 
 TEST(OsErrorText, SystemMessageWithItsCode) {
