@@ -202,9 +202,13 @@ export interface ParseBudget {
 
 export const unlimitedBudget: ParseBudget = { take: () => true };
 
-// About 30 to 50 ms of parsing on the machines this runs on, leaving room for the DOM work.
-const TASK_BUDGET_CHARS = 3_000;
+// Within one task the parsing goes on while it is under a small time budget, and always as far
+// as a small amount of text; what the DOM work adds after it must still keep the task short, also
+// on a loaded machine, where the same work takes several times as long.
+const TASK_FLOOR_CHARS = 600;
+const TASK_BUDGET_MS = 10;
 let spentInTask = 0;
+let taskStart = 0;
 let resetPending = false;
 
 export function resetTaskBudget() {
@@ -214,7 +218,8 @@ export function resetTaskBudget() {
 /** The budget of the task that is running: used up, the rest waits for a later task. */
 export const taskBudget: ParseBudget = {
   take(chars) {
-    if (spentInTask > 0 && spentInTask + chars > TASK_BUDGET_CHARS) return false;
+    if (spentInTask === 0) taskStart = performance.now();
+    else if (spentInTask + chars > TASK_FLOOR_CHARS && performance.now() - taskStart >= TASK_BUDGET_MS) return false;
     spentInTask += chars;
     if (!resetPending) {
       resetPending = true;
