@@ -105,6 +105,19 @@ describe('block-wise rendering gives the whole-text DOM', () => {
     }
   });
 
+  it('holds for every stage of a text that grows, each planned from the one before', () => {
+    for (const [name, text] of [...tricky, ['all of them', tricky.map(([, t]) => t).join('\n\n')]]) {
+      let plan: ReturnType<typeof planBlocks> | undefined;
+      const step = Math.max(1, Math.floor(text.length / 60));
+      for (let end = 0; end <= text.length + step; end += step) {
+        const shown = text.slice(0, end);
+        plan = planBlocks(shown, unlimitedBudget, plan);
+        const markup = renderToStaticMarkup(<>{new BlockElements().render(plan.blocks, {})}</>);
+        expect(markup, `${name} up to ${end}`).toBe(renderToStaticMarkup(wholeText(shown)));
+      }
+    }
+  });
+
   it('cuts only between blocks that parse alone, and joins around open code and HTML', () => {
     expect(sources('# A\n\npara\n\n- x\n\n- y\n\nafter')).toEqual(['# A\n\n', 'para\n\n- x\n\n- y\n\n', 'after']);
     expect(sources('```\na\n\nb\n```\n\nc\n\n<!--\n\nd\n\n-->\n\ne')).toEqual([

@@ -282,19 +282,37 @@ function fenceEnd(text: string, fenceStart: number): number {
 }
 
 export interface BlockPlan {
+  /** The text planned. */
+  text: string;
   /** The blocks ready so far, in order. */
   blocks: ParsedBlock[];
   /** False while some of the text still waits for a later task. */
   complete: boolean;
+  /** The blocks as cut and parsed alone, before the whole-text rules; the next plan may reuse them. */
+  cut: ParsedBlock[];
 }
 
-/** Parses the text block by block as far as the budget allows. */
-export function planBlocks(text: string, budget: ParseBudget): BlockPlan {
-  const cuts = blockCuts(text);
+/**
+ * Parses the text block by block as far as the budget allows. Given the plan of a text that this
+ * one continues, its blocks are taken as they are up to the last cut whose following line was
+ * complete: such a cut, and the blocks before it, do not depend on what follows.
+ */
+export function planBlocks(text: string, budget: ParseBudget, earlier?: BlockPlan): BlockPlan {
+  const blocks: ParsedBlock[] = [];
+  let offset = 0;
+  if (earlier && earlier.cut.length > 1 && text.startsWith(earlier.text)) {
+    // A cut holds once the line after it is complete: "2" may still become "2.", an item.
+    const lastCut = earlier.cut.length - 1;
+    const kept = /[\r\n]/.test(earlier.cut[lastCut].source) ? lastCut : lastCut - 1;
+    for (const block of earlier.cut.slice(0, kept)) {
+      blocks.push(block);
+      offset += block.source.length;
+    }
+  }
+  const cuts = blockCuts(text.slice(offset)).map((cut) => cut + offset);
   cuts.push(text.length);
   const last = cuts.length - 1;
-  const blocks: ParsedBlock[] = [];
-  const ends: boolean[] = [];
+  const ends: boolean[] = blocks.map(() => false);
   let index = 0;
   while (index < last) {
     let next = index + 1;
@@ -307,18 +325,22 @@ export function planBlocks(text: string, budget: ParseBudget): BlockPlan {
       while (next < last && cuts[next] < until) next += 1;
       block = blockFor('', text.slice(cuts[index], cuts[next]), next === last, budget);
     }
-    if (!block) return { blocks, complete: false };
+    if (!block) return { text, blocks, complete: false, cut: blocks };
     blocks.push(block);
     ends.push(next === last);
     index = next;
   }
+  return finishPlan(text, blocks, ends, budget);
+}
 
+function finishPlan(text: string, blocks: ParsedBlock[], ends: boolean[], budget: ParseBudget): BlockPlan {
+  const cut = blocks;
   if (blocks.length > 1 && blocks.some((b) => b.needsWholeText)) {
     const whole = blockFor('', text, true, budget);
-    return whole ? { blocks: [whole], complete: true } : { blocks: [], complete: false };
+    return { text, blocks: whole ? [whole] : [], complete: whole !== null, cut };
   }
   const definitions = blocks.flatMap((b) => b.definitions);
-  if (definitions.length === 0) return { blocks, complete: true };
+  if (definitions.length === 0) return { text, blocks, complete: true, cut };
 
   // Every block that may hold a reference is parsed again after all the definitions.
   const prefix = `${definitions.join('\n\n')}\n\n`;
@@ -329,21 +351,17 @@ export function planBlocks(text: string, budget: ParseBudget): BlockPlan {
       continue;
     }
     const withDefinitions = blockFor(prefix, block.source, ends[i], budget);
-    if (!withDefinitions) return { blocks: [...resolved, ...blocks.slice(resolved.length)], complete: false };
+    if (!withDefinitions) return { text, blocks: [...resolved, ...blocks.slice(resolved.length)], complete: false, cut };
     resolved.push(withDefinitions);
   }
-  return { blocks: resolved, complete: true };
-}
-
-export interface RenderedBlock {
-  key: string;
-  element: ReactElement;
+  return { text, blocks: resolved, complete: true, cut };
 }
 
 interface MadeBlock {
   block: ParsedBlock;
   ids: string;
   components: Components;
+  /** Keyed by the block's place, the same object while the block is unchanged, so React skips it. */
   element: ReactElement;
 }
 
@@ -364,7 +382,7 @@ export class BlockElements {
         block.headings.forEach((h, i) => {
           if (ids[i] !== '') h.element.properties = { ...h.element.properties, id: ids[i] };
         });
-        const element = toJsxRuntime(block.tree, {
+        const tree = toJsxRuntime(block.tree, {
           Fragment,
           components: components as RuntimeComponents,
           ignoreInvalidStyle: true,
@@ -373,12 +391,12 @@ export class BlockElements {
           passKeys: true,
           passNode: true,
         });
-        entry = { block, ids: idKey, components, element };
+        entry = { block, ids: idKey, components, element: jsx(Fragment, { children: tree }, `b${index}`) };
       }
       made.push(entry);
       if (block.topLevelCount === 0) return;
       if (out.length > 0) out.push('\n');
-      out.push(jsx(Fragment, { children: entry.element }, `b${index}`));
+      out.push(entry.element);
     });
     this.previous = made;
     return out;
