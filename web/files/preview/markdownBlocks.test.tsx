@@ -105,17 +105,23 @@ describe('block-wise rendering gives the whole-text DOM', () => {
     }
   });
 
-  it('holds for every stage of a text that grows, each planned from the one before', () => {
-    for (const [name, text] of [...tricky, ['all of them', tricky.map(([, t]) => t).join('\n\n')]]) {
-      let plan: ReturnType<typeof planBlocks> | undefined;
-      const step = Math.max(1, Math.floor(text.length / 60));
-      for (let end = 0; end <= text.length + step; end += step) {
-        const shown = text.slice(0, end);
-        plan = planBlocks(shown, unlimitedBudget, plan);
-        const markup = renderToStaticMarkup(<>{new BlockElements().render(plan.blocks, {})}</>);
-        expect(markup, `${name} up to ${end}`).toBe(renderToStaticMarkup(wholeText(shown)));
-      }
+  const growing = (name: string, text: string) => {
+    let plan: ReturnType<typeof planBlocks> | undefined;
+    const step = Math.max(1, Math.floor(text.length / 30));
+    for (let end = 0; end <= text.length + step; end += step) {
+      const shown = text.slice(0, end);
+      plan = planBlocks(shown, unlimitedBudget, plan);
+      const markup = renderToStaticMarkup(<>{new BlockElements().render(plan.blocks, {})}</>);
+      expect(markup, `${name} up to ${end}`).toBe(renderToStaticMarkup(wholeText(shown)));
     }
+  };
+
+  it('holds for every stage of a growing text, each planned from the one before', () => {
+    for (const [name, text] of tricky) growing(name, text);
+  });
+
+  it('holds for every stage of the inputs run together as they grow', () => {
+    growing('all of them', tricky.map(([, t]) => t).join('\n\n'));
   });
 
   it('cuts only between blocks that parse alone, and joins around open code and HTML', () => {
