@@ -131,11 +131,12 @@ async function main() {
         }),
       );
     }
-    const rows = await page.locator('.qv-tree-row').count();
+    // A long tree draws only the rows near the viewport, so the count badge tells how many matched.
+    const matching = await page.locator('.qv-sidebar-heading .qv-count-badge').textContent();
 
     const f = (n) => n.toFixed(1);
     const line = (name, s, ref, rs) => console.log(`| ${name} | ${f(s.p50)} | ${f(s.p95)} | ${ref} | ${f(rs.p50)} | ${f(rs.p95)} |`);
-    console.log(`${NOTES} notes with stored embeddings; "${TYPED}" typed ${ROUNDS} times; ${rows} tree rows for "a"`);
+    console.log(`${NOTES} notes with stored embeddings; "${TYPED}" typed ${ROUNDS} times; ${matching} notes match "a", their folders open`);
     console.log('| figure | p50 ms | p95 ms | reference | ref p50 ms | ref p95 ms |');
     console.log('|---|---|---|---|---|---|');
     line('keystroke to ranked list painted', stat(typed), 'bare search_vault_by_embedding (limit 48)', stat(bare.meaning));
