@@ -142,7 +142,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
     return out;
   }, [props.recents, listedNotes]);
 
-  const filteredNoteCount = filteredEntries.filter((e) => e.entryType === 'markdown').length;
+  const filteredNoteCount = useMemo(() => filteredEntries.filter((e) => e.entryType === 'markdown').length, [filteredEntries]);
   const countBadge = filterActive
     ? { n: filteredNoteCount, tip: `${filteredNoteCount} Markdown ${plural(filteredNoteCount, 'file', 'files')} match this filter` }
     : { n: entries.length, tip: `${entries.length} items in the vault list` };
