@@ -114,11 +114,18 @@ export const FileTreeList = memo(function FileTreeList({ rows, scroller, selecte
     });
   }, [scroller]);
 
-  // Measured before the browser paints, so a changed tree never shows rows from the wrong place.
-  // Only a changed tree is measured here (each measure forces a layout); scrolling and resizing
-  // have their own listeners, and the margin covers the panels above the tree changing height.
+  // A tree that becomes long is measured before the browser paints, so it never shows a wrong
+  // slice. A changed tree keeps the scroll position and the row height, so its slice is still
+  // right; it is measured again at the next frame (the panels above it may have changed height,
+  // which the margin covers meanwhile), as a measure between a keystroke's several renders
+  // would force a layout each time.
   useLayoutEffect(() => {
     if (windowed) measure();
+  }, [windowed, measure]);
+  useEffect(() => {
+    if (!windowed || typeof requestAnimationFrame !== 'function') return;
+    const frame = requestAnimationFrame(measure);
+    return () => cancelAnimationFrame(frame);
   }, [windowed, rows, measure]);
 
   useEffect(() => {
