@@ -85,14 +85,18 @@ export function replyOf(pieces, { size = 7, withDone = true } = {}) {
 
 /**
  * A host with its own home (reused when given), a browser page on it, signed in and showing the
- * Chat workspace. `vault` is a folder set as the library before the page loads.
+ * Chat workspace. `vault` is a folder set as the library before the page loads; `storage` holds
+ * further web-storage entries, as an earlier run would have left them.
  */
-export async function openChat({ home: givenHome, vault, signIn = true, account = newAccount() } = {}) {
+export async function openChat({ home: givenHome, vault, storage = {}, signIn = true, account = newAccount() } = {}) {
   const home = givenHome ?? (await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-chat-')));
   const host = await startHost({ args: ['--events-from-stdin'], home });
   const disallow = [signin.allowOrigin(host.origin), gateway.allowOrigin(host.origin)];
   const browser = await launchBrowser();
-  if (vault) await browser.context.addInitScript((root) => localStorage.setItem('quillstack.saveFolderRoot', root), vault);
+  const stored = vault ? { 'quillstack.saveFolderRoot': vault, ...storage } : storage;
+  await browser.context.addInitScript((entries) => {
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, stored);
   const page = await browser.context.newPage();
   const errors = [];
   const consoleText = [];

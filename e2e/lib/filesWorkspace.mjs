@@ -21,9 +21,10 @@ export async function makeFolder(parent, files) {
 /**
  * A host with its own home, a browser and one page. `storage` is put into the page's web storage
  * before the front end starts, as an earlier run of the program would have left it. The page must
- * end without uncaught errors and without console errors.
+ * end without uncaught errors and without console errors, other than those `expectedConsole`
+ * accepts (given the console message).
  */
-export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280 } = {}, use) {
+export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, expectedConsole = () => false } = {}, use) {
   const host = await startHost({ args: ['--events-from-stdin'] });
   const browser = await launchBrowser();
   const errors = [];
@@ -35,7 +36,7 @@ export async function withWorkspace({ storage = {}, colorScheme = 'dark', width 
     // page's request; the page falls back by design, and only the browser's own line is logged.
     const standInRefusal = (m) =>
       /ERR_CONNECTION_REFUSED/.test(m.text()) && /^https?:\/\/127\.0\.0\.1:4781\d\//.test(m.location()?.url ?? '');
-    page.on('console', (m) => m.type() === 'error' && !standInRefusal(m) && consoleErrors.push(m.text()));
+    page.on('console', (m) => m.type() === 'error' && !standInRefusal(m) && !expectedConsole(m) && consoleErrors.push(m.text()));
     await page.setViewportSize({ width, height: 800 });
     await page.emulateMedia({ colorScheme });
     await page.addInitScript((items) => {

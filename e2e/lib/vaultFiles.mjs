@@ -17,13 +17,14 @@ export async function makeVault(parent, notes) {
 
 /** {vault-relative path: stored embedding or null} from the vault's index database. */
 export async function storedEmbeddings(vaultRoot) {
-  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', [
-    '-json',
-    path.join(vaultRoot, '.corvan', 'index.sqlite'),
-    'SELECT absolute_path AS path, embedding FROM documents ORDER BY absolute_path',
-  ]);
-  const rows = stdout.trim() ? JSON.parse(stdout) : [];
+  const rows = await indexRows(vaultRoot, 'SELECT absolute_path AS path, embedding FROM documents ORDER BY absolute_path');
   return Object.fromEntries(rows.map((r) => [path.relative(vaultRoot, r.path), r.embedding && JSON.parse(r.embedding)]));
+}
+
+/** The rows of one query on the vault's index database, as objects keyed by column. */
+export async function indexRows(vaultRoot, sql) {
+  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', ['-json', path.join(vaultRoot, '.corvan', 'index.sqlite'), sql]);
+  return stdout.trim() ? JSON.parse(stdout) : [];
 }
 
 export function assertCloseVector(actual, expected, what, tolerance = 1e-6) {

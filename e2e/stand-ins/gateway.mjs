@@ -1,5 +1,6 @@
 // The language-model gateway on 127.0.0.1 for the browser tests: POST /v1/chat answers with an
-// event stream and POST /v1/summary with one JSON object, each from replies the test queues.
+// event stream and POST /v1/summary with one JSON object, each from replies the test queues;
+// GET /v1/memory-packs serves the pack catalogue the test sets, as the hosted gateway does.
 // A reply is a status and body, or an event stream sent as raw byte chunks (which may split a
 // line or a UTF-8 character) with delays, hold points the test releases, and a connection cut.
 // Bearer tokens are checked with the sign-in stand-in's `verify`; only origins a test allows get
@@ -9,6 +10,7 @@ import http from 'node:http';
 import { listenWhenFree } from '../lib/listen.mjs';
 
 export const GATEWAY_PORT = 47813;
+export const PACK_CATALOG_PATH = '/v1/memory-packs';
 
 const BODY_LIMIT = 8 * 1024 * 1024;
 const ALLOWED_HEADERS = 'authorization, content-type, accept';
@@ -63,6 +65,9 @@ export async function startGatewayStandIn({ port = GATEWAY_PORT, verify }) {
   const requests = [];
   const extraRoutes = new Map();
   const waiters = [];
+  // The catalogue is public (the page fetches it without a token); until a test sets one the
+  // path answers 404 like any unknown path, and the page falls back to its built-in manifest.
+  let packCatalog = null;
 
   function hold(name) {
     let entry = holds.get(name);
@@ -158,6 +163,11 @@ export async function startGatewayStandIn({ port = GATEWAY_PORT, verify }) {
       await extra(req, res, { tokenState: tokenState(req) });
       return;
     }
+    if (req.method === 'GET' && url.pathname === PACK_CATALOG_PATH && packCatalog) {
+      requests.push({ method: req.method, path: url.pathname, headerNames: Object.keys(req.headers).sort(), token: tokenState(req), body: null });
+      await sendReply(req, res, packCatalog);
+      return;
+    }
     const queue = queues.get(url.pathname);
     if (req.method !== 'POST' || !queue) {
       res.writeHead(404, { 'Content-Type': 'application/json' });
@@ -220,7 +230,15 @@ export async function startGatewayStandIn({ port = GATEWAY_PORT, verify }) {
     reached(name) {
       return hold(name).reachedPromise;
     },
-    /** Serves another route on the same port (the pack catalogue lives here too). */
+    /**
+     * Serves the pack catalogue at GET /v1/memory-packs: a catalogue object (sent as JSON), or a
+     * reply `{status, body, headers}` for the broken answers; null stops serving it.
+     */
+    servePackCatalog(catalog) {
+      if (catalog === null) packCatalog = null;
+      else packCatalog = catalog.status !== undefined ? catalog : { status: 200, body: catalog };
+    },
+    /** Serves another route on the same port. */
     route(method, path, handler) {
       extraRoutes.set(`${method} ${path}`, handler);
     },
@@ -233,6 +251,7 @@ export async function startGatewayStandIn({ port = GATEWAY_PORT, verify }) {
       for (const h of holds.values()) h.release();
       holds.clear();
       requests.length = 0;
+      packCatalog = null;
     },
     stop() {
       for (const h of holds.values()) h.release();

@@ -1,14 +1,14 @@
-// The prompt-template editor in Settings over a real vault: a new template saved into the index,
-// exported through the scripted save dialog, and the file imported back (append) until the replace
-// command refuses the duplicate.
+// The catalogue editors in Settings over a real vault, with the index's rows after each write: the
+// categories added, saved, moved and removed; a new template saved, exported through the scripted
+// save dialog and imported back (append) until the replace command refuses the duplicate; a file
+// imported in place of the list; and the save-automation panel on both sides of the unlock count.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { promisify } from 'node:util';
-import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
+import { makeFolder, treeRow, UI_LIMIT_MS, until, withWorkspace } from '../lib/filesWorkspace.mjs';
+import { indexRows } from '../lib/vaultFiles.mjs';
 
 let scratch;
 
@@ -19,11 +19,27 @@ before(async () => {
 after(() => rm(scratch, { recursive: true, force: true }));
 
 async function templatesInIndex(vault) {
-  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', [
-    path.join(vault, '.corvan', 'index.sqlite'),
-    'SELECT label, output_stable_key FROM prompt_templates ORDER BY sort_order',
-  ]);
-  return stdout.trim().split('\n').filter(Boolean);
+  const rows = await indexRows(vault, 'SELECT label, output_stable_key FROM prompt_templates ORDER BY sort_order');
+  return rows.map((r) => `${r.label}|${r.output_stable_key}`);
+}
+
+/** [label, tags joined with ",", role text] of every stored category, in list order. */
+async function categoriesInIndex(vault) {
+  const rows = await indexRows(
+    vault,
+    `SELECT c.label, c.role_prompt,
+       (SELECT group_concat(tag, ',') FROM (SELECT tag FROM taxonomy_category_tags t WHERE t.category_id = c.id ORDER BY t.sort_order)) AS tags
+     FROM taxonomy_categories c ORDER BY c.sort_order, c.label`,
+  );
+  return rows.map((r) => [r.label, r.tags ?? '', r.role_prompt]);
+}
+
+const toast = (page, text) => page.locator('.app-toast', { hasText: text }).waitFor({ timeout: UI_LIMIT_MS });
+
+async function openChatSettings(page, { advanced = false } = {}) {
+  await page.getByRole('button', { name: 'Open settings' }).click();
+  if (advanced) await page.getByRole('checkbox', { name: /Advanced settings/ }).check();
+  await page.getByRole('button', { name: /Chat Settings/ }).click();
 }
 
 describe('prompt templates in Settings', () => {
@@ -35,8 +51,7 @@ describe('prompt templates in Settings', () => {
       await treeRow(page, 'Note.md').waitFor({ timeout: UI_LIMIT_MS });
       const before = await templatesInIndex(vault);
 
-      await page.getByRole('button', { name: 'Open settings' }).click();
-      await page.getByRole('button', { name: /Chat Settings/ }).click();
+      await openChatSettings(page);
       await page.getByRole('tab', { name: 'Prompt templates' }).click();
       await page.getByRole('button', { name: 'Add new template' }).click();
       await page.getByText('Template added — fill in the fields and click Save.').waitFor({ timeout: UI_LIMIT_MS });
@@ -70,4 +85,168 @@ describe('prompt templates in Settings', () => {
       assert.deepEqual(await templatesInIndex(vault), ['Weekly digest|Short bullets.', ...before], 'nothing written after the refusal');
     });
   });
+});
+
+/** The dialog questions the host was asked, in order. */
+const askedMessages = async (state) => (await state()).dialogsAsked.filter((d) => d.dialog === 'message').map((d) => d.shown.message);
+
+describe('categories in Settings', () => {
+  test('add, save, edit tags, move and remove, with the stored rows after each', async () => {
+    const vault = await makeFolder(scratch, { 'Note.md': 'x\n' });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
+      await treeRow(page, 'Note.md').waitFor({ timeout: UI_LIMIT_MS });
+      const seeded = await categoriesInIndex(vault);
+      await openChatSettings(page);
+      const rows = page.getByTestId('category-row');
+      const row = (label) => rows.filter({ has: page.locator('.catalogue-row-label', { hasText: new RegExp(`^${label}$`) }) });
+      const shownLabels = () => rows.locator('.catalogue-row-label').allTextContents();
+      await row('Finance').waitFor({ timeout: UI_LIMIT_MS });
+      assert.deepEqual(await shownLabels(), seeded.map(([label]) => label));
+
+      // A new row goes on top unsaved; only its Save writes, with repeated tags dropped by the command.
+      await page.getByRole('button', { name: 'Add new category' }).click();
+      const dialog = page.getByRole('dialog', { name: 'New category' });
+      await dialog.getByPlaceholder('e.g. Product').fill('Research');
+      await dialog.getByPlaceholder('roadmap, prd, launch').fill('sources; notes, sources');
+      await dialog.getByRole('button', { name: 'Add category' }).click();
+      await toast(page, 'Category added — expand the row and click Save.');
+      assert.equal(await rows.first().locator('.catalogue-row-label').textContent(), 'Research');
+      assert.equal(await rows.first().locator('.catalogue-unsaved').textContent(), 'Unsaved');
+      assert.deepEqual(await categoriesInIndex(vault), seeded, 'nothing written before Save');
+      await row('Research').getByRole('button', { name: 'Save category' }).click();
+      await toast(page, '"Research" saved.');
+      const research = ['Research', 'sources,notes', ''];
+      assert.deepEqual(await categoriesInIndex(vault), [research, ...seeded], 'the stored role texts stay');
+      assert.equal(await page.locator('.catalogue-unsaved').first().isVisible(), false, 'no row left unsaved');
+
+      // A tag edit keeps the category's stored role text, which the Finish dialog offers.
+      await row('Finance').locator('.catalogue-row-toggle').click();
+      const tags = row('Finance').getByPlaceholder('voice, guidelines, logo');
+      await tags.fill(`${await tags.inputValue()}, audit`);
+      await row('Finance').getByRole('button', { name: 'Save category' }).click();
+      await toast(page, '"Finance" saved.');
+      const edited = seeded.map(([label, t, role]) => (label === 'Finance' ? [label, `${t},audit`, role] : [label, t, role]));
+      assert.deepEqual(await categoriesInIndex(vault), [research, ...edited]);
+      assert.notEqual(edited.find(([label]) => label === 'Finance')[2], '');
+
+      await row('Research').getByRole('button', { name: 'Move category down' }).click();
+      await toast(page, 'Category order saved.');
+      assert.deepEqual(await categoriesInIndex(vault), [edited[0], research, ...edited.slice(1)]);
+      assert.deepEqual(await shownLabels(), [edited[0][0], 'Research', ...edited.slice(1).map(([label]) => label)]);
+
+      // Removing asks first: Cancel keeps the row and writes nothing, OK writes the rest.
+      const asked = (await askedMessages(state)).length;
+      await host.dialogs([{ dialog: 'message', button: 'Cancel' }]);
+      await row('Research').getByRole('button', { name: 'Remove this category' }).click();
+      await until(async () => (await askedMessages(state)).length === asked + 1, 'the removal asked');
+      // Cancel changes nothing on screen: give the page a moment to act on the answer.
+      await page.waitForTimeout(300);
+      assert.deepEqual(await categoriesInIndex(vault), [edited[0], research, ...edited.slice(1)], 'Cancel writes nothing');
+      assert.equal(await row('Research').isVisible(), true, 'Cancel keeps the row');
+      await host.dialogs([{ dialog: 'message', button: 'Ok' }]);
+      await row('Research').getByRole('button', { name: 'Remove this category' }).click();
+      await toast(page, '"Research" removed.');
+      assert.deepEqual((await askedMessages(state)).slice(asked), ['Remove "Research" from your vault?', 'Remove "Research" from your vault?']);
+      assert.deepEqual(await categoriesInIndex(vault), edited);
+      assert.deepEqual(await shownLabels(), edited.map(([label]) => label));
+    });
+  });
+});
+
+describe('template import with replace', () => {
+  test('the imported rows take the list\'s place and are written on Save; moves and removals after it', async () => {
+    const vault = await makeFolder(scratch, { 'Note.md': 'x\n' });
+    const file = path.join(scratch, `import-${Date.now()}.json`);
+    const entry = (fields) => ({ stableKey: '', label: '', roleCategoryLabel: '', templateRolePrompt: '', templateTagsCsv: '', leadQuestion: '', outputStableKey: '', ...fields });
+    await writeFile(
+      file,
+      JSON.stringify({
+        version: 1,
+        exportedAt: '2026-01-02T03:04:05.678Z',
+        templates: [
+          entry({ stableKey: 'weekly-digest', label: ' Weekly digest ', roleCategoryLabel: 'Marketing', leadQuestion: 'Digest these:', outputStableKey: 'plain' }),
+          entry({ stableKey: 'nameless', leadQuestion: 'No label here' }),
+          entry({ stableKey: 'other-key', label: 'weekly DIGEST' }),
+          { label: 'Release notes', templateTags: ['release', 'notes'], templateRolePrompt: 'You write release notes.' },
+        ],
+      }),
+    );
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
+      await treeRow(page, 'Note.md').waitFor({ timeout: UI_LIMIT_MS });
+      const before = await templatesInIndex(vault);
+      await openChatSettings(page);
+      await page.getByRole('tab', { name: 'Prompt templates' }).click();
+      await page.getByTestId('template-row').first().waitFor({ timeout: UI_LIMIT_MS });
+
+      await host.dialogs([{ dialog: 'message', button: 'Ok' }]);
+      await page.getByTestId('template-import-input').setInputFiles(file);
+      await toast(page, 'Replaced with 2 template(s) (1 missing label, 1 duplicate label). Save each row to write to the vault.');
+      assert.equal((await askedMessages(state)).at(-1), 'Replace current template draft list with imported templates?\n\nPress Cancel to append instead.');
+      const rows = page.getByTestId('template-row');
+      assert.deepEqual(await rows.locator('.catalogue-row-label').allTextContents(), ['Weekly digest', 'Release notes']);
+      assert.deepEqual(await rows.locator('.catalogue-unsaved').allTextContents(), ['Unsaved', 'Unsaved']);
+      assert.deepEqual(await templatesInIndex(vault), before, 'an import writes nothing by itself');
+
+      await page.getByRole('button', { name: 'Save template' }).click();
+      await toast(page, '"Weekly digest" saved.');
+      const stored = await indexRows(
+        vault,
+        'SELECT stable_key, label, role_category_label, template_role_prompt, template_tags_csv, lead_question, output_stable_key FROM prompt_templates ORDER BY sort_order',
+      );
+      assert.match(stored[1]?.stable_key ?? '', /^template-/, 'an entry without a key gets a new one');
+      assert.deepEqual(stored, [
+        { stable_key: 'weekly-digest', label: 'Weekly digest', role_category_label: 'Marketing', template_role_prompt: '', template_tags_csv: '', lead_question: 'Digest these:', output_stable_key: 'plain' },
+        { stable_key: stored[1].stable_key, label: 'Release notes', role_category_label: '', template_role_prompt: 'You write release notes.', template_tags_csv: 'release, notes', lead_question: '', output_stable_key: '' },
+      ]);
+
+      // Moves and removals write the whole list too; the last template is never removed.
+      const row = (label) => rows.filter({ has: page.locator('.catalogue-row-label', { hasText: new RegExp(`^${label}$`) }) });
+      await row('Release notes').getByRole('button', { name: 'Move template up' }).click();
+      await toast(page, 'Template order saved.');
+      assert.deepEqual(await templatesInIndex(vault), ['Release notes|', 'Weekly digest|plain']);
+      await host.dialogs([{ dialog: 'message', button: 'Ok' }]);
+      await row('Weekly digest').getByRole('button', { name: 'Remove this template' }).click();
+      await toast(page, '"Weekly digest" removed.');
+      assert.deepEqual(await templatesInIndex(vault), ['Release notes|']);
+      await host.dialogs([{ dialog: 'message', button: 'Ok' }]);
+      await row('Release notes').getByRole('button', { name: 'Remove this template' }).click();
+      const refusal = page.locator('.catalogue-editor [role="alert"]');
+      await refusal.waitFor({ timeout: UI_LIMIT_MS });
+      assert.equal(await refusal.textContent(), 'At least one prompt template is required.');
+      assert.deepEqual(await templatesInIndex(vault), ['Release notes|']);
+      assert.deepEqual(await rows.locator('.catalogue-row-label').allTextContents(), ['Release notes']);
+    });
+  });
+});
+
+describe('vault save automation in Settings', () => {
+  // Silent save unlocks at 20 reviewed saves; each box sends only its own flag.
+  const cases = [
+    { count: 19, line: 'Reviewed saves: 19 / 20', silentEnabled: false, box: /AI prefill/, stored: { silent: 0, prefill: 0 } },
+    { count: 20, line: 'Reviewed saves: 20 / 20 · Silent save allowed', silentEnabled: true, box: /Silent save/, stored: { silent: 1, prefill: 1 } },
+  ];
+  for (const c of cases) {
+    test(`at ${c.count} reviewed saves`, async () => {
+      const vault = await makeFolder(scratch, { 'Note.md': 'x\n' });
+      await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
+        await treeRow(page, 'Note.md').waitFor({ timeout: UI_LIMIT_MS });
+        await indexRows(vault, `UPDATE vault_automation_prefs SET manual_classified_save_count = ${c.count} WHERE id = 1`);
+        await openChatSettings(page, { advanced: true });
+        const count = page.getByTestId('automation-count');
+        await count.waitFor({ timeout: UI_LIMIT_MS });
+        assert.equal(await count.textContent(), c.line);
+        const silent = page.getByRole('checkbox', { name: /Silent save/ });
+        assert.equal(await silent.isEnabled(), c.silentEnabled);
+        assert.equal(await page.getByText('Complete 20 reviewed saves first.').isVisible(), !c.silentEnabled);
+
+        await page.getByRole('checkbox', { name: c.box }).click();
+        await toast(page, 'Automation settings saved.');
+        const [stored] = await indexRows(
+          vault,
+          'SELECT manual_classified_save_count AS count, silent_vault_save_enabled AS silent, ai_taxonomy_prefill_enabled AS prefill FROM vault_automation_prefs',
+        );
+        assert.deepEqual(stored, { count: c.count, ...c.stored });
+      });
+    });
+  }
 });

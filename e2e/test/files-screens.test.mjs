@@ -1,4 +1,6 @@
-// Screenshots of the Files workspace in both themes at two widths, kept as test output.
+// Screenshots of the Files workspace in both themes at two widths, kept as test output; at the
+// sidebar's default width the search box's hint is read whole, not cut by the field's edge.
+import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -9,6 +11,50 @@ import { UI_LIMIT_MS, makeFolder, withWorkspace, treeRow, openNote } from '../li
 const OUTPUT = path.join(e2eDir, 'output', 'files');
 
 let scratch;
+
+const attr = (node, name) => {
+  const list = node.attributes ?? [];
+  for (let i = 0; i < list.length; i += 2) if (list[i] === name) return list[i + 1];
+  return null;
+};
+const findNode = (node, wanted) => {
+  if (wanted(node)) return node;
+  for (const next of [...(node.shadowRoots ?? []), ...(node.children ?? [])]) {
+    const found = findNode(next, wanted);
+    if (found) return found;
+  }
+  return null;
+};
+
+/**
+ * The width the search box's hint needs in its own font, and the width of the box the browser
+ * draws it in: the field's inner placeholder element, which the page's DOM does not reach (a
+ * hidden clear button, for one, can take part of the field), read through the browser's
+ * inspector.
+ */
+async function searchHintFit(page) {
+  const field = page.getByLabel('Filter Markdown files by file name');
+  const needs = await field.evaluate((input) => {
+    const ruler = document.createElement('span');
+    ruler.style.font = getComputedStyle(input, '::placeholder').font;
+    ruler.style.whiteSpace = 'pre';
+    ruler.textContent = input.placeholder;
+    document.body.appendChild(ruler);
+    const width = ruler.getBoundingClientRect().width;
+    ruler.remove();
+    return width;
+  });
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { root } = await cdp.send('DOM.getDocument', { depth: -1, pierce: true });
+    const input = findNode(root, (n) => attr(n, 'aria-label') === 'Filter Markdown files by file name');
+    const placeholder = findNode(input, (n) => attr(n, 'pseudo') === '-webkit-input-placeholder');
+    const { model } = await cdp.send('DOM.getBoxModel', { nodeId: placeholder.nodeId });
+    return { needs, room: model.content[2] - model.content[0] };
+  } finally {
+    await cdp.detach();
+  }
+}
 
 before(async () => {
   scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-files-'));
@@ -31,6 +77,8 @@ describe('screenshots', () => {
           await treeRow(page, 'Projects').click({ timeout: UI_LIMIT_MS });
           await openNote(page, 'Launch plan.md');
           await page.getByRole('button', { name: 'Source' }).click();
+          const hint = await searchHintFit(page);
+          assert.ok(hint.needs <= hint.room, `the search hint needs ${hint.needs}px, the field has ${hint.room}px`);
           await page.screenshot({ path: path.join(OUTPUT, `files-${colorScheme}-${width}.png`) });
         });
       });

@@ -230,8 +230,19 @@ export function FinishPromptDialog(props: FinishPromptDialogProps) {
   const [saving, setSaving] = useState(false);
   const [askingName, setAskingName] = useState(false);
 
+  // A reload hands over new objects for unchanged rows (saving a template reloads the list); only
+  // a real change of the auto template or of the presets starts the choices afresh.
+  const startKey = JSON.stringify([
+    suggested,
+    presets.map((p) => p.stableKey),
+    autoTemplate && [autoTemplate.stableKey, autoTemplate.roleCategoryLabel, autoTemplate.templateRolePrompt, autoTemplate.leadQuestion, autoTemplate.outputStableKey],
+  ]);
+  const startFrom = useRef({ autoTemplate, suggested, presets });
+  startFrom.current = { autoTemplate, suggested, presets };
+
   useEffect(() => {
     if (!open) return;
+    const { autoTemplate, suggested, presets } = startFrom.current;
     if (autoTemplate) {
       setRoleCategory(autoTemplate.roleCategoryLabel.trim() || (suggested ?? ''));
       setOverride(autoTemplate.templateRolePrompt.trim());
@@ -245,7 +256,7 @@ export function FinishPromptDialog(props: FinishPromptDialogProps) {
       setOutputKey(defaultPresetKey(presets));
       setTemplateKey(null);
     }
-  }, [open, suggested, presets, autoTemplate]);
+  }, [open, startKey]);
 
   if (!open) return null;
 

@@ -5,6 +5,8 @@ import { PromptFlow } from './PromptFlow';
 import type { PromptFlowSlotProps } from '../files/workspaceSlots';
 import type { RankedMatch } from '../files/searchRanking';
 import { builtInOutputPresets } from './builtInOutputPresets';
+import { FinishPromptDialog } from './PromptDialogs';
+import type { VaultPromptTemplate } from './types';
 
 vi.mock('../shell/platform', () => ({ isDesktopShell: () => true }));
 
@@ -91,5 +93,45 @@ describe('PromptFlow', () => {
     expect(events).toContain('copied');
     await click(buttonNamed(document.body, 'Yes, save…'));
     expect(events.at(-1)).toMatch(/^save:Compiled prompt .+:Finance$/);
+  });
+});
+
+describe('FinishPromptDialog', () => {
+  const template = (leadQuestion: string): VaultPromptTemplate => ({
+    stableKey: 'fin',
+    label: 'Finance helper',
+    roleCategoryLabel: 'Finance',
+    templateRolePrompt: 'You check the figures.',
+    templateTags: [],
+    leadQuestion,
+    outputStableKey: 'markdown',
+    sortOrder: 0,
+  });
+  const view = (templates: VaultPromptTemplate[]) => (
+    <FinishPromptDialog
+      open
+      onClose={() => undefined}
+      vaultTaxonomy={[{ id: 1, label: 'Finance', rolePrompt: 'You are a careful accountant.', sortOrder: 0, tags: [] }]}
+      vaultPromptOutputPresets={[...builtInOutputPresets]}
+      vaultPromptTemplates={templates}
+      suggestedRoleCategory="Finance"
+      onSaveTemplate={async () => undefined}
+      onCompileToClipboard={() => undefined}
+      onAddCompiledToChat={() => undefined}
+    />
+  );
+  const request = () => document.querySelector<HTMLTextAreaElement>('textarea')!;
+
+  it('keeps the typed choices through a reload of the same templates, and starts afresh when the auto template changes', async () => {
+    mounted = await renderInDocument(view([template('Work through:')]));
+    expect(request().value).toBe('Work through:');
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!.call(request(), 'My own question');
+      request().dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await mounted.rerender(view([template('Work through:')]));
+    expect(request().value).toBe('My own question');
+    await mounted.rerender(view([template('Check these:')]));
+    expect(request().value).toBe('Check these:');
   });
 });

@@ -6,14 +6,16 @@ export interface ChatDialogProps {
   title: string;
   onDismiss(): void;
   headExtra?: ReactNode;
+  /** A class of the panel's own, for dialogs that need more room than the default width. */
+  className?: string;
   children: ReactNode;
 }
 
-export function ChatDialog({ titleId, title, onDismiss, headExtra, children }: ChatDialogProps) {
+export function ChatDialog({ titleId, title, onDismiss, headExtra, className, children }: ChatDialogProps) {
   return (
     <div className="qv-overlay layer-305" role="dialog" aria-modal="true" aria-labelledby={titleId}>
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onDismiss} />
-      <div className="qv-modal qv-chat-dialog">
+      <div className={className ? `qv-modal qv-chat-dialog ${className}` : 'qv-modal qv-chat-dialog'}>
         <div className="qv-chat-dialog-head">
           <h2 id={titleId} className="qv-chat-dialog-title">
             {title}

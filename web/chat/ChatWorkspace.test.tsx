@@ -11,6 +11,9 @@ vi.mock('../shell/settings/buildSettings', () => ({ buildSettings: { GATEWAY_URL
 
 const { AuthContext } = await import('../shell/auth/AuthContext');
 const { ChatWorkspace } = await import('./ChatWorkspace');
+const { VaultExportJobProvider } = await import('./VaultExportJobProvider');
+const { VaultIntakeDialogProvider } = await import('../files/VaultIntakeDialogProvider');
+const { VaultExportJobStore } = await import('./vaultExportJob');
 const { buttonNamed, click, renderInDocument } = await import('../shell/testing/renderInDocument');
 type Props = import('./ChatWorkspace').ChatWorkspaceProps;
 
@@ -77,7 +80,9 @@ describe('ChatWorkspace under the busy overlay', () => {
     const auth = authValue({ session: sessionFor('u1') });
     const view = (p: Partial<Props>) => (
       <AuthContext.Provider value={auth}>
-        <ChatWorkspace {...props({ onConsumedComposerDraft: consumed, ...p })} />
+        <VaultExportJobProvider>
+          <ChatWorkspace {...props({ onConsumedComposerDraft: consumed, ...p })} />
+        </VaultExportJobProvider>
       </AuthContext.Provider>
     );
     const m = await renderInDocument(view({}));
@@ -104,6 +109,152 @@ describe('ChatWorkspace under the busy overlay', () => {
     expect(composer().value).toBe('from a prompt');
     // The cancelled compression stored nothing over the thread.
     expect(fakeShell.calls.filter((c) => c.cmd === 'chat_history_replace_messages' && c.args.sessionId === 's1').every((c) => (c.args.messages as unknown[]).length === 2)).toBe(true);
+    await m.unmount();
+  });
+});
+
+describe('ChatWorkspace saving into the vault', () => {
+  const sessionOf = (id: string, title: string) => ({ ...session, id, titlePreview: title });
+  beforeEach(() => {
+    localStorage.clear();
+    fakeShell.reset();
+    fakeShell.answer('chat_history_get_workspace', () => ({ lastActiveSessionId: 's1', lastActiveProviderId: 'gateway', tabSessionIds: ['s1', 's2'] }));
+    fakeShell.answer('chat_history_get_session', (args) => ({
+      session: sessionOf(String(args.sessionId), args.sessionId === 's1' ? 'First' : 'Second'),
+      messages: [
+        { role: 'user', content: `question of ${String(args.sessionId)}` },
+        { role: 'assistant', content: 'answer' },
+      ],
+      composerDraft: '',
+      settings: { mode: 'general', tone: 'default', contextPaths: [] },
+    }));
+    fakeShell.answer('chat_history_list_open_sessions', () => [sessionOf('s1', 'First'), sessionOf('s2', 'Second')]);
+    fakeShell.answer('save_classified_vault_markdown', () => ({ relativePath: 'Coding\\first.md', touchedPaths: ['Coding/first.md'] }));
+    fakeShell.answer('increment_manual_classified_save_count', () => ({ manualClassifiedSaveCount: 1, silentVaultSaveEnabled: false, aiTaxonomyPrefillEnabled: true }));
+    fakeShell.answer('get_vault_automation_prefs', () => ({ manualClassifiedSaveCount: 0, silentVaultSaveEnabled: false, aiTaxonomyPrefillEnabled: true }));
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("a reviewed summary closes its own chat, though another chat's save started while the review was open", async () => {
+    vi.stubGlobal('fetch', () => new Promise(() => undefined));
+    const store = new VaultExportJobStore();
+    let opener: (() => void) | null = null;
+    const toasts: string[] = [];
+    const after = vi.fn();
+    const m = await renderInDocument(
+      <AuthContext.Provider value={authValue({ session: sessionFor('u1') })}>
+        <VaultIntakeDialogProvider>
+          <VaultExportJobProvider store={store}>
+            <ChatWorkspace
+              {...props({
+                vaultRoot: '/v',
+                onCopyToast: (t) => toasts.push(t),
+                onVaultAfterClassifiedSave: after,
+                onRegisterVaultExportReview: (h) => (opener = h),
+              })}
+            />
+          </VaultExportJobProvider>
+        </VaultIntakeDialogProvider>
+      </AuthContext.Provider>,
+    );
+    await settle();
+    await act(async () => {
+      store.startExport({ sessionId: 's1', sessionLabel: 'First', run: async () => store.markReady('s1', 'First', { body: '# First\n', yamlCategory: 'Coding', tagsComma: '', prefillNotice: '' }) });
+    });
+    await settle();
+    await act(async () => opener!());
+    await settle();
+    expect(m.container.textContent).toContain('Save classified note');
+
+    await click(buttonNamed(m.container, 'Close Second'));
+    await settle();
+    await click(buttonNamed(m.container, 'Save to vault first…'));
+    await settle();
+    expect(store.getState()).toMatchObject({ status: 'running', sessionId: 's2' });
+
+    await click(buttonNamed(m.container, 'Save file'));
+    await settle();
+    await settle();
+    const meta = fakeShell.calls.filter((c) => c.cmd === 'chat_history_update_session_meta');
+    expect(meta.map((c) => c.args)).toEqual([{ sessionId: 's1', patch: { vaultExportRelpath: 'Coding/first.md' } }]);
+    const closed = fakeShell.calls.filter((c) => c.cmd === 'chat_history_set_session_status');
+    expect(closed.map((c) => c.args)).toEqual([{ sessionId: 's1', status: 'closed' }]);
+    expect(fakeShell.commands()).toContain('increment_manual_classified_save_count');
+    expect(after).toHaveBeenCalledWith(['Coding/first.md']);
+    expect(toasts.at(-1)).toBe('Saved chat to vault: Coding/first.md');
+    await act(async () => store.cancelExport());
+    await m.unmount();
+  });
+});
+
+describe('ChatWorkspace attaching vault files', () => {
+  beforeEach(() => {
+    localStorage.clear();
+    fakeShell.reset();
+    fakeShell.answer('chat_history_get_workspace', () => ({ lastActiveSessionId: 's1', lastActiveProviderId: 'gateway', tabSessionIds: ['s1'] }));
+    fakeShell.answer('chat_history_get_session', () => ({ session, messages: [], composerDraft: '', settings: { contextPaths: ['b.md'] } }));
+    fakeShell.answer('chat_history_list_open_sessions', () => [session]);
+  });
+
+  const plusButton = (c: HTMLElement) => c.querySelector('button[aria-label="Add vault files to chat"]') as HTMLButtonElement | null;
+
+  it('offers "+" only with a vault', async () => {
+    const auth = authValue({ session: sessionFor('u1') });
+    const m = await renderInDocument(
+      <AuthContext.Provider value={auth}>
+        <VaultExportJobProvider>
+          <ChatWorkspace {...props()} />
+        </VaultExportJobProvider>
+      </AuthContext.Provider>,
+    );
+    await settle();
+    expect(plusButton(m.container)).toBeNull();
+    await m.unmount();
+  });
+
+  it('adds the picked notes to the shared context with their scores and stores them with the chat', async () => {
+    fakeShell.answer('search_vault_by_keyword_frequency', () => [{ relativePath: 'notes\\alpha.md', score: 0.4 }]);
+    const synced: { paths: string[]; scores: Record<string, number> }[] = [];
+    const auth = authValue({ session: sessionFor('u1') });
+    const entries = [
+      { entryType: 'markdown' as const, relativePath: 'notes/alpha.md', name: 'alpha.md' },
+      { entryType: 'markdown' as const, relativePath: 'b.md', name: 'b.md' },
+    ];
+    const m = await renderInDocument(
+      <AuthContext.Provider value={auth}>
+        <VaultExportJobProvider>
+        <ChatWorkspace
+          {...props({
+            vaultRoot: '/vault',
+            vaultEntries: entries,
+            rankedContextPaths: ['b.md'],
+            rankedContextScores: { 'b.md': 0.5 },
+            onSyncSessionContextToFiles: (paths, scores) => synced.push({ paths, scores }),
+          })}
+        />
+        </VaultExportJobProvider>
+      </AuthContext.Provider>,
+    );
+    await settle();
+    await click(plusButton(m.container)!);
+    const field = m.container.querySelector<HTMLInputElement>('input[type="search"]')!;
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+    await act(async () => {
+      setter.call(field, 'quarterly');
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await settle();
+    const box = m.container.querySelector<HTMLInputElement>('.qv-chat-attach-pick input')!;
+    expect(box.closest('label')!.textContent).toBe('alpha.md');
+    await click(box);
+    await click(buttonNamed(m.container, 'Add to chat context'));
+    await settle();
+    expect(synced.at(-1)).toEqual({ paths: ['b.md', 'notes/alpha.md'], scores: { 'b.md': 0.5, 'notes/alpha.md': 0.4 } });
+    expect(fakeShell.calls.filter((c) => c.cmd === 'chat_history_update_session_settings').at(-1)?.args).toMatchObject({
+      sessionId: 's1',
+      patch: { contextPaths: ['b.md', 'notes/alpha.md'] },
+    });
+    expect(m.container.querySelector('[role="dialog"][aria-labelledby="qv-attach-files-title"]')).toBeNull();
     await m.unmount();
   });
 });

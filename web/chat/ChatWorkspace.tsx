@@ -30,8 +30,10 @@ import {
   type ChatSettings,
   type ChatTabRuntime,
   type ChatThreadMessage,
+  chatTabLabel,
 } from './chatSessionModel';
 import { isChatTone, normalizeChatMode } from './chatVocabulary';
+import { ChatAttachFilesDialog } from './ChatAttachFilesDialog';
 import { ChatMessageBubble } from './ChatMessageBubble';
 import { ChatRail } from './ChatRail';
 import { ChatSettingsBar } from './ChatSettingsBar';
@@ -62,6 +64,13 @@ import {
 import { cutCodeUnits } from './textCuts';
 import { useGeneratingSessions } from './useGeneratingSessions';
 import { MemoryPackLibraryDialog } from '../packs/MemoryPackLibraryDialog';
+import { automationClient } from '../catalogues/automationClient';
+import { SaveClassifiedNoteDialog } from '../files/dialogs/SaveClassifiedNoteDialog';
+import type { SavedNote } from '../files/dialogs/savedNote';
+import { firstHeading } from '../files/noteHelpers';
+import { invoke } from '../shell/ipc';
+import { useVaultExportJob } from './VaultExportJobProvider';
+import { runVaultSaveJob } from './vaultSaveRun';
 import './chat.css';
 
 export type FilesContextHandler = (paths: string[]) => void;
@@ -134,7 +143,23 @@ interface WorkspaceView {
   busyCancel: (() => void) | null;
   compressOpen: boolean;
   notices: { bannerDismissed: boolean; dialogDismissed: boolean };
+  saveDialog: SaveDialogState | null;
 }
+
+/** The classified-save dialog, opened for a chat's reviewed summary or for one message. */
+interface SaveDialogState {
+  purpose: 'export' | 'message';
+  /** The chat a reviewed summary belongs to; it is the one marked as saved and closed. */
+  sessionId?: string;
+  body: string;
+  title?: string;
+  category?: string;
+  tagsComma?: string;
+  notice?: string;
+  key: number;
+}
+
+const SAVE_BUSY_TOOLTIP = 'A vault summary is already in progress. Please wait until it completes.';
 
 const noop = () => undefined;
 
@@ -178,6 +203,7 @@ function initialView(): WorkspaceView {
     busyCancel: null,
     compressOpen: false,
     notices: { bannerDismissed: false, dialogDismissed: false },
+    saveDialog: null,
   };
 }
 
@@ -256,6 +282,8 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const composerRef = useRef<HTMLTextAreaElement>(null);
   const [refreshCounter, setRefreshCounter] = useState(0);
   const [packLibraryOpen, setPackLibraryOpen] = useState(false);
+  const [attachOpen, setAttachOpen] = useState(false);
+  const closeAttach = useCallback(() => setAttachOpen(false), []);
   const bumpOpenSessions = useCallback(() => setRefreshCounter((n) => n + 1), []);
 
   const chatAvailable = desktop && auth.configured && !auth.loading && Boolean(auth.session?.access_token);
@@ -1017,8 +1045,175 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   );
 
   const clearContext = useCallback(() => setContextPaths([]), [setContextPaths]);
-  // The attach dialog adds files through this one.
-  void addContextFiles;
+
+  // ---- saving into the vault --------------------------------------------------------------
+
+  const exportJob = useVaultExportJob();
+  const exportJobRef = useRef(exportJob);
+  exportJobRef.current = exportJob;
+  const savingSessionId = useRef<string | null>(null);
+  const saveDialogKey = useRef(0);
+
+  const toast = useCallback((text: string) => propsRef.current.onCopyToast(text), []);
+
+  const sessionLabel = useCallback(
+    (id: string) => {
+      const summary = summaries.get(id) ?? view.openSessions.find((s) => s.id === id);
+      return summary ? chatTabLabel(summary) : 'Chat';
+    },
+    [summaries, view],
+  );
+
+  const openSaveDialog = useCallback(
+    (dialog: Omit<SaveDialogState, 'key'>) => {
+      saveDialogKey.current += 1;
+      view.saveDialog = { ...dialog, key: saveDialogKey.current };
+      rerender();
+    },
+    [view, rerender],
+  );
+
+  const closeSaveDialog = useCallback(() => {
+    view.saveDialog = null;
+    rerender();
+  }, [view, rerender]);
+
+  const finishVaultSave = useCallback(
+    async (relativePath: string, touchedPaths: string[], { bumpManualCounter = false, skipDefaultToast = false } = {}) => {
+      const id = savingSessionId.current;
+      if (!id || !desktop) {
+        closeSaveDialog();
+        return;
+      }
+      savingSessionId.current = null;
+      const path = relativePath.replace(/\\/g, '/');
+      const vaultRoot = propsRef.current.vaultRoot;
+      if (bumpManualCounter && vaultRoot) {
+        try {
+          await automationClient.incrementManualClassifiedSaveCount(vaultRoot);
+        } catch {
+          // The counter only unlocks silent saving; the note is written either way.
+        }
+      }
+      try {
+        await store.updateSessionMeta(id, { vaultExportRelpath: path });
+        await closeChatTab(id);
+        propsRef.current.onVaultAfterClassifiedSave(touchedPaths);
+        if (!skipDefaultToast) toast(`Saved chat to vault: ${path}`);
+      } catch (failure) {
+        showError(failure);
+      } finally {
+        closeSaveDialog();
+      }
+    },
+    [desktop, store, closeChatTab, toast, showError, closeSaveDialog],
+  );
+
+  const startVaultSave = useCallback(
+    ({ sessionId }: { sessionId?: string } = {}) => {
+      const host = propsRef.current;
+      const job = exportJobRef.current;
+      const vaultRoot = host.vaultRoot;
+      if (!vaultRoot || !desktop || gen.isGenerating(view.activeId) || job.isBusy) return;
+      const accessToken = tokenRef.current;
+      if (!accessToken) {
+        showError('Sign in to save to vault.');
+        return;
+      }
+      const id = sessionId ?? (view.between ? null : view.activeId);
+      if (!id) {
+        showError('No chat session to attach this save to.');
+        return;
+      }
+      const label = sessionLabel(id);
+      // The chat is remembered only once the job is really started: a refused start must not
+      // redirect the running job's save to another chat.
+      const started = job.startExport({
+        sessionId: id,
+        sessionLabel: label,
+        onStarted: () => {
+          savingSessionId.current = id;
+          toast("Summarizing your chat… We'll notify you when it's ready to review.");
+        },
+        run: (context) =>
+          runVaultSaveJob(
+            {
+              sessionId: id,
+              sessionLabel: label,
+              accessToken,
+              vaultRoot,
+              vaultTaxonomy: host.vaultTaxonomy,
+              shownMessages: () => (isCurrentChat(id) && view.shownThreadId === id ? view.shownThread : null),
+              getSession: (sid) => store.getSession(sid),
+              saveClassified: (args) => invoke<SavedNote>('save_classified_vault_markdown', { ...args }),
+              markReady: job.markReady,
+              finishSilentSave: (saved) => {
+                savingSessionId.current = id;
+                return finishVaultSave(saved.relativePath, saved.touchedPaths, { skipDefaultToast: true });
+              },
+              onRefreshVaultTaxonomy: () => propsRef.current.onRefreshVaultTaxonomy(),
+              onToast: toast,
+            },
+            context,
+          ),
+      });
+      if (!started) toast(SAVE_BUSY_TOOLTIP);
+    },
+    [desktop, gen, view, store, showError, sessionLabel, toast, isCurrentChat, finishVaultSave],
+  );
+
+  const openVaultExportReview = useCallback(async () => {
+    const ready = exportJobRef.current.consumeReadyReview();
+    if (!ready) return;
+    savingSessionId.current = ready.sessionId;
+    const { review } = ready;
+    const given = (text: string) => (text.trim() === '' ? undefined : text);
+    if (view.between || view.activeId !== ready.sessionId) {
+      try {
+        await switchToTab(ready.sessionId);
+      } catch (failure) {
+        showError(failure);
+      }
+    }
+    openSaveDialog({
+      purpose: 'export',
+      sessionId: ready.sessionId,
+      body: review.body,
+      category: given(review.yamlCategory),
+      tagsComma: given(review.tagsComma),
+      notice: given(review.prefillNotice),
+    });
+  }, [view, switchToTab, showError, openSaveDialog]);
+
+  const { onRegisterVaultExportReview } = props;
+  useEffect(() => {
+    onRegisterVaultExportReview(() => void openVaultExportReview());
+    return () => onRegisterVaultExportReview(null);
+  }, [onRegisterVaultExportReview, openVaultExportReview]);
+
+  const openMessageVaultSave = useCallback(
+    (text: string) => {
+      if (!propsRef.current.vaultRoot) return;
+      openSaveDialog({ purpose: 'message', body: text, title: firstHeading(text)?.trim() || undefined });
+    },
+    [openSaveDialog],
+  );
+
+  const onSaveDialogSaved = useCallback(
+    (relativePath: string, touchedPaths: string[]) => {
+      const dialog = view.saveDialog;
+      if (dialog?.purpose === 'export') {
+        // A job started while this review was open must not take over the chat it saves.
+        savingSessionId.current = dialog.sessionId ?? null;
+        void finishVaultSave(relativePath, touchedPaths, { bumpManualCounter: true });
+        return;
+      }
+      propsRef.current.onVaultAfterClassifiedSave(touchedPaths);
+      toast(`Saved to vault: ${relativePath.replace(/\\/g, '/')}`);
+      closeSaveDialog();
+    },
+    [view, finishVaultSave, toast, closeSaveDialog],
+  );
 
   // ---- effects ----------------------------------------------------------------------------
 
@@ -1347,6 +1542,17 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
               <button
                 type="button"
                 className="qv-button"
+                title={exportJob.isBusy ? SAVE_BUSY_TOOLTIP : 'Ask the LLM to summarize this thread, then save summary + transcript to the vault'}
+                disabled={!props.vaultRoot || !chatAvailable || activeGenerating || busy || exportJob.isBusy || view.shownThread.length === 0}
+                onClick={() => startVaultSave()}
+              >
+                Save to vault…
+              </button>
+            ) : null}
+            {desktop ? (
+              <button
+                type="button"
+                className="qv-button"
                 title={
                   props.vaultRoot
                     ? 'Open guided chats — Brand, Marketing, Finance, and more'
@@ -1457,6 +1663,18 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             onKeyDown={onComposerKeyDown}
           />
           <div className="qv-chat-composer-actions">
+            {desktop && props.vaultRoot ? (
+              <button
+                type="button"
+                className="qv-button qv-button-ghost icon-button"
+                aria-label="Add vault files to chat"
+                title="Add vault files to this chat’s context"
+                disabled={busy}
+                onClick={() => setAttachOpen(true)}
+              >
+                <Plus size={16} aria-hidden="true" />
+              </button>
+            ) : null}
             <button
               type="button"
               className="qv-button qv-button-ghost icon-button"
@@ -1494,6 +1712,14 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
       </div>
       {view.closeTarget ? (
         <CloseChatDialog
+          saveBusy={exportJob.isBusy}
+          saveBusyTooltip={SAVE_BUSY_TOOLTIP}
+          onSaveFirst={() => {
+            const id = view.closeTarget!;
+            view.closeTarget = null;
+            rerender();
+            startVaultSave({ sessionId: id });
+          }}
           onDelete={() => {
             const id = view.closeTarget!;
             view.closeTarget = null;
@@ -1506,6 +1732,20 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           }}
         />
       ) : null}
+      <ChatAttachFilesDialog
+        open={attachOpen && desktop && Boolean(props.vaultRoot)}
+        onClose={closeAttach}
+        vaultRoot={props.vaultRoot}
+        entries={props.vaultEntries}
+        semanticStrictness={props.semanticStrictness}
+        semanticThresholdBias={props.semanticThresholdBias}
+        semanticMaxExpansion={props.semanticMaxExpansion}
+        showSemanticDebugScores={props.showSemanticDebugScores}
+        showSearchMatchBadges={props.showSearchMatchBadges}
+        alreadyAttachedPaths={props.rankedContextPaths}
+        existingScores={props.rankedContextScores}
+        onAddFiles={addContextFiles}
+      />
       <MessageCopyMenu
         open={view.copyMenu !== null}
         onClose={() => {
@@ -1513,6 +1753,12 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           rerender();
         }}
         canSaveToVault={Boolean(props.vaultRoot)}
+        onSaveToVault={() => {
+          const chosen = view.copyMenu;
+          view.copyMenu = null;
+          rerender();
+          if (chosen) openMessageVaultSave(chosen.text);
+        }}
         onCopyToClipboard={() => {
           const chosen = view.copyMenu;
           view.copyMenu = null;
@@ -1520,6 +1766,23 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           if (chosen) void copyMessageToClipboard(chosen.text, chosen.key);
         }}
       />
+      {view.saveDialog && props.vaultRoot ? (
+        <SaveClassifiedNoteDialog
+          open
+          onClose={closeSaveDialog}
+          vaultRoot={props.vaultRoot}
+          defaultParentRelative=""
+          initialBody={view.saveDialog.body}
+          initialDocType="note"
+          initialTitle={view.saveDialog.title}
+          initialCategory={view.saveDialog.category}
+          initialTagsComma={view.saveDialog.tagsComma}
+          prefillNotice={view.saveDialog.notice}
+          formSessionKey={view.saveDialog.key}
+          vaultTaxonomy={props.vaultTaxonomy}
+          onSaved={onSaveDialogSaved}
+        />
+      ) : null}
       {view.compressOpen ? (
         <CompressDialog
           onCancel={() => {

@@ -7,8 +7,7 @@ export interface MessageCopyMenuProps {
   onClose(): void;
   canSaveToVault: boolean;
   onCopyToClipboard(): void;
-  /** Absent while the program has no note dialog to save into. */
-  onSaveToVault?(): void;
+  onSaveToVault(): void;
 }
 
 export function MessageCopyMenu({ open, onClose, canSaveToVault, onCopyToClipboard, onSaveToVault }: MessageCopyMenuProps) {
@@ -29,17 +28,15 @@ export function MessageCopyMenu({ open, onClose, canSaveToVault, onCopyToClipboa
         <button type="button" className="qv-button qv-button-primary" onClick={onCopyToClipboard}>
           Copy to clipboard
         </button>
-        {onSaveToVault ? (
-          <button
-            type="button"
-            className="qv-button"
-            disabled={!canSaveToVault}
-            title={canSaveToVault ? undefined : 'Set up your Markdown library folder first'}
-            onClick={onSaveToVault}
-          >
-            Save to vault…
-          </button>
-        ) : null}
+        <button
+          type="button"
+          className="qv-button"
+          disabled={!canSaveToVault}
+          title={canSaveToVault ? undefined : 'Set up your Markdown library folder first'}
+          onClick={onSaveToVault}
+        >
+          Save to vault…
+        </button>
       </div>
     </ChatDialog>
   );

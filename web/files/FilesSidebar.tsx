@@ -267,6 +267,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
           type="search"
           className="qv-input qv-search-input"
           placeholder="Search names (≤3 words) or ~meaning…"
+          title="Search names (≤3 words) or ~meaning…"
           aria-label="Filter Markdown files by file name"
           autoComplete="off"
           spellCheck={false}

@@ -471,7 +471,11 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
           onRefresh={() => void relist()}
           onRankedSelectionChange={props.onRankedSelectionChange}
           rankedChatResetNonce={props.rankedChatResetNonce}
-          onCreatePrompt={(ranked, manualSelection) => setPromptRequest({ ranked, manualSelection })}
+          onCreatePrompt={(ranked, manualSelection) => {
+            setPromptCreated(false);
+            setErrorText(null);
+            setPromptRequest({ ranked, manualSelection });
+          }}
           createPromptBusy={promptBusy}
           promptCreated={promptCreated}
           onRankedListChanged={onRankedListChanged}

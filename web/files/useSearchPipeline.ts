@@ -39,6 +39,8 @@ export interface SearchPipelineInputs {
   semanticMaxExpansion: number;
   embedText: EmbedText;
   call?: CommandCall;
+  /** False where a failed widening of a word query must pass silently (default true). */
+  reportExpansionErrors?: boolean;
 }
 
 export interface SearchPipelineView {
@@ -63,6 +65,7 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
   const { vaultRoot, entries, searchText, semanticStrictness: strictness } = inputs;
   const bias = inputs.semanticThresholdBias;
   const maxExpansion = inputs.semanticMaxExpansion;
+  const reportExpansionErrors = inputs.reportExpansionErrors ?? true;
   const parsed = useMemo(() => parseSearchText(searchText), [searchText]);
   const { mode, query } = parsed;
 
@@ -136,7 +139,7 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     }
     let current = true;
     setExpansionRunning(true);
-    setSearchError(null);
+    if (reportExpansionErrors) setSearchError(null);
     const key = [vaultRoot, query, entries];
     const cached = expansionAnswer.current;
     const answer =
@@ -154,7 +157,7 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
         if (expansionAnswer.current?.hits === answer) expansionAnswer.current = null;
         if (!current || err instanceof SupersededQuery) return;
         setExpansionHits(NO_HITS);
-        setSearchError(errorMessageText(err));
+        if (reportExpansionErrors) setSearchError(errorMessageText(err));
       })
       .finally(() => {
         if (current) setExpansionRunning(false);
@@ -162,7 +165,7 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     return () => {
       current = false;
     };
-  }, [vaultRoot, mode, query, strictness, bias, maxExpansion, entries, searchText, keywordHits, embedder]);
+  }, [vaultRoot, mode, query, strictness, bias, maxExpansion, entries, searchText, keywordHits, embedder, reportExpansionErrors]);
 
   const index = useMemo(() => entryIndex(entries), [entries]);
   // Most answers of a keystroke leave the tree's entries as they were (a flag changed, or hits

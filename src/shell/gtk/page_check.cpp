@@ -243,6 +243,17 @@ private:
         auto* self = static_cast<ChooserAnswerer*>(data);
         if (!self->m_chooser && !self->m_found) self->find();
         if (!self->m_chooser) return G_SOURCE_CONTINUE;
+        // GTK's path bar loads its buttons' icons asynchronously and aborts the process when a
+        // folder change or a close overtakes those loads on a slow machine, so the chooser is
+        // left to settle before it is driven.
+        if (self->m_settle_ticks > 0) {
+            --self->m_settle_ticks;
+            return G_SOURCE_CONTINUE;
+        }
+        if (!self->m_path.empty() && !self->m_path_set) {
+            self->drive();
+            return G_SOURCE_CONTINUE;
+        }
         GtkWidget* widget = self->m_chooser;
         if (self->m_path.empty()) {
             gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
@@ -264,22 +275,30 @@ private:
             m_found = true;
             m_chooser = widget;
             g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&m_chooser));
-            if (!m_path.empty()) {
-                gchar* folder = g_path_get_dirname(m_path.c_str());
-                gchar* name = g_path_get_basename(m_path.c_str());
-                gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(widget), folder);
-                gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(widget), name);
-                g_free(folder);
-                g_free(name);
-            }
+            m_settle_ticks = kSettleTicks;
             break;
         }
         g_list_free(windows);
     }
 
+    void drive() {
+        gchar* folder = g_path_get_dirname(m_path.c_str());
+        gchar* name = g_path_get_basename(m_path.c_str());
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(m_chooser), folder);
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(m_chooser), name);
+        g_free(folder);
+        g_free(name);
+        // The new folder's path bar loads too before Save is pressed.
+        m_settle_ticks = kSettleTicks;
+        m_path_set = true;
+    }
+
     std::string m_path;
     std::string m_title;
+    static constexpr int kSettleTicks = 10;  // of the 50 ms poll
     bool m_found = false;
+    bool m_path_set = false;
+    int m_settle_ticks = 0;
     GtkWidget* m_chooser = nullptr;  // cleared when the chooser is destroyed
     guint m_source;
 };

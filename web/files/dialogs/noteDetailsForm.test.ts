@@ -107,6 +107,8 @@ describe('the classified-save form', () => {
     { inputs: {}, title: '', fileName: 'note', titleEdited: false },
     { inputs: { initialDocType: 'prompt' }, title: '', fileName: 'prompt', titleEdited: false },
     { inputs: { initialTitle: '  Weekly Sync ', initialDocType: 'prompt' }, title: 'Weekly Sync', fileName: 'weekly-sync', titleEdited: true },
+    { inputs: { initialBody: 'intro\n## Launch Plan\n\ntext' }, title: 'Launch Plan', fileName: 'launch-plan', titleEdited: false },
+    { inputs: { initialBody: '# Body heading', initialTitle: 'Given' }, title: 'Given', fileName: 'given', titleEdited: true },
   ])('starts from $inputs', ({ inputs, title, fileName, titleEdited }) => {
     expect(startClassifiedForm(inputs, TODAY)).toMatchObject({ title, fileName, titleEdited, fileNameEdited: false, date: TODAY });
   });

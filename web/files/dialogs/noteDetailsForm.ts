@@ -169,7 +169,7 @@ export interface ClassifiedFormInputs {
 export function startClassifiedForm(inputs: ClassifiedFormInputs, today: string = todayIsoDate()): ClassifiedForm {
   const docType = inputs.initialDocType || 'note';
   const title = inputs.initialTitle?.trim() ?? '';
-  return {
+  const start: ClassifiedForm = {
     docType,
     category: inputs.initialCategory?.trim() ?? '',
     date: today,
@@ -180,6 +180,8 @@ export function startClassifiedForm(inputs: ClassifiedFormInputs, today: string 
     fileName: title !== '' ? titleSlug(title) : docType === 'prompt' ? 'prompt' : 'note',
     fileNameEdited: false,
   };
+  // Without a given title, a body handed in at the start names the note as typed text would.
+  return title === '' ? withBody(start, start.body) : start;
 }
 
 export function withBody(form: ClassifiedForm, body: string): ClassifiedForm {

@@ -274,7 +274,11 @@ function Frame() {
   const onRegisterVaultExportReview = useCallback((handler: (() => void) | null) => {
     vaultExportReview.current = handler;
   }, []);
-  const onReviewAndSave = useCallback(() => vaultExportReview.current?.(), []);
+  // The review opens in the chat, so the chat is brought forward first.
+  const onReviewAndSave = useCallback(() => {
+    setWorkspaceMode('chat');
+    vaultExportReview.current?.();
+  }, [setWorkspaceMode]);
   const onChatClose = useCallback(() => setWorkspaceMode('vault'), [setWorkspaceMode]);
   const onConsumedComposerDraft = useCallback(() => setPendingComposerDraft(null), []);
   const onWelcomeOpened = vault.clearPendingWelcomeOpen;
