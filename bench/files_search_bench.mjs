@@ -2,7 +2,8 @@
 // e2e build: a vault of 10,000 listed notes with stored embeddings and the test model for the
 // query. Per keystroke of a word query, the time from the input to the ranked list painted after
 // both searches answered, beside the two search commands' bare round trips from the same page;
-// and a one-letter name filter that opens most folders, keystroke to tree painted.
+// and a one-letter name filter that opens most folders of a collapsed tree, keystroke to tree
+// painted.
 //
 // usage: ip netns exec qsK node bench/files_search_bench.mjs [ROUNDS]   (needs build-e2e and
 // /usr/bin/sqlite3; opens the model host's port 47814, see bench/README.md)
@@ -119,6 +120,9 @@ async function main() {
     const letter = [];
     for (let r = 0; r < ROUNDS * 3; r++) {
       await search.fill('');
+      // From a collapsed tree, so the filter's own opening of the folders is timed.
+      await page.getByRole('button', { name: 'Collapse all' }).click();
+      await page.locator('.qv-tree [aria-expanded="true"]').first().waitFor({ state: 'detached' });
       letter.push(
         await page.evaluate(async () => {
           const input = document.querySelector('input[aria-label="Filter Markdown files by file name"]');
@@ -126,16 +130,22 @@ async function main() {
           const t0 = performance.now();
           setter.call(input, 'a');
           input.dispatchEvent(new Event('input', { bubbles: true }));
-          await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+          // The tree follows the box a moment later; it is painted once an opened folder is drawn.
+          await new Promise((resolve) => {
+            const check = () =>
+              document.querySelector('.qv-tree [aria-expanded="true"]') ? requestAnimationFrame(() => setTimeout(resolve, 0)) : setTimeout(check, 1);
+            setTimeout(check, 0);
+          });
           return performance.now() - t0;
         }),
       );
     }
-    const rows = await page.locator('.qv-tree-row').count();
+    // A long tree draws only the rows near the viewport, so the count badge tells how many matched.
+    const matching = await page.locator('.qv-sidebar-heading .qv-count-badge').textContent();
 
     const f = (n) => n.toFixed(1);
     const line = (name, s, ref, rs) => console.log(`| ${name} | ${f(s.p50)} | ${f(s.p95)} | ${ref} | ${f(rs.p50)} | ${f(rs.p95)} |`);
-    console.log(`${NOTES} notes with stored embeddings; "${TYPED}" typed ${ROUNDS} times; ${rows} tree rows for "a"`);
+    console.log(`${NOTES} notes with stored embeddings; "${TYPED}" typed ${ROUNDS} times; ${matching} notes match "a", their folders open`);
     console.log('| figure | p50 ms | p95 ms | reference | ref p50 ms | ref p95 ms |');
     console.log('|---|---|---|---|---|---|');
     line('keystroke to ranked list painted', stat(typed), 'bare search_vault_by_embedding (limit 48)', stat(bare.meaning));

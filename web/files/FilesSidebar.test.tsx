@@ -122,4 +122,59 @@ describe('FilesSidebar', () => {
     m = await renderInDocument(<FilesSidebar {...props({ recents })} />);
     expect([...m.container.querySelectorAll('.qv-recents-list button')].map((b) => b.textContent)).toEqual(['notes.md', 'boss.md']);
   });
+
+  describe('a long tree', () => {
+    // jsdom lays nothing out: the sidebar shows 300 px, the tree starts 100 px down its content
+    // and every row is 20 px high.
+    const ROW_PX = 20;
+    const many = Array.from({ length: 400 }, (_, i) => note(`n${String(i).padStart(3, '0')}.md`));
+    const rect = (top: number, height: number) => ({ top, bottom: top + height, height, left: 0, right: 0, width: 0, x: 0, y: top, toJSON: () => ({}) }) as DOMRect;
+    beforeEach(() => {
+      vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+        return this.tagName === 'ASIDE' ? 300 : 0;
+      });
+      vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+        const aside = this.closest('aside');
+        const list = this.closest<HTMLElement>('ul.qv-tree');
+        if (!aside) return rect(0, 0);
+        if (this === aside) return rect(0, 300);
+        const listTop = 100 - aside.scrollTop;
+        if (this === list) return rect(listTop, 0);
+        if (list && this.parentElement === list) {
+          const i = [...list.children].indexOf(this);
+          return rect(listTop + parseFloat(list.style.paddingTop || '0') + i * ROW_PX, ROW_PX);
+        }
+        return rect(0, 0);
+      });
+    });
+    afterEach(() => vi.restoreAllMocks());
+
+    const list = () => m!.container.querySelector<HTMLElement>('ul.qv-tree')!;
+
+    it('draws the rows near the viewport, stands in for the rest with their height, and follows the scroll', async () => {
+      const onSelectEntry = vi.fn();
+      m = await renderInDocument(<FilesSidebar {...props({ entries: many, onSelectEntry })} />);
+      // In view: the tree's first 200 px, that is 10 rows, and a margin of 30 below.
+      expect(names()).toEqual(many.slice(0, 40).map((e) => e.name));
+      expect(list().style.paddingTop).toBe('0px');
+      expect(list().style.paddingBottom).toBe(`${(400 - 40) * ROW_PX}px`);
+
+      const aside = m.container.querySelector('aside')!;
+      aside.scrollTop = 2000;
+      await act(async () => void aside.dispatchEvent(new Event('scroll')));
+      // The viewport now starts 1900 px into the tree: rows 95 to 109, with 30 more on each side.
+      expect(names()).toEqual(many.slice(65, 140).map((e) => e.name));
+      expect(list().style.paddingTop).toBe(`${65 * ROW_PX}px`);
+      expect(list().style.paddingBottom).toBe(`${(400 - 140) * ROW_PX}px`);
+
+      await click(rows().find((r) => r.textContent === 'n100.md')!);
+      expect(onSelectEntry).toHaveBeenCalledWith(many[100], false);
+    });
+
+    it('draws a tree of 150 rows whole', async () => {
+      m = await renderInDocument(<FilesSidebar {...props({ entries: many.slice(0, 150) })} />);
+      expect(rows()).toHaveLength(150);
+      expect(list().getAttribute('style')).toBeNull();
+    });
+  });
 });

@@ -3,10 +3,10 @@
 // this column turns its results into controls. Drag-move and the context menus hook in through
 // the row handlers.
 import { useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent, type ReactNode } from 'react';
-import { ChevronDown, ChevronRight, FilePlus, FileText, Folder, RefreshCw, Upload } from 'lucide-react';
-import { FileTreeIcon } from './FileTreeIcon';
+import { ChevronDown, ChevronRight, FilePlus, FileText, RefreshCw, Upload } from 'lucide-react';
 import { MatchReasonBadges } from './MatchReasonBadges';
-import { groupTreeEntries, parentFolder, visibleTreeRows, withAncestorsExpanded } from './fileTree';
+import { groupTreeEntries, parentFolder, treeOrder, visibleTreeRows, withAncestorsExpanded } from './fileTree';
+import { FileTreeList, treeRowKey, type TreeRowHandlers } from './FileTreeList';
 import { pruneSelection, rankedSelectionReport } from './rankedSelection';
 import { isNameSearchQuery, normalizePath, type RankedMatch } from './searchRanking';
 import type { EmbedText } from './searchQueries';
@@ -122,7 +122,8 @@ export function FilesSidebar(props: FilesSidebarProps) {
     onRankedSelectionChange(report.paths, { scores: report.scores });
   }, [manual, rankedMatches, props.vaultRoot, onRankedSelectionChange]);
 
-  const groups = useMemo(() => groupTreeEntries(filteredEntries), [filteredEntries]);
+  const order = useMemo(() => treeOrder(entries), [entries]);
+  const groups = useMemo(() => groupTreeEntries(filteredEntries, order), [filteredEntries, order]);
   const rows = useMemo(() => visibleTreeRows(groups, expanded), [groups, expanded]);
   const rootGroupEmpty = (groups.get('') ?? []).length === 0;
 
@@ -141,7 +142,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
     return out;
   }, [props.recents, listedNotes]);
 
-  const filteredNoteCount = filteredEntries.filter((e) => e.entryType === 'markdown').length;
+  const filteredNoteCount = useMemo(() => filteredEntries.filter((e) => e.entryType === 'markdown').length, [filteredEntries]);
   const countBadge = filterActive
     ? { n: filteredNoteCount, tip: `${filteredNoteCount} Markdown ${plural(filteredNoteCount, 'file', 'files')} match this filter` }
     : { n: entries.length, tip: `${entries.length} items in the vault list` };
@@ -162,23 +163,38 @@ export function FilesSidebar(props: FilesSidebarProps) {
       return next;
     });
 
-  const isSelected = (e: VaultEntry) =>
-    selectedEntry !== null &&
-    selectedEntry.entryType === e.entryType &&
-    normalizePath(selectedEntry.relativePath) === normalizePath(e.relativePath);
-
   const drag = props.dragState;
-  const rowClick = (entry: VaultEntry) => {
-    if (props.consumeDragClick?.()) return;
-    if (entry.entryType === 'directory') {
-      const path = normalizePath(entry.relativePath);
-      const next = new Set(expanded);
-      if (next.has(path)) next.delete(path);
-      else next.add(path);
-      onExpandedChange(next);
-    }
-    props.onSelectEntry(entry, false);
-  };
+  // The rows are memoised, so their handlers read the current props instead of capturing them.
+  const live = useRef(props);
+  live.current = props;
+  const rowHandlers = useMemo<TreeRowHandlers>(
+    () => ({
+      onPointerDown: (entry, event) => live.current.onRowPointerDown?.(entry, event),
+      onClick: (entry) => {
+        const p = live.current;
+        if (p.consumeDragClick?.()) return;
+        if (entry.entryType === 'directory') {
+          const path = normalizePath(entry.relativePath);
+          const next = new Set(p.expanded);
+          if (next.has(path)) next.delete(path);
+          else next.add(path);
+          p.onExpandedChange(next);
+        }
+        p.onSelectEntry(entry, false);
+      },
+      onContextMenu: (entry, event) => {
+        const p = live.current;
+        if (!p.onRowContextMenu) return;
+        event.preventDefault();
+        event.stopPropagation();
+        p.onClearError();
+        const path = normalizePath(entry.relativePath);
+        p.onRowContextMenu(entry, entry.entryType === 'directory' ? path : parentFolder(path), event);
+      },
+    }),
+    [],
+  );
+  const sidebarRef = useRef<HTMLElement>(null);
 
   let treeBody: ReactNode;
   if (props.loading) treeBody = <p className="qv-muted qv-tree-message">Loading…</p>;
@@ -209,55 +225,18 @@ export function FilesSidebar(props: FilesSidebarProps) {
   } else if (rootGroupEmpty) treeBody = <p className="qv-muted qv-tree-message">Nothing to show in this folder.</p>;
   else
     treeBody = (
-      <ul className="qv-tree" role="tree" aria-label="Files and folders">
-        {rows.map(({ entry, indent, expanded: open }) => {
-          const path = normalizePath(entry.relativePath);
-          const isFolder = entry.entryType === 'directory';
-          const dropValue = isFolder ? path : parentFolder(path);
-          const classes = ['qv-tree-row'];
-          if (isSelected(entry)) classes.push('qv-tree-row-selected');
-          if (drag?.draggingPath === path) classes.push('qv-tree-row-dragging');
-          if (drag?.dropTarget !== null && drag?.dropTarget !== undefined && drag.draggingPath !== null && drag.dropTarget === dropValue)
-            classes.push('qv-tree-row-drop');
-          return (
-            <li key={`${entry.entryType}:${path}`} role="treeitem" aria-expanded={isFolder ? open : undefined} aria-selected={isSelected(entry)}>
-              <button
-                type="button"
-                className={classes.join(' ')}
-                style={{ paddingLeft: indent + 6 }}
-                title={entry.relativePath}
-                data-drop-target={dropValue}
-                data-entry-path={path}
-                onPointerDown={props.onRowPointerDown ? (e) => e.button === 0 && props.onRowPointerDown!(entry, e) : undefined}
-                onClick={() => rowClick(entry)}
-                onContextMenu={(e) => {
-                  if (!props.onRowContextMenu) return;
-                  e.preventDefault();
-                  e.stopPropagation();
-                  props.onClearError();
-                  props.onRowContextMenu(entry, isFolder ? path : parentFolder(path), e);
-                }}
-              >
-                {isFolder ? (
-                  open ? (
-                    <ChevronDown size={14} className="qv-tree-chevron" aria-hidden="true" />
-                  ) : (
-                    <ChevronRight size={14} className="qv-tree-chevron" aria-hidden="true" />
-                  )
-                ) : (
-                  <span className="qv-tree-chevron" aria-hidden="true" />
-                )}
-                {isFolder ? <Folder size={14} className="qv-tree-icon qv-tree-icon-folder" aria-hidden="true" /> : <FileTreeIcon entry={entry} />}
-                <span className="qv-tree-name">{entry.name}</span>
-              </button>
-            </li>
-          );
-        })}
-      </ul>
+      <FileTreeList
+        rows={rows}
+        scroller={sidebarRef}
+        selectedKey={selectedEntry ? treeRowKey(selectedEntry) : null}
+        draggingPath={drag?.draggingPath ?? null}
+        dropTarget={drag?.dropTarget ?? null}
+        handlers={rowHandlers}
+      />
     );
 
   return (
-    <aside className="qv-sidebar" aria-label="Files">
+    <aside className="qv-sidebar" aria-label="Files" ref={sidebarRef}>
       <div className="qv-sidebar-actions">
         <button type="button" className="qv-button qv-sidebar-action" title="Create a new note with details and metadata" onClick={props.onNewFile}>
           <FilePlus size={15} aria-hidden="true" /> New file

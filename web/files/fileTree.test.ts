@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { currentFolderOf, groupTreeEntries, treeIndentPx, visibleTreeRows, withAncestorsExpanded } from './fileTree';
+import { currentFolderOf, groupTreeEntries, treeIndentPx, treeOrder, treeWindow, visibleTreeRows, withAncestorsExpanded } from './fileTree';
 import type { VaultEntry } from './types';
 
 const dir = (relativePath: string): VaultEntry => ({ entryType: 'directory', relativePath, name: relativePath.split('/').pop()! });
@@ -23,6 +23,34 @@ describe('file tree', () => {
       ['a/x.md', 28, false],
     ]);
     expect(visibleTreeRows(groupTreeEntries([dir('a'), dir('a/b'), note('a/b/c.md')]), new Set(['a/b'])).map((r) => r.entry.relativePath)).toEqual(['a']);
+  });
+
+  it('orders part of a listing by the listing\'s order exactly as sorting it afresh', () => {
+    const whole = [...listing, dir('Notes/sub'), note('Notes/B.md'), note('Notes/b.md'), note('Notes/sub/c.md')];
+    const order = treeOrder(whole);
+    expect(treeOrder(whole)).toBe(order);
+    const parts = [whole, whole.filter((_, i) => i % 2 === 0), whole.filter((e) => e.relativePath.toLowerCase().includes('e')), []];
+    for (const part of parts) {
+      const open = new Set(['Notes', 'Notes/sub']);
+      expect(visibleTreeRows(groupTreeEntries(part, order), open)).toEqual(visibleTreeRows(groupTreeEntries(part), open));
+    }
+    // An entry the order does not know (another listing's) falls back to the comparison.
+    const stranger = note('aaa.md');
+    expect(visibleTreeRows(groupTreeEntries([note('zeta.md'), stranger], order), new Set()).map((r) => r.entry)).toEqual([
+      expect.objectContaining({ relativePath: 'aaa.md' }),
+      expect.objectContaining({ relativePath: 'zeta.md' }),
+    ]);
+  });
+
+  it.each([
+    { what: 'the tree starting below the viewport', rows: 1000, top: -200, height: 300, window: { start: 0, end: 10 } },
+    { what: 'scrolled into the middle', rows: 1000, top: 2000, height: 300, window: { start: 95, end: 120 } },
+    { what: 'scrolled to the end', rows: 1000, top: 19_900, height: 300, window: { start: 990, end: 1000 } },
+    { what: 'the tree above the viewport', rows: 100, top: 5000, height: 300, window: { start: 100, end: 100 } },
+    { what: 'the tree far below the viewport', rows: 100, top: -5000, height: 300, window: { start: 0, end: 0 } },
+    { what: 'no rows', rows: 0, top: 0, height: 300, window: { start: 0, end: 0 } },
+  ])('draws the rows in view and a margin of 5 for $what', ({ rows, top, height, window }) => {
+    expect(treeWindow(rows, 20, top, height, 5)).toEqual(window);
   });
 
   it.each([

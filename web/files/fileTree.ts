@@ -13,8 +13,10 @@ export function parentFolder(path: string): string {
 
 const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
 
-/** The tree's groups: parent folder path to its children, folders first, then notes. */
-export function groupTreeEntries(entries: readonly VaultEntry[]): Map<string, VaultEntry[]> {
+/** Where each entry of a listing sits in its folder's sorted group. */
+export type TreeOrder = ReadonlyMap<VaultEntry, number>;
+
+function groupByParent(entries: readonly VaultEntry[]): Map<string, VaultEntry[]> {
   const groups = new Map<string, VaultEntry[]>();
   for (const entry of entries) {
     const parent = parentFolder(entry.relativePath);
@@ -22,18 +24,55 @@ export function groupTreeEntries(entries: readonly VaultEntry[]): Map<string, Va
     if (group) group.push(entry);
     else groups.set(parent, [entry]);
   }
+  return groups;
+}
+
+function sortGroup(group: VaultEntry[]): void {
+  // The paths are normalised once per entry rather than twice per comparison. Array sort is
+  // stable, so entries that compare equal keep the listing's order.
+  const keys = new Map(group.map((e) => [e, normalizePath(e.relativePath)]));
+  group.sort((a, b) => {
+    if (a.entryType !== b.entryType) return a.entryType === 'directory' ? -1 : 1;
+    return collator.compare(keys.get(a)!, keys.get(b)!);
+  });
+}
+
+const treeOrderOf = new WeakMap<readonly VaultEntry[], TreeOrder>();
+
+/** The listing's tree order, worked out once per listing. */
+export function treeOrder(listing: readonly VaultEntry[]): TreeOrder {
+  let order = treeOrderOf.get(listing);
+  if (!order) {
+    const ranks = new Map<VaultEntry, number>();
+    for (const group of groupByParent(listing).values()) {
+      sortGroup(group);
+      for (const entry of group) ranks.set(entry, ranks.size);
+    }
+    order = ranks;
+    treeOrderOf.set(listing, order);
+  }
+  return order;
+}
+
+/**
+ * The tree's groups: parent folder path to its children, folders first, then notes. With the
+ * order of the listing the entries come from (a search's filtered listing), the locale
+ * comparisons are not made again: a stable sort of part of a listing keeps the listing's order.
+ */
+export function groupTreeEntries(entries: readonly VaultEntry[], order?: TreeOrder): Map<string, VaultEntry[]> {
+  const groups = groupByParent(entries);
+  const known = order !== undefined && entries.every((e) => order.has(e));
   for (const group of groups.values()) {
-    // Array sort is stable, so entries that compare equal keep the listing's order.
-    group.sort((a, b) => {
-      if (a.entryType !== b.entryType) return a.entryType === 'directory' ? -1 : 1;
-      return collator.compare(normalizePath(a.relativePath), normalizePath(b.relativePath));
-    });
+    if (known) group.sort((a, b) => order.get(a)! - order.get(b)!);
+    else sortGroup(group);
   }
   return groups;
 }
 
 export function treeIndentPx(entry: VaultEntry): number {
-  const depth = (normalizePath(entry.relativePath).match(/\//g) ?? []).length;
+  const path = normalizePath(entry.relativePath);
+  let depth = 0;
+  for (let slash = path.indexOf('/'); slash >= 0; slash = path.indexOf('/', slash + 1)) depth++;
   return TREE_INDENT_PX * depth + (entry.entryType === 'markdown' ? TREE_INDENT_PX : 0);
 }
 
@@ -86,4 +125,24 @@ export function withFoldersExpanded(expanded: ReadonlySet<string>, folders: Iter
 export function currentFolderOf(selected: VaultEntry | null): string {
   if (!selected) return '';
   return selected.entryType === 'directory' ? normalizePath(selected.relativePath) : parentFolder(selected.relativePath);
+}
+
+export interface TreeWindow {
+  /** The first row drawn. */
+  start: number;
+  /** One past the last row drawn. */
+  end: number;
+}
+
+/**
+ * The rows of a long tree worth drawing: those inside the scroll viewport and a margin of rows
+ * on each side. `viewTop` is how far the viewport's top edge lies below the tree's top edge
+ * (negative while the tree starts lower down).
+ */
+export function treeWindow(rowCount: number, rowPx: number, viewTop: number, viewHeight: number, marginRows: number): TreeWindow {
+  if (rowCount <= 0 || rowPx <= 0) return { start: 0, end: 0 };
+  const clamp = (n: number) => Math.min(rowCount, Math.max(0, n));
+  const start = clamp(Math.floor(viewTop / rowPx) - marginRows);
+  const end = clamp(Math.ceil((viewTop + Math.max(0, viewHeight)) / rowPx) + marginRows);
+  return { start, end: Math.max(start, end) };
 }

@@ -18,7 +18,8 @@ export interface RankedMatch {
 export type ConfidenceLevel = 'high' | 'medium' | 'low';
 
 export function normalizePath(path: string): string {
-  return path.replace(/\\/g, '/');
+  // Called for every entry of the listing on each keystroke; most paths hold no backslash.
+  return path.includes('\\') ? path.replace(/\\/g, '/') : path;
 }
 
 export function noteTitleFromPath(path: string): string {
@@ -49,9 +50,9 @@ export function isSearchableEntry(entry: VaultEntry): boolean {
 
 /** Every folder above a path: a/b/c.md gives a and a/b. */
 export function ancestorFolders(path: string): string[] {
-  const segments = normalizePath(path).split('/');
+  const normal = normalizePath(path);
   const out: string[] = [];
-  for (let i = 1; i < segments.length; i++) out.push(segments.slice(0, i).join('/'));
+  for (let slash = normal.indexOf('/'); slash >= 0; slash = normal.indexOf('/', slash + 1)) out.push(normal.slice(0, slash));
   return out;
 }
 

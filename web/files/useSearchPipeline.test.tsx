@@ -166,4 +166,20 @@ describe('useSearchPipeline', () => {
     await m.rerender(<Probe inputs={{ ...base, searchText: 'zzz', listingLoading: true }} out={out} />);
     expect(out.current?.noMatches).toBe(false);
   });
+
+  it('hands on the same filtered listing while answers leave it unchanged, and a new one when they change it', async () => {
+    const { shell, pending, base, out } = setup();
+    const keyword = deferred<unknown>();
+    shell.answer('search_vault_by_keyword_frequency', () => keyword.promise);
+    shell.answer('search_vault_by_embedding', () => [{ relativePath: 'alpha.md', score: 0.9 }]);
+    m = await renderInDocument(<Probe inputs={{ ...base, searchText: 'alpha' }} out={out} />);
+    const named = out.current!.filteredEntries;
+    expect(named.map((e) => e.relativePath)).toEqual(['alpha.md']);
+    // The expansion finds the note the name already matched: same entries, the searching flag off.
+    await act(async () => pending[0].d.resolve([1]));
+    expect(out.current?.searching).toBe(false);
+    expect(out.current?.filteredEntries).toBe(named);
+    await act(async () => keyword.resolve([{ relativePath: 'gamma.md', score: 0.8 }]));
+    expect(out.current?.filteredEntries.map((e) => e.relativePath)).toEqual(['alpha.md', 'gamma.md']);
+  });
 });

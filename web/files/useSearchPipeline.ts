@@ -55,6 +55,12 @@ export interface SearchPipelineView {
 
 const NO_HITS: SearchHit[] = [];
 
+function sameEntries(a: readonly VaultEntry[], b: readonly VaultEntry[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineView {
   const { vaultRoot, entries, searchText, semanticStrictness: strictness } = inputs;
   const bias = inputs.semanticThresholdBias;
@@ -162,10 +168,13 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
   }, [vaultRoot, mode, query, strictness, bias, maxExpansion, entries, searchText, keywordHits, embedder, reportExpansionErrors]);
 
   const index = useMemo(() => entryIndex(entries), [entries]);
+  // Most answers of a keystroke leave the tree's entries as they were (a flag changed, or hits
+  // that were already shown); handing on the same array spares the sidebar regrouping the tree.
+  const lastFiltered = useRef<VaultEntry[]>([]);
 
   return useMemo(() => {
     const searching = mode === 'meaning' ? meaningRunning : parsed.words.length > 0 && expansionRunning;
-    const filteredEntries = filteredListing({
+    let filteredEntries = filteredListing({
       entries,
       searchText,
       query: parsed,
@@ -175,6 +184,8 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
       expansionHits,
       expansionRunning,
     });
+    if (sameEntries(filteredEntries, lastFiltered.current)) filteredEntries = lastFiltered.current;
+    else lastFiltered.current = filteredEntries;
     let rankedMatches: RankedMatch[] = [];
     if (mode === 'meaning') rankedMatches = meaningModeMatches(meaningHits, index);
     else if (parsed.words.length > 0) rankedMatches = rankSearchResults(entries, searchText, keywordHits, expansionHits, index);
