@@ -106,6 +106,7 @@ async function main() {
     }
 
     const longTasks = await page.evaluate(() => window.__benchLongTasks);
+    if (process.env.QS_BENCH_DEBUG) console.log(typed.map((t, i) => `${TYPED.slice(0, (i % TYPED.length) + 1)}=${t.toFixed(0)}`).join(' | '));
 
     const bare = await page.evaluate(
       async ({ root, rounds, dims }) => {
