@@ -20,38 +20,80 @@ const SHOWN_MESSAGES = 200;
 const START_ID = 'zzz-start-marker';
 const END_ID = 'zzz-end-marker';
 
-/** A 40,000-character Markdown reply, whose first piece opens with one heading and whose last closes with another. */
-function replyText() {
+/**
+ * A 40,000-character Markdown reply, whose first piece opens with one heading and whose last
+ * closes with another. Every section is numbered after `tag`, so no two blocks of a reply are
+ * alike and nothing of one reply is cached from another with a different tag.
+ */
+function replyText(tag) {
   const first = `# ${START_ID}\n\n`;
   const last = `\n\n## ${END_ID}`;
-  const filler = [
-    '## Section heading\n\n',
-    'Some **bold** words and `code` in a sentence that keeps going for a while. ',
-    '- a list item with a [link](https://example.org)\n',
-    '1. a numbered step\n',
-    '```js\nconst x = 1;\n```\n\n',
-    '| a | b |\n|---|---|\n| 1 | 2 |\n\n',
-  ].join('');
+  const section = (n) =>
+    [
+      `## Section heading ${tag}${n}\n\n`,
+      `Some **bold** words and \`code\` in sentence ${tag}${n} that keeps going for a while. `,
+      `- a list item with a [link](https://example.org/${tag}${n})\n`,
+      `1. a numbered step ${n}\n`,
+      `\`\`\`js\nconst x = ${n};\n\`\`\`\n\n`,
+      `| a | b |\n|---|---|\n| ${n} | ${tag} |\n\n`,
+    ].join('');
   let middle = '';
   const middleChars = PIECES * PIECE_CHARS - first.length - last.length;
-  while (middle.length < middleChars) middle += filler;
+  for (let n = 0; middle.length < middleChars; n++) middle += section(n);
   const text = first + middle.slice(0, middleChars) + last;
   const pieces = [];
   for (let i = 0; i < text.length; i += PIECE_CHARS) pieces.push(text.slice(i, i + PIECE_CHARS));
   return { text, pieces };
 }
 
-function seededThread() {
+function seededThread(tag) {
   const messages = [];
   for (let i = 0; i < SHOWN_MESSAGES; i++) {
     const role = i % 2 === 0 ? 'user' : 'assistant';
     const content =
       role === 'user'
-        ? `Question ${i}: how does part ${i} work?`
-        : `### Answer ${i}\n\nIt works like this:\n\n- step one for ${i}\n- step two with **emphasis**\n\n\`\`\`\ncode ${i}\n\`\`\`\n`;
+        ? `Question ${tag}${i}: how does part ${i} work?`
+        : `### Answer ${tag}${i}\n\nIt works like this:\n\n- step one for ${i}\n- step two with **emphasis**\n\n\`\`\`\ncode ${tag}${i}\n\`\`\`\n`;
     messages.push({ role, content });
   }
   return messages;
+}
+
+/** Runs `act` in the page and resolves with its result and the longest task seen meanwhile. */
+async function withLongTasks(page, act) {
+  await page.evaluate(() => {
+    window.__qsLongTasks = [];
+    window.__qsTaskObserver = new PerformanceObserver((entries) => {
+      for (const e of entries.getEntries()) window.__qsLongTasks.push(e.duration);
+    });
+    window.__qsTaskObserver.observe({ type: 'longtask' });
+  });
+  const result = await act();
+  // Tasks are reported a little after they end.
+  await page.waitForTimeout(200);
+  const longest = await page.evaluate(() => {
+    window.__qsTaskObserver.disconnect();
+    return window.__qsLongTasks.length ? Math.max(...window.__qsLongTasks) : 0;
+  });
+  return { result, longest };
+}
+
+/** Opens a chat from the rail and resolves with the time until `done` holds in the page. */
+function openFromRail(page, sessionId, done, arg) {
+  const opened = page.evaluate(
+    ([source, value]) =>
+      new Promise((resolve) => {
+        const check = new Function('value', `return (${source})(value)`);
+        const start = performance.now();
+        const poll = () => (check(value) ? resolve(performance.now() - start) : setTimeout(poll, 0));
+        poll();
+      }),
+    [done.toString(), arg],
+  );
+  return page
+    .locator(`.qv-chat-rail-entry[data-session-id="${sessionId}"] .qv-chat-rail-open`)
+    .click()
+    .then(() => opened);
 }
 
 /** Watches the page for the two markers and for long tasks; resolves with the figures. */
@@ -145,11 +187,12 @@ async function main() {
   const stands = await startChatStandIns();
   const home = await freshHome();
   try {
-    const { text, pieces } = replyText();
-    const main = await seedSession(home, { messages: seededThread() });
-    const reference = await seedSession(home, { messages: [{ role: 'user', content: 'q' }, { role: 'assistant', content: text }] });
+    const { text, pieces } = replyText('s');
+    const main = await seedSession(home, { messages: seededThread('m') });
+    const reference = await seedSession(home, { messages: [{ role: 'user', content: 'q' }, { role: 'assistant', content: replyText('r').text }] });
+    const other = await seedSession(home, { messages: seededThread('o') });
     await invokeIn(home, 'chat_history_set_workspace', {
-      payload: { lastActiveSessionId: main, lastActiveProviderId: 'gateway', tabSessionIds: [main, reference] },
+      payload: { lastActiveSessionId: main, lastActiveProviderId: 'gateway', tabSessionIds: [main, reference, other] },
     });
     const chat = await openChat({ home });
     const { page } = chat;
@@ -175,29 +218,26 @@ async function main() {
       const bare = await page.evaluate(bareStream, { url: `${stands.gateway.url}/v1/chat`, token });
 
       await page.evaluate(() => document.getElementById(window.__qsEndId)?.removeAttribute('id'));
-      const opened = page.evaluate(
-        (id) =>
-          new Promise((resolve) => {
-            const start = performance.now();
-            const check = () => (document.getElementById(id) ? resolve(performance.now() - start) : setTimeout(check, 0));
-            check();
-          }),
-        END_ID,
-      );
-      await page.locator(`.qv-chat-rail-entry[data-session-id="${reference}"] .qv-chat-rail-open`).click();
-      const oneRender = await opened;
+      const oneRender = await withLongTasks(page, () => openFromRail(page, reference, (id) => document.getElementById(id), END_ID));
 
-      const referenceMs = bare + oneRender;
+      // A stored chat of 200 formatted messages, none of them shown before in this page.
+      const lastAnswer = `answer-o${SHOWN_MESSAGES - 1}`;
+      const openOther = await withLongTasks(page, () => openFromRail(page, other, (id) => document.getElementById(id), lastAnswer));
+
+      const referenceMs = bare + oneRender.result;
       console.log(`reply: ${text.length.toLocaleString('en')} characters in ${pieces.length.toLocaleString('en')} pieces; ${SHOWN_MESSAGES} messages shown before it`);
       console.log('| figure | value |');
       console.log('|---|---|');
       console.log(`| chat: first piece to last piece on screen | ${fmt(streamed.ms)} |`);
       console.log(`| reference: bare text node, same pieces | ${fmt(bare)} |`);
-      console.log(`| reference: one render of the final text (chat opened from the rail) | ${fmt(oneRender)} |`);
+      console.log(`| reference: one render of a reply of the same size and form (chat opened from the rail) | ${fmt(oneRender.result)} |`);
       console.log(`| ratio chat / (bare + one render) | ${(streamed.ms / referenceMs).toFixed(2)}x (goal at most 2x) |`);
       console.log(`| longest main-thread task during the stream | ${streamed.longest ? fmt(streamed.longest) : 'none over 50 ms'} (goal at most 100 ms) |`);
       console.log(`| bubbles changed during the stream | ${streamed.touched} (the user message and the reply; goal: no earlier bubble) |`);
       console.log(`| render passes of the streaming bubble | ${streamed.passes} for ${pieces.length} pieces |`);
+      console.log(`| longest main-thread task while that reply is drawn | ${oneRender.longest ? fmt(oneRender.longest) : 'none over 50 ms'} |`);
+      console.log(`| opening a stored chat of ${SHOWN_MESSAGES} formatted messages: until the last is drawn | ${fmt(openOther.result)} |`);
+      console.log(`| longest main-thread task while it opens | ${openOther.longest ? fmt(openOther.longest) : 'none over 50 ms'} |`);
     } finally {
       await chat.close();
     }

@@ -96,4 +96,50 @@ describe('restore and the first send', () => {
       assert.equal(sessions.find((s) => s.id === id).titlePreview, 'Hallo');
     });
   });
+
+  test('a long formatted reply is drawn whole, its references resolved, and the list ends at its last line', async () => {
+    const home = await freshHome();
+    try {
+      let reply = 'See [the manual][manual] first.\n\n';
+      for (let n = 0; reply.length < 30_000; n++) {
+        reply += `## Step ${n}\n\nDo **this** with \`tool ${n}\`.\n\n\`\`\`js\nconst a = ${n};\n\nconst b = a;\n\`\`\`\n\n| k | v |\n|---|---|\n| ${n} | x |\n\n`;
+      }
+      reply += '## Last step\n\n[manual]: https://manual.example/start\n';
+      const short = await seedSession(home, { messages: [{ role: 'user', content: 'short' }] });
+      const id = await seedSession(home, { messages: [{ role: 'user', content: 'long' }, { role: 'assistant', content: reply }] });
+      await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: short, lastActiveProviderId: 'gateway', tabSessionIds: [short, id] } });
+      await withChat({ home }, async ({ page }) => {
+        await eventually(async () => assert.deepEqual(await threadOf(page), [{ role: 'user', text: 'short' }]), 'the short chat');
+        await page.locator(`.qv-chat-rail-entry[data-session-id="${id}"] .qv-chat-rail-open`).click();
+        await page.locator('#last-step').waitFor({ timeout: 30_000 });
+        const drawn = await page.evaluate(() => {
+          const body = document.querySelector('.qv-chat-bubble-assistant .qv-preview-body');
+          return {
+            manual: body.querySelector('a')?.getAttribute('href'),
+            headings: body.querySelectorAll('h2').length,
+            firstCode: body.querySelector('pre code')?.textContent,
+            tables: body.querySelectorAll('table').length,
+          };
+        });
+        const steps = reply.split('## Step ').length - 1;
+        assert.deepEqual(drawn, {
+          manual: 'https://manual.example/start',
+          headings: steps + 1,
+          firstCode: 'const a = 0;\n\nconst b = a;\n',
+          tables: steps,
+        });
+        await eventually(
+          () => page.evaluate(() => {
+            const list = document.querySelector('.qv-chat-messages');
+            if (list.scrollHeight - list.scrollTop - list.clientHeight > 64) {
+              throw new Error(`not at the end: ${list.scrollTop} of ${list.scrollHeight - list.clientHeight}`);
+            }
+          }),
+          'the list ends at the last line',
+        );
+      });
+    } finally {
+      await rm(home, { recursive: true, force: true });
+    }
+  });
 });

@@ -278,6 +278,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const handlingPending = useRef(false);
   const seenPending = useRef<string | null>(null);
   const followBottom = useRef(true);
+  const endScrollTop = useRef(0);
   const listRef = useRef<HTMLDivElement>(null);
   const composerRef = useRef<HTMLTextAreaElement>(null);
   const [refreshCounter, setRefreshCounter] = useState(0);
@@ -1347,10 +1348,34 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   }, [shownCount, view, rerender]);
 
   // The list follows new text while the user is near its end.
+  const scrollToEnd = useCallback((list: HTMLElement) => {
+    list.scrollTop = list.scrollHeight;
+    endScrollTop.current = list.scrollTop;
+  }, []);
   useEffect(() => {
     const list = listRef.current;
-    if (list && followBottom.current) list.scrollTop = list.scrollHeight;
-  }, [shownThread]);
+    if (list && followBottom.current) scrollToEnd(list);
+  }, [shownThread, scrollToEnd]);
+
+  // Formatted messages finish drawing in later tasks, so the list also follows what is drawn then,
+  // once per frame.
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list || typeof requestAnimationFrame !== 'function') return undefined;
+    let frame = 0;
+    const observer = new MutationObserver(() => {
+      if (frame !== 0 || !followBottom.current) return;
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        if (followBottom.current) scrollToEnd(list);
+      });
+    });
+    observer.observe(list, { childList: true, subtree: true, characterData: true });
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame);
+    };
+  }, [scrollToEnd]);
 
   useEffect(
     () => () => {
@@ -1405,7 +1430,10 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const onListScroll = () => {
     const list = listRef.current;
     if (!list) return;
-    followBottom.current = list.scrollHeight - list.scrollTop - list.clientHeight <= FOLLOW_DISTANCE_PX;
+    const nearEnd = list.scrollHeight - list.scrollTop - list.clientHeight <= FOLLOW_DISTANCE_PX;
+    // The list's own scroll to the end arrives after more may have been drawn below it; only a
+    // scroll up by the user stops the following.
+    followBottom.current = nearEnd || (followBottom.current && list.scrollTop >= endScrollTop.current - 1);
   };
 
   const setRailOpen = (open: boolean) => {

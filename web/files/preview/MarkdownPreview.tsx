@@ -1,15 +1,15 @@
 // The rendered view of a note (and of chat messages): safe GitHub-flavoured Markdown with heading
 // anchors, highlighted code, inline icons, the note's own images and the PDF export button.
-import { useCallback, useMemo, useRef, useState } from 'react';
-import Markdown, { type Components } from 'react-markdown';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, useSyncExternalStore } from 'react';
+import type { Components } from 'react-markdown';
 import { FileDown } from 'lucide-react';
 import { hasIconScheme } from '../iconScheme';
 import { MarkdownLink } from '../MarkdownLink';
 import { exportNoteAsPdf, type PdfExportResult } from '../pdf/exportNoteAsPdf';
 import { IconImage } from './IconImage';
 import { VaultImage } from './VaultImage';
-import { previewRehypePlugins, previewRemarkPlugins } from './previewMarkdownConfig';
-import { previewUrlTransform } from './previewUrl';
+import { BlockElements, planBlocks, taskBudget, unlimitedBudget, type BlockPlan } from './markdownBlocks';
+import { afterThisTask } from './nextTask';
 import { stripFrontMatter } from './stripFrontMatter';
 import './preview.css';
 
@@ -33,6 +33,27 @@ function TooLargeNotice({ length }: { length: number }) {
       {RICH_PREVIEW_CHAR_LIMIT.toLocaleString()}). Use <strong>Source</strong> view to read and edit it.
     </p>
   );
+}
+
+const noSubscription = () => () => undefined;
+
+/**
+ * The body drawn block by block: what the task's parsing budget leaves for later is drawn in
+ * following tasks, so a long note or a chat of many messages never holds the page for long, and a
+ * growing reply re-parses only its last block. The final DOM is what one pass over the body gives.
+ */
+function RenderedMarkdown({ body, components }: { body: string; components: Components }) {
+  // A server render (used for static markup) has no later tasks, so it draws everything at once.
+  const onServer = useSyncExternalStore(noSubscription, () => false, () => true);
+  const [, wake] = useReducer((n: number) => n + 1, 0);
+  const elements = useRef<BlockElements | null>(null);
+  elements.current ??= new BlockElements();
+  const earlier = useRef<BlockPlan | undefined>(undefined);
+  const plan = planBlocks(body, onServer ? unlimitedBudget : taskBudget, earlier.current);
+  earlier.current = plan;
+  const children = elements.current.render(plan.blocks, components);
+  useEffect(() => (plan.complete ? undefined : afterThisTask(wake)));
+  return <>{children}</>;
 }
 
 export function MarkdownPreview({
@@ -93,15 +114,7 @@ export function MarkdownPreview({
         </div>
       ) : null}
       <div ref={containerRef} className="markdown-preview qv-preview-body">
-        <Markdown
-          remarkPlugins={previewRemarkPlugins}
-          rehypePlugins={previewRehypePlugins}
-          urlTransform={previewUrlTransform}
-          components={components}
-          skipHtml
-        >
-          {body}
-        </Markdown>
+        <RenderedMarkdown body={body} components={components} />
       </div>
     </div>
   );

@@ -20,8 +20,9 @@ export const previewSanitizeSchema = {
 };
 
 export const previewRemarkPlugins: PluggableList = [remarkGfm];
-export const previewRehypePlugins: PluggableList = [
-  assignHeadingIds,
+/** What follows the heading ids: sanitising, then highlighting of the code the sanitiser kept. */
+export const previewSafetyPlugins: PluggableList = [
   [rehypeSanitize, previewSanitizeSchema],
   [rehypeHighlight, { detect: false }],
 ];
+export const previewRehypePlugins: PluggableList = [assignHeadingIds, ...previewSafetyPlugins];
