@@ -74,6 +74,11 @@ async function main() {
     await page.locator('.qv-ranked-row').first().waitFor({ timeout: LIMIT_MS });
     await search.fill('');
 
+    // Long tasks while the query is typed, to see what the slow keystrokes spend their time on.
+    await page.evaluate(() => {
+      window.__benchLongTasks = [];
+      new PerformanceObserver((list) => window.__benchLongTasks.push(...list.getEntries().map((e) => e.duration))).observe({ type: 'longtask' });
+    });
     const typed = [];
     for (let r = 0; r < ROUNDS; r++) {
       for (let i = 1; i <= TYPED.length; i++) {
@@ -86,9 +91,11 @@ async function main() {
             const t0 = performance.now();
             setter.call(input, value);
             input.dispatchEvent(new Event('input', { bubbles: true }));
+            // The view below the box trails it by a render; it is done once it shows this text and
+            // no search of it is running.
+            const shown = () => document.querySelector('.qv-search')?.getAttribute('data-shown-search') === value;
             await new Promise((resolve) => {
-              const check = () => (busy() ? setTimeout(check, 1) : requestAnimationFrame(() => resolve()));
-              // The searches start in effects after the input's render.
+              const check = () => (!shown() || busy() ? setTimeout(check, 1) : requestAnimationFrame(() => resolve()));
               setTimeout(check, 0);
             });
             return performance.now() - t0;
@@ -97,6 +104,9 @@ async function main() {
       }
       await search.fill('');
     }
+
+    const longTasks = await page.evaluate(() => window.__benchLongTasks);
+    if (process.env.QS_BENCH_DEBUG) console.log(typed.map((t, i) => `${TYPED.slice(0, (i % TYPED.length) + 1)}=${t.toFixed(0)}`).join(' | '));
 
     const bare = await page.evaluate(
       async ({ root, rounds, dims }) => {
@@ -150,6 +160,10 @@ async function main() {
     console.log('|---|---|---|---|---|---|');
     line('keystroke to ranked list painted', stat(typed), 'bare search_vault_by_embedding (limit 48)', stat(bare.meaning));
     line('keystroke to ranked list painted', stat(typed), 'bare search_vault_by_keyword_frequency (limit 24)', stat(bare.keyword));
+    const lt = longTasks.length ? stat(longTasks) : { p50: 0, p95: 0 };
+    console.log(
+      `long tasks (over 50 ms) while typing: ${longTasks.length} over ${typed.length} keystrokes, p50 ${f(lt.p50)} ms, p95 ${f(lt.p95)} ms, longest ${f(Math.max(0, ...longTasks))} ms`,
+    );
     line('one-letter filter, keystroke to tree painted', stat(letter), 'bare search_vault_by_keyword_frequency (limit 24)', stat(bare.keyword));
   } finally {
     await browser.close();

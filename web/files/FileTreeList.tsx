@@ -34,9 +34,10 @@ interface TreeRowItemProps {
   dragging: boolean;
   dropRing: boolean;
   handlers: TreeRowHandlers;
+  onFocusChange(key: string | null): void;
 }
 
-const TreeRowItem = memo(function TreeRowItem({ entry, indent, open, selected, dragging, dropRing, handlers }: TreeRowItemProps) {
+const TreeRowItem = memo(function TreeRowItem({ entry, indent, open, selected, dragging, dropRing, handlers, onFocusChange }: TreeRowItemProps) {
   const path = normalizePath(entry.relativePath);
   const isFolder = entry.entryType === 'directory';
   const classes = ['qv-tree-row'];
@@ -55,6 +56,8 @@ const TreeRowItem = memo(function TreeRowItem({ entry, indent, open, selected, d
         onPointerDown={(e) => e.button === 0 && handlers.onPointerDown(entry, e)}
         onClick={() => handlers.onClick(entry)}
         onContextMenu={(e) => handlers.onContextMenu(entry, e)}
+        onFocus={() => onFocusChange(treeRowKey(entry))}
+        onBlur={() => onFocusChange(null)}
       >
         {isFolder ? (
           open ? (
@@ -142,7 +145,23 @@ export const FileTreeList = memo(function FileTreeList({ rows, scroller, selecte
     };
   }, [windowed, scroller, measure]);
 
+  // A focused row stays drawn when it scrolls out of the slice, so the keyboard keeps its place; it
+  // sits next to the slice in the padding's place, out of view either way.
+  const [focusedKey, setFocusedKey] = useState<string | null>(null);
   const { start, end } = windowed ? treeWindow(rows.length, view.rowPx, view.top, view.height, MARGIN_ROWS) : { start: 0, end: rows.length };
+  let drawn = rows.slice(start, end);
+  let before = start;
+  let after = rows.length - end;
+  if (windowed && focusedKey !== null) {
+    const at = rows.findIndex((r) => treeRowKey(r.entry) === focusedKey);
+    if (at >= 0 && at < start) {
+      drawn = [rows[at], ...drawn];
+      before -= 1;
+    } else if (at >= end) {
+      drawn = [...drawn, rows[at]];
+      after -= 1;
+    }
+  }
   const dragging = draggingPath !== null && dropTarget !== null;
   return (
     <ul
@@ -150,9 +169,9 @@ export const FileTreeList = memo(function FileTreeList({ rows, scroller, selecte
       className="qv-tree"
       role="tree"
       aria-label="Files and folders"
-      style={windowed ? { paddingTop: start * view.rowPx, paddingBottom: (rows.length - end) * view.rowPx } : undefined}
+      style={windowed ? { paddingTop: before * view.rowPx, paddingBottom: after * view.rowPx } : undefined}
     >
-      {rows.slice(start, end).map(({ entry, indent, expanded }) => {
+      {drawn.map(({ entry, indent, expanded }) => {
         const path = normalizePath(entry.relativePath);
         const dropValue = entry.entryType === 'directory' ? path : parentFolder(path);
         const key = treeRowKey(entry);
@@ -166,6 +185,7 @@ export const FileTreeList = memo(function FileTreeList({ rows, scroller, selecte
             dragging={draggingPath === path}
             dropRing={dragging && dropTarget === dropValue}
             handlers={handlers}
+            onFocusChange={setFocusedKey}
           />
         );
       })}

@@ -171,6 +171,33 @@ describe('FilesSidebar', () => {
       expect(onSelectEntry).toHaveBeenCalledWith(many[100], false);
     });
 
+    it("keeps a focused row drawn in the padding's place while it is scrolled out of the slice, above or below", async () => {
+      m = await renderInDocument(<FilesSidebar {...props({ entries: many })} />);
+      const aside = m.container.querySelector('aside')!;
+      const scrollTo = async (top: number) => {
+        aside.scrollTop = top;
+        await act(async () => void aside.dispatchEvent(new Event('scroll')));
+      };
+      const focusRow = async (name: string) => act(async () => rows().find((r) => r.textContent === name)!.focus());
+
+      await focusRow('n005.md');
+      await scrollTo(2000);
+      expect(names()).toEqual(['n005.md', ...many.slice(65, 140).map((e) => e.name)]);
+      expect(document.activeElement?.textContent).toBe('n005.md');
+      expect(list().style.paddingTop).toBe(`${64 * ROW_PX}px`);
+      expect(list().style.paddingBottom).toBe(`${(400 - 140) * ROW_PX}px`);
+
+      await focusRow('n139.md');
+      await scrollTo(0);
+      expect(names()).toEqual([...many.slice(0, 40).map((e) => e.name), 'n139.md']);
+      expect(document.activeElement?.textContent).toBe('n139.md');
+      expect(list().style.paddingTop).toBe('0px');
+      expect(list().style.paddingBottom).toBe(`${(400 - 41) * ROW_PX}px`);
+
+      await act(async () => (document.activeElement as HTMLElement).blur());
+      expect(names()).toEqual(many.slice(0, 40).map((e) => e.name));
+    });
+
     it('draws a tree of 150 rows whole', async () => {
       m = await renderInDocument(<FilesSidebar {...props({ entries: many.slice(0, 150) })} />);
       expect(rows()).toHaveLength(150);

@@ -81,6 +81,8 @@ export function FilesSidebar(props: FilesSidebarProps) {
     embedText: props.embedText,
   });
   const { rankedMatches, filteredEntries, filterActive, mode } = pipeline;
+  // Everything below the box describes the text the pipeline's view was drawn for.
+  const shownText = pipeline.searchText;
 
   // While a filter is active every match is shown with its folders opened.
   const expandedRef = useRef(expanded);
@@ -150,7 +152,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
   let hint: string | null = null;
   if (filterActive) {
     if (mode === 'meaning') hint = 'Semantic mode (~): meaning-based matches in Top relevant matches. Long questions work best here.';
-    else if (isNameSearchQuery(searchText))
+    else if (isNameSearchQuery(shownText))
       hint = 'Hybrid: file names, then notes where your words appear often in the text, then meaning-based matches.';
     else hint = 'Meaning-based search: longer phrases skip file-name matching; check Top relevant matches.';
   }
@@ -207,8 +209,8 @@ export function FilesSidebar(props: FilesSidebarProps) {
       </p>
     );
   else if (pipeline.noMatches) {
-    const shown = searchText.trim() === '' ? '…' : searchText.trim();
-    const meaningHint = mode === 'meaning' || !isNameSearchQuery(searchText);
+    const shown = shownText.trim() === '' ? '…' : shownText.trim();
+    const meaningHint = mode === 'meaning' || !isNameSearchQuery(shownText);
     treeBody = (
       <div className="qv-tree-message">
         <p>
@@ -262,7 +264,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
         </span>
       </div>
 
-      <div className="qv-search">
+      <div className="qv-search" data-shown-search={shownText}>
         <input
           type="search"
           className="qv-input qv-search-input"

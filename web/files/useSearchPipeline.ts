@@ -1,7 +1,7 @@
 // The Files search box's pipeline: on every change of the search text it runs the meaning search
 // ("~" queries), the keyword search and the meaning expansion of word queries, and gives the sidebar
 // the filtered tree, the ranked list and the searching, error and no-matches states.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { invoke } from '../shell/ipc';
 import { errorMessageText } from './noteIntake';
 import {
@@ -44,6 +44,8 @@ export interface SearchPipelineInputs {
 }
 
 export interface SearchPipelineView {
+  /** The search text this view was made for; it trails the box while a newer keystroke is drawn. */
+  searchText: string;
   mode: SearchMode;
   filterActive: boolean;
   filteredEntries: VaultEntry[];
@@ -167,12 +169,46 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     };
   }, [vaultRoot, mode, query, strictness, bias, maxExpansion, entries, searchText, keywordHits, embedder, reportExpansionErrors]);
 
-  const index = useMemo(() => entryIndex(entries), [entries]);
+  // The searches above start in the keystroke's own task; the name scan, the ranking and the tree
+  // they feed are drawn from one deferred snapshot, so the box paints first, a newer keystroke
+  // interrupts a stale drawing, and every part of the view agrees on the same text and answers.
+  const snapshot = useMemo(
+    () => ({
+      entries,
+      searchText,
+      parsed,
+      meaningHits,
+      meaningRunning,
+      keywordHits,
+      expansionHits,
+      expansionRunning,
+      searchError,
+      listingLoading: inputs.listingLoading,
+      listingError: inputs.listingError,
+    }),
+    [
+      entries,
+      searchText,
+      parsed,
+      meaningHits,
+      meaningRunning,
+      keywordHits,
+      expansionHits,
+      expansionRunning,
+      searchError,
+      inputs.listingLoading,
+      inputs.listingError,
+    ],
+  );
+  const shown = useDeferredValue(snapshot);
+  const index = useMemo(() => entryIndex(shown.entries), [shown.entries]);
   // Most answers of a keystroke leave the tree's entries as they were (a flag changed, or hits
   // that were already shown); handing on the same array spares the sidebar regrouping the tree.
   const lastFiltered = useRef<VaultEntry[]>([]);
 
   return useMemo(() => {
+    const { entries, searchText, parsed, meaningHits, meaningRunning, keywordHits, expansionHits, expansionRunning } = shown;
+    const mode = parsed.mode;
     const searching = mode === 'meaning' ? meaningRunning : parsed.words.length > 0 && expansionRunning;
     let filteredEntries = filteredListing({
       entries,
@@ -190,35 +226,22 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     if (mode === 'meaning') rankedMatches = meaningModeMatches(meaningHits, index);
     else if (parsed.words.length > 0) rankedMatches = rankSearchResults(entries, searchText, keywordHits, expansionHits, index);
     const noMatches =
-      !inputs.listingLoading &&
-      !inputs.listingError &&
+      !shown.listingLoading &&
+      !shown.listingError &&
       entries.length > 0 &&
       parsed.filterActive &&
       !searching &&
       !filteredEntries.some((e) => e.entryType === 'markdown') &&
       rankedMatches.length === 0;
     return {
+      searchText,
       mode,
       filterActive: parsed.filterActive,
       filteredEntries,
       rankedMatches,
       searching,
-      searchError,
+      searchError: shown.searchError,
       noMatches,
     };
-  }, [
-    mode,
-    parsed,
-    entries,
-    index,
-    searchText,
-    meaningHits,
-    meaningRunning,
-    keywordHits,
-    expansionHits,
-    expansionRunning,
-    searchError,
-    inputs.listingLoading,
-    inputs.listingError,
-  ]);
+  }, [shown, index]);
 }
