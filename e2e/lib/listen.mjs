@@ -1,5 +1,6 @@
 // Stand-ins listen on fixed loopback ports that the test build compiles in.
-const LISTEN_LIMIT_MS = 20_000;
+// A client socket that held the port lingers in TIME_WAIT for a minute after it closed.
+const LISTEN_LIMIT_MS = 75_000;
 
 function listenOnce(server, port) {
   return new Promise((resolve, reject) => {

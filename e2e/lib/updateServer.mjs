@@ -6,6 +6,7 @@ import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import https from 'node:https';
 import path from 'node:path';
 import { promisify } from 'node:util';
+import { listenWhenFree } from './listen.mjs';
 import { buildDir, e2eDir } from './paths.mjs';
 
 const run = promisify(execFile);
@@ -85,10 +86,7 @@ export async function startUpdateServer(tls) {
     for (let at = 0; at < body.length; at += piece) res.write(body.subarray(at, at + piece));
     res.end();
   });
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(UPDATE_PORT, '127.0.0.1', resolve);
-  });
+  await listenWhenFree(server, UPDATE_PORT);
   return {
     requests,
     serve(urlPath, body) {

@@ -7,6 +7,7 @@ import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
+import { listenWhenFree } from '../lib/listen.mjs';
 
 const run = promisify(execFile);
 
@@ -48,10 +49,7 @@ export async function startPackArchiveServer(tls) {
     res.writeHead(200, { 'Content-Type': 'application/zip', 'Content-Length': body.length });
     res.end(body);
   });
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(PACK_ARCHIVE_PORT, '127.0.0.1', resolve);
-  });
+  await listenWhenFree(server, PACK_ARCHIVE_PORT);
   return {
     requests,
     url: (urlPath) => `${PACK_ARCHIVE_ORIGIN}${urlPath}`,
