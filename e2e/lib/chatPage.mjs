@@ -226,3 +226,13 @@ export async function seedSession(home, { title = null, messages = [], settings 
 export async function freshHome() {
   return mkdtemp(path.join(os.tmpdir(), 'qs-e2e-chat-home-'));
 }
+
+/** Runs `fn` with a fresh home, removed afterwards however `fn` ends. */
+export async function withFreshHome(fn) {
+  const home = await freshHome();
+  try {
+    return await fn(home);
+  } finally {
+    await rm(home, { recursive: true, force: true });
+  }
+}

@@ -3,22 +3,17 @@
 // each), the copied prompt kept as a note through the classified-save dialog, and "Add to chat"
 // signed out and signed in.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { composer, eventually, useChatStandIns, withChat } from '../lib/chatPage.mjs';
 import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
 import { indexRows } from '../lib/vaultFiles.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
 useChatStandIns();
-let scratch;
+const scratch = useScratch('qs-e2e-finish-');
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-finish-'));
-});
-
-after(() => rm(scratch, { recursive: true, force: true }));
 
 const FINANCE_NOTES = {
   'Budget plan.md': '---\ncategory: Finance\ntags: []\n---\n\nSpring quarter: the plan in short.\n',
@@ -58,7 +53,7 @@ const templateRows = (vault) =>
 
 describe('finish prompt', () => {
   test('role list, a template applied after its confirmation, saved as a template and updated, and the copy kept as a note', async () => {
-    const vault = await makeFolder(scratch, FINANCE_NOTES);
+    const vault = await makeFolder(scratch.dir, FINANCE_NOTES);
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
       await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
       await treeRow(page, 'Garden.md').waitFor({ timeout: UI_LIMIT_MS });
@@ -157,7 +152,7 @@ describe('finish prompt', () => {
   // Signed out the root only says how to sign in; signed in it opens a new chat holding the prompt.
   for (const signIn of [false, true]) {
     test(`"Add to chat" ${signIn ? 'signed in' : 'signed out'}`, async () => {
-      const vault = await makeFolder(scratch, FINANCE_NOTES);
+      const vault = await makeFolder(scratch.dir, FINANCE_NOTES);
       await withChat({ vault, signIn }, async ({ page }) => {
         const files = page.getByRole('button', { name: 'Files workspace — browse and edit vault notes' });
         await files.click();

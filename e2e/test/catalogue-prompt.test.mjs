@@ -1,25 +1,20 @@
 // "Create prompt" from a keyword search over a real vault: the chosen notes get their category
 // written to disk, the finish dialog compiles them, and the copied prompt is read back from the page.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
-let scratch;
+const scratch = useScratch('qs-e2e-prompt-');
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-prompt-'));
-});
-
-after(() => rm(scratch, { recursive: true, force: true }));
 
 describe('create prompt', () => {
   test('ticked matches get a category on disk, and the compiled prompt reaches the clipboard', async () => {
     // The text must not start with the title: a first paragraph that does is dropped as a repeat.
     const plain = 'Spring quarter: the budget plan in short.\n';
-    const vault = await makeFolder(scratch, {
+    const vault = await makeFolder(scratch.dir, {
       'Budget plan.md': plain,
       'Budget review.md': '---\ncategory: Finance\ntags:\n  - tax\n---\n\nBudget review with the auditors.\n',
       'Garden.md': 'flowers only\n',

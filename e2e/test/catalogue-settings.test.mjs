@@ -3,20 +3,15 @@
 // save dialog and imported back (append) until the replace command refuses the duplicate; a file
 // imported in place of the list; and the save-automation panel on both sides of the unlock count.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import os from 'node:os';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { makeFolder, treeRow, UI_LIMIT_MS, until, withWorkspace } from '../lib/filesWorkspace.mjs';
 import { indexRows } from '../lib/vaultFiles.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
-let scratch;
+const scratch = useScratch('qs-e2e-catalogue-');
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-catalogue-'));
-});
-
-after(() => rm(scratch, { recursive: true, force: true }));
 
 async function templatesInIndex(vault) {
   const rows = await indexRows(vault, 'SELECT label, output_stable_key FROM prompt_templates ORDER BY sort_order');
@@ -44,8 +39,8 @@ async function openChatSettings(page, { advanced = false } = {}) {
 
 describe('prompt templates in Settings', () => {
   test('save, export byte-exact, import appended and the duplicate refused', async () => {
-    const vault = await makeFolder(scratch, { 'Note.md': 'x\n' });
-    const exportPath = path.join(scratch, 'out', 'templates.json');
+    const vault = await makeFolder(scratch.dir, { 'Note.md': 'x\n' });
+    const exportPath = path.join(scratch.dir, 'out', 'templates.json');
     await mkdir(path.dirname(exportPath), { recursive: true });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host }) => {
       await treeRow(page, 'Note.md').waitFor({ timeout: UI_LIMIT_MS });
@@ -92,7 +87,7 @@ const askedMessages = async (state) => (await state()).dialogsAsked.filter((d) =
 
 describe('categories in Settings', () => {
   test('add, save, edit tags, move and remove, with the stored rows after each', async () => {
-    const vault = await makeFolder(scratch, { 'Note.md': 'x\n' });
+    const vault = await makeFolder(scratch.dir, { 'Note.md': 'x\n' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
       await treeRow(page, 'Note.md').waitFor({ timeout: UI_LIMIT_MS });
       const seeded = await categoriesInIndex(vault);
@@ -155,8 +150,8 @@ describe('categories in Settings', () => {
 
 describe('template import with replace', () => {
   test('the imported rows take the list\'s place and are written on Save; moves and removals after it', async () => {
-    const vault = await makeFolder(scratch, { 'Note.md': 'x\n' });
-    const file = path.join(scratch, `import-${Date.now()}.json`);
+    const vault = await makeFolder(scratch.dir, { 'Note.md': 'x\n' });
+    const file = path.join(scratch.dir, `import-${Date.now()}.json`);
     const entry = (fields) => ({ stableKey: '', label: '', roleCategoryLabel: '', templateRolePrompt: '', templateTagsCsv: '', leadQuestion: '', outputStableKey: '', ...fields });
     await writeFile(
       file,
@@ -227,7 +222,7 @@ describe('vault save automation in Settings', () => {
   ];
   for (const c of cases) {
     test(`at ${c.count} reviewed saves`, async () => {
-      const vault = await makeFolder(scratch, { 'Note.md': 'x\n' });
+      const vault = await makeFolder(scratch.dir, { 'Note.md': 'x\n' });
       await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
         await treeRow(page, 'Note.md').waitFor({ timeout: UI_LIMIT_MS });
         await indexRows(vault, `UPDATE vault_automation_prefs SET manual_classified_save_count = ${c.count} WHERE id = 1`);

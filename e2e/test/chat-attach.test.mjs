@@ -3,26 +3,22 @@
 // with the next message.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
-import os from 'node:os';
+import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { activeSessionId, CHAT, eventually, replyOf, screenshot, send, threadOf, UI_LIMIT_MS, useChatStandIns, withChat } from '../lib/chatPage.mjs';
 import { expectedEmbedding, makeTestModel } from '../lib/testModel.mjs';
 import { startModelHost } from '../stand-ins/modelHost.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
 const stands = useChatStandIns();
 const sqlite = (db, sql) => promisify(execFile)('/usr/bin/sqlite3', [db, sql]).then((r) => r.stdout.trim());
 
-let scratch;
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-attach-'));
-});
-after(() => rm(scratch, { recursive: true, force: true }));
+const scratch = useScratch('qs-e2e-attach-');
 
 async function makeVault(name, notes) {
-  const root = path.join(scratch, name);
+  const root = path.join(scratch.dir, name);
   for (const [rel, text] of Object.entries(notes)) {
     await mkdir(path.dirname(path.join(root, rel)), { recursive: true });
     await writeFile(path.join(root, rel), text);
@@ -93,11 +89,11 @@ describe('attach dialog', () => {
   test('"~" finds a note by meaning with the test model', async () => {
     const notes = { 'Car notes.md': 'car vehicle', 'Dog notes.md': 'dog puppy', 'Garden.md': 'garden flowers' };
     const vault = await makeVault('by-meaning', notes);
-    await makeTestModel(path.join(scratch, 'models'));
+    await makeTestModel(path.join(scratch.dir, 'models'));
     let modelHost;
     try {
       await withChat({ vault, storage: badges }, async ({ page, host }) => {
-        modelHost = await startModelHost({ root: path.join(scratch, 'models'), origins: [host.origin] });
+        modelHost = await startModelHost({ root: path.join(scratch.dir, 'models'), origins: [host.origin] });
         const db = path.join(vault, '.corvan', 'index.sqlite');
         await eventually(async () => assert.equal(await sqlite(db, 'SELECT count(*) FROM documents'), '3'), 'notes indexed', 30_000);
         for (const [name, text] of Object.entries(notes)) {

@@ -2,18 +2,16 @@
 // thread as it was; a summary replaces the tail in the store; the banner and the dialog follow
 // the thread's size.
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
 import { describe, test } from 'node:test';
 import { ipcScript } from '../lib/ipcBundle.mjs';
-import { eventually, freshHome, invokeIn, screenshot, seedSession, storedRows, threadOf, useChatStandIns, withChat } from '../lib/chatPage.mjs';
+import { eventually, withFreshHome, invokeIn, screenshot, seedSession, storedRows, threadOf, useChatStandIns, withChat } from '../lib/chatPage.mjs';
 
 const stands = useChatStandIns();
 const SUMMARY = '/v1/summary';
 
 describe('compression and long threads', () => {
   test('Cancel during a held summary changes nothing; a summary replaces the tail', async () => {
-    const home = await freshHome();
-    try {
+    await withFreshHome(async (home) => {
       const tail = 'r'.repeat(12_000);
       const id = await seedSession(home, {
         messages: [
@@ -55,14 +53,11 @@ describe('compression and long threads', () => {
         assert.match(request.tone, /Tone: Practical, encouraging, action-oriented/);
         await eventually(async () => assert.equal((await threadOf(page)).length, 2), 'compressed thread shown');
       });
-    } finally {
-      await rm(home, { recursive: true, force: true });
-    }
+    });
   });
 
   test('the banner shows at 160,000 characters and the dialog at 210,000', async () => {
-    const home = await freshHome();
-    try {
+    await withFreshHome(async (home) => {
       const big = await seedSession(home, { messages: [{ role: 'user', content: 'U' }] });
       const huge = await seedSession(home, { messages: [{ role: 'user', content: 'U' }] });
       await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: big, lastActiveProviderId: 'gateway', tabSessionIds: [big, huge] } });
@@ -95,8 +90,6 @@ describe('compression and long threads', () => {
         await page.locator(`.qv-chat-rail-entry[data-session-id="${huge}"] .qv-chat-rail-open`).click();
         await dialog.waitFor({ timeout: 20_000 });
       });
-    } finally {
-      await rm(home, { recursive: true, force: true });
-    }
+    });
   });
 });

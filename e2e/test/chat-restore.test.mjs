@@ -1,7 +1,6 @@
 // Chats restored from the real chat database after a restart, and the first send of a new chat
 // with a reply split inside lines and UTF-8 characters.
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
 import { describe, test } from 'node:test';
 import {
   activeSessionId,
@@ -10,7 +9,7 @@ import {
   composer,
   done,
   eventually,
-  freshHome,
+  withFreshHome,
   invokeIn,
   newAccount,
   railEntries,
@@ -30,8 +29,7 @@ const stands = useChatStandIns();
 
 describe('restore and the first send', () => {
   test('tabs X, closed Y and Z come back as X and Z with X shown; a restart brings back what was sent', async () => {
-    const home = await freshHome();
-    try {
+    await withFreshHome(async (home) => {
       const x = await seedSession(home, { messages: [{ role: 'user', content: 'about X' }, { role: 'assistant', content: 'X reply' }], draft: 'X draft' });
       const y = await seedSession(home, { messages: [{ role: 'user', content: 'about Y' }] });
       const z = await seedSession(home, { messages: [{ role: 'user', content: 'about Z' }] });
@@ -62,9 +60,7 @@ describe('restore and the first send', () => {
         await eventually(async () => assert.equal((await threadOf(page)).length, 4), 'four messages after the restart');
         assert.deepEqual(await railEntries(page).evaluateAll((n) => n.map((e) => e.dataset.sessionId)), [x, z]);
       });
-    } finally {
-      await rm(home, { recursive: true, force: true });
-    }
+    });
   });
 
   test('the first send creates a chat; a reply split inside lines and characters streams in; the rows and the request are right', async () => {
@@ -98,8 +94,7 @@ describe('restore and the first send', () => {
   });
 
   test('a long formatted reply is drawn whole, its references resolved, and the list ends at its last line', async () => {
-    const home = await freshHome();
-    try {
+    await withFreshHome(async (home) => {
       let reply = 'See [the manual][manual] first.\n\n';
       for (let n = 0; reply.length < 30_000; n++) {
         reply += `## Step ${n}\n\nDo **this** with \`tool ${n}\`.\n\n\`\`\`js\nconst a = ${n};\n\nconst b = a;\n\`\`\`\n\n| k | v |\n|---|---|\n| ${n} | x |\n\n`;
@@ -138,8 +133,6 @@ describe('restore and the first send', () => {
           'the list ends at the last line',
         );
       });
-    } finally {
-      await rm(home, { recursive: true, force: true });
-    }
+    });
   });
 });

@@ -1,13 +1,12 @@
 // A chat that cannot be opened keeps the previous chat active, and a crash while a reply is held
 // keeps the typed message.
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
 import { describe, test } from 'node:test';
 import {
   activeSessionId,
   CHAT,
   eventually,
-  freshHome,
+  withFreshHome,
   invokeIn,
   newAccount,
   openChat,
@@ -27,8 +26,7 @@ const stands = useChatStandIns();
 
 describe('switching and crashes', () => {
   test('a chat that cannot be opened leaves the previous chat active, so the next send stays in it', async () => {
-    const home = await freshHome();
-    try {
+    await withFreshHome(async (home) => {
       const x = await seedSession(home, { messages: [{ role: 'user', content: 'in X' }, { role: 'assistant', content: 'ok X' }] });
       const z = await seedSession(home, { messages: [{ role: 'user', content: 'in Z' }] });
       await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: x, lastActiveProviderId: 'gateway', tabSessionIds: [x, z] } });
@@ -48,14 +46,11 @@ describe('switching and crashes', () => {
         await eventually(async () => assert.deepEqual((await storedRows(chat, x)).map((r) => r[1]), ['in X', 'ok X', 'next', 'still X']), 'X stored');
         assert.deepEqual((await storedRows(chat, z)).map((r) => r[1]), ['in Z']);
       });
-    } finally {
-      await rm(home, { recursive: true, force: true });
-    }
+    });
   });
 
   test('the typed message is in the chat database when the program dies while the reply is held', async () => {
-    const home = await freshHome();
-    try {
+    await withFreshHome(async (home) => {
       const account = newAccount();
       const chat = await openChat({ home, account });
       let id;
@@ -72,8 +67,6 @@ describe('switching and crashes', () => {
       await withChat({ home, account }, async ({ page }) => {
         await eventually(async () => assert.deepEqual(await threadOf(page), [{ role: 'user', text: 'keep me' }]), 'restored after the crash');
       });
-    } finally {
-      await rm(home, { recursive: true, force: true });
-    }
+    });
   });
 });

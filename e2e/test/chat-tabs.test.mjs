@@ -1,12 +1,11 @@
 // Closing chats, and drafts kept across a switch.
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
 import { describe, test } from 'node:test';
 import {
   activeSessionId,
   composer,
   eventually,
-  freshHome,
+  withFreshHome,
   invokeIn,
   railEntries,
   screenshot,
@@ -51,8 +50,7 @@ describe('closing, drafts and switching', () => {
   });
 
   test('a draft typed and left by a switch within 450 ms is stored; text typed with no chat is not carried into a new one', async () => {
-    const home = await freshHome();
-    try {
+    await withFreshHome(async (home) => {
       const a = await seedSession(home, { messages: [{ role: 'user', content: 'A' }] });
       const b = await seedSession(home, { messages: [{ role: 'user', content: 'B' }] });
       await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: a, lastActiveProviderId: 'gateway', tabSessionIds: [a, b] } });
@@ -66,8 +64,6 @@ describe('closing, drafts and switching', () => {
         await page.locator(`.qv-chat-rail-entry[data-session-id="${a}"] .qv-chat-rail-open`).click();
         await eventually(async () => assert.equal(await composer(page).inputValue(), 'typed in A'), 'draft back in A');
       });
-    } finally {
-      await rm(home, { recursive: true, force: true });
-    }
+    });
   });
 });

@@ -1,23 +1,18 @@
 // The Files workspace's first run and note editing through the loopback host, on vaults the test
 // writes: saving byte for byte, the discard question, the source view for long notes, the search switch.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { e2eDir } from '../lib/paths.mjs';
 import { UI_LIMIT_MS, makeFolder, withWorkspace, until, treeRow, editor, openNote } from '../lib/filesWorkspace.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
 const OUTPUT = path.join(e2eDir, 'output', 'files');
 
-let scratch;
+const scratch = useScratch('qs-e2e-files-');
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-files-'));
-  await mkdir(OUTPUT, { recursive: true });
-});
-
-after(() => rm(scratch, { recursive: true, force: true }));
+before(() => mkdir(OUTPUT, { recursive: true }));
 
 /** Notes open in the preview; editing happens in the source view. */
 async function openForEditing(page, name) {
@@ -47,7 +42,7 @@ describe('first run and editing', () => {
   });
 
   test('a back-end note edited at its end and saved twice keeps one blank line after its front matter', async () => {
-    const vault = await makeFolder(scratch, { 'Plan.md': '---\ntitle: Plan\n---\n\nFirst line.\n' });
+    const vault = await makeFolder(scratch.dir, { 'Plan.md': '---\ntitle: Plan\n---\n\nFirst line.\n' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
       await openForEditing(page, 'Plan.md');
       await editor(page).press('Control+End');
@@ -62,7 +57,7 @@ describe('first run and editing', () => {
   });
 
   test('the discard question is answered through the host dialog script, both ways', async () => {
-    const vault = await makeFolder(scratch, { 'One.md': 'first', 'Two.md': 'second' });
+    const vault = await makeFolder(scratch.dir, { 'One.md': 'first', 'Two.md': 'second' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
       await openForEditing(page, 'One.md');
       await editor(page).fill('first, edited');
@@ -81,7 +76,7 @@ describe('first run and editing', () => {
   });
 
   test('a body over the preview limit opens in source, one at the limit in preview', async () => {
-    const vault = await makeFolder(scratch, { 'AtLimit.md': 'x'.repeat(50_000), 'Over.md': 'x'.repeat(50_001) });
+    const vault = await makeFolder(scratch.dir, { 'AtLimit.md': 'x'.repeat(50_000), 'Over.md': 'x'.repeat(50_001) });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
       await openNote(page, 'AtLimit.md');
       await page.locator('[data-viewer-mode="preview"]').waitFor({ timeout: UI_LIMIT_MS });
@@ -91,7 +86,7 @@ describe('first run and editing', () => {
   });
 
   test('the search switch writes the flag into the note', async () => {
-    const vault = await makeFolder(scratch, { 'Flag.md': '---\ntitle: Flag\n---\n\nText\n' });
+    const vault = await makeFolder(scratch.dir, { 'Flag.md': '---\ntitle: Flag\n---\n\nText\n' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
       await openNote(page, 'Flag.md');
       await page.getByLabel('Include in vault search').click();

@@ -1,16 +1,16 @@
 // Screenshots of the Files workspace in both themes at two widths, kept as test output; at the
 // sidebar's default width the search box's hint is read whole, not cut by the field's edge.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import { e2eDir } from '../lib/paths.mjs';
 import { UI_LIMIT_MS, makeFolder, withWorkspace, treeRow, openNote } from '../lib/filesWorkspace.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
 const OUTPUT = path.join(e2eDir, 'output', 'files');
 
-let scratch;
+const scratch = useScratch('qs-e2e-files-');
 
 const attr = (node, name) => {
   const list = node.attributes ?? [];
@@ -56,18 +56,13 @@ async function searchHintFit(page) {
   }
 }
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-files-'));
-  await mkdir(OUTPUT, { recursive: true });
-});
-
-after(() => rm(scratch, { recursive: true, force: true }));
+before(() => mkdir(OUTPUT, { recursive: true }));
 
 describe('screenshots', () => {
   for (const colorScheme of ['light', 'dark']) {
     for (const width of [800, 1280]) {
       test(`the workspace, ${colorScheme}, ${width} pixels wide`, async () => {
-        const vault = await makeFolder(scratch, {
+        const vault = await makeFolder(scratch.dir, {
           'Projects/Launch plan.md': '---\ntitle: Launch plan\n---\n\n# Launch plan\n\n- Budget\n- Timeline\n',
           'Projects/Notes.md': 'Notes',
           'Ideas.md': '# Ideas\n',

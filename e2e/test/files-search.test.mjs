@@ -2,37 +2,32 @@
 // query embedded in the page's worker, and the match badges of the rows.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { e2eDir } from '../lib/paths.mjs';
 import { UI_LIMIT_MS, makeFolder, withWorkspace, treeRow } from '../lib/filesWorkspace.mjs';
 import { expectedEmbedding, makeTestModel } from '../lib/testModel.mjs';
 import { startModelHost } from '../stand-ins/modelHost.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
 const OUTPUT = path.join(e2eDir, 'output', 'files');
 
-let scratch;
+const scratch = useScratch('qs-e2e-files-');
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-files-'));
-  await mkdir(OUTPUT, { recursive: true });
-});
-
-after(() => rm(scratch, { recursive: true, force: true }));
+before(() => mkdir(OUTPUT, { recursive: true }));
 
 describe('ranked matches', () => {
   test('a meaning query ranks the note of the same topic with its badges; a name query shows the name match', async () => {
     const notes = { 'Car notes.md': 'car vehicle', 'Dog notes.md': 'dog puppy', 'Garden.md': 'garden flowers' };
-    const vault = await makeFolder(scratch, notes);
-    await makeTestModel(path.join(scratch, 'models'));
+    const vault = await makeFolder(scratch.dir, notes);
+    await makeTestModel(path.join(scratch.dir, 'models'));
     const storage = { 'quillstack.saveFolderRoot': vault, 'quillstack.searchMatchBadges': '1' };
     let modelHost;
     try {
       await withWorkspace({ storage }, async ({ page, host }) => {
-        modelHost = await startModelHost({ root: path.join(scratch, 'models'), origins: [host.origin] });
+        modelHost = await startModelHost({ root: path.join(scratch.dir, 'models'), origins: [host.origin] });
         await treeRow(page, 'Garden.md').waitFor({ timeout: UI_LIMIT_MS });
         const db = path.join(vault, '.corvan', 'index.sqlite');
         for (const [name, text] of Object.entries(notes)) {

@@ -1,27 +1,22 @@
 // The vault state through the loopback host: the saved folder restored under an earlier key or
 // forgotten when it is gone, and the bulk Markdown import with dialog answers given during the run.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { mkdir, readdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import { e2eDir } from '../lib/paths.mjs';
 import { UI_LIMIT_MS, makeFolder, withWorkspace, treeRow } from '../lib/filesWorkspace.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
 const OUTPUT = path.join(e2eDir, 'output', 'files');
 
-let scratch;
+const scratch = useScratch('qs-e2e-files-');
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-files-'));
-  await mkdir(OUTPUT, { recursive: true });
-});
-
-after(() => rm(scratch, { recursive: true, force: true }));
+before(() => mkdir(OUTPUT, { recursive: true }));
 
 describe('vault state', () => {
   test('a root saved under an earlier key is restored and moved over', async () => {
-    const vault = await makeFolder(scratch, { 'Alpha.md': '# Alpha\n' });
+    const vault = await makeFolder(scratch.dir, { 'Alpha.md': '# Alpha\n' });
     await withWorkspace({ storage: { 'quorVale.vaultRoot': vault } }, async ({ page }) => {
       await treeRow(page, 'Alpha.md').waitFor({ timeout: UI_LIMIT_MS });
       const stored = await page.evaluate(() => [localStorage.getItem('quillstack.saveFolderRoot'), localStorage.getItem('quorVale.vaultRoot')]);
@@ -30,7 +25,7 @@ describe('vault state', () => {
   });
 
   test('a deleted vault gives the first-run screen with the default path and no error line', async () => {
-    const gone = path.join(scratch, 'deleted-vault');
+    const gone = path.join(scratch.dir, 'deleted-vault');
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': gone } }, async ({ page, host }) => {
       await page.getByRole('button', { name: 'Get started' }).waitFor({ timeout: UI_LIMIT_MS });
       await page.getByText('More options').click();
@@ -49,8 +44,8 @@ describe('bulk import', () => {
   }
 
   test('dialog answers given during the run copy only the top-level .md files', async () => {
-    const vault = await makeFolder(scratch, { 'Existing.md': 'x' });
-    const source = await makeFolder(scratch, { 'a.md': 'A', 'b.MD': 'B', 'c.txt': 'C', 'e.pdf': '%PDF-1.4', 'sub/d.md': 'D' });
+    const vault = await makeFolder(scratch.dir, { 'Existing.md': 'x' });
+    const source = await makeFolder(scratch.dir, { 'a.md': 'A', 'b.MD': 'B', 'c.txt': 'C', 'e.pdf': '%PDF-1.4', 'sub/d.md': 'D' });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host, state }) => {
       await treeRow(page, 'Existing.md').waitFor({ timeout: UI_LIMIT_MS });
       await openFileSettings(page);
@@ -67,8 +62,8 @@ describe('bulk import', () => {
   });
 
   test("a failed import's text reaches the toast", async () => {
-    const vault = await makeFolder(scratch, { 'Existing.md': 'x' });
-    const source = await makeFolder(scratch, { 'big.md': 'x'.repeat(2 * 1024 * 1024 + 1) });
+    const vault = await makeFolder(scratch.dir, { 'Existing.md': 'x' });
+    const source = await makeFolder(scratch.dir, { 'big.md': 'x'.repeat(2 * 1024 * 1024 + 1) });
     await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page, host }) => {
       await treeRow(page, 'Existing.md').waitFor({ timeout: UI_LIMIT_MS });
       await openFileSettings(page);

@@ -2,27 +2,23 @@
 // "Boost your AI memory", and downloading Brand kit alone installs it and opens a prepared chat
 // whose composer holds the kit's first message, unsent, with the kit's notes attached.
 import assert from 'node:assert/strict';
-import { mkdtemp, readdir, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { mkdtemp, readdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { UI_LIMIT_MS, composer, useChatStandIns, withChat } from '../lib/chatPage.mjs';
 import { until } from '../lib/filesWorkspace.mjs';
 import { BUILT_IN_ORDER, contextPaths, installedRecord, packIds, packScreenshot, watchToasts } from '../lib/packsPage.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
 const stands = useChatStandIns();
-let scratch;
+const scratch = useScratch('qs-e2e-packs-first-');
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-packs-first-'));
-});
-after(() => rm(scratch, { recursive: true, force: true }));
 
 const BRAND = 'Quillstack-packs/brand-kit';
 
 describe('the first run offers the memory packs', () => {
   test('an empty folder, Brand kit ticked and downloaded, opens its guided chat', async () => {
-    const folder = await mkdtemp(path.join(scratch, 'empty-'));
+    const folder = await mkdtemp(path.join(scratch.dir, 'empty-'));
     await withChat({}, async ({ page, host }) => {
       await page.getByRole('button', { name: 'Files workspace — browse and edit vault notes' }).click();
       await page.getByText('More options').click();

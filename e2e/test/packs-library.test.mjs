@@ -1,8 +1,7 @@
 // The chat's "Memory packs" library over a vault the test writes: the eight kits, Install,
 // Re-install after its question, Start in chat, and a kit whose coach note is gone.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, readdir, rm, unlink, writeFile } from 'node:fs/promises';
-import os from 'node:os';
+import { readFile, readdir, unlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { UI_LIMIT_MS, composer, useChatStandIns, withChat } from '../lib/chatPage.mjs';
@@ -20,14 +19,11 @@ import {
   watchToasts,
 } from '../lib/packsPage.mjs';
 import { repoDir } from '../lib/paths.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
 useChatStandIns();
-let scratch;
+const scratch = useScratch('qs-e2e-packs-library-');
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-packs-library-'));
-});
-after(() => rm(scratch, { recursive: true, force: true }));
 
 const KITS = BUILT_IN_ORDER.slice(0, 8);
 const WRITING = 'Quillstack-packs/writing-kit';
@@ -41,7 +37,7 @@ async function openLibrary(page) {
 
 describe('the memory pack library', () => {
   test('installs, asks before a re-install, and starts a kit in chat', async () => {
-    const vault = await makeFolder(scratch, { 'Ideas.md': '# Ideas\n' });
+    const vault = await makeFolder(scratch.dir, { 'Ideas.md': '# Ideas\n' });
     await withChat({ vault }, async ({ page, host }) => {
       const toasts = await watchToasts(page);
       let dialog = await openLibrary(page);

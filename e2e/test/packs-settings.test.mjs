@@ -1,19 +1,15 @@
 // The "Memory packs" block of Chat Settings, with no vault and over a vault the test writes. No
 // gateway runs here, so the remote catalogue is unreachable and the built-in manifest is listed.
 import assert from 'node:assert/strict';
-import { mkdtemp, readdir, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { readdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { UI_LIMIT_MS, makeFolder, withWorkspace } from '../lib/filesWorkspace.mjs';
 import { BUILT_IN_ORDER, installedRecord, openPackSettings, packButton, packCard, packIds, packScreenshot, watchToasts } from '../lib/packsPage.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 
-let scratch;
+const scratch = useScratch('qs-e2e-packs-settings-');
 
-before(async () => {
-  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-packs-settings-'));
-});
-after(() => rm(scratch, { recursive: true, force: true }));
 
 describe('the memory packs settings', () => {
   test('without a vault it only asks for the library folder', async () => {
@@ -30,7 +26,7 @@ describe('the memory packs settings', () => {
   });
 
   test('with the catalogue unreachable it lists the built-in packs, installs them and keeps the record', async () => {
-    const vault = await makeFolder(scratch, { 'Ideas.md': '# Ideas\n' });
+    const vault = await makeFolder(scratch.dir, { 'Ideas.md': '# Ideas\n' });
     // A record an earlier version of the program kept under its older key, for another vault.
     const earlier = { byVault: { '/home/someone/OldVault': { personal: '1.0.0' } } };
     const storage = { 'quillstack.saveFolderRoot': vault, 'mirrowen.memoryPacksInstalled': JSON.stringify(earlier) };
