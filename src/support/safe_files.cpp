@@ -262,9 +262,16 @@ Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool re
             return out;
         }
     }
-    char buf[65536];
-    while (out.bytes.size() <= limit) {
-        ssize_t n = ::read(fd, buf, std::min<std::size_t>(sizeof buf, limit - out.bytes.size() + 1));
+    // Read straight into the text, sized once from the file's size where that is known (one byte
+    // over, to see the end without a second pass), so that a note costs one allocation and no
+    // copies however large it is.
+    std::size_t used = 0;
+    struct stat size_st {};
+    std::size_t expected = ::fstat(fd, &size_st) == 0 && S_ISREG(size_st.st_mode) ? static_cast<std::size_t>(size_st.st_size) : 0;
+    out.bytes.resize(std::min(limit, std::max<std::size_t>(expected, 4096)) + 1);
+    while (used <= limit) {
+        if (used == out.bytes.size()) out.bytes.resize(std::min(limit + 1, out.bytes.size() * 2));
+        ssize_t n = ::read(fd, out.bytes.data() + used, out.bytes.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             int error = errno;
@@ -272,10 +279,11 @@ Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool re
             return fail(io_error_text(error));
         }
         if (n == 0) break;
-        out.bytes.append(buf, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    out.over_limit = out.bytes.size() > limit;
+    out.bytes.resize(used);
+    out.over_limit = used > limit;
     return out;
 }
 

@@ -77,6 +77,31 @@ Result<fs::path> join_vault_path(const fs::path& canonical_root, std::string_vie
     return joined;
 }
 
+Result<VaultRoot> VaultRoot::resolve(const std::string& vault_root) {
+    QS_TRY(canonical, resolve_vault_root(vault_root));
+    VaultRoot root{vault_root, canonical, canonical / kVaultIndexFolder, std::nullopt};
+    std::error_code ec;
+    fs::path real = real_path(root.program_folder, ec);
+    if (!ec) root.program_real = std::move(real);
+    return root;
+}
+
+Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relative) {
+    QS_TRY(normalized, normalize_relative_path(relative));
+    QS_TRY(joined, join_vault_path(root.canonical, normalized));
+    auto inside_program_folder = [&root](const fs::path& p) {
+        return path_lies_inside(p, root.program_folder) || (root.program_real && path_lies_inside(p, *root.program_real));
+    };
+    if (inside_program_folder(joined)) return fail("Invalid path.");
+    std::error_code ec;
+    fs::path canonical = real_path(joined, ec);
+    // Only an existing path resolves; anything else takes the careful way of a new path.
+    if (ec) return resolve_in_vault(root.text, normalized);
+    if (inside_program_folder(canonical)) return fail("Invalid path.");
+    if (!path_lies_inside(canonical, root.canonical)) return fail(kPathEscapesText);
+    return canonical;
+}
+
 Result<fs::path> resolve_in_vault(const std::string& vault_root, std::string_view relative) {
     QS_TRY(normalized, normalize_relative_path(relative));
     QS_TRY(root, resolve_vault_root(vault_root));

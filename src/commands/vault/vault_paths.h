@@ -18,12 +18,25 @@ Result<std::string> normalize_relative_path(std::string_view relative);
 // The canonical root; "That folder is not accessible: {}" when the system cannot resolve it.
 Result<fs::path> resolve_vault_root(const std::string& vault_root);
 
+// The vault root of one operation, resolved once and handed down to every note it touches.
+struct VaultRoot {
+    std::string text;    // as the caller gave it
+    fs::path canonical;  // the canonical root
+    fs::path program_folder;                // canonical / ".corvan"
+    std::optional<fs::path> program_real;  // where that folder really is, when it exists
+
+    // "That folder is not accessible: {}" as resolve_vault_root.
+    static Result<VaultRoot> resolve(const std::string& vault_root);
+};
+
 // The canonical root with the path's segments appended; no disk access.
 Result<fs::path> join_vault_path(const fs::path& canonical_root, std::string_view relative);
 
 // The absolute path of a vault-relative path inside the vault: the canonical form of an existing
 // path, the joined path of a new one (whose deepest existing ancestor must lie inside as well).
 Result<fs::path> resolve_in_vault(const std::string& vault_root, std::string_view relative);
+// The same against a root already resolved: an existing path costs one resolution of its own.
+Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relative);
 
 // "Invalid path." for a path inside the vault's own index folder, named so or reached through a
 // link; resolve_in_vault and resolve_parent_folder refuse such paths already.

@@ -1,15 +1,19 @@
-// Both operations walk and read the whole vault first and then write every row on one
-// connection in one transaction: a failure on the way leaves the table exactly as it was, the
-// write lock is held only while the rows are written (other calls wait for it no longer than
-// that), and a note that cannot be indexed (unreadable, not UTF-8, too large, not a file, a name
-// the path rules refuse, a link leading out of the vault) is passed over so that the rest of
-// the vault is still indexed.
+// Both operations take the index's write lock first, then walk the vault and read and prepare
+// the notes on several threads while this thread writes the rows, all in one transaction. So a
+// failure on the way leaves the table exactly as it was, and a note that another call saves
+// meanwhile keeps its row: a save that indexed before the lock wrote its file before the walk,
+// which reads it, and a save that indexes later waits for the lock and writes after. A note that
+// cannot be indexed (unreadable, not UTF-8, too large, not a file, a name the path rules refuse,
+// a link leading out of the vault) is passed over so that the rest of the vault is still indexed.
 #include "commands/vault_index/index_rebuild.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "commands/vault/vault_paths.h"
 #include "commands/vault/vault_walk.h"
+#include "commands/vault_index/index_batches.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/vault_index_db.h"
 #include "support/safe_files.h"
@@ -31,64 +35,80 @@ Result<std::vector<std::string>> collect_notes(const fs::path& root) {
     return notes;
 }
 
-struct PreparedVault {
-    sqlite::Database db;
-    std::vector<IndexRow> rows;
-};
+std::function<void()>& walked_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
 
-Result<PreparedVault> open_and_read(const std::string& vault_root) {
-    QS_TRY(root, resolve_vault_root(vault_root));
+// The lock, the walk and the prepared rows of every note, handed one by one to `take`.
+Status with_every_note_locked(const std::string& vault_root, const char* lead_in,
+                              const std::function<Status(sqlite::Database&)>& before,
+                              const std::function<Status(sqlite::Database&, const IndexRow&)>& take) {
+    QS_TRY(root, VaultRoot::resolve(vault_root));
     QS_TRY(db, open_migrated_vault_index(vault_root));
-    QS_TRY(notes, collect_notes(root));
-    std::vector<IndexRow> rows;
-    for (const auto& note : notes) {
-        auto row = prepare_index_row(vault_root, note);
-        if (row.ok() && row.value()) rows.push_back(std::move(*row.value()));
-    }
-    return PreparedVault{std::move(db), std::move(rows)};
+    auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
+    if (!tx.ok()) return fail(lead_in + tx.error());
+    QS_TRY(notes, collect_notes(root.canonical));
+    if (walked_hook()) walked_hook()();
+    QS_CHECK(before(db));
+    QS_CHECK(prepare_rows_in_order(root, notes, [&](std::size_t, PreparedRow& row) -> Status {
+        if (!row.ok() || !row.value()) return ok_status();
+        return take(db, *row.value());
+    }));
+    Status committed = tx->commit();
+    if (!committed.ok()) return fail(lead_in + committed.error());
+    return ok_status();
 }
 
 }  // namespace
 
+void set_rebuild_walked_hook(std::function<void()> hook) { walked_hook() = std::move(hook); }
+
 Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root) {
-    QS_TRY(vault, open_and_read(vault_root));
-    auto tx = sqlite::Transaction::begin(vault.db, sqlite::TransactionMode::Immediate);
-    if (!tx.ok()) return fail("Could not clear vault index: " + tx.error());
-    Status cleared = vault.db.exec("DELETE FROM documents");
-    if (!cleared.ok()) return fail("Could not clear vault index: " + cleared.error());
-    IndexRowWriter writer(vault.db);
+    std::optional<IndexRowWriter> writer;
     std::uint32_t count = 0;
-    for (const auto& row : vault.rows) {
-        QS_CHECK(writer.write(row));
-        ++count;
-    }
-    Status committed = tx->commit();
-    if (!committed.ok()) return fail("Could not clear vault index: " + committed.error());
+    QS_CHECK(with_every_note_locked(
+        vault_root, "Could not clear vault index: ",
+        [&](sqlite::Database& db) -> Status {
+            Status cleared = db.exec("DELETE FROM documents");
+            if (!cleared.ok()) return fail("Could not clear vault index: " + cleared.error());
+            writer.emplace(db);
+            return ok_status();
+        },
+        [&](sqlite::Database&, const IndexRow& row) -> Status {
+            QS_CHECK(writer->write(row));
+            ++count;
+            return ok_status();
+        }));
     return count;
 }
 
 Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_root) {
-    QS_TRY(vault, open_and_read(vault_root));
-    auto tx = sqlite::Transaction::begin(vault.db, sqlite::TransactionMode::Immediate);
-    if (!tx.ok()) return fail("Could not update body_text: " + tx.error());
-    auto update = vault.db.prepare(
-        "UPDATE documents SET body_text = ?1, content_hash = ?2, metadata = ?3, updated_at = datetime('now') "
-        "WHERE id = ?4");
-    IndexRowWriter writer(vault.db);
+    std::optional<Result<sqlite::Statement>> update;
+    std::optional<IndexRowWriter> writer;
     std::uint32_t count = 0;
-    for (const IndexRow& r : vault.rows) {
-        Status updated = update.ok() ? Status(ok_status()) : Status(fail(update.error()));
-        if (update.ok()) {
-            update->reset();
-            update->bind(1, r.body_text).bind(2, r.content_hash).bind(3, r.metadata).bind(4, r.id);
-            updated = update->run();
-        }
-        if (!updated.ok()) return fail("Could not update body_text for " + r.id + ": " + updated.error());
-        if (vault.db.changes() == 0) QS_CHECK(writer.write(r));
-        ++count;
-    }
-    Status committed = tx->commit();
-    if (!committed.ok()) return fail("Could not update body_text: " + committed.error());
+    QS_CHECK(with_every_note_locked(
+        vault_root, "Could not update body_text: ",
+        [&](sqlite::Database& db) -> Status {
+            update.emplace(db.prepare(
+                "UPDATE documents SET body_text = ?1, content_hash = ?2, metadata = ?3, updated_at = datetime('now') "
+                "WHERE id = ?4"));
+            writer.emplace(db);
+            return ok_status();
+        },
+        [&](sqlite::Database& db, const IndexRow& r) -> Status {
+            Result<sqlite::Statement>& stmt = *update;
+            Status updated = stmt.ok() ? Status(ok_status()) : Status(fail(stmt.error()));
+            if (stmt.ok()) {
+                stmt->reset();
+                stmt->bind(1, r.body_text).bind(2, r.content_hash).bind(3, r.metadata).bind(4, r.id);
+                updated = stmt->run();
+            }
+            if (!updated.ok()) return fail("Could not update body_text for " + r.id + ": " + updated.error());
+            if (db.changes() == 0) QS_CHECK(writer->write(r));
+            ++count;
+            return ok_status();
+        }));
     return count;
 }
 

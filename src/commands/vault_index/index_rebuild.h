@@ -1,6 +1,7 @@
 #pragma once
 // Whole-vault operations that bring the `documents` rows back in line with the note files.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "support/result.h"
@@ -13,5 +14,9 @@ Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root);
 // Refreshes search text, hash and metadata of every note, keeping stored embeddings, and
 // indexes notes that have no row yet; returns how many notes were handled.
 Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_root);
+
+// For tests: runs once a rebuild or backfill holds the write lock and has walked the vault,
+// before it reads the first note; an empty function removes it.
+void set_rebuild_walked_hook(std::function<void()> hook);
 
 }  // namespace qs

@@ -76,7 +76,13 @@ bool metadata_is_searchable(std::string_view metadata_json) {
 
 Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root, std::string_view relative) {
     QS_TRY(normalized, normalize_relative_path(relative));
-    QS_TRY(path, resolve_in_vault(vault_root, normalized));
+    QS_TRY(root, VaultRoot::resolve(vault_root));
+    return prepare_index_row(root, normalized);
+}
+
+Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative) {
+    QS_TRY(normalized, normalize_relative_path(relative));
+    QS_TRY(path, resolve_in_vault(root, normalized));
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(path, ec))) return fail("Cannot index " + normalized + ": not a file.");
     if (!has_extension(path_text(path.filename()), "md")) return std::optional<IndexRow>();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/vault/vault_paths.h"
 #include "support/result.h"
 #include "support/sqlite_db.h"
 
@@ -40,6 +41,8 @@ struct IndexRow {
 // Fails with the path rules' messages, "Cannot index {}: not a file.", "Could not read {}: {}"
 // or "Could not convert metadata: {}".
 Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root, std::string_view relative);
+// The same against a root resolved once for a whole operation.
+Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative);
 
 // The insert-or-update of one row: a new row gets the defaults, an existing one its values
 // replaced; both have their embedding cleared and `updated_at` set to now.

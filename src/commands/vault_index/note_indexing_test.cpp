@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/note_indexing.h"
 #include "testing/vault_call_table.h"
 #include "testing/vault_index_rows.h"
@@ -217,6 +223,61 @@ TEST(IndexRebuild, FailureLeavesTheOldRows) {
     auto rows = index_rows(vault.root());
     EXPECT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows["a.md"].embedding);
+}
+
+// Notes saved by another copy of the program while a rebuild reads the vault keep their rows
+// with their new text: the rebuild holds the write lock from before its walk, so those saves
+// wait and index after it.
+TEST(IndexRebuild, SavesDuringTheRebuildKeepTheirRows) {
+    TempVault vault;
+    write_note(vault, "old.md", "old text");
+    for (int i = 0; i < 60; ++i) vault.write("n" + std::to_string(i) + ".md", "filler " + std::to_string(i));
+    // The other copies start before this process opens the index (a fork must not inherit an
+    // open connection), and save only once the rebuild has walked the vault.
+    const std::pair<const char*, const char*> saves[] = {{"new.md", "a quokka arrived"},
+                                                         {"old.md", "old text and a quokka"}};
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const auto& [relative, content] : saves) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1) ::_exit(2);
+            Answer saved = call("write_vault_markdown_file",
+                                {{"vaultRoot", vault.root()}, {"relativePath", relative}, {"content", content}});
+            if (!saved.ok) std::fprintf(stderr, "save of %s: %s\n", relative, saved.text.c_str());
+            ::_exit(saved.ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    set_rebuild_walked_hook([&] {
+        const char bytes[2] = {1, 1};
+        ASSERT_EQ(::write(go[1], bytes, 2), 2);
+        // Both files are on disk before the rebuild reads on; their index steps may be waiting.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while ((vault.read("new.md") != saves[0].second || vault.read("old.md") != saves[1].second) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    Answer rebuilt = call("rebuild_vault_search_index", args({{"vaultRoot", vault.root()}}));
+    set_rebuild_walked_hook(nullptr);
+    ::close(go[1]);
+    ASSERT_TRUE(rebuilt.ok) << rebuilt.text;
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save reported a failure";
+    }
+    auto rows = index_rows(vault.root());
+    EXPECT_EQ(rows.size(), 62u);
+    EXPECT_EQ(rows["new.md"].body_text, "a quokka arrived");
+    EXPECT_EQ(rows["old.md"].body_text, "old text and a quokka");
+    Answer found = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "quokka"}});
+    ASSERT_TRUE(found.ok);
+    EXPECT_EQ(found.value.size(), 2u);
 }
 
 }  // namespace
