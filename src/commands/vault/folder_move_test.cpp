@@ -78,10 +78,31 @@ TEST(FolderMove, AKillDuringTheMoveLeavesTheOldRowsOrTheNewOnes) {
         bool new_rows = ids == ids_under("archive/big");
         EXPECT_TRUE(old_rows || new_rows) << "killed " << killed << " after " << delay.count() << " us: "
                                           << ids.size() << " rows";
-        // The listing of the index afterwards still works and sees the folder where it is.
+        // The listing afterwards still works, and brings the rows to where the folder is on disk.
         Answer listed = call("list_vault_entries", {{"vaultRoot", vault.root()}});
         EXPECT_TRUE(listed.ok) << listed.text;
+        bool moved_on_disk = vault.exists("archive/big");
+        EXPECT_EQ(row_ids(vault), ids_under(moved_on_disk ? "archive/big" : "big")) << "moved " << moved_on_disk;
     }
+}
+
+// A move killed after the folder moved on disk and before its index step leaves rows that
+// describe the old place; the next listing puts them where the notes are.
+TEST(FolderMove, AMoveKilledBeforeItsIndexStepIsRepairedByTheNextListing) {
+    TempVault vault;
+    indexed_folder(vault);
+    std::filesystem::rename(vault.path("big"), vault.path("archive/big"));
+    ASSERT_EQ(row_ids(vault), ids_under("big"));
+    Answer listed = call("list_vault_entries", {{"vaultRoot", vault.root()}});
+    ASSERT_TRUE(listed.ok) << listed.text;
+    EXPECT_EQ(row_ids(vault), ids_under("archive/big"));
+    auto rows = index_rows(vault.root());
+    EXPECT_EQ(rows["archive/big/n7.md"].absolute_path, vault.root() + "/archive/big/n7.md");
+    EXPECT_EQ(rows["archive/big/n7.md"].body_text, "Note 7\nbody");
+    Answer found = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "note"}, {"limit", 1000}});
+    ASSERT_TRUE(found.ok) << found.text;
+    EXPECT_EQ(found.value.size(), static_cast<std::size_t>(kNotes));
+    for (const auto& hit : found.value) EXPECT_TRUE(hit["relativePath"].get<std::string>().starts_with("archive/big/"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "commands/vault/vault_listing.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "commands/vault/front_matter.h"
 #include "commands/vault/vault_paths.h"
 #include "commands/vault/vault_walk.h"
+#include "commands/vault_index/index_catch_up.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/vault_index_db.h"
 #include "support/parallel_for.h"
@@ -31,10 +33,16 @@ namespace {
 constexpr std::size_t kHeadPiece = 2048;
 constexpr std::size_t kHeadLimit = 24576;
 
-// Reads only the start of the note, piece by piece, until its front-matter block is complete.
-std::optional<FrontMatterSplit> read_head_front_matter(const fs::path& path) {
+// Reads only the start of the note, piece by piece, until its front-matter block is complete;
+// on the way it notes the file's stamp, which tells the index whether the note moved.
+std::optional<FrontMatterSplit> read_head_front_matter(const fs::path& path, FileStamp& stamp) {
+    struct stat st {};
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        if (::stat(path.c_str(), &st) == 0) stamp = FileStamp::of(st);
+        return std::nullopt;
+    }
+    if (::fstat(fd, &st) == 0) stamp = FileStamp::of(st);
     std::string head;
     std::optional<FrontMatterSplit> found;
     while (head.size() < kHeadLimit) {
@@ -71,8 +79,8 @@ bool excludes_from_search(const YamlValue* value) {
     }
 }
 
-void add_front_matter_facts(const fs::path& path, VaultEntry& entry) {
-    auto split = read_head_front_matter(path);
+void add_front_matter_facts(const fs::path& path, VaultEntry& entry, FileStamp& stamp) {
+    auto split = read_head_front_matter(path, stamp);
     if (!split) return;
     auto yaml = read_yaml(split->yaml);
     if (!yaml.ok() || !yaml->is_mapping()) return;
@@ -81,46 +89,57 @@ void add_front_matter_facts(const fs::path& path, VaultEntry& entry) {
     if (excludes_from_search(yaml->find("searchable"))) entry.markdown_searchable = false;
 }
 
-// A vault whose index has no rows although it holds notes is indexed again; nothing of this
-// repair may fail the listing.
-void repair_empty_index(const std::string& vault_root) {
-    auto db = open_migrated_vault_index(vault_root);
-    if (!db.ok()) return;
-    auto count = db->query_int64("SELECT COUNT(*) FROM documents");
-    if (!count.ok() || count.value() != 0) return;
-    (void)rebuild_vault_search_index(vault_root);
-}
-
 struct WalkedEntries {
-    fs::path root;
+    VaultRoot root;
     std::vector<VaultEntry> entries;
     std::vector<std::pair<std::size_t, fs::path>> notes;  // index into `entries`, absolute path
+    std::vector<FileStamp> stamps;                        // one per note
 };
 
+// The index follows the vault: a vault whose index has no rows although it holds notes is
+// indexed again, and otherwise the rows catch up with what changed on disk. Nothing of this may
+// fail the listing.
+void bring_index_up_to_date(const WalkedEntries& walked) {
+    auto db = open_migrated_vault_index(walked.root.text);
+    if (!db.ok()) return;
+    auto count = db->query_int64("SELECT COUNT(*) FROM documents");
+    if (!count.ok()) return;
+    if (count.value() == 0) {
+        (void)rebuild_vault_search_index(walked.root.text);
+        return;
+    }
+    std::vector<NoteOnDisk> notes;
+    notes.reserve(walked.notes.size());
+    for (std::size_t i = 0; i < walked.notes.size(); ++i)
+        notes.push_back({walked.entries[walked.notes[i].first].relative_path, walked.stamps[i]});
+    (void)catch_up_with_disk(walked.root, db.value(), notes);
+}
+
 Result<WalkedEntries> walk_for_listing(const std::string& vault_root) {
-    WalkedEntries walked;
-    QS_TRY(root, resolve_vault_root(vault_root));
-    walked.root = std::move(root);
+    QS_TRY(root, VaultRoot::resolve(vault_root));
+    WalkedEntries walked{std::move(root), {}, {}, {}};
+    const fs::path& canonical = walked.root.canonical;
     std::error_code ec;
-    if (!fs::is_directory(fs::status(walked.root, ec))) return fail("That path is not a folder.");
-    QS_CHECK(walk_vault(walked.root, walked.root, VaultWalkOptions{true, false},
+    if (!fs::is_directory(fs::status(canonical, ec))) return fail("That path is not a folder.");
+    QS_CHECK(walk_vault(canonical, canonical, VaultWalkOptions{true, false},
                         [&](const fs::path& path, bool is_folder) -> Status {
         std::string name = path_text(path.filename());
         if (!is_folder && !has_extension(name, "md")) return ok_status();
-        auto relative = relative_to_root(path, walked.root);
+        auto relative = relative_to_root(path, canonical);
         if (!relative) return fail("Path error.");
         if (!is_folder) walked.notes.emplace_back(walked.entries.size(), path);
         walked.entries.push_back(
             VaultEntry{is_folder ? "directory" : "markdown", std::move(*relative), std::move(name), {}, {}, {}});
         return ok_status();
     }));
+    walked.stamps.resize(walked.notes.size());
     return walked;
 }
 
 std::vector<VaultEntry> finish_listing(WalkedEntries walked) {
+    if (!walked.notes.empty()) bring_index_up_to_date(walked);
     std::sort(walked.entries.begin(), walked.entries.end(),
               [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
-    if (!walked.notes.empty()) repair_empty_index(walked.root.string());
     return std::move(walked.entries);
 }
 
@@ -134,7 +153,7 @@ Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root
         walked.notes.size(),
         [&walked](std::size_t i) {
             const auto& [index, path] = walked.notes[i];
-            add_front_matter_facts(path, walked.entries[index]);
+            add_front_matter_facts(path, walked.entries[index], walked.stamps[i]);
         },
         64);
     return finish_listing(std::move(walked));
@@ -142,7 +161,8 @@ Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root
 
 Result<std::vector<VaultEntry>> list_vault_entries_one_by_one(const std::string& vault_root) {
     QS_TRY(walked, walk_for_listing(vault_root));
-    for (const auto& [index, path] : walked.notes) add_front_matter_facts(path, walked.entries[index]);
+    for (std::size_t i = 0; i < walked.notes.size(); ++i)
+        add_front_matter_facts(walked.notes[i].second, walked.entries[walked.notes[i].first], walked.stamps[i]);
     return finish_listing(std::move(walked));
 }
 

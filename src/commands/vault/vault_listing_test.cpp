@@ -113,10 +113,13 @@ TEST(VaultListing, RepairsAnEmptyIndex) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows["sub/b.md"].body_text, "B");
 
-    // With rows present nothing is indexed again.
+    // With rows present nothing is indexed again but what is new: a stored embedding stays.
+    set_embedding(vault.root(), "a.md");
     vault.write("c.md", "C");
     ASSERT_TRUE(call("list_vault_entries", args({{"vaultRoot", vault.root()}})).ok);
-    EXPECT_EQ(index_rows(vault.root()).count("c.md"), 0u);
+    rows = index_rows(vault.root());
+    EXPECT_EQ(rows.count("c.md"), 1u);
+    EXPECT_TRUE(rows["a.md"].embedding);
 }
 
 TEST(VaultListing, IndexRepairFailureIsNotTheListingsFailure) {
