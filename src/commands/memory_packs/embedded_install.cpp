@@ -31,7 +31,10 @@ Result<MemoryPackInstallResult> install_embedded_memory_pack(const std::string& 
     const EmbeddedPackEntry* pack = find_embedded_pack(id);
     if (!pack) return fail("No embedded memory pack '" + id + "'");
     MemoryPackInstallResult result{id, {}, 0};
+    PackNoteIndex notes(vault);
+    vault.notes = &notes;
     QS_CHECK(copy_embedded_pack_dir(*pack, "", vault, id, result));
+    QS_CHECK(notes.finish());
     return result;
 }
 

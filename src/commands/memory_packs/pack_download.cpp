@@ -44,8 +44,11 @@ std::string normalise_entry_path(std::string name) {
 
 }  // namespace
 
-Result<MemoryPackInstallResult> install_pack_from_zip(const PackVault& vault, const std::string& pack_id,
+Result<MemoryPackInstallResult> install_pack_from_zip(const PackVault& destination, const std::string& pack_id,
                                                       const std::string& bytes, const ZipLimits& limits) {
+    PackVault vault = destination;
+    PackNoteIndex notes(vault);
+    vault.notes = &notes;
     auto opened = with_lead_in(ZipReader::open(bytes, limits), "Invalid zip: ");
     if (!opened.ok()) return std::move(opened).take_error();
     ZipReader& zip = opened.value();
@@ -59,6 +62,7 @@ Result<MemoryPackInstallResult> install_pack_from_zip(const PackVault& vault, co
         if (!data.ok()) return std::move(data).take_error();
         QS_CHECK(write_pack_file(vault, pack_id, path, data.value(), result));
     }
+    QS_CHECK(notes.finish());
     return result;
 }
 

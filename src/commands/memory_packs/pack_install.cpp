@@ -6,7 +6,9 @@
 
 #include <system_error>
 
+#include "commands/vault_index/index_batches.h"
 #include "commands/vault_index/note_indexing.h"
+#include "commands/vault_index/vault_index_db.h"
 #include "support/lead_in.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
@@ -106,6 +108,44 @@ bool is_installable_pack_path(std::string_view path) {
     return path.size() >= 3 && path.ends_with(".md");
 }
 
+struct PackNoteIndex::Open {
+    sqlite::Database db;
+    IndexBatchWriter writer;
+    explicit Open(sqlite::Database opened) : db(std::move(opened)), writer(db) {}
+};
+
+PackNoteIndex::PackNoteIndex(const PackVault& vault) : m_vault(vault) {}
+
+PackNoteIndex::~PackNoteIndex() { (void)finish(); }
+
+Status PackNoteIndex::open() {
+    if (m_open) return ok_status();
+    QS_TRY(db, open_migrated_vault_index(m_vault.text));
+    m_open = std::make_unique<Open>(std::move(db));
+    return ok_status();
+}
+
+Status PackNoteIndex::add(const std::string& relative) {
+    if (!m_root) {
+        QS_TRY(root, VaultRoot::resolve(m_vault.text));
+        m_root = std::move(root);
+    }
+    auto row = prepare_index_row(*m_root, relative);
+    if (!row.ok()) {
+        (void)finish();
+        return std::move(row).take_error();
+    }
+    if (!row.value()) return ok_status();
+    // The index is opened once the first note needs it, as indexing each note on its own did.
+    QS_CHECK(open());
+    return m_open->writer.upsert(std::move(*row.value()));
+}
+
+Status PackNoteIndex::finish() {
+    if (!m_open) return ok_status();
+    return m_open->writer.flush();
+}
+
 Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::string_view path_in_pack,
                        std::string_view bytes, MemoryPackInstallResult& result) {
     if (!is_installable_pack_path(path_in_pack)) return ok_status();
@@ -128,7 +168,8 @@ Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::st
         return ok_status();
     }
     std::string relative = std::string(kPacksFolder) + "/" + std::string(pack_id) + "/" + std::string(path_in_pack);
-    QS_CHECK(index_vault_file(vault.text, relative));
+    if (vault.notes) QS_CHECK(vault.notes->add(relative));
+    else QS_CHECK(index_vault_file(vault.text, relative));
     result.files_added.push_back(std::move(relative));
     return ok_status();
 }

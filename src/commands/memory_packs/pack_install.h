@@ -3,11 +3,14 @@
 // rule for notes inside a pack and the per-note write that never overwrites.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/memory_packs/embedded_pack_tree.h"
+#include "commands/vault/vault_paths.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -27,9 +30,13 @@ void to_json(Json& j, const MemoryPackInstallResult& r);
 // The trimmed id, or "Invalid pack id".
 Result<std::string> check_pack_id(std::string_view raw_id);
 
+class PackNoteIndex;
+
 struct PackVault {
     fs::path path;     // canonical
     std::string text;  // the same, as the root the indexing step receives
+    // Where the notes written are indexed; without one each note is indexed on its own.
+    PackNoteIndex* notes = nullptr;
 };
 Result<PackVault> resolve_pack_vault(std::string_view vault_root);
 
@@ -41,6 +48,29 @@ Status remove_existing_pack(const PackVault& vault, std::string_view pack_id, bo
 Status create_pack_folder(const PackVault& vault, std::string_view pack_id);
 
 bool is_installable_pack_path(std::string_view path);
+
+// The notes an install writes, indexed a batch at a time on one connection instead of opening
+// the index for every note. A note that cannot be indexed ends the install with its message, as
+// before any later note is written; the rows of the notes before it are written all the same.
+class PackNoteIndex {
+public:
+    explicit PackNoteIndex(const PackVault& vault);
+    ~PackNoteIndex();
+    PackNoteIndex(const PackNoteIndex&) = delete;
+    PackNoteIndex& operator=(const PackNoteIndex&) = delete;
+
+    // Reads and prepares the row of a note just written; the row is written with its batch.
+    Status add(const std::string& relative);
+    // Writes what is left.
+    Status finish();
+
+private:
+    struct Open;
+    Status open();
+    const PackVault& m_vault;
+    std::optional<VaultRoot> m_root;
+    std::unique_ptr<Open> m_open;
+};
 
 // Writes one note where nothing stands yet and indexes it; an existing entry counts as skipped.
 Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::string_view path_in_pack,
