@@ -264,11 +264,13 @@ Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool re
     }
     // Read straight into the text, sized once from the file's size where that is known (one byte
     // over, to see the end without a second pass), so that a note costs one allocation and no
-    // copies however large it is.
+    // copies. The size is only a hint and is believed up to 16 MiB: past that the buffer grows
+    // with what is really read, as a sparse or lying file may report any size at all.
+    constexpr std::size_t kBelievedSize = std::size_t{16} << 20;
     std::size_t used = 0;
     struct stat size_st {};
     std::size_t expected = ::fstat(fd, &size_st) == 0 && S_ISREG(size_st.st_mode) ? static_cast<std::size_t>(size_st.st_size) : 0;
-    out.bytes.resize(std::min(limit, std::max<std::size_t>(expected, 4096)) + 1);
+    out.bytes.resize(std::min({limit, kBelievedSize, std::max<std::size_t>(expected, 4096)}) + 1);
     while (used <= limit) {
         if (used == out.bytes.size()) out.bytes.resize(std::min(limit + 1, out.bytes.size() * 2));
         ssize_t n = ::read(fd, out.bytes.data() + used, out.bytes.size() - used);
