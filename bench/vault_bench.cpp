@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/vault_index/note_indexing.h"
+#include "note_walks.h"
 #include "support/sqlite_db.h"
 #include "testing/command_harness.h"
 
@@ -70,26 +71,6 @@ std::size_t plain_walk_reading_every_file(const fs::path& root) {
     return bytes;
 }
 
-// What listing must at least do: the same walk, and the first piece of every note, where the
-// listing finds each of these notes' front matter.
-std::size_t plain_walk_reading_note_prefixes(const fs::path& root) {
-    std::size_t bytes = 0;
-    char buf[2048];
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->is_directory() && it->path().filename() == ".corvan") {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->path().extension() != ".md" || !it->is_regular_file()) continue;
-        int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) bytes += static_cast<std::size_t>(n);
-        ::close(fd);
-    }
-    return bytes;
-}
-
 void bare_transaction_insert(const fs::path& file, const std::vector<qs::IndexRow>& rows) {
     fs::remove(file);
     auto db = qs::sqlite::Database::open(file.string());
@@ -118,7 +99,7 @@ void bench_vault(int notes) {
     double list_ms = best_ms(runs, [&] { call_vault("list_vault_entries", root); });
     double walk_ms = best_ms(runs, [&] { plain_walk_reading_every_file(root); });
     report("list_vault_entries", notes, list_ms, "plain walk reading every file", walk_ms);
-    double prefix_ms = best_ms(runs, [&] { plain_walk_reading_note_prefixes(root); });
+    double prefix_ms = best_ms(runs, [&] { bench::plain_walk_reading_note_prefixes(root); });
     report("list_vault_entries", notes, list_ms, "plain walk reading the same prefixes", prefix_ms);
 
     double rebuild_ms = best_ms(runs, [&] { call_vault("rebuild_vault_search_index", root); });
