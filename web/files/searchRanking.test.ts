@@ -211,3 +211,65 @@ describe('search text and the filtered tree', () => {
     expect(filter(text, over)).toEqual(out);
   });
 });
+
+describe('the tree filters over a large listing', () => {
+  // The rule written out plainly: every entry tested against the picked paths, in listing order.
+  const plain = (entries: VaultEntry[], names: VaultEntry[], hits: Set<string>) => {
+    const folders = new Set<string>();
+    for (const p of hits) for (let s = p.indexOf('/'); s >= 0; s = p.indexOf('/', s + 1)) folders.add(p.slice(0, s));
+    const kept = new Set(names);
+    return entries.filter((e) => kept.has(e) || (e.entryType === 'markdown' ? hits.has(e.relativePath) : folders.has(e.relativePath)));
+  };
+  let seed = 11;
+  const rand = (n: number) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const words = ['plan', 'budget', 'trip', 'notes', 'car'];
+
+  it.each([
+    ['distinct paths', false],
+    ['a path listed twice', true],
+  ])('gives the plain rule’s entries, in listing order, for random listings and hits (%s)', (_name, repeat) => {
+    for (let round = 0; round < 40; round++) {
+      const entries: VaultEntry[] = [];
+      for (let f = 0; f < 6; f++) {
+        entries.push(dir(`f${f}`), dir(`f${f}/sub`));
+        for (let n = 0; n < 30; n++) {
+          const folder = rand(2) ? `f${f}` : `f${f}/sub`;
+          entries.push(note(`${folder}/${words[rand(5)]} ${words[rand(5)]} ${n}.md`, rand(9) !== 0));
+        }
+      }
+      if (repeat) entries.push(entries[5]);
+      const text = `${words[rand(5)]}${rand(2) ? ` ${words[rand(5)]}` : ''}`;
+      const notes = entries.filter((e) => e.entryType === 'markdown');
+      const hitList: SearchHit[] = Array.from({ length: rand(12) }, () => ({ relativePath: notes[rand(notes.length)].relativePath, score: 0.5 }));
+      // A hit the listing does not hold still opens its folders.
+      hitList.push({ relativePath: 'f2/sub/gone.md', score: 0.4 });
+      const hits = new Set(hitList.map((h) => h.relativePath));
+      const names = nameMatchEntries(entries, text);
+      const got = filteredListing({
+        entries,
+        searchText: text,
+        query: parseSearchText(text),
+        meaningHits: [],
+        meaningRunning: false,
+        keywordHits: hitList,
+        expansionHits: [],
+        expansionRunning: false,
+      });
+      expect(got).toEqual(plain(entries, names, hits));
+      const meaning = filteredListing({
+        entries,
+        searchText: '~x',
+        query: parseSearchText('~x'),
+        meaningHits: hitList,
+        meaningRunning: false,
+        keywordHits: [],
+        expansionHits: [],
+        expansionRunning: false,
+      });
+      expect(meaning).toEqual(plain(entries, [], hits));
+    }
+  });
+});
