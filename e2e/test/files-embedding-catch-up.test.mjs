@@ -27,8 +27,11 @@ const progress = (page) => page.locator('.qv-index-progress');
 async function rankedNames(page, query) {
   const search = page.getByLabel('Filter Markdown files by file name');
   await search.fill(query);
-  await page.locator('.qv-ranked-row').first().waitFor({ timeout: 60_000 });
+  // The list below the box trails it by a render; it is this query's once it shows the query's
+  // text and its search has ended.
+  await page.locator(`.qv-search[data-shown-search="${query}"]`).waitFor({ timeout: UI_LIMIT_MS });
   await until(async () => (await page.locator('.qv-search-hint', { hasText: 'Semantic search running' }).count()) === 0, 'search ended');
+  await page.locator('.qv-ranked-row').first().waitFor({ timeout: UI_LIMIT_MS });
   return page.locator('.qv-ranked-row .qv-tree-name').allTextContents();
 }
 
