@@ -227,6 +227,24 @@ describe('the tree filters over a large listing', () => {
   };
   const words = ['plan', 'budget', 'trip', 'notes', 'car'];
 
+  it('gives the plain rule’s names for every stage of a query typed, corrected and typed again', () => {
+    const entries: VaultEntry[] = [];
+    for (let f = 0; f < 4; f++) {
+      entries.push(dir(`f${f}`));
+      for (let n = 0; n < 60; n++) entries.push(note(`f${f}/${words[rand(5)]} ${words[rand(5)]} ${n}.md`, rand(9) !== 0));
+    }
+    const plainNames = (text: string) => {
+      const ws = searchWords(text);
+      const hits = new Set(
+        entries.filter((e) => e.entryType === 'markdown' && e.markdownSearchable !== false && ws.every((w) => e.name.toLowerCase().includes(w))).map((e) => e.relativePath),
+      );
+      return plain(entries, [], hits);
+    };
+    const typed = 'plan budget car';
+    const stages = [...Array.from({ length: typed.length }, (_, i) => typed.slice(0, i + 1)), 'plan budget', 'plan bud', 'plan bus', 'lan', 'plan car', 'car plan'];
+    for (const text of stages) expect(filterEntriesByName(entries, text), text).toEqual(plainNames(text));
+  });
+
   it.each([
     ['distinct paths', false],
     ['a path listed twice', true],

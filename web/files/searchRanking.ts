@@ -147,8 +147,17 @@ function keptWithHits(entries: readonly VaultEntry[], kept: readonly VaultEntry[
 
 // The sidebar asks for the same listing's name matches several times per keystroke (the tree,
 // the count, the ranking), so the lower-cased names and the last few answers stay with the listing.
+// Typing mostly lengthens the query: when every word of an earlier answer lies inside a word of
+// the new query, the new matches are among the earlier ones, and only those are tested again.
+interface NameAnswer {
+  words: string[];
+  /** Positions of the matching notes, in listing order. */
+  matched: number[];
+  result: VaultEntry[];
+}
+
 const lowerNamesOf = new WeakMap<readonly VaultEntry[], string[]>();
-const nameMatchesOf = new WeakMap<readonly VaultEntry[], Map<string, VaultEntry[]>>();
+const nameMatchesOf = new WeakMap<readonly VaultEntry[], Map<string, NameAnswer>>();
 const KEPT_NAME_ANSWERS = 8;
 
 function lowerNames(entries: readonly VaultEntry[]): string[] {
@@ -160,27 +169,40 @@ function lowerNames(entries: readonly VaultEntry[]): string[] {
   return names;
 }
 
+// The smallest earlier answer whose matches hold every match of `words`.
+function narrowestCovering(answers: Map<string, NameAnswer> | undefined, words: string[]): NameAnswer | null {
+  let best: NameAnswer | null = null;
+  if (!answers) return best;
+  for (const a of answers.values()) {
+    if (best && a.matched.length >= best.matched.length) continue;
+    if (a.words.every((old) => words.some((w) => w.includes(old)))) best = a;
+  }
+  return best;
+}
+
 export function filterEntriesByName(entries: readonly VaultEntry[], text: string): VaultEntry[] {
   const words = searchWords(text);
   if (words.length === 0) return [...entries];
   const key = words.join(' ');
   let answers = nameMatchesOf.get(entries);
   const known = answers?.get(key);
-  if (known) return [...known];
+  if (known) return [...known.result];
   const names = lowerNames(entries);
-  const matching = new Set<string>();
-  for (let i = 0; i < entries.length; i++) {
+  const matched: number[] = [];
+  const test = (i: number) => {
     const e = entries[i];
-    if (e.entryType !== 'markdown' || !isSearchableEntry(e)) continue;
-    if (words.every((w) => names[i].includes(w))) matching.add(normalizePath(e.relativePath));
-  }
-  const result = entriesWithAncestors(entries, matching);
+    if (e.entryType === 'markdown' && isSearchableEntry(e) && words.every((w) => names[i].includes(w))) matched.push(i);
+  };
+  const earlier = narrowestCovering(answers, words);
+  if (earlier) for (const i of earlier.matched) test(i);
+  else for (let i = 0; i < entries.length; i++) test(i);
+  const result = entriesWithAncestors(entries, new Set(matched.map((i) => normalizePath(entries[i].relativePath))));
   if (!answers) {
     answers = new Map();
     nameMatchesOf.set(entries, answers);
   }
   if (answers.size >= KEPT_NAME_ANSWERS) answers.delete(answers.keys().next().value!);
-  answers.set(key, result);
+  answers.set(key, { words, matched, result });
   return [...result];
 }
 
