@@ -3,11 +3,14 @@
 // query. Per keystroke of a word query, the time from the input to the ranked list painted after
 // both searches answered, beside the two search commands' bare round trips from the same page;
 // and a one-letter name filter that opens most folders of a collapsed tree, keystroke to tree
-// painted.
+// painted; and a three-word query typed as a person types (80-120 ms between keys, not waiting
+// for answers), counting the keys whose results were never shown.
 //
 // usage: ip netns exec qsK node bench/files_search_bench.mjs [ROUNDS]   (needs build-e2e and
-// /usr/bin/sqlite3; opens the model host's port 47814, see bench/README.md)
-import { execFile } from 'node:child_process';
+// /usr/bin/sqlite3; opens the model host's port 47814, see bench/README.md). QS_BENCH_LOAD=1 runs
+// busy loops on every core beside it; QS_BENCH_PROFILE=FILE writes a CPU profile of the page's
+// script while the query is typed.
+import { execFile, spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -23,7 +26,77 @@ const NOTES = Number(process.env.QS_BENCH_NOTES ?? 10_000);
 const FOLDERS = 100;
 const WORDS = ['car', 'dog', 'happy', 'ocean', 'fast', 'house', 'money', 'meeting', 'plan', 'cat', 'garden', 'recipe'];
 const TYPED = 'plan money';
+const REAL_TYPED = 'plan money meeting';
 const LIMIT_MS = 600_000;
+const LOAD = process.env.QS_BENCH_LOAD === '1';
+
+// Busy loops on every core, each ending by itself after `ms` even if this process dies first.
+function startCpuLoad(ms) {
+  const loop = `const end = Date.now() + ${ms}; let x = 0; while (Date.now() < end) x += Math.sqrt(x + 1);`;
+  const children = os.cpus().map(() => spawn(process.execPath, ['-e', loop], { stdio: 'ignore' }));
+  return () => {
+    for (const c of children) if (c.exitCode === null) c.kill();
+  };
+}
+
+async function loadAverage() {
+  const { readFile } = await import('node:fs/promises');
+  return (await readFile('/proc/loadavg', 'utf8')).split(' ')[0];
+}
+
+// Types `text` into the search box key by key with 80-120 ms between keys, never waiting for an
+// answer. Every frame notes which text the view below the box shows and whether a search of it
+// still runs. A key is shown when a settled frame shows its own text; its catch-up time runs to the
+// first settled frame that shows its text or a later one.
+async function typeLikeAPerson(page, text, seed) {
+  return page.evaluate(
+    async ({ text, seed }) => {
+      const input = document.querySelector('input[aria-label="Filter Markdown files by file name"]');
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      const busy = () => [...document.querySelectorAll('.qv-search-hint')].some((h) => /running|Expanding/.test(h.textContent));
+      const shownText = () => document.querySelector('.qv-search')?.getAttribute('data-shown-search');
+      let rnd = seed;
+      const gap = () => {
+        rnd = (rnd * 1103515245 + 12345) % 2147483648;
+        return 80 + (rnd / 2147483648) * 40;
+      };
+      const keys = [];
+      const frames = [];
+      let watching = true;
+      const frame = () => {
+        frames.push({ t: performance.now(), shown: shownText(), busy: busy() });
+        if (watching) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+      for (let i = 1; i <= text.length; i++) {
+        const value = text.slice(0, i);
+        keys.push({ value, t: performance.now() });
+        setter.call(input, value);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        await new Promise((r) => setTimeout(r, gap()));
+      }
+      const end = performance.now() + 20_000;
+      await new Promise((resolve) => {
+        const check = () => {
+          const last = frames.at(-1);
+          if ((last && last.shown === text && !last.busy) || performance.now() > end) resolve();
+          else setTimeout(check, 5);
+        };
+        check();
+      });
+      await new Promise((r) => requestAnimationFrame(() => r()));
+      watching = false;
+      const index = new Map(keys.map((k, i) => [k.value, i]));
+      return keys.map((k, i) => {
+        const settled = frames.filter((f) => f.t >= k.t && !f.busy && index.has(f.shown));
+        const own = settled.find((f) => f.shown === k.value);
+        const caught = settled.find((f) => index.get(f.shown) >= i);
+        return { own: own ? own.t - k.t : null, catchUp: caught ? caught.t - k.t : null };
+      });
+    },
+    { text, seed },
+  );
+}
 
 async function makeVault(root) {
   for (let f = 0; f < FOLDERS; f++) {
@@ -59,9 +132,14 @@ async function main() {
     await page.goto(host.url, { waitUntil: 'load' });
     // The first listing of a vault without index rows indexes every note in the same call.
     await page.locator('.qv-tree-row').first().waitFor({ timeout: LIMIT_MS });
-    // Every note gets a stored embedding (a mix of the vocabulary's rows), as after indexing.
+    // Every note gets a stored embedding (a mix of the vocabulary's rows), as after indexing. The
+    // page is away meanwhile, so its background embedding of the new rows neither overwrites these
+    // nor runs while keys are timed: the page that comes back finds nothing missing.
+    await page.goto('about:blank');
     const vector = JSON.stringify(expectedEmbedding(WORDS.join(' ')));
     await promisify(execFile)('/usr/bin/sqlite3', [path.join(vault, '.corvan', 'index.sqlite'), `UPDATE documents SET embedding = '${vector}'`]);
+    await page.goto(host.url, { waitUntil: 'load' });
+    await page.locator('.qv-tree-row').first().waitFor({ timeout: LIMIT_MS });
     await page.evaluate(await ipcScript());
 
     const search = page.getByLabel('Filter Markdown files by file name');
@@ -153,6 +231,34 @@ async function main() {
     // A long tree draws only the rows near the viewport, so the count badge tells how many matched.
     const matching = await page.locator('.qv-sidebar-heading .qv-count-badge').textContent();
 
+    await search.fill('');
+    const stopLoad = LOAD ? startCpuLoad(600_000) : () => {};
+    let real = [];
+    let loadSeen = [];
+    let profile = null;
+    try {
+      if (LOAD) await new Promise((r) => setTimeout(r, 3000));
+      const cdp = process.env.QS_BENCH_PROFILE ? await browser.context.newCDPSession(page) : null;
+      if (cdp) {
+        await cdp.send('Profiler.enable');
+        await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+        await cdp.send('Profiler.start');
+      }
+      for (let r = 0; r < ROUNDS; r++) {
+        loadSeen.push(await loadAverage());
+        real.push(...(await typeLikeAPerson(page, REAL_TYPED, 7 + r)));
+        await search.fill('');
+        await page.waitForTimeout(300);
+      }
+      if (cdp) profile = (await cdp.send('Profiler.stop')).profile;
+    } finally {
+      stopLoad();
+    }
+    if (profile) {
+      const { writeFile: write } = await import('node:fs/promises');
+      await write(process.env.QS_BENCH_PROFILE, JSON.stringify(profile));
+    }
+
     const f = (n) => n.toFixed(1);
     const line = (name, s, ref, rs) => console.log(`| ${name} | ${f(s.p50)} | ${f(s.p95)} | ${ref} | ${f(rs.p50)} | ${f(rs.p95)} |`);
     console.log(`${NOTES} notes with stored embeddings; "${TYPED}" typed ${ROUNDS} times; ${matching} notes match "a", their folders open`);
@@ -165,6 +271,17 @@ async function main() {
       `long tasks (over 50 ms) while typing: ${longTasks.length} over ${typed.length} keystrokes, p50 ${f(lt.p50)} ms, p95 ${f(lt.p95)} ms, longest ${f(Math.max(0, ...longTasks))} ms`,
     );
     line('one-letter filter, keystroke to tree painted', stat(letter), 'bare search_vault_by_keyword_frequency (limit 24)', stat(bare.keyword));
+    const shownKeys = real.filter((k) => k.own !== null).map((k) => k.own);
+    const caught = real.filter((k) => k.catchUp !== null).map((k) => k.catchUp);
+    const never = real.length - shownKeys.length;
+    const own = shownKeys.length ? stat(shownKeys) : { p50: NaN, p95: NaN };
+    const up = caught.length ? stat(caught) : { p50: NaN, p95: NaN };
+    console.log(
+      `typing "${REAL_TYPED}" at 80-120 ms per key, ${ROUNDS} rounds${LOAD ? ', busy loops on every core' : ''} (load average ${loadSeen.join(' / ')}):`,
+    );
+    line('typed key to its own list painted (keys shown)', own, 'bare search_vault_by_embedding (limit 48)', stat(bare.meaning));
+    line('typed key to its or a later list painted (catch-up)', up, 'bare search_vault_by_keyword_frequency (limit 24)', stat(bare.keyword));
+    console.log(`keys never shown: ${never} of ${real.length}; keys never caught up: ${real.length - caught.length}`);
   } finally {
     await browser.close();
     await modelHost.close();

@@ -88,9 +88,10 @@ export function replyOf(pieces, { size = 7, withDone = true } = {}) {
  * Chat workspace. `vault` is a folder set as the library before the page loads; `storage` holds
  * further web-storage entries, as an earlier run would have left them.
  */
-export async function openChat({ home: givenHome, vault, storage = {}, signIn = true, account = newAccount() } = {}) {
+export async function openChat({ home: givenHome, vault, storage = {}, signIn = true, account = newAccount(), beforePage } = {}) {
   const home = givenHome ?? (await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-chat-')));
   const host = await startHost({ args: ['--events-from-stdin'], home });
+  await beforePage?.(host);
   const disallow = [signin.allowOrigin(host.origin), gateway.allowOrigin(host.origin)];
   const browser = await launchBrowser();
   const stored = vault ? { 'quillstack.saveFolderRoot': vault, ...storage } : storage;

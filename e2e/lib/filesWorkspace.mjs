@@ -22,10 +22,12 @@ export async function makeFolder(parent, files) {
  * A host with its own home, a browser and one page. `storage` is put into the page's web storage
  * before the front end starts, as an earlier run of the program would have left it. The page must
  * end without uncaught errors and without console errors, other than those `expectedConsole`
- * accepts (given the console message).
+ * accepts (given the console message). `beforePage` runs with the host before the page opens (the
+ * page starts embedding the vault's notes at once, so a model host must already answer).
  */
-export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, expectedConsole = () => false } = {}, use) {
+export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, expectedConsole = () => false, beforePage } = {}, use) {
   const host = await startHost({ args: ['--events-from-stdin'] });
+  await beforePage?.(host);
   const browser = await launchBrowser();
   const errors = [];
   const consoleErrors = [];

@@ -92,8 +92,10 @@ describe('attach dialog', () => {
     await makeTestModel(path.join(scratch.dir, 'models'));
     let modelHost;
     try {
-      await withChat({ vault, storage: badges }, async ({ page, host }) => {
+      const beforePage = async (host) => {
         modelHost = await startModelHost({ root: path.join(scratch.dir, 'models'), origins: [host.origin] });
+      };
+      await withChat({ vault, storage: badges, beforePage }, async ({ page }) => {
         const db = path.join(vault, '.corvan', 'index.sqlite');
         await eventually(async () => assert.equal(await sqlite(db, 'SELECT count(*) FROM documents'), '3'), 'notes indexed', 30_000);
         for (const [name, text] of Object.entries(notes)) {

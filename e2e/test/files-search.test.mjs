@@ -26,8 +26,10 @@ describe('ranked matches', () => {
     const storage = { 'quillstack.saveFolderRoot': vault, 'quillstack.searchMatchBadges': '1' };
     let modelHost;
     try {
-      await withWorkspace({ storage }, async ({ page, host }) => {
+      const beforePage = async (host) => {
         modelHost = await startModelHost({ root: path.join(scratch.dir, 'models'), origins: [host.origin] });
+      };
+      await withWorkspace({ storage, beforePage }, async ({ page }) => {
         await treeRow(page, 'Garden.md').waitFor({ timeout: UI_LIMIT_MS });
         const db = path.join(vault, '.corvan', 'index.sqlite');
         for (const [name, text] of Object.entries(notes)) {

@@ -5,6 +5,7 @@
 import { useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent, type ReactNode } from 'react';
 import { ChevronDown, ChevronRight, FilePlus, FileText, RefreshCw, Upload } from 'lucide-react';
 import { MatchReasonBadges } from './MatchReasonBadges';
+import { MeaningIndexProgress } from './MeaningIndexProgress';
 import { groupTreeEntries, parentFolder, treeOrder, visibleTreeRows, withAncestorsExpanded } from './fileTree';
 import { FileTreeList, treeRowKey, type TreeRowHandlers } from './FileTreeList';
 import { pruneSelection, rankedSelectionReport } from './rankedSelection';
@@ -281,6 +282,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
         {mode === 'meaning' && pipeline.searching ? <p className="qv-muted qv-search-hint">Semantic search running…</p> : null}
         {mode === 'word' && pipeline.searching ? <p className="qv-muted qv-search-hint">Expanding with semantic matches…</p> : null}
         {pipeline.searchError ? <p className="qv-error-text qv-search-hint">{pipeline.searchError}</p> : null}
+        <MeaningIndexProgress />
       </div>
 
       {rankedMatches.length > 0 ? (

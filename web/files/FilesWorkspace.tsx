@@ -17,6 +17,7 @@ import { errorMessageText, largeNoteSavedNotice, richPreviewCharLimit } from './
 import { normalizePath } from './searchRanking';
 import type { SearchTuningProps, SemanticStrictness, VaultEntry } from './types';
 import { useOpenNoteEmbedding } from './useOpenNoteEmbedding';
+import { catchUpVaultEmbeddings } from './embeddingCatchUp';
 import { useVaultIntakeDialog } from './VaultIntakeDialogProvider';
 import { addVaultRecent, readVaultRecents, type VaultRecent } from './vaultRecents';
 import {
@@ -374,6 +375,13 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   );
 
   useImperativeHandle(ref, () => ({ queuePdfClassifiedImports: (paths) => fileOps.queuePdfClassifiedImports?.(paths) }), [fileOps]);
+
+  // Every finished listing may have left rows without an embedding (a save, a pack install, an
+  // import, a change made outside the program); the queue asks the index which.
+  const listingLoading = props.loading;
+  useEffect(() => {
+    if (!listingLoading) catchUpVaultEmbeddings(vaultRoot);
+  }, [vaultRoot, entries, listingLoading]);
 
   useOpenNoteEmbedding({
     vaultRoot,

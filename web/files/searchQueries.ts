@@ -44,32 +44,41 @@ export class SupersededQuery extends Error {
 }
 
 /**
- * Keeps at most one query waiting behind the one being embedded: typing fast would otherwise queue
- * an embedding per keystroke in the worker, and the last answer would come long after the typing
- * stopped. A waiting query that a newer one replaces is never posted; its caller gets
- * `SupersededQuery`.
+ * Runs one call at a time and keeps at most one waiting behind it: typing fast would otherwise
+ * queue a search per keystroke (an embedding in the worker, a command on the back end's one
+ * command thread), and the answer for the last key would come long after the typing stopped. A
+ * waiting call that a newer one replaces is never started; its caller gets `SupersededQuery`.
  */
-export function latestQueryEmbedder(embedText: EmbedText): EmbedText {
+export function latestOnly<A extends unknown[], R>(run: (...args: A) => Promise<R>): (...args: A) => Promise<R> {
   let running = false;
-  let waiting: { text: string; resolve(v: number[] | null): void; reject(e: unknown): void } | null = null;
-  const run = (text: string, resolve: (v: number[] | null) => void, reject: (e: unknown) => void) => {
+  let waiting: { args: A; resolve(v: R): void; reject(e: unknown): void } | null = null;
+  const start = (args: A, resolve: (v: R) => void, reject: (e: unknown) => void) => {
     running = true;
-    embedText(text)
-      .then(resolve, reject)
-      .finally(() => {
-        running = false;
-        const next = waiting;
-        waiting = null;
-        if (next) run(next.text, next.resolve, next.reject);
-      });
+    let result: Promise<R>;
+    try {
+      result = run(...args);
+    } catch (e) {
+      result = Promise.reject(e);
+    }
+    result.then(resolve, reject).finally(() => {
+      running = false;
+      const next = waiting;
+      waiting = null;
+      if (next) start(next.args, next.resolve, next.reject);
+    });
   };
-  return (text) =>
-    new Promise<number[] | null>((resolve, reject) => {
+  return (...args) =>
+    new Promise<R>((resolve, reject) => {
       if (!running) {
-        run(text, resolve, reject);
+        start(args, resolve, reject);
         return;
       }
       waiting?.reject(new SupersededQuery());
-      waiting = { text, resolve, reject };
+      waiting = { args, resolve, reject };
     });
+}
+
+/** The query embeddings of one search box: one in the worker, the newest waiting. */
+export function latestQueryEmbedder(embedText: EmbedText): EmbedText {
+  return latestOnly(embedText);
 }

@@ -211,3 +211,83 @@ describe('search text and the filtered tree', () => {
     expect(filter(text, over)).toEqual(out);
   });
 });
+
+describe('the tree filters over a large listing', () => {
+  // The rule written out plainly: every entry tested against the picked paths, in listing order.
+  const plain = (entries: VaultEntry[], names: VaultEntry[], hits: Set<string>) => {
+    const folders = new Set<string>();
+    for (const p of hits) for (let s = p.indexOf('/'); s >= 0; s = p.indexOf('/', s + 1)) folders.add(p.slice(0, s));
+    const kept = new Set(names);
+    return entries.filter((e) => kept.has(e) || (e.entryType === 'markdown' ? hits.has(e.relativePath) : folders.has(e.relativePath)));
+  };
+  let seed = 11;
+  const rand = (n: number) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const words = ['plan', 'budget', 'trip', 'notes', 'car'];
+
+  it('gives the plain rule’s names for every stage of a query typed, corrected and typed again', () => {
+    const entries: VaultEntry[] = [];
+    for (let f = 0; f < 4; f++) {
+      entries.push(dir(`f${f}`));
+      for (let n = 0; n < 60; n++) entries.push(note(`f${f}/${words[rand(5)]} ${words[rand(5)]} ${n}.md`, rand(9) !== 0));
+    }
+    const plainNames = (text: string) => {
+      const ws = searchWords(text);
+      const hits = new Set(
+        entries.filter((e) => e.entryType === 'markdown' && e.markdownSearchable !== false && ws.every((w) => e.name.toLowerCase().includes(w))).map((e) => e.relativePath),
+      );
+      return plain(entries, [], hits);
+    };
+    const typed = 'plan budget car';
+    const stages = [...Array.from({ length: typed.length }, (_, i) => typed.slice(0, i + 1)), 'plan budget', 'plan bud', 'plan bus', 'lan', 'plan car', 'car plan'];
+    for (const text of stages) expect(filterEntriesByName(entries, text), text).toEqual(plainNames(text));
+  });
+
+  it.each([
+    ['distinct paths', false],
+    ['a path listed twice', true],
+  ])('gives the plain rule’s entries, in listing order, for random listings and hits (%s)', (_name, repeat) => {
+    for (let round = 0; round < 40; round++) {
+      const entries: VaultEntry[] = [];
+      for (let f = 0; f < 6; f++) {
+        entries.push(dir(`f${f}`), dir(`f${f}/sub`));
+        for (let n = 0; n < 30; n++) {
+          const folder = rand(2) ? `f${f}` : `f${f}/sub`;
+          entries.push(note(`${folder}/${words[rand(5)]} ${words[rand(5)]} ${n}.md`, rand(9) !== 0));
+        }
+      }
+      if (repeat) entries.push(entries[5]);
+      const text = `${words[rand(5)]}${rand(2) ? ` ${words[rand(5)]}` : ''}`;
+      const notes = entries.filter((e) => e.entryType === 'markdown');
+      const hitList: SearchHit[] = Array.from({ length: rand(12) }, () => ({ relativePath: notes[rand(notes.length)].relativePath, score: 0.5 }));
+      // A hit the listing does not hold still opens its folders.
+      hitList.push({ relativePath: 'f2/sub/gone.md', score: 0.4 });
+      const hits = new Set(hitList.map((h) => h.relativePath));
+      const names = nameMatchEntries(entries, text);
+      const got = filteredListing({
+        entries,
+        searchText: text,
+        query: parseSearchText(text),
+        meaningHits: [],
+        meaningRunning: false,
+        keywordHits: hitList,
+        expansionHits: [],
+        expansionRunning: false,
+      });
+      expect(got).toEqual(plain(entries, names, hits));
+      const meaning = filteredListing({
+        entries,
+        searchText: '~x',
+        query: parseSearchText('~x'),
+        meaningHits: hitList,
+        meaningRunning: false,
+        keywordHits: [],
+        expansionHits: [],
+        expansionRunning: false,
+      });
+      expect(meaning).toEqual(plain(entries, [], hits));
+    }
+  });
+});

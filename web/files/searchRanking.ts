@@ -56,20 +56,108 @@ export function ancestorFolders(path: string): string[] {
   return out;
 }
 
-/** The listing's notes whose path is in `notePaths`, with the folders above them, in listing order. */
-export function entriesWithAncestors(entries: readonly VaultEntry[], notePaths: ReadonlySet<string>): VaultEntry[] {
+// Where each entry of a listing stands, kept with the listing: the tree's filters pick a few notes
+// and their folders out of tens of thousands of entries per keystroke, and walking only the picked
+// positions and the (few) folders costs far less than testing every entry again.
+interface ListingPositions {
+  paths: string[];
+  notes: Map<string, number>;
+  folders: number[];
+  entries: Map<VaultEntry, number>;
+  /** Two entries share a path: the positions cannot stand for the paths. */
+  repeated: boolean;
+}
+
+const positionsOf = new WeakMap<readonly VaultEntry[], ListingPositions>();
+
+function listingPositions(entries: readonly VaultEntry[]): ListingPositions {
+  let known = positionsOf.get(entries);
+  if (known) return known;
+  const paths: string[] = new Array(entries.length);
+  const notes = new Map<string, number>();
+  const folders: number[] = [];
+  const byEntry = new Map<VaultEntry, number>();
+  const seen = new Set<string>();
+  let repeated = false;
+  for (let i = 0; i < entries.length; i++) {
+    const e = entries[i];
+    const path = normalizePath(e.relativePath);
+    paths[i] = path;
+    byEntry.set(e, i);
+    if (seen.has(path)) repeated = true;
+    seen.add(path);
+    if (e.entryType === 'markdown') notes.set(path, i);
+    else folders.push(i);
+  }
+  known = { paths, notes, folders, entries: byEntry, repeated };
+  positionsOf.set(entries, known);
+  return known;
+}
+
+// The entries at the given positions, in listing order, each once.
+function atPositions(entries: readonly VaultEntry[], picked: number[]): VaultEntry[] {
+  const order = Int32Array.from(picked).sort();
+  const out: VaultEntry[] = [];
+  for (let k = 0; k < order.length; k++) if (k === 0 || order[k] !== order[k - 1]) out.push(entries[order[k]]);
+  return out;
+}
+
+function ancestorSet(notePaths: Iterable<string>): Set<string> {
   const folders = new Set<string>();
   for (const path of notePaths) for (const folder of ancestorFolders(path)) folders.add(folder);
-  return entries.filter((e) => {
-    const path = normalizePath(e.relativePath);
-    return e.entryType === 'markdown' ? notePaths.has(path) : folders.has(path);
-  });
+  return folders;
+}
+
+/** The listing's notes whose path is in `notePaths`, with the folders above them, in listing order. */
+export function entriesWithAncestors(entries: readonly VaultEntry[], notePaths: ReadonlySet<string>): VaultEntry[] {
+  const folders = ancestorSet(notePaths);
+  const at = listingPositions(entries);
+  if (at.repeated) {
+    return entries.filter((e, i) => (e.entryType === 'markdown' ? notePaths.has(at.paths[i]) : folders.has(at.paths[i])));
+  }
+  const picked: number[] = [];
+  for (const path of notePaths) {
+    const i = at.notes.get(path);
+    if (i !== undefined) picked.push(i);
+  }
+  for (const i of at.folders) if (folders.has(at.paths[i])) picked.push(i);
+  return atPositions(entries, picked);
+}
+
+/** The listing's entries in `kept`, its notes whose path is in `notePaths` and their folders. */
+function keptWithHits(entries: readonly VaultEntry[], kept: readonly VaultEntry[], notePaths: ReadonlySet<string>): VaultEntry[] {
+  const folders = ancestorSet(notePaths);
+  const at = listingPositions(entries);
+  if (at.repeated) {
+    const keptSet = new Set(kept);
+    return entries.filter((e, i) => keptSet.has(e) || (e.entryType === 'markdown' ? notePaths.has(at.paths[i]) : folders.has(at.paths[i])));
+  }
+  const picked: number[] = [];
+  for (const e of kept) {
+    const i = at.entries.get(e);
+    if (i !== undefined) picked.push(i);
+  }
+  for (const path of notePaths) {
+    const i = at.notes.get(path);
+    if (i !== undefined) picked.push(i);
+  }
+  for (const i of at.folders) if (folders.has(at.paths[i])) picked.push(i);
+  return atPositions(entries, picked);
 }
 
 // The sidebar asks for the same listing's name matches several times per keystroke (the tree,
 // the count, the ranking), so the lower-cased names and the last few answers stay with the listing.
+// Typing mostly lengthens the query: when every word of an earlier answer lies inside a word of
+// the new query, the new matches are among the earlier ones, and only those are tested again.
+interface NameAnswer {
+  words: string[];
+  /** Positions of the matching notes, in listing order. */
+  matched: number[];
+  result: VaultEntry[];
+}
+
 const lowerNamesOf = new WeakMap<readonly VaultEntry[], string[]>();
-const nameMatchesOf = new WeakMap<readonly VaultEntry[], Map<string, VaultEntry[]>>();
+const nameMatchesOf = new WeakMap<readonly VaultEntry[], Map<string, NameAnswer>>();
 const KEPT_NAME_ANSWERS = 8;
 
 function lowerNames(entries: readonly VaultEntry[]): string[] {
@@ -81,27 +169,40 @@ function lowerNames(entries: readonly VaultEntry[]): string[] {
   return names;
 }
 
+// The smallest earlier answer whose matches hold every match of `words`.
+function narrowestCovering(answers: Map<string, NameAnswer> | undefined, words: string[]): NameAnswer | null {
+  let best: NameAnswer | null = null;
+  if (!answers) return best;
+  for (const a of answers.values()) {
+    if (best && a.matched.length >= best.matched.length) continue;
+    if (a.words.every((old) => words.some((w) => w.includes(old)))) best = a;
+  }
+  return best;
+}
+
 export function filterEntriesByName(entries: readonly VaultEntry[], text: string): VaultEntry[] {
   const words = searchWords(text);
   if (words.length === 0) return [...entries];
   const key = words.join(' ');
   let answers = nameMatchesOf.get(entries);
   const known = answers?.get(key);
-  if (known) return [...known];
+  if (known) return [...known.result];
   const names = lowerNames(entries);
-  const matching = new Set<string>();
-  for (let i = 0; i < entries.length; i++) {
+  const matched: number[] = [];
+  const test = (i: number) => {
     const e = entries[i];
-    if (e.entryType !== 'markdown' || !isSearchableEntry(e)) continue;
-    if (words.every((w) => names[i].includes(w))) matching.add(normalizePath(e.relativePath));
-  }
-  const result = entriesWithAncestors(entries, matching);
+    if (e.entryType === 'markdown' && isSearchableEntry(e) && words.every((w) => names[i].includes(w))) matched.push(i);
+  };
+  const earlier = narrowestCovering(answers, words);
+  if (earlier) for (const i of earlier.matched) test(i);
+  else for (let i = 0; i < entries.length; i++) test(i);
+  const result = entriesWithAncestors(entries, new Set(matched.map((i) => normalizePath(entries[i].relativePath))));
   if (!answers) {
     answers = new Map();
     nameMatchesOf.set(entries, answers);
   }
   if (answers.size >= KEPT_NAME_ANSWERS) answers.delete(answers.keys().next().value!);
-  answers.set(key, result);
+  answers.set(key, { words, matched, result });
   return [...result];
 }
 
@@ -266,14 +367,7 @@ export function filteredListing(i: FilterInputs): VaultEntry[] {
       if (i.expansionRunning && names.length === 0) return [...i.entries];
       return names;
     }
-    const nameSet = new Set(names);
-    const folders = new Set<string>();
-    for (const path of hitPaths) for (const folder of ancestorFolders(path)) folders.add(folder);
-    return i.entries.filter((e) => {
-      if (nameSet.has(e)) return true;
-      const path = normalizePath(e.relativePath);
-      return e.entryType === 'markdown' ? hitPaths.has(path) : folders.has(path);
-    });
+    return keptWithHits(i.entries, names, hitPaths);
   }
   if (i.query.query === '') return [...i.entries];
   if (i.meaningHits.length === 0) return i.meaningRunning ? [...i.entries] : [];

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { deferred } from './testing/deferred';
 import { FakeShell } from '../shell/testing/fakeShell';
 import { renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
-import { latestQueryEmbedder, MEANING_SEARCH_NOT_READY, searchByEmbedding, searchByKeywordFrequency, SupersededQuery } from './searchQueries';
+import { latestOnly, latestQueryEmbedder, MEANING_SEARCH_NOT_READY, searchByEmbedding, searchByKeywordFrequency, SupersededQuery } from './searchQueries';
 import { useSearchPipeline, type SearchPipelineInputs, type SearchPipelineView } from './useSearchPipeline';
 import type { VaultEntry } from './types';
 
@@ -52,6 +52,42 @@ describe('search commands', () => {
     gates.get('abc')!.resolve([3]);
     await expect(third).resolves.toEqual([3]);
     expect(posted).toEqual(['a', 'abc']);
+  });
+});
+
+describe('latestOnly', () => {
+  it('runs one call at a time, starts only the newest waiting one, and goes on after a failure', async () => {
+    let inFlight = 0;
+    let most = 0;
+    const started: string[] = [];
+    const gates = new Map<string, ReturnType<typeof deferred<string>>>();
+    const run = latestOnly((q: string, n: number) => {
+      if (q === 'throws') throw new Error('at once');
+      started.push(`${q}/${n}`);
+      inFlight++;
+      most = Math.max(most, inFlight);
+      const d = deferred<string>();
+      gates.set(q, d);
+      return d.promise.finally(() => inFlight--);
+    });
+    const a = run('a', 1);
+    const superseded = [run('ab', 2), run('abc', 3)];
+    const abcd = run('abcd', 4);
+    for (const p of superseded) await expect(p).rejects.toBeInstanceOf(SupersededQuery);
+    gates.get('a')!.reject(new Error('index busy'));
+    await expect(a).rejects.toThrow('index busy');
+    await Promise.resolve();
+    expect(started).toEqual(['a/1', 'abcd/4']);
+    const thrown = run('throws', 5);
+    gates.get('abcd')!.resolve('hits');
+    await expect(abcd).resolves.toBe('hits');
+    await expect(thrown).rejects.toThrow('at once');
+    // Nothing is left running after a call that threw before it returned a promise.
+    const after = run('z', 6);
+    await Promise.resolve();
+    gates.get('z')!.resolve('z hits');
+    await expect(after).resolves.toBe('z hits');
+    expect(most).toBe(1);
   });
 });
 
@@ -106,6 +142,57 @@ describe('useSearchPipeline', () => {
     expect(out.current?.rankedMatches.map((r) => r.hit.relativePath)).toEqual(['beta.md']);
     expect(out.current?.filteredEntries.map((e) => e.relativePath)).toEqual(['beta.md']);
     expect(out.current?.searching).toBe(false);
+  });
+
+  it('typing fast sends one keyword and one meaning search at a time, then only the newest query', async () => {
+    const { shell, pending, base, out } = setup();
+    const keyword = new Map<string, ReturnType<typeof deferred<unknown>>>();
+    const meaning: ReturnType<typeof deferred<unknown>>[] = [];
+    let inFlight = { keyword: 0, meaning: 0 };
+    let most = { keyword: 0, meaning: 0 };
+    const hold = (kind: 'keyword' | 'meaning', d: ReturnType<typeof deferred<unknown>>) => {
+      inFlight[kind]++;
+      most = { ...most, [kind]: Math.max(most[kind], inFlight[kind]) };
+      return d.promise.finally(() => inFlight[kind]--);
+    };
+    shell.answer('search_vault_by_keyword_frequency', (args) => {
+      const d = deferred<unknown>();
+      keyword.set(String(args.query), d);
+      return hold('keyword', d);
+    });
+    shell.answer('search_vault_by_embedding', () => {
+      const d = deferred<unknown>();
+      meaning.push(d);
+      return hold('meaning', d);
+    });
+    m = await renderInDocument(<Probe inputs={{ ...base, searchText: 'al' }} out={out} />);
+    for (const text of ['alp', 'alph', 'alpha']) await m.rerender(<Probe inputs={{ ...base, searchText: text }} out={out} />);
+    expect([...keyword.keys()]).toEqual(['al']);
+    expect(pending.map((p) => p.text)).toEqual(['al']);
+
+    // The superseded keystroke's answers arrive: none of them is drawn.
+    await act(async () => keyword.get('al')!.resolve([{ relativePath: 'gamma.md', score: 0.9 }]));
+    await act(async () => pending[0].d.resolve([1]));
+    await act(async () => meaning[0].resolve([{ relativePath: 'beta.md', score: 0.9 }]));
+    expect(out.current?.rankedMatches.map((r) => r.hit.relativePath)).toEqual(['alpha.md']);
+    expect(out.current?.filteredEntries.map((e) => e.relativePath)).toEqual(['alpha.md']);
+    expect(out.current?.searching).toBe(true);
+
+    // Only the newest query went out next, one of each kind.
+    expect([...keyword.keys()]).toEqual(['al', 'alpha']);
+    expect(pending.map((p) => p.text)).toEqual(['al', 'alpha']);
+    await act(async () => keyword.get('alpha')!.resolve([{ relativePath: 'beta.md', score: 0.8 }]));
+    await act(async () => pending[1].d.resolve([2]));
+    await act(async () => meaning[1].resolve([{ relativePath: 'gamma.md', score: 0.9 }]));
+    expect(meaning).toHaveLength(2);
+    expect(most).toEqual({ keyword: 1, meaning: 1 });
+    expect(out.current?.searchText).toBe('alpha');
+    expect(out.current?.searching).toBe(false);
+    expect(out.current?.rankedMatches.map((r) => `${r.reason}:${r.hit.relativePath}`)).toEqual([
+      'filename:alpha.md',
+      'content:beta.md',
+      'semantic:gamma.md',
+    ]);
   });
 
   it('meaning mode reports the not-ready text and the no-matches state', async () => {

@@ -19,7 +19,7 @@ import {
   type SearchMode,
 } from './searchRanking';
 import {
-  latestQueryEmbedder,
+  latestOnly,
   searchByEmbedding,
   searchByKeywordFrequency,
   SupersededQuery,
@@ -75,7 +75,19 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
   callRef.current = inputs.call ?? invoke;
   const rawEmbedRef = useRef<EmbedText>(inputs.embedText);
   rawEmbedRef.current = inputs.embedText;
-  const embedder = useMemo(() => latestQueryEmbedder((text) => rawEmbedRef.current(text)), []);
+  // One search of each kind at a time; while it runs only the newest keystroke's query waits, so
+  // the back end and the worker never work through the keys typed in between.
+  const meaningSearch = useMemo(
+    () =>
+      latestOnly((root: string, q: string, limit: number) =>
+        searchByEmbedding(root, q, limit, (text) => rawEmbedRef.current(text), callRef.current),
+      ),
+    [],
+  );
+  const keywordSearch = useMemo(
+    () => latestOnly((root: string, q: string) => searchByKeywordFrequency(root, q, 24, callRef.current)),
+    [],
+  );
 
   const [meaningHits, setMeaningHits] = useState<SearchHit[]>(NO_HITS);
   const [meaningRunning, setMeaningRunning] = useState(false);
@@ -98,7 +110,7 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     let current = true;
     setMeaningRunning(true);
     setSearchError(null);
-    searchByEmbedding(vaultRoot, query, 50, embedder, callRef.current)
+    meaningSearch(vaultRoot, query, 50)
       .then((hits) => {
         if (current) setMeaningHits(keepMeaningModeHits(hits, query, strictness, bias, maxExpansion));
       })
@@ -113,7 +125,7 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     return () => {
       current = false;
     };
-  }, [vaultRoot, mode, query, strictness, bias, maxExpansion, embedder]);
+  }, [vaultRoot, mode, query, strictness, bias, maxExpansion, meaningSearch]);
 
   useEffect(() => {
     if (mode !== 'word' || !vaultRoot || !isNameSearchQuery(searchText)) {
@@ -121,17 +133,17 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
       return;
     }
     let current = true;
-    searchByKeywordFrequency(vaultRoot, query, 24, callRef.current)
+    keywordSearch(vaultRoot, query)
       .then((hits) => {
         if (current) setKeywordHits(Array.isArray(hits) ? hits : NO_HITS);
       })
-      .catch(() => {
-        if (current) setKeywordHits(NO_HITS);
+      .catch((err: unknown) => {
+        if (current && !(err instanceof SupersededQuery)) setKeywordHits(NO_HITS);
       });
     return () => {
       current = false;
     };
-  }, [vaultRoot, mode, query, searchText]);
+  }, [vaultRoot, mode, query, searchText, keywordSearch]);
 
   useEffect(() => {
     if (mode !== 'word' || !vaultRoot || query.length < 2) {
@@ -147,7 +159,7 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     const answer =
       cached && cached.key.every((k, i) => k === key[i])
         ? cached.hits
-        : searchByEmbedding(vaultRoot, query, 48, embedder, callRef.current);
+        : meaningSearch(vaultRoot, query, 48);
     expansionAnswer.current = { key, hits: answer };
     answer
       .then((hits) => {
@@ -167,7 +179,7 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     return () => {
       current = false;
     };
-  }, [vaultRoot, mode, query, strictness, bias, maxExpansion, entries, searchText, keywordHits, embedder, reportExpansionErrors]);
+  }, [vaultRoot, mode, query, strictness, bias, maxExpansion, entries, searchText, keywordHits, meaningSearch, reportExpansionErrors]);
 
   // The searches above start in the keystroke's own task; the name scan, the ranking and the tree
   // they feed are drawn from one deferred snapshot, so the box paints first, a newer keystroke

@@ -28,23 +28,32 @@ function desktopBridge(): DesktopBridge | undefined {
 }
 
 // The loopback host hands its per-run key in the page address's fragment; it is kept for the
-// tab's life so that a reload keeps working, and never sent as part of a URL path.
+// tab's life so that a reload keeps working, and never sent as part of a URL path. Every command
+// asks for it, so it is read again only when the fragment changed.
+let knownKey: { hash: string; key: string | undefined } | null = null;
+
 function hostKey(): string | undefined {
   if (typeof window === 'undefined') return undefined;
-  const match = /(?:^#|&)key=([0-9a-f]+)/.exec(window.location.hash);
+  const hash = window.location.hash;
+  if (knownKey && knownKey.hash === hash && knownKey.key !== undefined) return knownKey.key;
+  const match = /(?:^#|&)key=([0-9a-f]+)/.exec(hash);
+  let key: string | undefined;
   if (match) {
     try {
       sessionStorage.setItem(KEY_STORAGE, match[1]);
     } catch {
       /* storage unavailable: the key still serves this page */
     }
-    return match[1];
+    key = match[1];
+  } else {
+    try {
+      key = sessionStorage.getItem(KEY_STORAGE) ?? undefined;
+    } catch {
+      key = undefined;
+    }
   }
-  try {
-    return sessionStorage.getItem(KEY_STORAGE) ?? undefined;
-  } catch {
-    return undefined;
-  }
+  knownKey = { hash, key };
+  return key;
 }
 
 /** True inside either host: the desktop window or the loopback host's page. */
@@ -53,18 +62,19 @@ export function hasShellBridge(): boolean {
 }
 
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const payload = JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown>;
   const bridge = desktopBridge();
   let reply: BridgeReply;
   if (bridge) {
+    const payload = JSON.parse(JSON.stringify(args ?? {})) as Record<string, unknown>;
     reply = await bridge.postMessage({ cmd, args: payload });
   } else {
     const key = hostKey();
     if (key === undefined) throw 'The Quillstack back end is not available in this page.';
+    // The JSON text is the copy: the arguments are written once, as the bridge's copy would read.
     const response = await fetch('/__ipc/invoke', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-Quillstack-Key': key },
-      body: JSON.stringify({ cmd, args: payload }),
+      body: JSON.stringify({ cmd, args: args ?? {} }),
     });
     const value = (await response.json()) as unknown;
     reply = { status: response.headers.get('X-Reply-Status') === 'ok' ? 'ok' : 'error', value };
