@@ -2,7 +2,7 @@
 // a vault image, anchor scrolling, and the PDF written to the save dialog's path.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, rm, stat, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, stat, truncate, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -57,6 +57,9 @@ before(async () => {
   await mkdir(path.join(vault, 'projects', 'images'), { recursive: true });
   await writeFile(path.join(vault, 'projects', 'images', 'a.png'), png());
   await writeFile(path.join(vault, 'projects', 'plan.md'), '# Plan\n');
+  // 64 GiB that take no disk space: the image must be refused, not read.
+  await writeFile(path.join(vault, 'projects', 'huge.png'), '');
+  await truncate(path.join(vault, 'projects', 'huge.png'), 64 * 1024 ** 3);
   pdfPath = path.join(dir, 'out', 'Intro note.pdf');
   await mkdir(path.dirname(pdfPath));
   const script = path.join(dir, 'dialogs.json');
@@ -142,6 +145,26 @@ describe('the preview in the page', () => {
       const missing = page.getByRole('img', { name: 'Missing image' });
       await missing.waitFor({ timeout: 10_000 });
       assert.equal((await missing.textContent()).trim(), 'Image not found: ./images/none.png');
+    });
+  });
+
+  test('a huge image shows why it is not drawn, and the program keeps answering', async () => {
+    await withPreview(async (page, errors) => {
+      await mount(page, {
+        markdown: '![](huge.png)\n\n![Chart](images/a.png)',
+        vaultRoot: vault,
+        fileRelativePath: 'projects/plan.md',
+      });
+      const refused = page.getByRole('img', { name: 'Image too large' });
+      await refused.waitFor({ timeout: 20_000 });
+      assert.equal((await refused.textContent()).trim(), 'Image too large to preview (over 32 MiB): projects/huge.png');
+      await page.locator('#qs-preview-box img[alt="Chart"]').waitFor({ timeout: 10_000 });
+      // A later call is still answered by the same program.
+      await mount(page, { markdown: '![Again](images/a.png)', vaultRoot: vault, fileRelativePath: 'projects/plan.md' });
+      const again = page.locator('#qs-preview-box img[alt="Again"]');
+      await again.waitFor({ timeout: 10_000 });
+      assert.match(await again.getAttribute('src'), /^data:image\/png;base64,/);
+      assert.deepEqual(errors, []);
     });
   });
 

@@ -1,6 +1,7 @@
 #include "lib/channel.h"
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "lib/command_binding.h"
@@ -24,6 +25,16 @@ std::string decode_failure(const CallInput& in, std::string_view key, std::strin
 }
 
 const Json* lookup_arg(const CallInput& in, std::string_view key) { return find_field(in.args, key); }
+
+Reply answer_allocation_failure(const std::function<Reply()>& call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return error_reply(kOutOfMemoryText);
+    } catch (const std::length_error&) {
+        return error_reply(kOutOfMemoryText);
+    }
+}
 
 namespace {
 

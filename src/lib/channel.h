@@ -36,6 +36,8 @@ struct CallInput {
     const AppHandle& app;
 };
 
+inline constexpr std::string_view kOutOfMemoryText = "Not enough memory to finish this command.";
+
 Reply error_reply(std::string_view message);
 Reply ok_reply(const Json& value);
 

@@ -174,6 +174,29 @@ TEST(BodyBinding, DecodesInOrderAndChecksShape) {
     EXPECT_EQ(table.find("list_vault_entries")->invoke(CallInput{"list_vault_entries", v, false, app}).json, "null");
 }
 
+Result<std::string> out_of_memory(const std::string&) { throw std::bad_alloc(); }
+Result<std::string> over_max_size(const std::string&) {
+    std::string text;
+    text.resize(text.max_size() + 1);  // throws std::length_error, as any too-long string does
+    return text;
+}
+
+// A body whose memory runs out answers the call with an error; the program goes on, and the
+// same body answers the next call again.
+TEST(BodyBinding, AllocationFailuresAreAnsweredAsErrors) {
+    AppHandle app;
+    Json args = {{"vaultRoot", "v"}};
+    for (auto body : {&out_of_memory, &over_max_size}) {
+        BodyTable table;
+        table.bind("list_vault_entries", body);
+        for (int i = 0; i < 2; ++i) {
+            Reply r = table.find("list_vault_entries")->invoke(CallInput{"list_vault_entries", args, false, app});
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.json, "\"Not enough memory to finish this command.\"");
+        }
+    }
+}
+
 TEST(JsonText, ScoresUseShortestRoundTripText) {
     const std::pair<double, const char*> cases[] = {
         {0.1, "0.1"}, {1.0, "1.0"}, {-2.0, "-2.0"}, {0.7697224577336219, "0.7697224577336219"},

@@ -180,6 +180,10 @@ Json to_reply_json(const std::vector<T>& items) {
 
 using Invoker = std::function<Reply(const CallInput&)>;
 
+// A call whose memory runs out is answered with an error instead of ending the program: what it
+// allocated is freed as the exception unwinds, so the small reply can still be made.
+Reply answer_allocation_failure(const std::function<Reply()>& call);
+
 struct BoundBody {
     const CommandSpec* spec;
     Invoker invoke;
@@ -203,27 +207,33 @@ private:
     template <class R, class... Args, std::size_t... I>
     static Invoker make_invoker(const CommandSpec* spec, Result<R> (*fn)(Args...), std::index_sequence<I...>) {
         return [spec, fn](const CallInput& in) -> Reply {
-            std::tuple<std::optional<std::decay_t<Args>>...> values;
-            std::string failure;
-            bool decoded = true;
-            auto step = [&]<std::size_t N>() {
-                if (!decoded) return;
-                using T = std::tuple_element_t<N, std::tuple<std::decay_t<Args>...>>;
-                auto r = ArgCodec<T>::decode(in, spec->args[N]);
-                if (!r.ok()) {
-                    decoded = false;
-                    failure = r.error();
-                } else {
-                    std::get<N>(values).emplace(std::move(r).value());
-                }
-            };
-            (step.template operator()<I>(), ...);
-            (void)step;  // a command without arguments has no step to run
-            if (!decoded) return error_reply(failure);
-            Result<R> result = fn(std::move(*std::get<I>(values))...);
-            if (!result.ok()) return error_reply(result.error());
-            return ok_reply(to_reply_json(result.value()));
+            return answer_allocation_failure([&] { return invoke_body(spec, fn, in, std::index_sequence<I...>{}); });
         };
+    }
+
+    template <class R, class... Args, std::size_t... I>
+    static Reply invoke_body(const CommandSpec* spec, Result<R> (*fn)(Args...), const CallInput& in,
+                             std::index_sequence<I...>) {
+        std::tuple<std::optional<std::decay_t<Args>>...> values;
+        std::string failure;
+        bool decoded = true;
+        auto step = [&]<std::size_t N>() {
+            if (!decoded) return;
+            using T = std::tuple_element_t<N, std::tuple<std::decay_t<Args>...>>;
+            auto r = ArgCodec<T>::decode(in, spec->args[N]);
+            if (!r.ok()) {
+                decoded = false;
+                failure = r.error();
+            } else {
+                std::get<N>(values).emplace(std::move(r).value());
+            }
+        };
+        (step.template operator()<I>(), ...);
+        (void)step;  // a command without arguments has no step to run
+        if (!decoded) return error_reply(failure);
+        Result<R> result = fn(std::move(*std::get<I>(values))...);
+        if (!result.ok()) return error_reply(result.error());
+        return ok_reply(to_reply_json(result.value()));
     }
 
     std::unordered_map<std::string, BoundBody> m_bodies;

@@ -317,6 +317,12 @@ Result<std::optional<std::string>> read_regular_file_text_within(const fs::path&
     return text_within(read_file_prefix(path, limit, true));
 }
 
+Result<std::optional<std::string>> read_regular_file_bytes_within(const fs::path& path, std::size_t limit) {
+    QS_TRY(read, read_file_prefix(path, limit, true));
+    if (read.over_limit) return std::optional<std::string>();
+    return std::optional<std::string>(std::move(read.bytes));
+}
+
 bool exists_following_links(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::status(path, ec));

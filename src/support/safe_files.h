@@ -91,6 +91,10 @@ Result<std::optional<std::string>> read_file_text_within(const fs::path& path, s
 // whose reported size is past the limit is not read at all.
 Result<std::optional<std::string>> read_regular_file_text_within(const fs::path& path, std::size_t limit);
 
+// The bytes of a regular file that holds at most `limit` of them, or none when it holds more;
+// a file whose reported size is past the limit is not read at all.
+Result<std::optional<std::string>> read_regular_file_bytes_within(const fs::path& path, std::size_t limit);
+
 // Whether an entry stands at the path: following links (a dangling link is none), or as the
 // entry itself (a dangling link counts).
 bool exists_following_links(const fs::path& path);

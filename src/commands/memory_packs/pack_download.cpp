@@ -1,10 +1,13 @@
 #include "commands/memory_packs/pack_download.h"
 
+#include <unordered_set>
+
 #include "build_settings.h"
 #include "commands/memory_packs/pack_commands.h"
 #include "lib/https_fetch.h"
 #include "lib/task_runtime.h"
 #include "support/lead_in.h"
+#include "support/os_error.h"
 #include "support/unicode_text.h"
 
 namespace qs {
@@ -33,13 +36,49 @@ Result<std::string> download_pack_zip(const std::string& url, const PackDownload
 
 namespace {
 
-std::string normalise_entry_path(std::string name) {
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    std::string_view rest = name;
-    while (rest.starts_with("./")) rest.remove_prefix(2);
-    while (rest.starts_with("/")) rest.remove_prefix(1);
-    return std::string(rest);
+// The path an entry is written to: "\\" read as "/", and empty and "." parts dropped, so that
+// the install reports and indexes the note under the path the listing shows. ".." is kept for
+// the path rule to refuse.
+std::string normalise_entry_path(std::string_view name) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!out.empty()) out += '/';
+            out += part;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+struct PackNote {
+    std::string path;
+    std::string text;
+};
+
+// Every entry is checked, and every note read, before anything is written: a refused archive
+// leaves the vault as it was.
+Result<std::vector<PackNote>> read_pack_notes(ZipReader& zip) {
+    std::vector<PackNote> notes;
+    std::unordered_set<std::string> paths;
+    for (const ZipEntry& entry : zip.entries()) {
+        QS_CHECK(with_lead_in(zip.check_entry(entry), "Could not read zip entry: "));
+        if (!is_valid_utf8(entry.name)) return fail(entry.folder ? "Invalid pack folder name" : "Invalid pack file name");
+        if (entry.folder) continue;
+        std::string path = normalise_entry_path(entry.name);
+        if (!is_installable_pack_path(path)) continue;
+        if (!paths.insert(path).second) return fail("Invalid zip: more than one entry is named " + path);
+        auto data = with_lead_in(zip.read_entry(entry), "Could not read zip entry data: ");
+        if (!data.ok()) return std::move(data).take_error();
+        if (!is_valid_utf8(data.value()))
+            return fail("Could not read zip entry data: " + entry.name + ": " + kInvalidUtf8Text);
+        notes.push_back({std::move(path), std::move(data).value()});
+    }
+    return notes;
 }
 
 }  // namespace
@@ -47,22 +86,14 @@ std::string normalise_entry_path(std::string name) {
 Result<MemoryPackInstallResult> install_pack_from_zip(const PackVault& destination, const std::string& pack_id,
                                                       const std::string& bytes, const ZipLimits& limits) {
     PackVault vault = destination;
-    PackNoteIndex notes(vault);
-    vault.notes = &notes;
+    PackNoteIndex note_index(vault);
+    vault.notes = &note_index;
     auto opened = with_lead_in(ZipReader::open(bytes, limits), "Invalid zip: ");
     if (!opened.ok()) return std::move(opened).take_error();
-    ZipReader& zip = opened.value();
+    QS_TRY(notes, read_pack_notes(opened.value()));
     MemoryPackInstallResult result{pack_id, {}, 0};
-    for (const ZipEntry& entry : zip.entries()) {
-        QS_CHECK(with_lead_in(zip.check_entry(entry), "Could not read zip entry: "));
-        if (entry.folder) continue;
-        std::string path = normalise_entry_path(entry.name);
-        if (!is_installable_pack_path(path)) continue;
-        auto data = with_lead_in(zip.read_entry(entry), "Could not read zip entry data: ");
-        if (!data.ok()) return std::move(data).take_error();
-        QS_CHECK(write_pack_file(vault, pack_id, path, data.value(), result));
-    }
-    QS_CHECK(notes.finish());
+    for (const PackNote& note : notes) QS_CHECK(write_pack_file(vault, pack_id, note.path, note.text, result));
+    QS_CHECK(note_index.finish());
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "commands/memory_packs/pack_download.h"
 #include "commands/memory_packs/test_support/zip_writer.h"
 #include "testing/temp_vault.h"
+#include "testing/vault_index_rows.h"
 
 namespace qs {
 namespace {
@@ -102,11 +104,11 @@ TEST(PackZipInstall, EncryptedAndUnknownMethodsAreRefused) {
         ASSERT_FALSE(got.result.ok()) << c.what;
         EXPECT_EQ(got.result.error(), c.message) << c.what;
     }
-    // An entry that is no note still stops the install, after the notes before it.
+    // An entry that is no note still stops the install, before any note is written.
     auto got = install_bytes(make_zip({{"first.md", "1"}, {"x.txt", "secret", 0, 1}, {"later.md", "2"}}));
     ASSERT_FALSE(got.result.ok());
     EXPECT_EQ(got.result.error(), "Could not read zip entry: x.txt is encrypted");
-    EXPECT_TRUE(got.vault->exists("Quillstack-packs/p/first.md"));
+    EXPECT_FALSE(got.vault->exists("Quillstack-packs/p/first.md"));
     EXPECT_FALSE(got.vault->exists("Quillstack-packs/p/later.md"));
 }
 
@@ -132,7 +134,8 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
          {},
          {"start-here.md", "notes/a.md", "notes/b.md", "c.md", "d.md"},
          0},
-        {"two entries that normalise alike", {{"a.md", "first"}, {"./a.md", "second"}, {"/a.md", "third"}}, {}, {"a.md"}, 2},
+        {"dotted and doubled separators", {{".//.//a.md", "a"}, {"sub//b.md", "b"}, {"./c/./d.md", "d"}, {"e/.", "x"}},
+         {}, {"a.md", "sub/b.md", "c/d.md"}, 0},
         {"code page 437 unless flagged UTF-8",
          {{"caf\x82.md", "c"}, {"na\xC3\xAFve.md", "n", 0, 1u << 11}}, {}, {"caf\xC3\xA9.md", "na\xC3\xAFve.md"}, 0},
         {"Unicode path extra with a matching CRC", {unicode_ok}, {}, {"uni\xE2\x9C\x93.md"}, 0},
@@ -151,6 +154,119 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
     }
     auto got = install_bytes(make_zip({{"z.md", far_repeats(), 93}}));
     EXPECT_EQ(got.vault->read("Quillstack-packs/p/z.md"), far_repeats());
+}
+
+// The index rows and the files a pack install left behind.
+std::vector<std::string> pack_files(const TempVault& vault) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(vault.path("Quillstack-packs"), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), vault.path("")).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> index_ids(const TempVault& vault) {
+    std::vector<std::string> ids;
+    for (const auto& [id, row] : index_rows(resolve_pack_vault(vault.root())->text)) ids.push_back(id);
+    return ids;
+}
+
+TEST(PackZipInstall, DottedNamesAreReportedAndIndexedAsWritten) {
+    auto got = install_bytes(make_zip({{".//.//a.md", "a"}, {"sub//b.md", "b"}, {"./c/./d.md", "d"}}));
+    ASSERT_TRUE(got.result.ok()) << got.result.error();
+    std::vector<std::string> expected = {"Quillstack-packs/p/a.md", "Quillstack-packs/p/c/d.md",
+                                         "Quillstack-packs/p/sub/b.md"};
+    EXPECT_EQ(pack_files(*got.vault), expected);
+    EXPECT_EQ(index_ids(*got.vault), expected);
+}
+
+// Where each field of central directory entry `index` lies, counted from the archive's start.
+std::size_t central_entry_at(const std::string& zip, std::size_t index) {
+    std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    auto le = [&](std::size_t at, int n) {
+        std::size_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(zip[at + i]);
+        return v;
+    };
+    std::size_t at = le(end + 16, 4);
+    for (std::size_t i = 0; i < index; ++i) at += 46 + le(at + 28, 2) + le(at + 30, 2) + le(at + 32, 2);
+    return at;
+}
+
+std::string patched(std::string zip, std::size_t entry, std::size_t field, std::uint32_t value) {
+    std::size_t at = central_entry_at(zip, entry) + field;
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return zip;
+}
+
+constexpr std::size_t kCompressedSizeField = 20, kLocalOffsetField = 42;
+
+// An archive that any check refuses leaves the vault as it was: no note written, no row indexed.
+TEST(PackZipInstall, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
+    // The one small Deflate entry that all three central entries name, as in a quoted-overlap bomb.
+    ZipFixtureEntry shared{"a.md", std::string(4000, 'a'), 8};
+    std::string three_alike = make_zip({shared, shared, shared});
+    three_alike = patched(patched(three_alike, 1, kLocalOffsetField, 0), 2, kLocalOffsetField, 0);
+    std::string pair = make_zip({{"a.md", "hello"}, {"b.md", "world"}});
+    ZipFixtureEntry bad_crc{"second.md", "two", 8};
+    bad_crc.crc32 = 42;
+    ZipFixtureEntry bad_name{"bad\xFF.md", "x"};
+    bad_name.flags = 1u << 11;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"entries sharing one entry's data", three_alike, "Invalid zip: the entries a.md and a.md overlap"},
+        {"a central entry pointing at another's local header", patched(pair, 1, kLocalOffsetField, 0),
+         "Invalid zip: the local header of b.md does not match its central directory entry"},
+        {"data running into the next entry", patched(pair, 0, kCompressedSizeField, 40),
+         "Invalid zip: the entries a.md and b.md overlap"},
+        {"data running into the central directory", patched(pair, 1, kCompressedSizeField, 60),
+         "Invalid zip: the data of b.md runs into the central directory"},
+        {"a later note that is not UTF-8", make_zip({{"first.md", "1"}, {"second.md", "a\xFF"}, {"third.md", "3"}}),
+         "Could not read zip entry data: second.md: stream did not contain valid UTF-8"},
+        {"a name flagged UTF-8 that is not", make_zip({{"first.md", "1"}, bad_name}), "Invalid pack file name"},
+        {"a later CRC-32 mismatch", make_zip({{"first.md", "1"}, bad_crc}),
+         "Could not read zip entry data: second.md: CRC-32 mismatch"},
+        {"two entries that normalise alike", make_zip({{"a.md", "first"}, {"b.md", "b"}, {"./a.md", "second"}}),
+         "Invalid zip: more than one entry is named a.md"},
+        {"doubled separators alike", make_zip({{"sub//b.md", "1"}, {"sub/./b.md", "2"}}),
+         "Invalid zip: more than one entry is named sub/b.md"},
+    };
+    for (const auto& c : cases) {
+        auto got = install_bytes(c.bytes);
+        ASSERT_FALSE(got.result.ok()) << c.what;
+        EXPECT_EQ(got.result.error(), c.message) << c.what;
+        EXPECT_EQ(pack_files(*got.vault), std::vector<std::string>{}) << c.what;
+        EXPECT_EQ(index_ids(*got.vault), std::vector<std::string>{}) << c.what;
+    }
+}
+
+// Bytes in front of the archive (a self-extracting stub, padding) shift every offset; the reader
+// finds the directory where it ends and reads the entries as the usual readers do.
+TEST(PackZipInstall, ArchivesWithBytesInFront) {
+    TempVault dir;
+    std::string tool = tool_zip(dir, "zip -q -9 -r ../out.zip a.md notes");
+    dir.write("stub", std::string(3000, '\x7f') + "MZ stub");
+    std::string line = "cd '" + dir.path("").string() + "' && cat stub out.zip > sfx.zip && zip -q -A sfx.zip";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"padding before a tool's archive", std::string(1000, '\0') + tool},
+        {"a stub with the offsets adjusted by the tool", read_all(dir.path("sfx.zip"))},
+        {"a stub before ZIP64 records", "#!/bin/sh\nexit 0\n" + make_zip({{"a.md", far_repeats(), 8}, {"notes/b.md", "# B\r\n"}}, {true, ""})},
+    };
+    for (const auto& c : cases) {
+        auto got = install_bytes(c.bytes);
+        ASSERT_TRUE(got.result.ok()) << c.what << ": " << got.result.error();
+        EXPECT_EQ(got.vault->read("Quillstack-packs/p/a.md"), far_repeats()) << c.what;
+        EXPECT_EQ(got.vault->read("Quillstack-packs/p/notes/b.md"), "# B\r\n") << c.what;
+    }
 }
 
 std::string zstd_zeros(std::size_t total) {

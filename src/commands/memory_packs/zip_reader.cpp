@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace qs {
@@ -61,6 +63,9 @@ struct EndRecord {
     std::uint64_t entries;
     std::uint64_t central_size;
     std::uint64_t central_offset;
+    // Bytes in front of the archive proper (a self-extracting stub, padding): every offset the
+    // records give is that much short.
+    std::uint64_t prefix = 0;
 };
 
 // The end record closest to the end whose comment fits the archive; then its ZIP64 form when
@@ -79,13 +84,27 @@ Result<EndRecord> find_end(std::string_view b) {
     if (!at) return fail("no end of central directory record was found");
     std::size_t pos = *at;
     EndRecord end{le(b, pos + 10, 2), le(b, pos + 12, 4), le(b, pos + 16, 4)};
+    // The central directory ends where the end records begin.
+    std::uint64_t directory_end = pos;
     if (pos >= 20 && le(b, pos - 20, 4) == kZip64LocatorSig) {
-        std::uint64_t record = le(b, pos - 20 + 8, 8);
-        if (record > b.size() || b.size() - record < 56 || le(b, record, 4) != kZip64EndSig)
-            return fail("the ZIP64 end of central directory record is missing");
+        std::uint64_t stated = le(b, pos - 20 + 8, 8);
+        auto is_record = [&](std::uint64_t at) { return at <= b.size() && b.size() - at >= 56 && le(b, at, 4) == kZip64EndSig; };
+        // With bytes in front, the record stands further on than stated; without an extensible
+        // data sector it stands right before the locator.
+        std::uint64_t record = stated;
+        if (!is_record(record) && pos >= 20 + 56 && is_record(pos - 20 - 56) && pos - 20 - 56 > stated)
+            record = pos - 20 - 56;
+        if (!is_record(record)) return fail("the ZIP64 end of central directory record is missing");
         end = {le(b, record + 32, 8), le(b, record + 40, 8), le(b, record + 48, 8)};
+        directory_end = record;
     }
-    if (end.central_offset > b.size() || end.central_size > b.size() - end.central_offset)
+    auto is_central = [&](std::uint64_t at) { return at <= b.size() && b.size() - at >= 4 && le(b, at, 4) == kCentralSig; };
+    // As the usual readers do: when the directory is not where it is said to be but ends right
+    // before the end records, the difference is the length of what stands in front.
+    if (end.entries > 0 && !is_central(end.central_offset) && end.central_size <= directory_end &&
+        directory_end - end.central_size > end.central_offset && is_central(directory_end - end.central_size))
+        end.prefix = directory_end - end.central_size - end.central_offset;
+    if (end.central_offset > b.size() - end.prefix || end.central_size > b.size() - end.prefix - end.central_offset)
         return fail("the central directory lies outside the archive");
     return end;
 }
@@ -135,8 +154,8 @@ Result<ZipReader> ZipReader::open(std::string_view b, const ZipLimits& limits) {
     if (end.entries > limits.max_entries)
         return fail("the archive holds more than " + std::to_string(limits.max_entries) + " entries");
     ZipReader reader(b, limits);
-    reader.m_central_start = end.central_offset;
-    std::string_view central = b.substr(end.central_offset, end.central_size);
+    reader.m_central_start = end.prefix + end.central_offset;
+    std::string_view central = b.substr(reader.m_central_start, end.central_size);
     std::size_t pos = 0;
     for (std::uint64_t i = 0; i < end.entries; ++i) {
         if (pos + kCentralSize > central.size() || le(central, pos, 4) != kCentralSig)
@@ -160,10 +179,52 @@ Result<ZipReader> ZipReader::open(std::string_view b, const ZipLimits& limits) {
                             e.local_header_offset == 0xFFFFFFFF, unicode_name));
         if (unicode_name) e.name = std::move(*unicode_name);
         e.folder = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
+        if (e.local_header_offset > std::numeric_limits<std::uint64_t>::max() - end.prefix)
+            return fail("the local header of " + e.name + " is missing");
+        e.local_header_offset += end.prefix;
+        QS_CHECK(reader.check_local_header(e, raw_name));
         reader.m_entries.push_back(std::move(e));
         pos += kCentralSize + name_len + extra_len + comment_len;
     }
+    QS_CHECK(reader.check_no_overlap());
     return reader;
+}
+
+// The local header must name the entry as the central directory does, with the same method, or
+// the two would describe different files. Its sizes and CRC-32 are not compared: writers that
+// stream leave them for later, and the usual readers take them from the central directory.
+Status ZipReader::check_local_header(const ZipEntry& e, std::string_view raw_name) const {
+    std::uint64_t at = e.local_header_offset;
+    if (at > m_bytes.size() || m_bytes.size() - at < kLocalSize || le(m_bytes, at, 4) != kLocalSig)
+        return fail("the local header of " + e.name + " is missing");
+    std::size_t name_len = le(m_bytes, at + 26, 2);
+    if (m_bytes.size() - at - kLocalSize < name_len || m_bytes.substr(at + kLocalSize, name_len) != raw_name ||
+        le(m_bytes, at + 8, 2) != e.method)
+        return fail("the local header of " + e.name + " does not match its central directory entry");
+    return ok_status();
+}
+
+// Every entry's local header and data must have bytes of their own, before the central directory:
+// entries that share data would unpack the same bytes many times over.
+Status ZipReader::check_no_overlap() const {
+    struct Span {
+        std::uint64_t start, end;
+        const ZipEntry* entry;
+    };
+    std::vector<Span> spans;
+    spans.reserve(m_entries.size());
+    for (const ZipEntry& e : m_entries) {
+        QS_TRY(data, entry_data(e));
+        std::uint64_t end = static_cast<std::uint64_t>(data.data() - m_bytes.data()) + data.size();
+        if (end > m_central_start) return fail("the data of " + e.name + " runs into the central directory");
+        spans.push_back({e.local_header_offset, end, &e});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].start < spans[i - 1].end)
+            return fail("the entries " + spans[i - 1].entry->name + " and " + spans[i].entry->name + " overlap");
+    }
+    return ok_status();
 }
 
 Status ZipReader::check_entry(const ZipEntry& e) const {

@@ -43,6 +43,8 @@ public:
 private:
     ZipReader(std::string_view bytes, const ZipLimits& limits) : m_bytes(bytes), m_limits(limits) {}
     Result<std::string_view> entry_data(const ZipEntry& entry) const;
+    Status check_local_header(const ZipEntry& entry, std::string_view raw_name) const;
+    Status check_no_overlap() const;
 
     std::string_view m_bytes;
     ZipLimits m_limits;

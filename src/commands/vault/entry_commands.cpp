@@ -19,13 +19,11 @@ Status verify_inside(const fs::path& path, const fs::path& root, std::string_vie
     return ok_status();
 }
 
-// A link to a file is an entry of its own: renaming, moving or deleting it acts on the link,
-// never on the note it leads to, which keeps its place and its row. `resolved` is the path
-// that the path rules gave; no value when the entry is no such link.
-Result<std::optional<fs::path>> file_link_entry(const std::string& vault_root, std::string_view relative,
-                                                const fs::path& resolved) {
+// A link is an entry of its own: renaming, moving or deleting it acts on the link, never on the
+// note or folder it leads to, which keeps its place and its rows. The link's own path, its
+// folder made canonical; no value when the entry is no link.
+Result<std::optional<fs::path>> link_entry(const std::string& vault_root, std::string_view relative) {
     std::error_code ec;
-    if (fs::is_directory(fs::status(resolved, ec))) return std::optional<fs::path>();
     QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(normalized, normalize_relative_path(relative));
     QS_TRY(joined, join_vault_path(root, normalized));
@@ -37,14 +35,21 @@ Result<std::optional<fs::path>> file_link_entry(const std::string& vault_root, s
 }
 
 // The link's old row goes; the new path gets one when the link still leads to a file inside
-// the vault (a relative link may lead elsewhere from its new folder, or nowhere).
+// the vault (a relative link may lead elsewhere from its new folder, or nowhere). A link to a
+// folder has no rows, at its path or below: the listing and the index never go through one.
 Status reindex_moved_link(const std::string& vault_root, const fs::path& root, std::string_view old_relative,
-                          std::string_view new_relative, const fs::path& new_path) {
+                          std::string_view new_relative, const fs::path& new_path, bool folder_link) {
+    if (folder_link) return ok_status();
     QS_CHECK(delete_index_row(vault_root, old_relative));
     std::error_code ec;
     fs::path real = real_path(new_path, ec);
     if (ec || !path_lies_inside(real, root) || !fs::is_regular_file(fs::status(real, ec))) return ok_status();
     return index_vault_file(vault_root, new_relative);
+}
+
+bool is_folder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::status(path, ec));
 }
 
 }  // namespace
@@ -75,13 +80,14 @@ Result<Unit> rename_vault_entry(const std::string& vault_root, const std::string
     std::string new_relative = child_relative_path(parent_folder_of(normalized), name);
     QS_TRY(old_path, resolve_in_vault(vault_root, relative_path));
     if (!exists_following_links(old_path)) return fail("That item no longer exists.");
-    QS_TRY(link, file_link_entry(vault_root, relative_path, old_path));
+    QS_TRY(link, link_entry(vault_root, relative_path));
+    bool folder_link = link && is_folder(old_path);
     QS_TRY(new_path, resolve_in_vault(vault_root, new_relative));
     if (exists_following_links(new_path)) return fail("A file or folder with that name already exists.");
     Status renamed = rename_no_replace(link.value_or(old_path), new_path);
     if (!renamed.ok()) return fail("Could not rename: " + renamed.error());
     QS_TRY(root, resolve_vault_root(vault_root));
-    if (link) return reindex_moved_link(vault_root, root, relative_path, new_relative, new_path);
+    if (link) return reindex_moved_link(vault_root, root, relative_path, new_relative, new_path, folder_link);
     QS_CHECK(verify_inside(new_path, root, "Could not verify rename: "));
     QS_CHECK(reindex_after_move(vault_root, relative_path, new_relative));
     return Unit{};
@@ -93,7 +99,7 @@ Result<Unit> move_vault_entry(const std::string& vault_root, const std::string& 
     QS_TRY(destination, resolve_parent_folder(vault_root, to_parent_relative, kDestinationMessages));
     QS_TRY(source_path, resolve_in_vault(vault_root, source));
     if (!exists_following_links(source_path)) return fail("That item no longer exists.");
-    QS_TRY(link, file_link_entry(vault_root, source, source_path));
+    QS_TRY(link, link_entry(vault_root, source));
     std::string name = link.value_or(source_path).filename().native();
     if (name.empty() || !is_valid_utf8(name)) return fail("Invalid item name.");
     std::string new_relative = child_relative_path(destination.normalized, name);
@@ -101,14 +107,16 @@ Result<Unit> move_vault_entry(const std::string& vault_root, const std::string& 
     std::error_code ec;
     fs::file_status status = fs::status(source_path, ec);
     if (ec) return fail(io_error_text(ec));
-    if (fs::is_directory(status) &&
+    if (fs::is_directory(status) && !link &&
         (destination.normalized == source || destination.normalized.starts_with(source + "/")))
         return fail("Cannot move a folder into itself or its subfolders.");
     QS_TRY(target, resolve_in_vault(vault_root, new_relative));
     if (exists_following_links(target)) return fail("A file or folder with that name already exists there.");
     Status moved = rename_no_replace(link.value_or(source_path), target);
     if (!moved.ok()) return fail("Could not move: " + moved.error());
-    if (link) return reindex_moved_link(vault_root, destination.canonical_root, source, new_relative, target);
+    if (link)
+        return reindex_moved_link(vault_root, destination.canonical_root, source, new_relative, target,
+                                  fs::is_directory(status));
     QS_CHECK(verify_inside(target, destination.canonical_root, "Could not verify move: "));
     QS_CHECK(reindex_after_move(vault_root, source, new_relative));
     return Unit{};
@@ -120,9 +128,15 @@ Result<Unit> delete_vault_entry(const std::string& vault_root, const std::string
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (ec) return fail(io_error_text(ec));
+    QS_TRY(normalized, normalize_relative_path(relative_path));
+    QS_TRY(link, link_entry(vault_root, normalized));
+    if (link && fs::is_directory(status)) {
+        // Only the link goes; the folder it leads to keeps what it holds, and had no rows here.
+        fs::remove(*link, ec);
+        if (ec) return fail("Could not delete file: " + io_error_text(ec));
+        return Unit{};
+    }
     if (!fs::is_directory(status)) {
-        QS_TRY(normalized, normalize_relative_path(relative_path));
-        QS_TRY(link, file_link_entry(vault_root, normalized, path));
         fs::remove(link.value_or(path), ec);
         if (ec) return fail("Could not delete file: " + io_error_text(ec));
         if (lower_case(normalized).ends_with(".md")) QS_CHECK(delete_index_row(vault_root, normalized));

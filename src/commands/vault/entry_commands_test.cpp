@@ -126,7 +126,12 @@ TEST(EntryCommands, Move) {
              v.mkdir("A/B");
              std::filesystem::create_directory_symlink(v.path("A"), v.path("L"));
          },
-         "move_vault_entry", mv("L", "A/B"), false, "Could not move: Invalid argument (os error 22)"},
+         "move_vault_entry", mv("L", "A/B"), true, nullptr,
+         [](const TempVault& v) {
+             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(v.path("A/B/L"))));
+             EXPECT_FALSE(fs::is_symlink(fs::symlink_status(v.path("A"))));
+             EXPECT_TRUE(fs::is_directory(v.path("A/B")));
+         }},
         {"literal prefix: _ and % are plain characters",
          [](const TempVault& v) {
              write_note(v, "a_b/n.md");
@@ -222,6 +227,52 @@ TEST(EntryCommands, LinksToNotesAreEntriesOfTheirOwn) {
              EXPECT_TRUE(fs::is_symlink(fs::symlink_status(v.path("Archive/link.md"))));
              EXPECT_EQ(row_ids(v), (std::set<std::string>{"Notes/target.md"}));
          }},
+    });
+}
+
+// A link to a folder is an entry of its own too: the folder it leads to keeps its name, its
+// notes and their rows with their embeddings, and no row ever lives under the link's path.
+TEST(EntryCommands, LinksToFoldersAreEntriesOfTheirOwn) {
+    auto linked = [](const TempVault& v) {
+        write_note(v, "Notes/a.md", "A");
+        v.mkdir("Archive");
+        v.mkdir("Empty");
+        fs::create_directory_symlink(v.path("Notes"), v.path("linkdir"));
+        fs::create_directory_symlink(v.path("Empty"), v.path("emptylink"));
+        ASSERT_TRUE(call("rebuild_vault_search_index", args({{"vaultRoot", v.root()}})).ok);
+        set_embedding(v.root(), "Notes/a.md");
+        ASSERT_EQ(row_ids(v), (std::set<std::string>{"Notes/a.md"}));
+    };
+    auto folders_kept = [](const TempVault& v) {
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(v.path("Notes"))));
+        EXPECT_EQ(v.read("Notes/a.md"), "A");
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(v.path("Empty"))));
+        EXPECT_EQ(row_ids(v), (std::set<std::string>{"Notes/a.md"}));
+        EXPECT_TRUE(index_rows(v.root())["Notes/a.md"].embedding);
+    };
+    auto link_at = [folders_kept](std::string relative) {
+        return [=](const TempVault& v) {
+            folders_kept(v);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(v.path("linkdir"))));
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(v.path(relative))));
+            EXPECT_EQ(v.read(relative + "/a.md"), "A");
+        };
+    };
+    auto gone = [folders_kept](std::string relative) {
+        return [=](const TempVault& v) {
+            folders_kept(v);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(v.path(relative))));
+        };
+    };
+    run_call_table({
+        {"rename renames the link", linked, "rename_vault_entry", ren("linkdir", "renamed"), true, nullptr,
+         link_at("renamed")},
+        {"move moves the link", linked, "move_vault_entry", mv("linkdir", "Archive"), true, nullptr,
+         link_at("Archive/linkdir")},
+        {"delete removes a link to an empty folder, not the folder", linked, "delete_vault_entry", del("emptylink"),
+         true, nullptr, gone("emptylink")},
+        {"delete removes a link to a folder with notes", linked, "delete_vault_entry", del("linkdir"), true, nullptr,
+         gone("linkdir")},
     });
 }
 

@@ -57,10 +57,11 @@ Result<std::string> read_vault_image_data_url(const std::string& vault_root, con
     if (!fs::is_regular_file(fs::status(path, ec))) return fail("Image not found: " + normalized);
     std::string type = is_valid_utf8(path.filename().native()) ? image_type(path.filename().native())
                                                                : "application/octet-stream";
-    auto bytes = read_file_bytes(path);
+    auto bytes = read_regular_file_bytes_within(path, kImageSizeLimit);
     if (!bytes.ok()) return fail("Could not read image " + normalized + ": " + bytes.error());
-    if (bytes->empty()) return fail("Image file is empty: " + normalized);
-    return "data:" + type + ";base64," + base64(bytes.value());
+    if (!bytes->has_value()) return fail(std::string(kImageTooLargeText) + normalized);
+    if ((*bytes)->empty()) return fail("Image file is empty: " + normalized);
+    return "data:" + type + ";base64," + base64(**bytes);
 }
 
 Result<Unit> write_vault_markdown_file(const std::string& vault_root, const std::string& relative_path,

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "commands/vault/note_commands.h"
 #include "commands/vault_index/note_indexing.h"
 #include "testing/vault_call_table.h"
 #include "testing/vault_index_rows.h"
@@ -12,6 +13,12 @@ namespace {
 using namespace qs::testing;
 
 Json rel(const char* path) { return args({{"vaultRoot", "$ROOT"}, {"relativePath", path}}); }
+
+// A file that claims its size without taking the disk space.
+void sparse(const TempVault& v, const std::string& rel_path, std::uintmax_t size) {
+    v.write(rel_path, "");
+    std::filesystem::resize_file(v.path(rel_path), size);
+}
 
 TEST(NoteCommands, ReadGivesTheTextAsStored) {
     run_call_table({
@@ -66,7 +73,17 @@ TEST(NoteCommands, ImagesAsDataUrls) {
         {"missing", nullptr, "read_vault_image_data_url", rel("pics\\x.png"), false, "Image not found: pics/x.png"},
         {"empty file", [](const TempVault& v) { v.write("e.png", ""); }, "read_vault_image_data_url", rel("e.png"),
          false, "Image file is empty: e.png"},
+        {"one byte past the cap", [](const TempVault& v) { sparse(v, "big.png", kImageSizeLimit + 1); },
+         "read_vault_image_data_url", rel("big.png"), false, "Image too large to preview (over 32 MiB): big.png"},
+        {"a sparse file of 64 GiB", [](const TempVault& v) { sparse(v, "img/huge.png", 64ull << 30); },
+         "read_vault_image_data_url", rel("img/huge.png"), false,
+         "Image too large to preview (over 32 MiB): img/huge.png"},
     });
+    TempVault vault;
+    sparse(vault, "full.png", kImageSizeLimit);
+    auto full = call("read_vault_image_data_url", {{"vaultRoot", vault.root()}, {"relativePath", "full.png"}});
+    ASSERT_TRUE(full.ok) << full.text;
+    EXPECT_EQ(full.value.get<std::string>().size(), std::string("data:image/png;base64,").size() + (kImageSizeLimit + 2) / 3 * 4);
 }
 
 TEST(NoteCommands, WriteCreatesFoldersAndIndexesNotes) {

@@ -90,6 +90,75 @@ describe('hostile Markdown', () => {
   });
 });
 
+describe('links, images and footnotes as CommonMark and GitHub give them', () => {
+  const attrs = (out: HTMLElement, selector: string, names: string[]) =>
+    [...out.querySelectorAll(selector)].map((el) => names.map((n) => el.getAttribute(n)));
+
+  it.each([
+    { markdown: '[a](HTTPS://example.com/)', selector: 'a', names: ['href'], want: [['https://example.com/']] },
+    { markdown: '[b](Mailto:x@example.com)', selector: 'a', names: ['href'], want: [['mailto:x@example.com']] },
+    { markdown: '<MAILTO:FOO@BAR.BAZ>', selector: 'a', names: ['href'], want: [['mailto:FOO@BAR.BAZ']] },
+    { markdown: '![c](HTTPS://example.com/i.png)', selector: 'img', names: ['src'], want: [['https://example.com/i.png']] },
+    { markdown: '![i](LUCIDE://Star)', selector: 'svg', names: ['aria-label'], want: [['i']] },
+    { markdown: '[s](JavaScript:alert(1))', selector: 'a', names: ['href'], want: [[null]] },
+    {
+      markdown: '[outer <https://inner.example> text](https://outer.example)',
+      selector: 'a',
+      names: ['href'],
+      want: [['https://outer.example']],
+    },
+    {
+      markdown: '![alt](https://example.com/i.png "The title")',
+      selector: 'img',
+      names: ['src', 'title'],
+      want: [['https://example.com/i.png', 'The title']],
+    },
+  ])('$markdown', ({ markdown, selector, names, want }) => {
+    const out = render(markdown);
+    expect(attrs(out, selector, names)).toEqual(want);
+    expect(out.querySelector('a a')).toBeNull();
+  });
+
+  it('keeps the inner link of a link as its text', () => {
+    const out = render('[outer <https://inner.example> text](https://outer.example)');
+    expect(out.querySelector('a')?.textContent).toBe('outer https://inner.example text');
+  });
+
+  it('keeps the title of a vault image', async () => {
+    fakeShell.reset();
+    fakeShell.answer('read_vault_image_data_url', () => 'data:image/png;base64,QUJD');
+    const m = await renderInDocument(
+      <MarkdownPreview markdown={'![A](a.png "Shown on hover")'} vaultRoot="/v" fileRelativePath="n.md" />,
+    );
+    await settle();
+    expect(m.container.querySelector('img')?.getAttribute('title')).toBe('Shown on hover');
+    await m.unmount();
+  });
+
+  it.each([
+    ['a footnote alone', 'Text[^1].\n\n[^1]: Note.'],
+    ['a footnote and a heading of the same name', '## Footnotes\n\nText[^a] and[^b].\n\n[^a]: A.\n\n[^b]: B.'],
+  ])('every footnote reference names an element of the page: %s', (_name, markdown) => {
+    const out = render(markdown);
+    const refs = [...out.querySelectorAll('a[data-footnote-ref]')];
+    expect(refs.length).toBeGreaterThan(0);
+    for (const ref of refs) {
+      for (const name of ['aria-describedby', 'href']) {
+        const id = ref.getAttribute(name)!.replace(/^#/, '');
+        expect(out.querySelector(`[id="${id}"]`), `${name} ${id}`).not.toBeNull();
+      }
+    }
+    expect([...out.querySelectorAll('h2')].map((h) => h.id)[0]).toBe(markdown.startsWith('##') ? 'footnotes' : 'user-content-footnote-label');
+  });
+
+  it.each([
+    { markdown: '# [', ids: [null] },
+    { markdown: '# [\n\n## ]\n\n## Real', ids: [null, null, 'real'] },
+  ])('a heading whose slug is empty has no id: $markdown', ({ markdown, ids }) => {
+    expect([...render(markdown).querySelectorAll('h1, h2')].map((h) => h.getAttribute('id'))).toEqual(ids);
+  });
+});
+
 describe('GitHub-flavoured rendering', () => {
   it('draws tables, strike-through, task items, autolinks and footnotes', () => {
     const out = render('| a | b |\n|---|---|\n| 1 | 2 |\n\n~~gone~~\n\n- [x] done\n- [ ] open\n\nSee https://example.com now[^1].\n\n[^1]: The note.');
@@ -146,6 +215,18 @@ describe('IconImage', () => {
     { src: 'lucide://Building2?color=%23ff0000&size=30', size: '30', color: '#ff0000', label: 'Building2' },
     { src: 'lucide://Code%32', size: '20', color: '#c4b5fd', label: 'Code2' },
     { src: 'lucide://Star', alt: 'favourite', size: '20', color: '#c4b5fd', label: 'favourite' },
+    { src: 'lucide://Star?color=url(https://marker.invalid/x)', size: '20', color: '#c4b5fd', label: 'Star' },
+    { src: 'lucide://Star?color=url(%23x)', size: '20', color: '#c4b5fd', label: 'Star' },
+    { src: 'lucide://Star?color=var(--accent)', size: '20', color: '#c4b5fd', label: 'Star' },
+    { src: 'lucide://Star?color=red;background:url(x)', size: '20', color: '#c4b5fd', label: 'Star' },
+    { src: 'lucide://Star?color=notacolour', size: '20', color: '#c4b5fd', label: 'Star' },
+    { src: 'lucide://Star?color=%23abcd', size: '20', color: '#abcd', label: 'Star' },
+    { src: 'lucide://Star?color=%2312345', size: '20', color: '#c4b5fd', label: 'Star' },
+    { src: 'lucide://Star?color=RebeccaPurple', size: '20', color: 'RebeccaPurple', label: 'Star' },
+    { src: 'lucide://Star?color=rgb(10%2C 20%2C 30)', size: '20', color: 'rgb(10, 20, 30)', label: 'Star' },
+    { src: 'lucide://Star?color=rgba(10 20 30 %2F 50%25)', size: '20', color: 'rgba(10 20 30 / 50%)', label: 'Star' },
+    { src: 'lucide://Star?color=hsl(120deg 50%25 40%25)', size: '20', color: 'hsl(120deg 50% 40%)', label: 'Star' },
+    { src: 'lucide://Star?color=rgb(1%2C url(x))', size: '20', color: '#c4b5fd', label: 'Star' },
   ])('$src', ({ src, alt, size, color, label }) => {
     const svg = icon(src, alt).querySelector('svg')!;
     expect([svg.getAttribute('width'), svg.getAttribute('stroke'), svg.getAttribute('aria-label')]).toEqual([size, color, label]);

@@ -72,13 +72,21 @@ export function MarkdownPreview({
       a({ node: _node, ...props }) {
         return <MarkdownLink {...props} headingContainer={() => containerRef.current} />;
       },
-      img({ node: _node, src, alt }) {
+      img({ node: _node, src, alt, title }) {
         const source = typeof src === 'string' ? src : '';
         if (hasIconScheme(source)) return <IconImage src={source} alt={alt ?? ''} />;
         if (vaultRoot && fileRelativePath && source.trim() !== '' && !source.startsWith('http')) {
-          return <VaultImage src={source} alt={alt} vaultRoot={vaultRoot} fileRelativePath={fileRelativePath} />;
+          return (
+            <VaultImage
+              src={source}
+              alt={alt}
+              title={title}
+              vaultRoot={vaultRoot}
+              fileRelativePath={fileRelativePath}
+            />
+          );
         }
-        return <img className="qv-preview-image" src={source || undefined} alt={alt ?? ''} />;
+        return <img className="qv-preview-image" src={source || undefined} alt={alt ?? ''} title={title} />;
       },
     }),
     // Built anew only when the note changes: a new component type would reload every image.

@@ -1,5 +1,6 @@
 // A note's own image, read from the vault through the back end as a data address. A load that
-// is answered after its inputs changed, or after the image left the page, is ignored.
+// is answered after its inputs changed, or after the image left the page, is ignored. An image
+// too large to be shown is named by the back end's message in its place.
 import { useEffect, useState } from 'react';
 import { invoke } from '../../shell/ipc';
 import { isDesktopShell } from '../../shell/platform';
@@ -9,17 +10,25 @@ import { resolveNoteImagePath } from './resolveNoteImagePath';
 export interface VaultImageProps {
   src: string;
   alt?: string;
+  title?: string;
   vaultRoot: string;
   fileRelativePath: string;
 }
 
-type Shown = { state: 'loading' } | { state: 'loaded'; url: string } | { state: 'failed' };
+type Shown = { state: 'loading' } | { state: 'loaded'; url: string } | { state: 'failed'; tooLarge?: string };
+
+/** The back end's answer for an image past its size limit starts with this. */
+const TOO_LARGE_MESSAGE = 'Image too large to preview';
+
+function tooLargeMessage(reason: unknown): string | undefined {
+  return typeof reason === 'string' && reason.startsWith(TOO_LARGE_MESSAGE) ? reason : undefined;
+}
 
 function isDirectSource(src: string): boolean {
   return /^(https?:\/\/|data:)/.test(src) || hasIconScheme(src);
 }
 
-export function VaultImage({ src, alt, vaultRoot, fileRelativePath }: VaultImageProps) {
+export function VaultImage({ src, alt, title, vaultRoot, fileRelativePath }: VaultImageProps) {
   const [shown, setShown] = useState<Shown>({ state: 'loading' });
 
   useEffect(() => {
@@ -38,8 +47,8 @@ export function VaultImage({ src, alt, vaultRoot, fileRelativePath }: VaultImage
       (url) => {
         if (current) setShown({ state: 'loaded', url });
       },
-      () => {
-        if (current) setShown({ state: 'failed' });
+      (reason: unknown) => {
+        if (current) setShown({ state: 'failed', tooLarge: tooLargeMessage(reason) });
       },
     );
     return () => {
@@ -48,6 +57,13 @@ export function VaultImage({ src, alt, vaultRoot, fileRelativePath }: VaultImage
   }, [src, vaultRoot, fileRelativePath]);
 
   if (shown.state === 'loading') return <span className="qv-vault-image-loading">Loading image…</span>;
+  if (shown.state === 'failed' && shown.tooLarge) {
+    return (
+      <span className="qv-vault-image-missing" role="img" aria-label={alt || 'Image too large'}>
+        {shown.tooLarge}
+      </span>
+    );
+  }
   if (shown.state === 'failed') {
     return (
       <span className="qv-vault-image-missing" role="img" aria-label={alt || 'Missing image'}>
@@ -55,5 +71,5 @@ export function VaultImage({ src, alt, vaultRoot, fileRelativePath }: VaultImage
       </span>
     );
   }
-  return <img className="qv-vault-image" src={shown.url} alt={alt ?? ''} />;
+  return <img className="qv-vault-image" src={shown.url} alt={alt ?? ''} title={title} />;
 }

@@ -88,6 +88,18 @@ describe('block-wise rendering gives the whole-text DOM', () => {
     expect(await mountedShape(blockWise(text))).toBe(await mountedShape(wholeText(text)));
   });
 
+  // Inputs where the two renderers once differed, or both gave invalid or dangling markup.
+  it.each([
+    ['headings whose slug is empty', '# [\n\ntext\n\n## ]\n\n## [\n\n## -\n\n## Real'],
+    ['footnotes beside a heading of their name', '## Footnotes\n\nText[^1].\n\n[^1]: Note.\n\n## Footnotes'],
+    ['links inside links', '[outer <https://inner.example> text](https://outer.example) [a [b](https://b.example)](https://a.example)'],
+    ['schemes in capitals', '[a](HTTPS://example.com/) <MAILTO:FOO@BAR.BAZ> ![c](HTTP://example.com/i.png)'],
+  ])('%s', async (_name, text) => {
+    const shaped = await mountedShape(blockWise(text));
+    expect(shaped).toBe(await mountedShape(wholeText(text)));
+    expect(shaped).not.toContain('id=""');
+  });
+
   it('holds for the inputs run together and for random mixtures of them', async () => {
     expect(renderToStaticMarkup(blockWise(tricky.map(([, t]) => t).join('\n\n')))).toBe(
       renderToStaticMarkup(wholeText(tricky.map(([, t]) => t).join('\n\n'))),

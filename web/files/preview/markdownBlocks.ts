@@ -23,7 +23,7 @@ import remarkParse from 'remark-parse';
 import remarkRehype from 'remark-rehype';
 import { unified } from 'unified';
 import { visit } from 'unist-util-visit';
-import { headingText } from '../headingIds';
+import { hasOwnId, headingText, nextHeadingId } from '../headingIds';
 import { previewRemarkPlugins, previewSafetyPlugins } from './previewMarkdownConfig';
 import { previewUrlTransform } from './previewUrl';
 
@@ -113,7 +113,8 @@ function finishTree(tree: HastRoot) {
 function collectHeadings(tree: HastRoot): HeadingSlot[] {
   const headings: HeadingSlot[] = [];
   visit(tree, 'element', (element: Element) => {
-    if (/^h[1-6]$/.test(element.tagName)) headings.push({ element, text: headingText(element) });
+    // Read before any id is given, so a heading's own id (the footnotes' heading) is told apart.
+    if (/^h[1-6]$/.test(element.tagName) && !hasOwnId(element)) headings.push({ element, text: headingText(element) });
   });
   return headings;
 }
@@ -374,7 +375,7 @@ export class BlockElements {
     const made: MadeBlock[] = [];
     const out: (ReactElement | string)[] = [];
     blocks.forEach((block, index) => {
-      const ids = block.headings.map((h) => (h.text === '' ? '' : slugger.slug(h.text)));
+      const ids = block.headings.map((h) => nextHeadingId(slugger, h.text));
       const idKey = ids.join('\n');
       let entry = this.previous[index];
       if (!entry || entry.block !== block || entry.ids !== idKey || entry.components !== components) {
