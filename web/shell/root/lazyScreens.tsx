@@ -52,11 +52,12 @@ export function LazyChatWorkspace({ mounted, ...props }: ChatWorkspaceProps & { 
 }
 
 // Settings stays mounted once loaded, as it was before it had a file of its own; only an open
-// dialog shows the loading state. A failed load closes it again, as the guide does.
+// dialog shows the loading state, which is not the dialog yet (it takes no focus and has no
+// name). A failed load closes it again, as the guide does.
 export function LazySettingsDialog({ mounted, ...props }: SettingsDialogProps & { mounted: boolean }) {
   if (!mounted) return null;
   const loading = props.open ? (
-    <div className="qv-overlay layer-315 settings-overlay" role="dialog" aria-modal="true" aria-label="Settings">
+    <div className="qv-overlay layer-315 settings-overlay" aria-busy="true">
       <button
         type="button"
         className="qv-modal-backdrop overlay-backdrop"
