@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
             content = normalise_html(content);
             page_hashes[key] = inline_script_hashes(content);
         }
-        if (key.ends_with(".js")) script_hashes.push_back(sha256_source(content));
+        // Module scripts also come as .mjs (the embedding runtime's loader is one).
+        if (key.ends_with(".js") || key.ends_with(".mjs")) script_hashes.push_back(sha256_source(content));
         auto found = stream_by_content.find(content);
         size_t offset, size;
         if (found != stream_by_content.end()) {

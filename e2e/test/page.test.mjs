@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { launchBrowser } from '../lib/browser.mjs';
 import { startHost } from '../lib/host.mjs';
 import { ipcScript } from '../lib/ipcBundle.mjs';
+import { firstFrameScripts, laterScripts, LATER_SCREENS, openLaterScreensScript, SIGN_IN_MARK } from '../lib/laterScripts.mjs';
 import { webDist } from '../lib/paths.mjs';
 
 const MISSING_VAULT_ROOT =
@@ -42,7 +43,7 @@ async function scriptHashes() {
   const entries = await readdir(webDist, { recursive: true, withFileTypes: true });
   const hashes = [];
   for (const e of entries) {
-    if (!e.isFile() || !e.name.endsWith('.js')) continue;
+    if (!e.isFile() || !/\.m?js$/.test(e.name)) continue;
     const content = await readFile(path.join(e.parentPath ?? e.path, e.name));
     hashes.push(`'sha256-${createHash('sha256').update(content).digest('base64')}'`);
   }
@@ -96,6 +97,39 @@ describe('the page', () => {
         `http://localhost:${host.port}/assets/none.js`,
       );
       assert.deepEqual(outcome, { loaded: false, violated: 'script-src-elem' });
+    });
+  });
+});
+
+describe('script files loaded after the first frame', () => {
+  test('the first frame runs none of the chat, Settings, preview, PDF, guide or sign-in code', async () => {
+    const first = await firstFrameScripts(webDist);
+    const names = [...first.keys()].map((f) => path.basename(f));
+    for (const screen of LATER_SCREENS) assert.ok(!names.some((n) => n.startsWith(`${screen}-`)), `${screen} in ${names}`);
+    assert.ok(![...first.values()].some((text) => text.includes(SIGN_IN_MARK)), 'the sign-in library is in the first frame');
+    const later = (await laterScripts(webDist)).map((f) => path.basename(f));
+    for (const screen of LATER_SCREENS) assert.ok(later.some((n) => n.startsWith(`${screen}-`)), `${screen} has no file of its own`);
+
+    await withPage(host.url, async (page, _response, errors) => {
+      await page.locator('#root header.qv-titlebar').waitFor({ timeout: 10_000 });
+      await page.getByRole('button', { name: 'Get started' }).waitFor({ timeout: 10_000 });
+      const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
+      for (const screen of LATER_SCREENS.filter((s) => s !== 'ChatWorkspace'))
+        assert.ok(!fetched.some((url) => url.includes(`/assets/${screen}-`)), `${screen} fetched at start`);
+      assert.deepEqual(errors, []);
+    });
+  });
+
+  test('Settings and the guide open and every later file loads under the page policy', async () => {
+    const later = await laterScripts(webDist);
+    await withPage(host.url, async (page, _response, errors) => {
+      await page.locator('#root header.qv-titlebar').waitFor({ timeout: 10_000 });
+      const consoleErrors = [];
+      page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
+      const outcome = await page.evaluate(`(async () => { ${openLaterScreensScript(later)} })()`);
+      assert.deepEqual(outcome.opened, ['settings', 'guide']);
+      assert.deepEqual(outcome.imports, later.map((f) => `${f} ok`));
+      assert.deepEqual([outcome.violations, outcome.errors, errors, consoleErrors], [[], [], [], []]);
     });
   });
 });

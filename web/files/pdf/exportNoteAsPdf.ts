@@ -1,9 +1,17 @@
 // Saves a note's body as a PDF where the user picks in the save dialog. Never throws: every
 // outcome is a result for the caller to show.
 import { invoke } from '../../shell/ipc';
-import { buildNotePdfDocument } from './buildNotePdfDocument';
 import { pdfFileStem } from './pdfFileStem';
-import { renderPdfBytes, toBase64 } from './pdfRenderer';
+
+// The document builder and the generator with its fonts are the largest script the preview
+// would carry, so they are fetched on the first export only.
+async function loadPdfBuilder() {
+  const [{ buildNotePdfDocument }, { renderPdfBytes, toBase64 }] = await Promise.all([
+    import('./buildNotePdfDocument'),
+    import('./pdfRenderer'),
+  ]);
+  return { buildNotePdfDocument, renderPdfBytes, toBase64 };
+}
 
 export type PdfExportResult =
   | { ok: true; path: string }
@@ -29,6 +37,7 @@ export async function exportNoteAsPdf(markdown: string, stem: string): Promise<P
       },
     });
     if (!path) return { ok: false, reason: 'cancelled' };
+    const { buildNotePdfDocument, renderPdfBytes, toBase64 } = await loadPdfBuilder();
     const bytes = await renderPdfBytes(buildNotePdfDocument(text, fileName));
     await invoke('plugin:fs|write_file', { path, data: toBase64(bytes) });
     return { ok: true, path };

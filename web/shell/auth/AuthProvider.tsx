@@ -15,43 +15,54 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       setLoading(false);
       return;
     }
-    const client = getBackendClient();
     let cancelled = false;
-    client.auth.getSession().then(
-      ({ data, error }) => {
+    let stop: () => void = () => undefined;
+    const endWithoutSession = () => {
+      if (cancelled) return;
+      setSession(null);
+      setLoading(false);
+    };
+    void (async () => {
+      let client;
+      try {
+        client = await getBackendClient();
+      } catch {
+        endWithoutSession();
+        return;
+      }
+      if (cancelled) return;
+      client.auth.getSession().then(({ data, error }) => {
         if (cancelled) return;
         setSession(error ? null : data.session);
         setLoading(false);
-      },
-      () => {
-        if (cancelled) return;
-        setSession(null);
+      }, endWithoutSession);
+      const { data } = client.auth.onAuthStateChange((_kind, next) => {
+        setSession(next ?? null);
         setLoading(false);
-      },
-    );
-    const { data } = client.auth.onAuthStateChange((_kind, next) => {
-      setSession(next ?? null);
-      setLoading(false);
-    });
-    // Reading the session lets the client refresh or end it; the change reaches us above.
-    const recheck = () => void client.auth.getSession().catch(() => undefined);
-    const onVisibility = () => {
-      if (document.visibilityState === 'visible') recheck();
-    };
-    window.addEventListener('focus', recheck);
-    document.addEventListener('visibilitychange', onVisibility);
+      });
+      // Reading the session lets the client refresh or end it; the change reaches us above.
+      const recheck = () => void client.auth.getSession().catch(() => undefined);
+      const onVisibility = () => {
+        if (document.visibilityState === 'visible') recheck();
+      };
+      window.addEventListener('focus', recheck);
+      document.addEventListener('visibilitychange', onVisibility);
+      stop = () => {
+        data.subscription.unsubscribe();
+        window.removeEventListener('focus', recheck);
+        document.removeEventListener('visibilitychange', onVisibility);
+      };
+    })();
     return () => {
       cancelled = true;
-      data.subscription.unsubscribe();
-      window.removeEventListener('focus', recheck);
-      document.removeEventListener('visibilitychange', onVisibility);
+      stop();
     };
   }, [configured]);
 
   const signIn = useCallback(
     async (email: string, password: string) => {
       if (!configured) throw new Error(NOT_CONFIGURED_SIGN_IN_MESSAGE);
-      const { error } = await getBackendClient().auth.signInWithPassword({ email: email.trim(), password });
+      const { error } = await (await getBackendClient()).auth.signInWithPassword({ email: email.trim(), password });
       if (error) throw signInFailure(error);
     },
     [configured],
@@ -62,7 +73,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       setSession(null);
       return;
     }
-    const { error } = await getBackendClient().auth.signOut();
+    const { error } = await (await getBackendClient()).auth.signOut();
     if (error) throw error;
   }, [configured]);
 

@@ -1,21 +1,28 @@
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import type { SupabaseClient } from '@supabase/supabase-js';
 import { requireBuildSetting } from '../settings/buildSettings';
 import { isDesktopShell } from '../platform';
 import { shellKeyringSessionStorage } from './keyringSessionStorage';
 
-let client: SupabaseClient | undefined;
+let client: Promise<SupabaseClient> | undefined;
 
-export function getBackendClient(): SupabaseClient {
-  if (client) return client;
-  const url = requireBuildSetting('SUPABASE_URL');
-  const key = requireBuildSetting('SUPABASE_ANON_KEY');
-  client = createClient(url, key, {
-    auth: {
-      storage: isDesktopShell() ? shellKeyringSessionStorage() : window.localStorage,
-      persistSession: true,
-      autoRefreshToken: true,
-      detectSessionInUrl: false,
-    },
+// The sign-in library is a large script that the first frame does not need, so it is fetched
+// when the session is first asked for; a failed fetch is tried again on the next call.
+export function getBackendClient(): Promise<SupabaseClient> {
+  client ??= (async () => {
+    const url = requireBuildSetting('SUPABASE_URL');
+    const key = requireBuildSetting('SUPABASE_ANON_KEY');
+    const { createClient } = await import('@supabase/supabase-js');
+    return createClient(url, key, {
+      auth: {
+        storage: isDesktopShell() ? shellKeyringSessionStorage() : window.localStorage,
+        persistSession: true,
+        autoRefreshToken: true,
+        detectSessionInUrl: false,
+      },
+    });
+  })().catch((failure: unknown) => {
+    client = undefined;
+    throw failure;
   });
   return client;
 }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../auth/AuthContext';
 import { authValue, sessionFor } from '../testing/authValue';
-import { buttonNamed, click, renderInDocument, type Mounted } from '../testing/renderInDocument';
+import { buttonNamed, click, renderInDocument, shownElement, type Mounted } from '../testing/renderInDocument';
 import type { StartPackInChatResult } from '../../packs/startPackInChat';
 
 const start = vi.hoisted(() => ({ result: null as unknown, calls: [] as string[] }));
@@ -46,6 +46,7 @@ describe("the root's pack start handler", () => {
   async function startFromSettings(auth: AuthState) {
     m = await renderInDocument(view(auth));
     await click(buttonNamed(m.container, 'Open settings'));
+    await shownElement(m.container, '#settings-dialog-title');
     await click([...m.container.querySelectorAll('.settings-menu button')].find((b) => b.textContent!.startsWith('Chat Settings'))!);
     await click(buttonNamed(m.container, 'Start Brand kit'));
     return m.container;

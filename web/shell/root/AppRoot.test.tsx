@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../auth/AuthContext';
 import { authValue, sessionFor } from '../testing/authValue';
-import { buttonNamed, click, renderInDocument, type Mounted } from '../testing/renderInDocument';
+import { buttonNamed, click, renderInDocument, shownElement, type Mounted } from '../testing/renderInDocument';
 import { AppRoot } from './AppRoot';
 
 const view = (auth: AuthState) => (
@@ -48,6 +48,7 @@ describe('AppRoot', () => {
     expect(localStorage.getItem('quillstack.workspaceMode')).toBe('vault');
     await click(buttonNamed(m.container, 'Chat workspace — sign in required'));
     expect(shownWorkspace(m.container)).toBe('vault');
+    await shownElement(m.container, '#settings-dialog-title');
     expect(settingsOpen(m.container)).toBe(true);
   });
 
@@ -66,6 +67,7 @@ describe('AppRoot', () => {
     m = await renderInDocument(view(auth));
     await click(buttonNamed(m.container, 'Chat workspace — AI assistant'));
     await click(buttonNamed(m.container, 'Open settings'));
+    await shownElement(m.container, '.settings-advanced input');
     await click(m.container.querySelector('.settings-advanced input')!);
     expect(m.container.textContent).toContain('File Settings');
     await click(buttonNamed(m.container, 'Sign out of Quillstack account'));
@@ -100,6 +102,7 @@ describe('AppRoot', () => {
   it('another signed-in user turns advanced settings off', async () => {
     m = await renderInDocument(view(authValue({ session: sessionFor('u1') })));
     await click(buttonNamed(m.container, 'Open settings'));
+    await shownElement(m.container, '.settings-advanced input');
     await click(m.container.querySelector('.settings-advanced input')!);
     expect(m.container.querySelector<HTMLInputElement>('.settings-advanced input')!.checked).toBe(true);
     await m.rerender(view(authValue({ session: sessionFor('u2') })));

@@ -2,7 +2,6 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useAuth } from '../auth/useAuth';
 import { failureText } from '../auth/signInErrors';
 import { isDesktopShell } from '../platform';
-import { SettingsDialog } from '../settings/SettingsDialog';
 import { TitleBar } from '../titlebar/TitleBar';
 import { UpdateBanner } from '../updates/UpdateBanner';
 import { UpdaterProvider } from '../updates/UpdaterProvider';
@@ -14,13 +13,14 @@ import { VaultIntakeDialogProvider } from '../../files/VaultIntakeDialogProvider
 import { indexNoteEmbeddings } from '../../files/indexNoteEmbeddings';
 import { errorMessageText } from '../../files/noteIntake';
 import { searchSettingControlsOf, useVaultState } from '../../files/useVaultState';
-import { ChatWorkspace, type FilesContextHandler } from '../../chat/ChatWorkspace';
+import type { FilesContextHandler } from '../../chat/ChatWorkspace';
 import { VaultExportJobBanner } from '../../chat/VaultExportJobBanner';
 import { VaultExportJobProvider } from '../../chat/VaultExportJobProvider';
 import { MemoryPackOnboardingDialog } from '../../packs/MemoryPackOnboardingDialog';
 import { startPackInChat } from '../../packs/startPackInChat';
 import { confirmQuit } from './confirmQuit';
 import { interceptLinkClicks } from './interceptLinkClicks';
+import { afterNextPaint, LazyChatWorkspace, LazySettingsDialog } from './lazyScreens';
 import { isQuickCaptureChord } from './quickCaptureKey';
 import { EMPTY_RANKED_CONTEXT, normalizeRankedContext, type RankedContext, type ScoreMap } from './rankedContext';
 import { ToastTimer } from './toastTimer';
@@ -56,6 +56,11 @@ function Frame() {
   const [quickCaptureOpen, setQuickCaptureOpen] = useState(false);
   const [toast, setToast] = useState<string | null>(null);
   const [pendingComposerDraft, setPendingComposerDraft] = useState<string | null>(null);
+  // Each stays mounted from its first use on.
+  const [settingsMounted, setSettingsMounted] = useState(false);
+  const [chatMounted, setChatMounted] = useState(false);
+  if (settingsOpen && !settingsMounted) setSettingsMounted(true);
+  if (workspaceMode === 'chat' && !chatMounted) setChatMounted(true);
 
   const savedModeAtStart = useRef<WorkspaceMode | null>(null);
   if (savedModeAtStart.current === null) savedModeAtStart.current = readWorkspaceMode();
@@ -136,6 +141,14 @@ function Frame() {
       stopQuit();
     };
   }, []);
+
+  // The chat restores its tabs and keeps the Files selection as its context from the start of
+  // the page, so it is mounted, hidden, as soon as the Files workspace has shown what it has.
+  const filesSettled = vault.bootstrapDone && !vault.loading;
+  useEffect(() => {
+    if (chatMounted || !filesSettled) return;
+    return afterNextPaint(() => setChatMounted(true));
+  }, [chatMounted, filesSettled]);
 
   const vaultRoot = vault.saveFolderRoot;
   const { refreshFiles, clearVaultPickError, clearPendingMemoryPacksOnboarding, bulkImportMarkdownFromFolder } = vault;
@@ -285,7 +298,8 @@ function Frame() {
 
   return (
     <div className={`app-shell theme-${theme}`}>
-      <SettingsDialog
+      <LazySettingsDialog
+        mounted={settingsMounted}
         open={settingsOpen}
         onClose={closeSettings}
         libraryFolderPath={vaultRoot}
@@ -359,7 +373,8 @@ function Frame() {
           />
         </div>
         <div className="workspace-wrapper" hidden={workspaceMode !== 'chat'}>
-          <ChatWorkspace
+          <LazyChatWorkspace
+            mounted={chatMounted}
             embedded
             open
             onClose={onChatClose}

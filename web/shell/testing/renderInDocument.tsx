@@ -38,3 +38,15 @@ export async function click(element: Element): Promise<void> {
     element.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }));
   });
 }
+
+// For screens whose script file loads on first use: lets the load and React's retry run until
+// the element is there, and fails when it never comes.
+export async function shownElement(container: ParentNode, selector: string, timeoutMs = 10_000): Promise<Element> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const found = container.querySelector(selector);
+    if (found) return found;
+    if (Date.now() > end) throw new Error(`${selector} was not shown within ${timeoutMs} ms`);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
+}
