@@ -115,8 +115,16 @@ std::vector<VaultSearchHit> snapshot_meaning_hits(const MeaningSnapshot& snap, c
                                                   std::int64_t now, std::size_t keep) {
     const std::size_t n = snap.ids.size();
     keep = std::min(keep, n);
-    std::vector<double> scores(n);
-    std::vector<std::uint32_t> order(n);
+    // Kept between calls: fresh buffers this large come from the system each time, and handing
+    // them back costs page faults and a flush of every core's address cache, more than the
+    // scoring itself.
+    // (References, so that the pool's threads work on the caller's buffers, not on their own.)
+    thread_local std::vector<double> kept_scores;
+    thread_local std::vector<std::uint32_t> kept_order;
+    std::vector<double>& scores = kept_scores;
+    std::vector<std::uint32_t>& order = kept_order;
+    scores.resize(n);
+    order.resize(n);
     BestFirst before{scores};
     // A few ranges per thread, so a thread held up elsewhere leaves its share to the others.
     constexpr std::size_t kMinPerRange = 256;
