@@ -3,15 +3,13 @@
 // an asynchronous command answered from its task, and the whole HTTP round trip of the
 // loopback host. The reference is parsing the call's argument text, which every call pays.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 
+#include "in_process_host.h"
 #include "lib/channel.h"
-#include "shell/browser/loopback_server.h"
-#include "shell/permission_table.h"
 
 namespace {
 
@@ -61,36 +59,18 @@ void BM_dispatch_async_command(benchmark::State& state) {
 // The loopback host in this process, with an empty asset set: a keep-alive client posting the
 // call exactly as the page does.
 void BM_loopback_http_round_trip(benchmark::State& state) {
-    static const qs::EmbeddedAssets no_assets{};
-    qs::AppContext context;
-    context.config = qs::build_app_config();
-    context.assets = &no_assets;
-    qs::loopback::LoopbackShell shell{{}, qs::main_window_permissions(), "0.1.6"};
-    qs::loopback::MainQueue queue;
-    const std::string key(64, 'a');
-    qs::loopback::LoopbackServer server(context, shell, queue, key);
-    auto port = server.bind(0);
-    if (!port) {
+    bench::InProcessHost host;
+    if (!host.ok()) {
         state.SkipWithError("cannot bind 127.0.0.1");
         return;
     }
-    server.start();
-    httplib::Client client("127.0.0.1", *port);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    httplib::Headers headers{{"X-Quillstack-Key", key}, {"Host", "127.0.0.1:" + std::to_string(*port)}};
     const std::string body = R"({"cmd":"vault_root_is_accessible","args":{"vaultRoot":"/home/user/Vault"}})";
     for (auto _ : state) {
-        auto res = client.Post("/__ipc/invoke", headers, body, "application/json");
-        if (!res || res->status != 200) {
+        if (!host.post(body)) {
             state.SkipWithError("the host did not answer");
             break;
         }
-        benchmark::DoNotOptimize(res->body.data());
     }
-    client.stop();
-    server.stop();
-    queue.stop();
 }
 
 BENCHMARK(BM_reference_parse_args);

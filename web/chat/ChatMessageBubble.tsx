@@ -18,30 +18,32 @@ export interface ChatMessageBubbleProps {
   showTypingPlaceholder: boolean;
   reasoningStreaming: boolean;
   renderMarkdown: boolean;
+  /** Parse the whole text in the task that draws it (the newest messages of a chat being opened). */
+  drawAtOnce?: boolean;
   copiedMessageKey?: string | null;
   onCopyMessage?(text: string, messageKey: string): void;
 }
 
-function FormattedOrPlain({ text, renderMarkdown }: { text: string; renderMarkdown: boolean }) {
-  if (renderMarkdown) return <LazyMarkdownPreview markdown={text} />;
+function FormattedOrPlain({ text, renderMarkdown, drawAtOnce }: { text: string; renderMarkdown: boolean; drawAtOnce?: boolean }) {
+  if (renderMarkdown) return <LazyMarkdownPreview markdown={text} drawAtOnce={drawAtOnce} />;
   return <div className="qv-chat-plain">{text}</div>;
 }
 
-function MessageBody({ content, showTypingPlaceholder, renderMarkdown }: Pick<ChatMessageBubbleProps, 'content' | 'showTypingPlaceholder' | 'renderMarkdown'>) {
+function MessageBody({ content, showTypingPlaceholder, renderMarkdown, drawAtOnce }: Pick<ChatMessageBubbleProps, 'content' | 'showTypingPlaceholder' | 'renderMarkdown' | 'drawAtOnce'>) {
   const blank = content.trim() === '';
   if (blank && showTypingPlaceholder) return <div className="qv-chat-typing" aria-label="Waiting for the reply">…</div>;
   if (blank) return null;
-  return <FormattedOrPlain text={content} renderMarkdown={renderMarkdown} />;
+  return <FormattedOrPlain text={content} renderMarkdown={renderMarkdown} drawAtOnce={drawAtOnce} />;
 }
 
-function ReasoningBlock({ reasoning, streaming, renderMarkdown }: { reasoning: string; streaming: boolean; renderMarkdown: boolean }) {
+function ReasoningBlock({ reasoning, streaming, renderMarkdown, drawAtOnce }: { reasoning: string; streaming: boolean; renderMarkdown: boolean; drawAtOnce?: boolean }) {
   // Open while the reasoning streams, closed once it is done; the user may toggle it meanwhile.
   const [open, setOpen] = useState(streaming);
   useEffect(() => setOpen(streaming), [streaming]);
   return (
     <details className="qv-chat-reasoning" open={open} onToggle={(e) => setOpen((e.target as HTMLDetailsElement).open)}>
       <summary>Reasoning{streaming ? ' · streaming…' : ''}</summary>
-      <FormattedOrPlain text={reasoning} renderMarkdown={renderMarkdown} />
+      <FormattedOrPlain text={reasoning} renderMarkdown={renderMarkdown} drawAtOnce={drawAtOnce} />
     </details>
   );
 }
@@ -71,10 +73,10 @@ export const ChatMessageBubble = memo(function ChatMessageBubble(props: ChatMess
         <WebSourcesBlock query={props.webSearchQuery} sources={sources} pending={Boolean(props.webSearchPending)} />
       ) : null}
       {role === 'assistant' && reasoning.trim() !== '' ? (
-        <ReasoningBlock reasoning={reasoning} streaming={props.reasoningStreaming} renderMarkdown={props.renderMarkdown} />
+        <ReasoningBlock reasoning={reasoning} streaming={props.reasoningStreaming} renderMarkdown={props.renderMarkdown} drawAtOnce={props.drawAtOnce} />
       ) : null}
       <div className="qv-chat-bubble-body">
-        <MessageBody content={props.content} showTypingPlaceholder={props.showTypingPlaceholder} renderMarkdown={props.renderMarkdown} />
+        <MessageBody content={props.content} showTypingPlaceholder={props.showTypingPlaceholder} renderMarkdown={props.renderMarkdown} drawAtOnce={props.drawAtOnce} />
       </div>
     </article>
   );

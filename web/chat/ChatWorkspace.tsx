@@ -34,7 +34,7 @@ import {
 } from './chatSessionModel';
 import { isChatTone, normalizeChatMode } from './chatVocabulary';
 import { ChatAttachFilesDialog } from './ChatAttachFilesDialog';
-import { ChatMessageBubble } from './ChatMessageBubble';
+import { ChatThread } from './ChatThread';
 import { ChatRail } from './ChatRail';
 import { ChatSettingsBar } from './ChatSettingsBar';
 import { MessageCopyMenu } from './MessageCopyMenu';
@@ -1497,7 +1497,6 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const composerHeight = lineCount * COMPOSER_LINE_PX + COMPOSER_INSETS_PX;
   const railEntries = orderOpenChats(view.openSessions, view.tabs);
   const shownError = view.gatewayError?.message ?? view.errorLine;
-  const lastIndex = view.shownThread.length - 1;
   const backendConfigured = auth.configured;
 
   let subtitle: string;
@@ -1650,27 +1649,15 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           {view.shownThread.length === 0 ? (
             <p className="qv-muted qv-chat-empty">{chatAvailable ? 'Send a message to start.' : 'Sign in to use AI chat (Settings → Account).'}</p>
           ) : (
-            view.shownThread.map((m, i) => {
-              const live = activeGenerating && i === lastIndex && m.role === 'assistant';
-              const reasoningBlank = (m.reasoning ?? '').trim() === '';
-              return (
-                <ChatMessageBubble
-                  key={`${i}-${m.role}`}
-                  messageKey={`${i}-${m.role}`}
-                  role={m.role}
-                  content={m.content}
-                  reasoning={m.reasoning}
-                  webSources={m.webSources}
-                  webSearchQuery={m.webSearchQuery}
-                  webSearchPending={m.webSearchPending}
-                  showTypingPlaceholder={live && m.content === '' && reasoningBlank}
-                  reasoningStreaming={live && !reasoningBlank}
-                  renderMarkdown={view.settings.renderMarkdown}
-                  copiedMessageKey={view.copiedMessageKey}
-                  onCopyMessage={openMessageCopyMenu}
-                />
-              );
-            })
+            <ChatThread
+              threadKey={view.shownThreadId}
+              messages={view.shownThread}
+              listRef={listRef}
+              generating={activeGenerating}
+              renderMarkdown={view.settings.renderMarkdown}
+              copiedMessageKey={view.copiedMessageKey}
+              onCopyMessage={openMessageCopyMenu}
+            />
           )}
         </div>
         {shownError ? (

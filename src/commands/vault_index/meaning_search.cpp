@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "commands/vault_index/embedding_dot.h"
 #include "commands/vault_index/embedding_text.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/recency_boost.h"
@@ -15,7 +16,7 @@
 #include "commands/vault_index/search_snapshot.h"
 #include "commands/vault_index/vault_index_db.h"
 #include "commands/vault/vault_paths.h"
-#include "support/parallel_for.h"
+#include "support/worker_pool.h"
 
 namespace qs {
 namespace {
@@ -32,9 +33,8 @@ void score_batch(const RowBatch& batch, const std::vector<double>& query, std::i
         std::string_view metadata = batch.at(r, kMetadata);
         if (!metadata_is_searchable(metadata)) continue;
         if (!parse_number_array_exact(batch.at(r, kEmbedding), stored.data(), stored.size())) continue;
-        double dot = 0;
-        for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * stored[i];
-        double score = apply_recency_boost(dot, metadata, batch.at(r, kUpdatedAt), now);
+        double score = apply_recency_boost(embedding_dot(query.data(), stored.data()), metadata,
+                                           batch.at(r, kUpdatedAt), now);
         hits.push_back({std::string(batch.at(r, kId)), score});
     }
 }
@@ -95,34 +95,63 @@ Result<std::vector<VaultSearchHit>> stream_meaning_hits(sqlite::Database& db, co
     return hits;
 }
 
-// The same scores from memory: one dot product per note, summed in the same order and from the
-// same doubles as the streaming reader, then the best `keep` in the stable order of the sort.
-std::vector<VaultSearchHit> snapshot_meaning_hits(const MeaningSnapshot& snap, const std::vector<double>& query,
-                                                  std::int64_t now, std::size_t keep) {
-    const std::size_t n = snap.ids.size();
-    std::vector<double> scores(n);
-    parallel_for(n, [&](std::size_t k) {
-        double dot = 0;
-        if (const double* v = snap.vectors[k].wide) {
-            for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * v[i];
-        } else {
-            const float* f = snap.vectors[k].narrow;
-            for (std::size_t i = 0; i < kEmbeddingLength; ++i) dot += query[i] * static_cast<double>(f[i]);
-        }
-        scores[k] = apply_recency_boost(dot, snap.recency[k], now);
-    }, 256);
-    std::vector<std::uint32_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
-    // Finite scores first, best first; ties (and non-finite scores) keep table order: the same
-    // order as the stable sort of the streaming reader.
-    auto before = [&](std::uint32_t a, std::uint32_t b) {
+// Finite scores first, best first; ties (and non-finite scores) keep table order: the same
+// order as the stable sort of the streaming reader. A total order, so the best of each range
+// merged give the best of all.
+struct BestFirst {
+    const std::vector<double>& scores;
+    bool operator()(std::uint32_t a, std::uint32_t b) const {
         bool fa = std::isfinite(scores[a]), fb = std::isfinite(scores[b]);
         if (fa != fb) return fa;
         if (fa && scores[a] != scores[b]) return scores[a] > scores[b];
         return a < b;
-    };
+    }
+};
+
+// The same scores from memory: one dot product per note, from the same doubles and in the same
+// order of additions as the streaming reader, then the best `keep`. Each range of notes is scored
+// and its own best `keep` picked on one of the pool's threads; this thread merges them.
+std::vector<VaultSearchHit> snapshot_meaning_hits(const MeaningSnapshot& snap, const std::vector<double>& query,
+                                                  std::int64_t now, std::size_t keep) {
+    const std::size_t n = snap.ids.size();
     keep = std::min(keep, n);
-    std::partial_sort(order.begin(), order.begin() + long(keep), order.end(), before);
+    // Kept between calls: fresh buffers this large come from the system each time, and handing
+    // them back costs page faults and a flush of every core's address cache, more than the
+    // scoring itself.
+    // (References, so that the pool's threads work on the caller's buffers, not on their own.)
+    thread_local std::vector<double> kept_scores;
+    thread_local std::vector<std::uint32_t> kept_order;
+    std::vector<double>& scores = kept_scores;
+    std::vector<std::uint32_t>& order = kept_order;
+    scores.resize(n);
+    order.resize(n);
+    BestFirst before{scores};
+    // A few ranges per thread, so a thread held up elsewhere leaves its share to the others.
+    constexpr std::size_t kMinPerRange = 256;
+    const std::size_t ranges = std::max<std::size_t>(1, std::min(worker_pool_width() * 4, n / kMinPerRange));
+    const std::size_t per = (n + ranges - 1) / std::max<std::size_t>(ranges, 1);
+    std::vector<std::size_t> kept(ranges);
+    run_on_worker_pool(ranges, [&](std::size_t r) {
+        const std::size_t begin = std::min(n, r * per), end = std::min(n, begin + per);
+        for (std::size_t k = begin; k < end; ++k) {
+            const MeaningSnapshot::Vector& v = snap.vectors[k];
+            double dot = v.wide ? embedding_dot(query.data(), v.wide) : embedding_dot(query.data(), v.narrow);
+            scores[k] = apply_recency_boost(dot, snap.recency[k], now);
+            order[k] = static_cast<std::uint32_t>(k);
+        }
+        std::size_t best = std::min(keep, end - begin);
+        std::partial_sort(order.begin() + long(begin), order.begin() + long(begin + best), order.begin() + long(end),
+                          before);
+        kept[r] = best;
+    });
+    // The ranges' best, gathered to the front in range order, then the best of those.
+    std::size_t gathered = 0;
+    for (std::size_t r = 0; r < ranges; ++r) {
+        const std::size_t begin = std::min(n, r * per);
+        if (gathered != begin) std::copy_n(order.begin() + long(begin), kept[r], order.begin() + long(gathered));
+        gathered += kept[r];
+    }
+    std::partial_sort(order.begin(), order.begin() + long(keep), order.begin() + long(gathered), before);
     std::vector<VaultSearchHit> hits;
     hits.reserve(keep);
     for (std::size_t k = 0; k < keep; ++k) hits.push_back({snap.ids[order[k]], scores[order[k]]});
@@ -148,10 +177,13 @@ Result<std::vector<VaultSearchHit>> search_vault_by_embedding(const std::string&
                                                               const std::string& query_embedding_json,
                                                               const std::optional<std::uint32_t>& limit) {
     QS_TRY(query, read_query_embedding(query_embedding_json));
-    QS_TRY(db, open_migrated_vault_index(vault_root));
     std::int64_t now = now_seconds();
     std::size_t keep = effective_limit(limit, 40);
     QS_TRY(root, resolve_vault_root(vault_root));
+    // While nothing changed since the last search, the index was opened and migrated then and
+    // holds what the snapshot holds.
+    if (auto snap = unchanged_meaning_snapshot(root)) return snapshot_meaning_hits(*snap, query, now, keep);
+    QS_TRY(db, open_migrated_vault_index(vault_root));
     if (auto snap = meaning_snapshot(root)) return snapshot_meaning_hits(*snap, query, now, keep);
     QS_TRY(hits, stream_meaning_hits(db, query, now));
     if (hits.size() > keep) hits.resize(keep);

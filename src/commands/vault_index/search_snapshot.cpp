@@ -48,8 +48,9 @@ struct VaultCache {
 std::mutex g_mutex;
 std::map<std::string, VaultCache> g_caches;
 
-// The cache entry of the index file, with a connection of its own on the file that is there now.
-VaultCache* cache_for(const fs::path& root) {
+// The cache entry of the index file that is there now, or null; when `open` is set, a missing
+// entry is made with a connection of its own on the file.
+VaultCache* cache_for(const fs::path& root, bool open) {
     fs::path file = root / kVaultIndexFolder / kVaultIndexFile;
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return nullptr;
@@ -59,6 +60,7 @@ VaultCache* cache_for(const fs::path& root) {
         it = g_caches.end();
     }
     if (it == g_caches.end()) {
+        if (!open) return nullptr;
         if (g_caches.size() >= kMaxCachedVaults) g_caches.erase(g_caches.begin());
         auto db = sqlite::Database::open(file.string());
         if (!db.ok()) return nullptr;
@@ -71,21 +73,44 @@ VaultCache* cache_for(const fs::path& root) {
     return &it->second;
 }
 
+// The file's data_version, asked inside a read transaction just begun on `cache.db`.
+std::optional<std::int64_t> data_version(VaultCache& cache) {
+    // The first read takes the shared lock; only then does data_version tell about the file as
+    // this transaction sees it.
+    auto probe = cache.db.query_int64("SELECT count(*) FROM (SELECT 1 FROM documents LIMIT 1)");
+    if (!probe.ok()) return std::nullopt;
+    auto version = cache.db.query_int64("PRAGMA data_version");
+    if (!version.ok()) return std::nullopt;
+    return *version;
+}
+
+// The kept snapshot while nothing has been committed to its file since it was read; null when it
+// must be read again, or when there is none.
+template <class Snapshot>
+std::shared_ptr<const Snapshot> unchanged(const fs::path& root, Kept<Snapshot> VaultCache::*member) {
+    std::lock_guard lock(g_mutex);
+    VaultCache* cache = cache_for(root, false);
+    if (!cache) return nullptr;
+    Kept<Snapshot>& kept = cache->*member;
+    if (!kept.snapshot) return nullptr;
+    auto tx = sqlite::Transaction::begin(cache->db);
+    if (!tx.ok()) return nullptr;
+    std::optional<std::int64_t> version = data_version(*cache);
+    if (!version || kept.version != *version) return nullptr;
+    return kept.snapshot;
+}
+
 // Runs `read` for the cache's kept snapshot inside one read transaction that first learns
 // whether the file changed since the snapshot was read.
 template <class Snapshot, class Read>
 std::shared_ptr<const Snapshot> current(const fs::path& root, Kept<Snapshot> VaultCache::*member, Read read) {
     std::lock_guard lock(g_mutex);
-    VaultCache* cache = cache_for(root);
+    VaultCache* cache = cache_for(root, true);
     if (!cache) return nullptr;
     auto tx = sqlite::Transaction::begin(cache->db);
     if (!tx.ok()) return nullptr;
-    // The first read takes the shared lock; only then does data_version tell about the file as
-    // this transaction sees it.
-    auto probe = cache->db.query_int64("SELECT count(*) FROM (SELECT 1 FROM documents LIMIT 1)");
-    if (!probe.ok()) return nullptr;
-    auto version = cache->db.query_int64("PRAGMA data_version");
-    if (!version.ok()) return nullptr;
+    std::optional<std::int64_t> version = data_version(*cache);
+    if (!version) return nullptr;
     Kept<Snapshot>& kept = cache->*member;
     if (kept.version == *version) return kept.refused ? nullptr : kept.snapshot;
 
@@ -438,6 +463,10 @@ std::optional<KeywordSnapshot> read_keyword(VaultCache& cache) {
 
 std::shared_ptr<const MeaningSnapshot> meaning_snapshot(const fs::path& canonical_root) {
     return current<MeaningSnapshot>(canonical_root, &VaultCache::meaning, read_meaning);
+}
+
+std::shared_ptr<const MeaningSnapshot> unchanged_meaning_snapshot(const fs::path& canonical_root) {
+    return unchanged<MeaningSnapshot>(canonical_root, &VaultCache::meaning);
 }
 
 std::shared_ptr<const KeywordSnapshot> keyword_snapshot(const fs::path& canonical_root) {

@@ -3,7 +3,9 @@
 // change under them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,7 +92,23 @@ protected:
     std::vector<std::vector<double>> meaning_queries() {
         Lcg rng{7};
         std::vector<double> ones(kEmbeddingLength, 1.0);
-        return {vector_for(rng, true), vector_for(rng, false), ones};
+        // Magnitudes from 1e-8 to 1e8 and both signs: any two orders of adding the products give
+        // different sums here, so a reader that adds them in an order of its own is caught.
+        std::vector<double> spread(kEmbeddingLength);
+        for (std::size_t i = 0; i < kEmbeddingLength; ++i)
+            spread[i] = (i % 3 == 0 ? -1.0 : 1.0) * std::pow(10.0, double(int(i * 7 % 17) - 8)) * (1.0 + i / 997.0);
+        return {vector_for(rng, true), vector_for(rng, false), ones, spread};
+    }
+
+    std::string meaning_json(const std::string& root, const std::vector<double>& query) {
+        auto r = call("search_vault_by_embedding", {{"vaultRoot", root}, {"queryEmbeddingJson", number_array_text(query)}});
+        EXPECT_TRUE(r.ok) << r.message();
+        return r.value.dump();
+    }
+    std::string streaming_json(const std::string& root, const std::vector<double>& query) {
+        auto r = search_vault_by_embedding_streaming(root, number_array_text(query), std::nullopt);
+        EXPECT_TRUE(r.ok()) << r.error();
+        return r.ok() ? Json(*r).dump() : "";
     }
 
     // Every query through the command (the fast path) and through the streaming reader.
@@ -175,6 +193,52 @@ TEST_F(SnapshotVault, AnswersEqualTheStreamingReadersAfterEveryKindOfChange) {
     auto rebuilt = call("rebuild_vault_search_index", {{"vaultRoot", vault.root()}});
     ASSERT_TRUE(rebuilt.ok) << rebuilt.message();
     expect_identical("after a rebuild");
+}
+
+TEST_F(SnapshotVault, AWarmSearchNeedsNoWriteLockWhileNothingChanged) {
+    const auto query = meaning_queries()[1];
+    const std::string before = meaning_json(vault.root(), query);
+    // A writer (a rebuild in another copy of the program) holds the file's write lock without
+    // committing: a search that opened and migrated the index would wait for it and then fail.
+    testing::VaultDbProbe writer(vault.path());
+    writer.exec("BEGIN IMMEDIATE");
+    writer.exec("UPDATE documents SET metadata = '{\"searchable\":false}'");
+    EXPECT_EQ(meaning_json(vault.root(), query), before);
+    writer.exec("ROLLBACK");
+    EXPECT_EQ(meaning_json(vault.root(), query), before);
+}
+
+TEST_F(SnapshotVault, AnotherVaultOrAReplacedIndexFileGetsItsOwnAnswer) {
+    const auto query = meaning_queries()[0];
+    const std::string first = meaning_json(vault.root(), query);
+    ASSERT_EQ(first, streaming_json(vault.root(), query));
+    const std::filesystem::path index = vault.path(".corvan/index.sqlite");
+
+    // A second vault holding a copy of the same index, in which one note now matches best.
+    testing::TempVault other;
+    std::filesystem::create_directories(other.path(".corvan"));
+    std::filesystem::copy_file(index, other.path(".corvan/index.sqlite"));
+    testing::VaultDbProbe(other.path()).exec("UPDATE documents SET embedding = '" + number_array_text(query) +
+                                             "', updated_at = datetime('now') WHERE id = 'note-4.md'");
+    const std::string in_other = meaning_json(other.root(), query);
+    EXPECT_NE(in_other, first);
+    EXPECT_EQ(in_other, streaming_json(other.root(), query));
+    EXPECT_EQ(meaning_json(vault.root(), query), first);
+
+    // The index file replaced by another (a restore from a backup, a sync tool): the connection
+    // kept on the old file sees no commit, yet the answer must come from the new file.
+    std::filesystem::copy_file(other.path(".corvan/index.sqlite"), vault.path(".corvan/restored.sqlite"));
+    std::filesystem::rename(vault.path(".corvan/restored.sqlite"), index);
+    EXPECT_EQ(meaning_json(vault.root(), query), in_other);
+    EXPECT_EQ(meaning_json(vault.root(), query), streaming_json(vault.root(), query));
+
+    // A vault folder that is gone fails as the streaming reader does, warm or not.
+    std::filesystem::remove_all(other.path());
+    auto gone = call("search_vault_by_embedding", {{"vaultRoot", other.root()}, {"queryEmbeddingJson", number_array_text(query)}});
+    auto gone_streaming = search_vault_by_embedding_streaming(other.root(), number_array_text(query), std::nullopt);
+    ASSERT_FALSE(gone.ok);
+    ASSERT_FALSE(gone_streaming.ok());
+    EXPECT_EQ(gone.message(), gone_streaming.error());
 }
 
 TEST_F(SnapshotVault, AFaultyRowFailsTheSearchAsTheStreamingReaderDoes) {

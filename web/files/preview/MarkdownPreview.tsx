@@ -24,6 +24,8 @@ export interface MarkdownPreviewProps {
   fileRelativePath?: string;
   pdfExportFileStem?: string;
   onPdfExportDone?(result: PdfExportResult): void;
+  /** Parse the whole body in the task that draws it, outside the budget shared by every preview. */
+  drawAtOnce?: boolean;
 }
 
 function TooLargeNotice({ length }: { length: number }) {
@@ -42,14 +44,14 @@ const noSubscription = () => () => undefined;
  * following tasks, so a long note or a chat of many messages never holds the page for long, and a
  * growing reply re-parses only its last block. The final DOM is what one pass over the body gives.
  */
-function RenderedMarkdown({ body, components }: { body: string; components: Components }) {
+function RenderedMarkdown({ body, components, drawAtOnce }: { body: string; components: Components; drawAtOnce: boolean }) {
   // A server render (used for static markup) has no later tasks, so it draws everything at once.
   const onServer = useSyncExternalStore(noSubscription, () => false, () => true);
   const [, wake] = useReducer((n: number) => n + 1, 0);
   const elements = useRef<BlockElements | null>(null);
   elements.current ??= new BlockElements();
   const earlier = useRef<BlockPlan | undefined>(undefined);
-  const plan = planBlocks(body, onServer ? unlimitedBudget : taskBudget, earlier.current);
+  const plan = planBlocks(body, onServer || drawAtOnce ? unlimitedBudget : taskBudget, earlier.current);
   earlier.current = plan;
   const children = elements.current.render(plan.blocks, components);
   useEffect(() => (plan.complete ? undefined : afterThisTask(wake)));
@@ -62,6 +64,7 @@ export function MarkdownPreview({
   fileRelativePath,
   pdfExportFileStem,
   onPdfExportDone,
+  drawAtOnce = false,
 }: MarkdownPreviewProps) {
   const body = useMemo(() => stripFrontMatter(markdown), [markdown]);
   const containerRef = useRef<HTMLDivElement>(null);
@@ -122,7 +125,7 @@ export function MarkdownPreview({
         </div>
       ) : null}
       <div ref={containerRef} className="markdown-preview qv-preview-body">
-        <RenderedMarkdown body={body} components={components} />
+        <RenderedMarkdown body={body} components={components} drawAtOnce={drawAtOnce} />
       </div>
     </div>
   );

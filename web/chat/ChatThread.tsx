@@ -1,0 +1,124 @@
+// The messages of the chat on screen. A long chat opens with its newest messages, those in view
+// at the end of the list, drawn in the first task; the earlier ones are put in front of them a
+// batch per later task, so that opening a chat never waits for every message's preview. Once all
+// are drawn, the list is what drawing every message at once gives.
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { ChatMessageBubble } from './ChatMessageBubble';
+import type { ChatThreadMessage } from './chatSessionModel';
+
+/** About what the first task can draw without being noticed: more than a screen of messages. */
+const FIRST_CHARS = 2_500;
+/** What each later task adds in front. */
+const BATCH_CHARS = 4_000;
+/** Chats up to this many messages are drawn as they always were, all at once. */
+const FEW_MESSAGES = 24;
+/** A send adds the user's message and the reply's placeholder; more at once is another thread. */
+const MESSAGES_ADDED_BY_A_SEND = 2;
+
+const messageChars = (m: ChatThreadMessage) => m.content.length + (m.reasoning?.length ?? 0);
+
+/** Where the batch ends that takes messages before `end` from the back until `chars` are reached. */
+export function batchStart(messages: readonly ChatThreadMessage[], end: number, chars: number): number {
+  let start = end;
+  let taken = 0;
+  while (start > 0 && (start === end || taken + messageChars(messages[start - 1]) <= chars)) {
+    start -= 1;
+    taken += messageChars(messages[start]);
+  }
+  return start;
+}
+
+interface Drawing {
+  threadKey: string | null;
+  count: number;
+  /** The first message drawn; those before it follow in later tasks. */
+  from: number;
+  /** The messages from here to the end were the first drawn and parse at once, while opening. */
+  firstFrom: number | null;
+}
+
+function opening(threadKey: string | null, messages: readonly ChatThreadMessage[]): Drawing {
+  if (messages.length <= FEW_MESSAGES) return { threadKey, count: messages.length, from: 0, firstFrom: null };
+  const from = batchStart(messages, messages.length, FIRST_CHARS);
+  // The newest messages are parsed within the first task only when they are few enough to keep
+  // it short; a single longer message is drawn over several tasks as any long text is.
+  const total = messages.slice(from).reduce((sum, m) => sum + messageChars(m), 0);
+  return { threadKey, count: messages.length, from, firstFrom: from < messages.length && total <= FIRST_CHARS ? from : null };
+}
+
+export interface ChatThreadProps {
+  /** The chat the messages belong to: another one opens newest first again. */
+  threadKey: string | null;
+  messages: readonly ChatThreadMessage[];
+  /** The scrolled list the messages are drawn in. */
+  listRef: RefObject<HTMLElement | null>;
+  generating: boolean;
+  renderMarkdown: boolean;
+  copiedMessageKey: string | null;
+  onCopyMessage(text: string, messageKey: string): void;
+}
+
+export function ChatThread({ threadKey, messages, listRef, generating, renderMarkdown, copiedMessageKey, onCopyMessage }: ChatThreadProps) {
+  const [state, setState] = useState(() => opening(threadKey, messages));
+  let drawing = state;
+  if (state.threadKey !== threadKey || messages.length - state.count > MESSAGES_ADDED_BY_A_SEND) {
+    drawing = opening(threadKey, messages);
+    setState(drawing);
+  } else if (messages.length !== state.count) {
+    drawing = { ...state, count: messages.length, from: Math.min(state.from, messages.length) };
+    setState(drawing);
+  }
+
+  // Where the list stood before a batch was put in front, so that a reader who scrolled away from
+  // the end keeps what they look at.
+  const before = useRef<{ top: number; height: number } | null>(null);
+  const { from, firstFrom } = drawing;
+  useEffect(() => {
+    if (from === 0 && firstFrom === null) return undefined;
+    const timer = setTimeout(() => {
+      const list = listRef.current;
+      before.current = list ? { top: list.scrollTop, height: list.scrollHeight } : null;
+      setState((s) =>
+        s.threadKey === threadKey ? { ...s, from: batchStart(messages, s.from, BATCH_CHARS), firstFrom: null } : s,
+      );
+    }, 0);
+    return () => clearTimeout(timer);
+  }, [threadKey, messages, from, firstFrom, listRef]);
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    const was = before.current;
+    before.current = null;
+    if (!list || !was) return;
+    const atEnd = was.height - was.top - list.clientHeight <= 1;
+    list.scrollTop = atEnd ? list.scrollHeight : was.top + (list.scrollHeight - was.height);
+  }, [from, listRef]);
+
+  const lastIndex = messages.length - 1;
+  return (
+    <>
+      {messages.slice(from).map((m, shown) => {
+        const i = from + shown;
+        const live = generating && i === lastIndex && m.role === 'assistant';
+        const reasoningBlank = (m.reasoning ?? '').trim() === '';
+        return (
+          <ChatMessageBubble
+            key={`${i}-${m.role}`}
+            messageKey={`${i}-${m.role}`}
+            role={m.role}
+            content={m.content}
+            reasoning={m.reasoning}
+            webSources={m.webSources}
+            webSearchQuery={m.webSearchQuery}
+            webSearchPending={m.webSearchPending}
+            showTypingPlaceholder={live && m.content === '' && reasoningBlank}
+            reasoningStreaming={live && !reasoningBlank}
+            renderMarkdown={renderMarkdown}
+            drawAtOnce={firstFrom !== null && i >= firstFrom}
+            copiedMessageKey={copiedMessageKey}
+            onCopyMessage={onCopyMessage}
+          />
+        );
+      })}
+    </>
+  );
+}
