@@ -62,6 +62,8 @@ export interface FilesWorkspaceProps extends SearchTuningProps {
   onRankedSelectionChange(paths: string[], selection: RankedSelection): void;
   onAddCompiledPromptToChat(text: string): void;
   rankedChatResetNonce: number;
+  /** False while another workspace is shown: this one then takes no keys and opens nothing. */
+  active?: boolean;
 }
 
 export const ERROR_MESSAGE_MS = 12_000;
@@ -264,8 +266,11 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     onWelcomeOpened();
   }, [pendingWelcomeRelativePath, vaultRoot, loading, entries, openNote, onWelcomeOpened, revealPath]);
 
+  const active = props.active !== false;
+  // A quick-open list left open would keep reading the arrow keys and Enter out of sight.
+  if (!active && quickOpen) setQuickOpen(false);
   useEffect(() => {
-    if (!vaultRoot) return;
+    if (!vaultRoot || !active) return;
     const onKey = (e: KeyboardEvent) => {
       if (!(e.ctrlKey || e.metaKey) || e.altKey || (e.key !== 'p' && e.key !== 'P')) return;
       e.preventDefault();
@@ -274,7 +279,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
-  }, [vaultRoot]);
+  }, [vaultRoot, active]);
 
   const save = useCallback(async () => {
     const root = rootRef.current;
@@ -303,6 +308,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   const savingRef = useRef(saving);
   savingRef.current = saving;
   useEffect(() => {
+    if (!active) return;
     const onKey = (e: KeyboardEvent) => {
       if (!isSaveShortcut(e) || !hasUnsavedEdits() || savingRef.current) return;
       e.preventDefault();
@@ -310,7 +316,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [save]);
+  }, [save, active]);
 
   const setSearchable = useCallback(
     async (searchable: boolean) => {
