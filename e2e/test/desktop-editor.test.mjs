@@ -28,10 +28,11 @@ const OPEN_WELCOME_NOTE = `
     }
   };
   // Keys reach the page one after the other, each after the page answered the one before: a
-  // busy machine takes its time, so each request waits for what it should do (or 60 s).
+  // busy machine takes its time, so each request waits for what it should do (typing up to 90 s,
+  // a chord up to 20 s, so that a chord doing nothing still ends the script in time).
   const keys = async (request, done) => {
     window.postMessage({ quillstackScriptKeys: request }, '*');
-    const end = Date.now() + 60000;
+    const end = Date.now() + (request.startsWith('text:') ? 90000 : 20000);
     while (!done() && Date.now() < end) await wait(50);
     await wait(300);
   };
