@@ -171,6 +171,25 @@ export async function send(page, text) {
   await composer(page).press('Enter');
 }
 
+/**
+ * Makes every command of the page (or those named) answer `ms` late, as a busy back end would.
+ * Returns a function that takes the delay away again.
+ */
+export async function delayCommands(page, ms, names = null) {
+  const handler = async (route) => {
+    let cmd = null;
+    try {
+      cmd = JSON.parse(route.request().postData() ?? '{}').cmd;
+    } catch {
+      // Not a command body: passed on as it is.
+    }
+    if (names === null || names.includes(cmd)) await new Promise((r) => setTimeout(r, ms));
+    await route.continue().catch(() => undefined);
+  };
+  await page.route('**/__ipc/invoke', handler);
+  return () => page.unroute('**/__ipc/invoke', handler);
+}
+
 export async function threadOf(page) {
   return page.locator('.qv-chat-bubble').evaluateAll((nodes) =>
     nodes.map((n) => ({

@@ -1,18 +1,23 @@
-// Runs a script (the body of an async function) in the real page of the desktop host's window
-// "main", under a private Xvfb server, with a home of its own below `scratch`; returns what the
-// script returned.
+// Runs one script in the real page of the desktop window (WebKitGTK) through the e2e build's
+// quillstack_page_script under a private Xvfb server, with a home of its own inside `scratch`.
 import { execFile } from 'node:child_process';
 import { mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { buildDir, repoDir } from './paths.mjs';
 
-export const DESKTOP_PAGE_ORIGIN = 'quillstack://app';
 const pageScriptBin = process.env.QS_PAGE_SCRIPT_BIN ?? path.join(buildDir, 'src/shell/gtk/quillstack_page_script');
 const withXvfb = path.join(repoDir, 'src/shell/gtk/with_xvfb.py');
 
-export async function runInDesktopPage(scratch, body) {
-  const file = path.join(scratch, 'script.js');
+export const DESKTOP_PAGE_ORIGIN = 'quillstack://app';
+
+/**
+ * `body` is the body of an async function; its result comes back parsed from JSON. With
+ * `windowManager` the window is managed (and so focused) as on a desktop, which real key presses
+ * need.
+ */
+export async function runInDesktopPage(scratch, body, { windowManager = false } = {}) {
+  const file = path.join(scratch, `script-${Date.now()}.js`);
   await writeFile(file, body);
   const home = await mkdtemp(path.join(scratch, 'home-'));
   const env = {
@@ -23,9 +28,10 @@ export async function runInDesktopPage(scratch, body) {
     XDG_CONFIG_HOME: path.join(home, 'config'),
     GSETTINGS_BACKEND: 'memory',
   };
-  const { stdout } = await promisify(execFile)('/usr/bin/python3', [withXvfb, pageScriptBin, file], {
+  const args = [withXvfb, ...(windowManager ? ['--window-manager'] : []), pageScriptBin, file];
+  const { stdout } = await promisify(execFile)('/usr/bin/python3', args, {
     env,
-    timeout: 150_000,
+    timeout: 300_000,
     maxBuffer: 16 * 1024 * 1024,
   });
   return JSON.parse(stdout.trim().split('\n').at(-1));

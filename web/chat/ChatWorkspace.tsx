@@ -270,6 +270,9 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const preparingSends = useRef(new Set<string>()).current;
   const titled = useRef(new Set<string>()).current;
   const sendCreatedSession = useRef(false);
+  /** The new chat being made, so that a send made meanwhile can wait for it. */
+  const newChatRun = useRef<Promise<void> | null>(null);
+  const sendWaitsForNewChat = useRef(false);
   const workspaceComposerChanges = useRef(0);
   const draftTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -512,60 +515,76 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
       snapshotActiveTab();
       saveDraftOnLeave();
       view.between = true;
+      const leftComposer = view.composer;
+      const run = makeNewChat();
+      newChatRun.current = run;
       try {
-        const defaults = readNewChatDefaults();
-        const contextPaths = clearVaultContext === false ? normalizeContextPathList(propsRef.current.rankedContextPaths) : [];
-        const settings: ChatSettings = {
-          mode: defaults.mode,
-          tone: defaults.tone,
-          templateStableKey: defaults.templateStableKey,
-          webSearchPref: 'auto',
-          richReplies: defaults.richReplies,
-          renderMarkdown: defaults.renderMarkdown,
-          contextPaths,
-        };
-        const id = await store.createSession({
-          providerId: gatewayProviderId,
-          model: defaults.mode,
-          titlePreview: null,
-          settings: { ...settings, composerDraft: '' },
-        });
-        await store.registerTab(id, gatewayProviderId);
-        view.tabs = moveToFront([...view.tabs, id], id);
-        view.activeId = id;
-        view.between = false;
-        setComposerByWorkspace('');
-        view.webSearchEvent = null;
-        showThread(id, []);
-        applySessionSettings(settings);
-        clearErrors();
-        runtimes.set(id, {
-          messages: [],
-          settings,
-          composerDraft: '',
-          status: 'idle',
-          abortController: null,
-          webSearchEvent: null,
-          gatewayError: null,
-        });
-        if (clearVaultContext !== false) propsRef.current.onNewChatClearVaultContext();
-        await storeWorkspace();
-        bumpOpenSessions();
-      } catch (failure) {
-        // No chat is current until the next switch; the chat left keeps its record and draft,
-        // and its thread is no longer shown, so a send cannot carry it into another chat.
-        if (view.between) {
+        await run;
+      } finally {
+        if (newChatRun.current === run) newChatRun.current = null;
+      }
+
+      async function makeNewChat() {
+        try {
+          const defaults = readNewChatDefaults();
+          const contextPaths = clearVaultContext === false ? normalizeContextPathList(propsRef.current.rankedContextPaths) : [];
+          const settings: ChatSettings = {
+            mode: defaults.mode,
+            tone: defaults.tone,
+            templateStableKey: defaults.templateStableKey,
+            webSearchPref: 'auto',
+            richReplies: defaults.richReplies,
+            renderMarkdown: defaults.renderMarkdown,
+            contextPaths,
+          };
+          const id = await store.createSession({
+            providerId: gatewayProviderId,
+            model: defaults.mode,
+            titlePreview: null,
+            settings: { ...settings, composerDraft: '' },
+          });
+          await store.registerTab(id, gatewayProviderId);
+          view.tabs = moveToFront([...view.tabs, id], id);
+          view.activeId = id;
           view.between = false;
-          view.activeId = null;
-          showThread(null, []);
+          // What was typed while the chat was being made belongs to it; the text of the chat left
+          // is already that chat's draft.
+          const typedMeanwhile = view.composer !== leftComposer ? view.composer : '';
+          if (typedMeanwhile !== '') draftCache.set(id, typedMeanwhile);
+          setComposerByWorkspace(typedMeanwhile);
+          view.webSearchEvent = null;
+          showThread(id, []);
+          applySessionSettings(settings);
+          clearErrors();
+          runtimes.set(id, {
+            messages: [],
+            settings,
+            composerDraft: '',
+            status: 'idle',
+            abortController: null,
+            webSearchEvent: null,
+            gatewayError: null,
+          });
+          if (clearVaultContext !== false) propsRef.current.onNewChatClearVaultContext();
+          await storeWorkspace();
+          bumpOpenSessions();
+        } catch (failure) {
+          // No chat is current until the next switch; the chat left keeps its record and draft,
+          // and its thread is no longer shown, so a send cannot carry it into another chat.
+          if (view.between) {
+            view.between = false;
+            view.activeId = null;
+            showThread(null, []);
+          }
+          throw failure;
         }
-        throw failure;
       }
     },
     [
       desktop,
       view,
       store,
+      draftCache,
       runtimes,
       snapshotActiveTab,
       saveDraftOnLeave,
@@ -719,6 +738,19 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   }, [view, runtimes, gen, isCurrentChat, showThread]);
 
   const sendMessage = useCallback(async () => {
+    // A send made while a new chat is being made belongs to the new chat, which the screen
+    // already shows: it waits for it, the text staying in the composer, and never reaches the
+    // chat just left. Should the new chat fail, no chat is current and the send makes one.
+    if (view.between) {
+      if (sendWaitsForNewChat.current) return;
+      sendWaitsForNewChat.current = true;
+      try {
+        await newChatRun.current?.catch(noop);
+      } finally {
+        sendWaitsForNewChat.current = false;
+      }
+      if (view.between) return;
+    }
     const text = view.composer.trim();
     if (text === '' || !desktop || view.busy) return;
     const accessToken = tokenRef.current;

@@ -63,6 +63,8 @@ export interface FilesWorkspaceProps extends SearchTuningProps {
   onRankedSelectionChange(paths: string[], selection: RankedSelection): void;
   onAddCompiledPromptToChat(text: string): void;
   rankedChatResetNonce: number;
+  /** False while another workspace is shown: this one then takes no keys and opens nothing. */
+  active?: boolean;
 }
 
 export const ERROR_MESSAGE_MS = 12_000;
@@ -265,8 +267,11 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     onWelcomeOpened();
   }, [pendingWelcomeRelativePath, vaultRoot, loading, entries, openNote, onWelcomeOpened, revealPath]);
 
+  const active = props.active !== false;
+  // A quick-open list left open would keep reading the arrow keys and Enter out of sight.
+  if (!active && quickOpen) setQuickOpen(false);
   useEffect(() => {
-    if (!vaultRoot) return;
+    if (!vaultRoot || !active) return;
     const onKey = (e: KeyboardEvent) => {
       if (!(e.ctrlKey || e.metaKey) || e.altKey || (e.key !== 'p' && e.key !== 'P')) return;
       e.preventDefault();
@@ -275,7 +280,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
-  }, [vaultRoot]);
+  }, [vaultRoot, active]);
 
   const save = useCallback(async () => {
     const root = rootRef.current;
@@ -304,6 +309,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   const savingRef = useRef(saving);
   savingRef.current = saving;
   useEffect(() => {
+    if (!active) return;
     const onKey = (e: KeyboardEvent) => {
       if (!isSaveShortcut(e) || !hasUnsavedEdits() || savingRef.current) return;
       e.preventDefault();
@@ -311,7 +317,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [save]);
+  }, [save, active]);
 
   const setSearchable = useCallback(
     async (searchable: boolean) => {

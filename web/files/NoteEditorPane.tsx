@@ -12,6 +12,7 @@ import {
 } from './embeddingClient';
 import { EDITS, editorShortcutEdit, insertTextEdit, modifierLabel, type Edit, type EditName } from './editorEdits';
 import { EditorFooter } from './EditorFooter';
+import { changeKindOf, EditHistory, guessChangeKind, historyShortcut, type ChangeKind, type EditorSnapshot } from './editorHistory';
 import { MarkdownToolbar } from './MarkdownToolbar';
 import { fileDetailsBadgeStyle, fileDetailsStatus, joinFrontMatter, searchVisibility, type SearchVisibility } from './noteHelpers';
 import { markdownForPaste } from './pasteAsMarkdown';
@@ -94,9 +95,13 @@ function ModelNotice() {
   return null;
 }
 
+function snapshotOf(area: HTMLTextAreaElement): EditorSnapshot {
+  return { text: area.value, selection: { start: area.selectionStart, end: area.selectionEnd } };
+}
+
 export function NoteEditorPane(props: NoteEditorPaneProps) {
   const { selectedEntry: entry, editorText, loadError } = props;
-  const textareaRef = useRef<HTMLTextAreaElement>(null);
+  const textareaRef = useRef<HTMLTextAreaElement | null>(null);
   const [metadataOpen, setMetadataOpen] = useState(false);
   const [metadataFor, setMetadataFor] = useState<string | null>(null);
   const modifier = modifierLabel();
@@ -106,22 +111,82 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     setMetadataOpen(false);
   }
 
+  // The undo history of the open note. It is the note's alone: another note, or a text that came
+  // from elsewhere (the file read again), starts it afresh; saving leaves it as it is.
+  const history = useRef(new EditHistory());
+  const known = useRef<EditorSnapshot>({ text: editorText, selection: { start: 0, end: 0 } });
+  const knownEntry = useRef(entryKey);
+  if (knownEntry.current !== entryKey || known.current.text !== editorText) {
+    knownEntry.current = entryKey;
+    history.current.clear();
+    known.current = { text: editorText, selection: { start: editorText.length, end: editorText.length } };
+  }
+  const pendingInput = useRef<{ before: EditorSnapshot; kind: ChangeKind } | null>(null);
+
   const onEditorTextChange = props.onEditorTextChange;
-  const apply = useCallback(
-    (edit: Edit) => {
-      const area = textareaRef.current;
-      if (!area) return;
-      const result = edit(area.value, { start: area.selectionStart, end: area.selectionEnd });
-      onEditorTextChange(result.text);
+  const show = useCallback(
+    (next: EditorSnapshot) => {
+      known.current = next;
+      onEditorTextChange(next.text);
       requestAnimationFrame(() => {
         const now = textareaRef.current;
         if (!now) return;
         now.focus();
-        now.setSelectionRange(result.selection.start, result.selection.end);
+        now.setSelectionRange(next.selection.start, next.selection.end);
       });
     },
     [onEditorTextChange],
   );
+  const apply = useCallback(
+    (edit: Edit) => {
+      const area = textareaRef.current;
+      if (!area) return;
+      const before = snapshotOf(area);
+      const result = edit(before.text, before.selection);
+      history.current.record(before, result, 'command');
+      show(result);
+    },
+    [show],
+  );
+  const travel = useCallback(
+    (way: 'undo' | 'redo') => {
+      const next = way === 'undo' ? history.current.undo() : history.current.redo();
+      if (next) show(next);
+    },
+    [show],
+  );
+  // The engine's own undo (a context menu, an edit menu) would work on a history that does not
+  // match the page's text; it is answered from the editor's history instead. The state before
+  // every other input is kept for the change it makes.
+  const travelRef = useRef(travel);
+  travelRef.current = travel;
+  const onBeforeInput = useRef((event: Event) => {
+    const input = event as InputEvent;
+    const area = input.target as HTMLTextAreaElement;
+    if (input.inputType === 'historyUndo' || input.inputType === 'historyRedo') {
+      input.preventDefault();
+      travelRef.current(input.inputType === 'historyUndo' ? 'undo' : 'redo');
+      return;
+    }
+    pendingInput.current = { before: snapshotOf(area), kind: changeKindOf(input.inputType) };
+  }).current;
+  const attachTextarea = useCallback(
+    (node: HTMLTextAreaElement | null) => {
+      textareaRef.current?.removeEventListener('beforeinput', onBeforeInput);
+      textareaRef.current = node;
+      node?.addEventListener('beforeinput', onBeforeInput);
+    },
+    [onBeforeInput],
+  );
+  const onTyped = (area: HTMLTextAreaElement) => {
+    const after = snapshotOf(area);
+    const pending = pendingInput.current;
+    pendingInput.current = null;
+    const before = pending && pending.before.text === known.current.text ? pending.before : known.current;
+    history.current.record(before, after, pending ? pending.kind : guessChangeKind(before, after));
+    known.current = after;
+    onEditorTextChange(after.text);
+  };
   const applyNamed = useCallback((name: EditName) => apply(EDITS[name]), [apply]);
 
   if (!entry) {
@@ -147,6 +212,12 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
   const showPreview = props.viewerMode === 'preview' && canPreview;
 
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    const way = historyShortcut({ ...e, defaultPrevented: e.defaultPrevented });
+    if (way) {
+      e.preventDefault();
+      travel(way);
+      return;
+    }
     const name = editorShortcutEdit({ ...e, defaultPrevented: e.defaultPrevented });
     if (!name) return;
     e.preventDefault();
@@ -212,12 +283,12 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
         ) : null}
         <MarkdownToolbar modifier={modifier} onEdit={applyNamed} onInsert={(text) => apply(insertTextEdit(text))} />
         <textarea
-          ref={textareaRef}
+          ref={attachTextarea}
           className="qv-editor-text"
           aria-label="Markdown source"
           spellCheck={false}
           value={editorText}
-          onChange={(e) => props.onEditorTextChange(e.target.value)}
+          onChange={(e) => onTyped(e.target)}
           onKeyDown={onKeyDown}
           onPaste={onPaste}
         />

@@ -1,6 +1,7 @@
 #include "shell/gtk/navigation_policy.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "shell/page_origin.h"
 
@@ -33,6 +34,8 @@ gboolean decide_response(WebKitResponsePolicyDecision* decision) {
 // one too. Should the window itself ever commit a document that is not ours, it loads the page
 // it left anew (a page kept from before would miss what the shell forgot on leaving it).
 constexpr const char* k_last_own_page = "quillstack-last-own-page";
+// Set while the shell itself loads our page again; the next navigation decision takes it.
+constexpr const char* k_shell_load = "quillstack-shell-load";
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
@@ -42,7 +45,26 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
         return;
     }
     const char* last = static_cast<const char*>(g_object_get_data(G_OBJECT(view), k_last_own_page));
+    g_object_set_data(G_OBJECT(view), k_shell_load, GINT_TO_POINTER(1));
     webkit_web_view_load_uri(view, last ? last : page_url("index.html").c_str());
+}
+
+std::string_view without_fragment(std::string_view uri) { return uri.substr(0, uri.find('#')); }
+
+// Once our page is up, it is the program: everything the user has not saved lives in it. A click,
+// a form or a script asking for our own address again (a reload, another path or query) would
+// throw that away, so only the shell loads the page anew; moving to an anchor of the same
+// document stays allowed.
+bool refuses_own_page_again(WebKitWebView* view, WebKitNavigationAction* action, const char* uri) {
+    if (!is_own_page_url(uri)) return false;
+    if (g_object_steal_data(G_OBJECT(view), k_shell_load)) return false;
+    const char* current = webkit_web_view_get_uri(view);
+    if (!g_object_get_data(G_OBJECT(view), k_last_own_page) || !current || !is_own_page_url(current)) return false;
+    std::string_view target(uri);
+    WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+    bool same_document = without_fragment(target) == without_fragment(current) && kind != WEBKIT_NAVIGATION_TYPE_RELOAD &&
+                         (target.find('#') != std::string_view::npos || kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD);
+    return !same_document;
 }
 
 // The program saves files only through the save dialog; a download the page starts (a link
@@ -50,7 +72,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 // unasked.
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
@@ -60,7 +82,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     NavigationVerdict verdict = judge_navigation(uri ? uri : "");
 
     // The program has one window: a request for a new one never opens inside the program.
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && verdict == NavigationVerdict::follow) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && verdict == NavigationVerdict::follow &&
+        !refuses_own_page_again(view, action, uri ? uri : "")) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }

@@ -752,6 +752,24 @@ TEST_F(DesktopPage, NavigationNeverLeavesOurOriginAndTheBridgeServesOnlyOurPages
         EXPECT_EQ(in_page("return [location.origin, window.__still];"), PageValue::parse(R"(["quillstack://app","here"])"))
             << away;
     }
+    // Nor is our own page loaded again over itself: a reload, another query or path of our own
+    // address would drop everything the page holds unsaved. The page's own guard never sees
+    // these, so the window's policy alone keeps the page.
+    for (const char* again : {"reload", "quillstack://app/index.html?a=1", "quillstack://app/", "quillstack://app/other.html"}) {
+        if (std::string(again) == "reload")
+            webkit_web_view_reload(view());
+        else
+            webkit_web_view_load_uri(view(), again);
+        spin_for([] { return false; }, 1.5);
+        ASSERT_TRUE(spin_for([] { return !webkit_web_view_is_loading(view()); })) << again;
+        EXPECT_STREQ(webkit_web_view_get_uri(view()), "quillstack://app/index.html") << again;
+        EXPECT_EQ(in_page("return window.__still;"), "here") << again;
+    }
+    // Moving to an anchor of the same document stays allowed.
+    in_page("location.hash = 'top'; return null;");
+    EXPECT_TRUE(spin_for([] { return std::string(webkit_web_view_get_uri(view())) == "quillstack://app/index.html#top"; }));
+    EXPECT_EQ(in_page("return window.__still;"), "here");
+
     // A frame's inline document, asked for by the window itself, commits before anything can
     // refuse it; the window goes straight back to the page.
     in_page("location.href = 'about:srcdoc'; return null;");

@@ -3,9 +3,13 @@
 // WebKitGTK page (its worker, WebAssembly and page policy) the way they reach Chromium.
 //
 // usage: quillstack_page_script SCRIPT_FILE   (the file is the body of an async function)
+// The script presses real keys with window.postMessage({ quillstackScriptKeys: 'Control+z' }, '*')
+// or types with 'text:…' (see press_keys); the keys reach the focused view shortly after.
 // Exit code 0 with the JSON on stdout, 1 with the error on stderr.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/app_builder.h"
 #include "lib/setup_main_window.h"
@@ -15,7 +19,7 @@
 
 namespace {
 
-constexpr gint64 kLimitSeconds = 120;
+constexpr gint64 kLimitSeconds = 240;
 
 struct Outcome {
     bool done = false;
@@ -53,6 +57,62 @@ bool spin_until(const bool& done) {
     return true;
 }
 
+// Keys for the script. Synthetic events made in the page are never trusted, so no editing
+// command of the web view (typing, undo) answers them; the script asks for real key presses
+// instead, through a message handler in a script world of its own: "Control+Shift+z" presses
+// one key with modifiers, "text:some words" types the text. Needs xdotool and a window manager
+// that gives the window the focus (with_xvfb.py --window-manager).
+constexpr const char* k_keys_world = "quillstack-script-keys";
+constexpr const char* k_keys_relay = R"JS(
+  window.addEventListener('message', (event) => {
+    if (event.source !== window || !event.data || typeof event.data.quillstackScriptKeys !== 'string') return;
+    window.webkit.messageHandlers.keys.postMessage(event.data.quillstackScriptKeys);
+  });
+)JS";
+
+// The keys go through the X server (XTEST), as a keyboard's would, to the focused window.
+void press_keys(GtkWidget* view, const std::string& request) {
+    gtk_widget_grab_focus(view);
+    std::vector<std::string> argv{"xdotool"};
+    if (request.rfind("text:", 0) == 0) {
+        argv.insert(argv.end(), {"type", "--delay", "15", "--", request.substr(5)});
+    } else {
+        std::string chord = request;
+        for (auto [from, to] : {std::pair{"Control+", "ctrl+"}, std::pair{"Shift+", "shift+"}, std::pair{"Alt+", "alt+"}}) {
+            if (auto at = chord.find(from); at != std::string::npos) chord.replace(at, std::string(from).size(), to);
+        }
+        argv.insert(argv.end(), {"key", "--clearmodifiers", chord});
+    }
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status, &error)) {
+        std::fprintf(stderr, "xdotool did not run: %s\n", error->message);
+        g_error_free(error);
+    } else if (!g_spawn_check_wait_status(status, nullptr)) {
+        std::fprintf(stderr, "xdotool failed for %s\n", request.c_str());
+    }
+}
+
+void on_keys_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+    char* request = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    press_keys(GTK_WIDGET(view), request ? request : "");
+    g_free(request);
+}
+
+void on_relay_ready(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) g_object_unref(value);
+    if (error) {
+        std::fprintf(stderr, "the key relay did not start: %s\n", error->message);
+        g_error_free(error);
+    }
+    *static_cast<bool*>(data) = true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +146,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the page did not load\n");
         return 1;
     }
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(app.main_view());
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, "keys", k_keys_world);
+    g_signal_connect(manager, "script-message-received::keys", G_CALLBACK(on_keys_message), app.main_view());
+    bool relay_ready = false;
+    webkit_web_view_evaluate_javascript(app.main_view(), k_keys_relay, -1, k_keys_world, nullptr, nullptr, on_relay_ready,
+                                        &relay_ready);
+    if (!spin_until(relay_ready)) return 1;
     Outcome ran;
     webkit_web_view_call_async_javascript_function(app.main_view(), script, -1, nullptr, nullptr, nullptr, nullptr,
                                                    on_script_done, &ran);

@@ -347,6 +347,7 @@ function Frame() {
       <div className="workspace-area">
         <div className="workspace-wrapper" hidden={workspaceMode !== 'vault'}>
           <FilesWorkspace
+            active={workspaceMode === 'vault'}
             ref={filesRef}
             saveFolderRoot={vaultRoot}
             bootstrapDone={vault.bootstrapDone}

@@ -1,0 +1,146 @@
+// The note editor in the desktop window (WebKitGTK under Xvfb, real key presses): undo and redo
+// in the source view, and no click or script that reloads the page or takes it elsewhere while
+// edits are unsaved.
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { runInDesktopPage } from '../lib/desktopPage.mjs';
+
+let scratch;
+
+before(async () => {
+  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-desktop-editor-'));
+});
+
+after(() => rm(scratch, { recursive: true, force: true }));
+
+// What every script starts with: small waits, real keys, and the first run's welcome note open
+// in the source view with the caret at its end.
+const OPEN_WELCOME_NOTE = `
+  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (check, what) => {
+    const end = Date.now() + 90000;
+    while (!check()) {
+      if (Date.now() > end) throw new Error(what + ' did not happen');
+      await wait(50);
+    }
+  };
+  // Keys reach the page one after the other, each after the page answered the one before: a
+  // busy machine takes its time, so each request waits for what it should do (typing up to 90 s,
+  // a chord up to 20 s, so that a chord doing nothing still ends the script in time).
+  const keys = async (request, done) => {
+    window.postMessage({ quillstackScriptKeys: request }, '*');
+    const end = Date.now() + (request.startsWith('text:') ? 90000 : 20000);
+    while (!done() && Date.now() < end) await wait(50);
+    await wait(300);
+  };
+  const changes = (read) => {
+    const was = read();
+    return () => read() !== was;
+  };
+  const button = (name) =>
+    [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === name);
+  await until(() => button('Get started'), 'the first-run screen');
+  button('Get started').click();
+  await until(() => button('Skip for now'), 'the packs offer');
+  button('Skip for now').click();
+  await until(() => (document.querySelector('.qv-viewer-title') || {}).textContent === 'README.md', 'the welcome note');
+  // The note is read (and shown in the preview) a while after its title shows.
+  await until(() => /Welcome/.test((document.querySelector('.qv-viewer-preview') || { innerText: '' }).innerText), 'the note read');
+  button('Source').click();
+  const area = () => document.querySelector('textarea[aria-label="Markdown source"]');
+  await until(() => area() && area().value !== '', 'the source view');
+  area().focus();
+  area().setSelectionRange(area().value.length, area().value.length);
+  const start = area().value;
+`;
+
+describe('the note editor in the desktop window', () => {
+  test('Control+Z undoes typed words and a bold command, Control+Shift+Z and Control+Y redo', async () => {
+    const result = await runInDesktopPage(
+      scratch,
+      `${OPEN_WELCOME_NOTE}
+      const seen = {};
+      const text = () => area().value.slice(start.length);
+      await keys('text: alpha beta gamma', () => text() === ' alpha beta gamma');
+      seen.typed = text();
+      await keys('Control+z', changes(text));
+      seen.undone = text();
+      await keys('Control+Shift+z', changes(text));
+      seen.redone = text();
+      const at = start.length + ' alpha '.length;
+      area().setSelectionRange(at, at + 4);
+      await keys('Control+b', changes(text));
+      seen.bold = text();
+      await keys('Control+z', changes(text));
+      seen.unbolded = text();
+      seen.selection = [area().selectionStart - start.length, area().selectionEnd - start.length];
+      await keys('Control+y', changes(text));
+      seen.rebolded = text();
+      return seen;`,
+      { windowManager: true },
+    );
+    assert.deepEqual(result, {
+      typed: ' alpha beta gamma',
+      undone: ' alpha beta ',
+      redone: ' alpha beta gamma',
+      bold: ' alpha **beta** gamma',
+      unbolded: ' alpha beta gamma',
+      selection: [7, 11],
+      rebolded: ' alpha **beta** gamma',
+    });
+  });
+
+  test('no link click and no script reloads the page or takes it elsewhere; the unsaved edit stays', async () => {
+    const result = await runInDesktopPage(
+      scratch,
+      `${OPEN_WELCOME_NOTE}
+      const links = ['[empty]()', '[hash](#)', '[query](?a=1)', '[root](/)', '[dot](./)'];
+      await keys('text:\\n' + links.join(' ') + '\\nNot saved yet.', () => area().value.endsWith('Not saved yet.'));
+      const edited = area().value;
+      window.__samePage = 'still here';
+      const steps = [];
+      const check = async (what) => {
+        await wait(600);
+        steps.push([what, window.__samePage === 'still here', location.href]);
+      };
+      button('Preview').click();
+      await until(() => document.querySelector('.qv-viewer-preview a'), 'the preview');
+      for (const name of ['empty', 'hash', 'query', 'root', 'dot']) {
+        const link = [...document.querySelectorAll('.qv-viewer-preview a')].find((a) => a.textContent === name);
+        link.click();
+        await check('a click on ' + name);
+      }
+      const made = document.createElement('a');
+      made.href = '?from=script';
+      document.querySelector('.qv-viewer-preview').appendChild(made);
+      made.click();
+      await check('a link a script put into the page');
+      const loose = document.createElement('a');
+      loose.href = '/elsewhere';
+      loose.click();
+      await check('a link never put into the page');
+      location.reload();
+      await check('a reload');
+      location.assign('?a=2');
+      await check('another query');
+      const form = document.createElement('form');
+      form.action = '/';
+      document.body.appendChild(form);
+      form.submit();
+      await check('a form');
+      button('Source').click();
+      await until(() => area(), 'the source view again');
+      return { steps, kept: area().value === edited, edited: edited.endsWith('Not saved yet.') };`,
+      { windowManager: true },
+    );
+    const href = result.steps[0][2];
+    for (const [what, same, at] of result.steps) {
+      assert.ok(same, `the page is the same document after ${what}`);
+      assert.equal(at, href, `the address after ${what}`);
+    }
+    assert.deepEqual([result.kept, result.edited], [true, true]);
+  });
+});
