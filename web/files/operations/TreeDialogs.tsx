@@ -62,16 +62,28 @@ interface NameDialogProps {
   text: string;
   actionLabel: string;
   name: string;
+  /** Select the name without its ".md" when the field opens, so typing replaces only the stem. */
+  selectStem?: boolean;
   onNameChange(name: string): void;
   onSubmit(): void;
   onClose(): void;
 }
 
-function NameDialog({ titleId, title, text, actionLabel, name, onNameChange, onSubmit, onClose }: NameDialogProps) {
+function NameDialog({ titleId, title, text, actionLabel, name, selectStem = false, onNameChange, onSubmit, onClose }: NameDialogProps) {
+  const field = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    const input = field.current;
+    if (!input) return;
+    input.focus();
+    const stemEnd = selectStem && /\.md$/i.test(input.value) ? input.value.length - 3 : input.value.length;
+    input.setSelectionRange(0, stemEnd);
+    // Only when the dialog opens: later typing must keep the user's own selection.
+  }, []);
   return (
     <FormModal titleId={titleId} title={title} onClose={onClose} saveLabel={actionLabel} onSave={onSubmit}>
       <p>{text}</p>
       <input
+        ref={field}
         className="qv-input"
         aria-label="Name"
         autoFocus
