@@ -24,7 +24,7 @@ export async function makeFolder(parent, files) {
  * end without uncaught errors and without console errors, other than those `expectedConsole`
  * accepts (given the console message).
  */
-export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, expectedConsole = () => false } = {}, use) {
+export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, height = 800, expectedConsole = () => false } = {}, use) {
   const host = await startHost({ args: ['--events-from-stdin'] });
   const browser = await launchBrowser();
   const errors = [];
@@ -37,7 +37,7 @@ export async function withWorkspace({ storage = {}, colorScheme = 'dark', width 
     const standInRefusal = (m) =>
       /ERR_CONNECTION_REFUSED/.test(m.text()) && /^https?:\/\/127\.0\.0\.1:4781\d\//.test(m.location()?.url ?? '');
     page.on('console', (m) => m.type() === 'error' && !standInRefusal(m) && !expectedConsole(m) && consoleErrors.push(m.text()));
-    await page.setViewportSize({ width, height: 800 });
+    await page.setViewportSize({ width, height });
     await page.emulateMedia({ colorScheme });
     await page.addInitScript((items) => {
       if (sessionStorage.getItem('qs-e2e-seeded')) return;
