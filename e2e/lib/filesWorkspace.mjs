@@ -25,7 +25,7 @@ export async function makeFolder(parent, files) {
  * accepts (given the console message). `beforePage` runs with the host before the page opens (the
  * page starts embedding the vault's notes at once, so a model host must already answer).
  */
-export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, expectedConsole = () => false, beforePage } = {}, use) {
+export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, height = 800, expectedConsole = () => false, beforePage } = {}, use) {
   const host = await startHost({ args: ['--events-from-stdin'] });
   await beforePage?.(host);
   const browser = await launchBrowser();
@@ -39,7 +39,7 @@ export async function withWorkspace({ storage = {}, colorScheme = 'dark', width 
     const standInRefusal = (m) =>
       /ERR_CONNECTION_REFUSED/.test(m.text()) && /^https?:\/\/127\.0\.0\.1:4781\d\//.test(m.location()?.url ?? '');
     page.on('console', (m) => m.type() === 'error' && !standInRefusal(m) && !expectedConsole(m) && consoleErrors.push(m.text()));
-    await page.setViewportSize({ width, height: 800 });
+    await page.setViewportSize({ width, height });
     await page.emulateMedia({ colorScheme });
     await page.addInitScript((items) => {
       if (sessionStorage.getItem('qs-e2e-seeded')) return;

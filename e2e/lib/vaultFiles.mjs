@@ -23,7 +23,9 @@ export async function storedEmbeddings(vaultRoot) {
 
 /** The rows of one query on the vault's index database, as objects keyed by column. */
 export async function indexRows(vaultRoot, sql) {
-  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', ['-json', path.join(vaultRoot, '.corvan', 'index.sqlite'), sql]);
+  // The program may be writing the index at that moment: wait for its lock as the program does.
+  const args = ['-json', '-cmd', '.timeout 10000', path.join(vaultRoot, '.corvan', 'index.sqlite'), sql];
+  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', args);
   return stdout.trim() ? JSON.parse(stdout) : [];
 }
 

@@ -78,6 +78,16 @@ describe('settings chips and message views', () => {
       await sources.getByText('Web sources · 2 links').waitFor();
       assert.equal(await sources.getByRole('link').count(), 1);
       assert.equal(await sources.getByRole('link').getAttribute('href'), 'https://example.org/quills');
+      // The source links take the theme's colour for web sources, readable on the dark background.
+      const linkColour = await sources.getByRole('link').evaluate((a) => {
+        const probe = document.createElement('span');
+        probe.style.color = 'var(--qv-reasoning)';
+        document.body.appendChild(probe);
+        const wanted = getComputedStyle(probe).color;
+        probe.remove();
+        return { shown: getComputedStyle(a).color, wanted };
+      });
+      assert.equal(linkColour.shown, linkColour.wanted);
       await sources.getByText('<b>Click me</b>').click();
       assert.equal(await page.evaluate(() => window.__pwned ?? null), null);
       await page.locator('.qv-chat-reasoning summary').getByText('Reasoning').waitFor();

@@ -53,14 +53,16 @@ async function withVaultPage(vaultRoot, use) {
 const toast = (page) => page.locator('.app-toast');
 
 describe('quick capture', () => {
-  test('writes the note with its exact bytes, embeds it, and a second capture of the title meets the conflict', async () => {
+  test('writes the note with its exact bytes, embeds it, and a second capture of the title gets the next free number', async () => {
     const vaultRoot = await makeVault(rig.scratch, { 'existing.md': '# Existing\n' });
     await withVaultPage(vaultRoot, async (page) => {
       const dialog = page.getByRole('dialog', { name: 'Quick capture' });
-      const capture = async () => {
+      // The title field has the focus when the dialog opens, so the title is typed at once.
+      const capture = async (title = 'Call notes') => {
         await page.keyboard.press('Control+Shift+Space');
         await dialog.waitFor({ timeout: UI_LIMIT_MS });
-        await dialog.getByPlaceholder('Title').fill('Call notes');
+        await until(() => dialog.getByPlaceholder('Title').evaluate((field) => document.activeElement === field), 'the title field focused');
+        await page.keyboard.type(title);
         await dialog.getByPlaceholder('Paste or type memory content…').fill('Phone call with the supplier');
         await dialog.getByRole('button', { name: 'Save capture' }).click();
       };
@@ -75,11 +77,26 @@ describe('quick capture', () => {
       assertCloseVector(stored, expectedEmbedding('Title: Call notes\n\n# Call notes\n\nPhone call with the supplier'), 'capture');
 
       await capture();
-      await dialog.getByRole('alert').getByText('A file or folder with that name already exists.').waitFor({ timeout: UI_LIMIT_MS });
-      assert.equal(await dialog.getByPlaceholder('Title').inputValue(), 'Call notes');
-      assert.equal(await dialog.getByPlaceholder('Paste or type memory content…').inputValue(), 'Phone call with the supplier');
+      await toast(page).getByText('Quick capture saved: call-notes-2.md').waitFor({ timeout: UI_LIMIT_MS });
       assert.equal(await readFile(path.join(vaultRoot, 'call-notes.md'), 'utf8'), text, 'the first note is untouched');
-      assert.deepEqual((await readdir(vaultRoot)).filter((n) => n.endsWith('.md')).sort(), ['call-notes.md', 'existing.md']);
+      assert.equal(await readFile(path.join(vaultRoot, 'call-notes-2.md'), 'utf8'), text);
+
+      // Titles without a Latin letter all come down to the fallback stem; none is refused.
+      for (const [title, name] of [
+        ['Встреча', 'quick-capture.md'],
+        ['Задачи', 'quick-capture-2.md'],
+      ]) {
+        await capture(title);
+        await toast(page).getByText(`Quick capture saved: ${name}`).waitFor({ timeout: UI_LIMIT_MS });
+        assert.match(await readFile(path.join(vaultRoot, name), 'utf8'), new RegExp(`\\n# ${title}\\n`));
+      }
+      assert.deepEqual((await readdir(vaultRoot)).filter((n) => n.endsWith('.md')).sort(), [
+        'call-notes-2.md',
+        'call-notes.md',
+        'existing.md',
+        'quick-capture-2.md',
+        'quick-capture.md',
+      ]);
     });
   });
 });

@@ -35,7 +35,7 @@ export function AddCategoryDialog({ open, onClose, onConfirm }: AddCategoryDialo
   };
 
   return (
-    <div className="qv-overlay layer-340" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+    <div className="qv-overlay layer-320" role="dialog" aria-modal="true" aria-labelledby={titleId}>
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
       <div className="qv-modal catalogue-dialog">
         <h2 id={titleId} className="qv-notice-title">New category</h2>

@@ -32,6 +32,7 @@ export function CategoriesEditor({ libraryFolderPath, taxonomy, onReload, onToas
     onToast,
     loadError,
     call,
+    saveAllTexts: { missingName: 'Category name is required.', saved: 'Categories saved.' },
   });
   const { rows, setRows, unsaved, writingKey, expandedKey } = list;
   const [adding, setAdding] = useState(false);

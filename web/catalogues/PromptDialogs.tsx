@@ -1,5 +1,6 @@
 // The three dialogs of building a prompt: categories and tags for the chosen notes, the framing
 // choices, and the offer to keep a copied prompt as a note.
+import type { Layer } from '../shell/layers';
 import { useEffect, useId, useMemo, useRef, useState, type ReactNode } from 'react';
 import { ClipboardCheck, X } from 'lucide-react';
 import { normalizePath } from '../files/searchRanking';
@@ -10,7 +11,7 @@ import { applyCategoryAndTags, readCategoryAndTags, type PromptChoices, type Pro
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from './types';
 import { confirmInPage } from '../shell/pageDialogs';
 
-function PromptModal(props: { titleId: string; onClose(): void; children: ReactNode; className?: string }) {
+function PromptModal(props: { titleId: string; onClose(): void; children: ReactNode; className?: string; layer: Layer }) {
   const { onClose } = props;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -23,7 +24,7 @@ function PromptModal(props: { titleId: string; onClose(): void; children: ReactN
     return () => window.removeEventListener('keydown', onKey);
   }, [onClose]);
   return (
-    <div className="qv-overlay layer-330" role="dialog" aria-modal="true" aria-labelledby={props.titleId}>
+    <div className={`qv-overlay ${props.layer}`} role="dialog" aria-modal="true" aria-labelledby={props.titleId}>
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
       <div className={`qv-modal catalogue-dialog ${props.className ?? ''}`}>{props.children}</div>
     </div>
@@ -90,7 +91,7 @@ export function FilesForPromptDialog({ open, onClose, docs, categoryLabels, vaul
   };
 
   return (
-    <PromptModal titleId={titleId} onClose={onClose}>
+    <PromptModal layer="layer-315" titleId={titleId} onClose={onClose}>
       <ModalHeader titleId={titleId} title="Files for prompt" onClose={onClose} />
       <div className="prompt-flow-body">
         {rows.map((row) => {
@@ -168,7 +169,7 @@ function TextPromptDialog(props: { title: string; initial: string; onDone(answer
     inputRef.current?.select();
   }, []);
   return (
-    <PromptModal titleId={titleId} onClose={() => props.onDone(null)} className="layer-top">
+    <PromptModal layer="layer-318" titleId={titleId} onClose={() => props.onDone(null)}>
       <ModalHeader titleId={titleId} title={props.title} onClose={() => props.onDone(null)} />
       <input
         ref={inputRef}
@@ -321,7 +322,7 @@ export function FinishPromptDialog(props: FinishPromptDialogProps) {
   const noPresets = presets.length === 0;
 
   return (
-    <PromptModal titleId={titleId} onClose={props.onClose}>
+    <PromptModal layer="layer-316" titleId={titleId} onClose={props.onClose}>
       <ModalHeader titleId={titleId} title="Finish prompt" onClose={props.onClose}>
         <p className="qv-muted qv-notice-subtitle">
           Pick <strong>one role</strong> for this chat. Optionally add what you’re asking the model to do, and how outputs should look.
@@ -424,7 +425,7 @@ export function SaveCompiledPromptOfferDialog({ open, onNo, onYes }: { open: boo
   const titleId = useId();
   if (!open) return null;
   return (
-    <PromptModal titleId={titleId} onClose={onNo}>
+    <PromptModal layer="layer-318" titleId={titleId} onClose={onNo}>
       <header className="qv-notice-header">
         <ClipboardCheck className="qv-notice-icon" size={20} aria-hidden="true" />
         <h2 id={titleId} className="qv-notice-title">

@@ -71,6 +71,7 @@ export function PromptTemplatesEditor({ libraryFolderPath, templates, taxonomy, 
     onToast,
     loadError,
     call,
+    saveAllTexts: { missingName: 'Template name is required.', saved: 'Templates saved.' },
   });
   const { rows, setRows, unsaved, writingKey, expandedKey } = list;
   const [filter, setFilter] = useState('');

@@ -4,10 +4,11 @@ import { useCallback, useEffect, useState } from 'react';
 import { invoke } from '../shell/ipc';
 import { errorMessageText } from '../files/noteIntake';
 import { moveRow } from './catalogueEditing';
+import { useReportUnsavedEdits } from './unsavedEdits';
 
 export type ListCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
 
-export interface DraftListOptions<S, R extends { draftKey: string }> {
+export interface DraftListOptions<S, R extends { draftKey: string; label: string }> {
   source: readonly S[];
   rowsFrom(source: readonly S[]): R[];
   vaultRoot: string;
@@ -18,10 +19,12 @@ export interface DraftListOptions<S, R extends { draftKey: string }> {
   /** The failed-load mark: the list on screen is a stand-in and must never be written back. */
   loadError?: string | null;
   call?: ListCall;
+  /** What saving every unsaved edit at once says, when the dialog around the editor closes. */
+  saveAllTexts: { missingName: string; saved: string };
 }
 
-export function useDraftList<S, R extends { draftKey: string }>(opts: DraftListOptions<S, R>) {
-  const { source, rowsFrom, vaultRoot, replaceCommand, payload, onReload, onToast, loadError = null, call = invoke } = opts;
+export function useDraftList<S, R extends { draftKey: string; label: string }>(opts: DraftListOptions<S, R>) {
+  const { source, rowsFrom, vaultRoot, replaceCommand, payload, onReload, onToast, loadError = null, call = invoke, saveAllTexts } = opts;
   const [rows, setRows] = useState<R[]>(() => rowsFrom(source));
   const [unsaved, setUnsaved] = useState<ReadonlySet<string>>(new Set());
   const [writingKey, setWritingKey] = useState<string | null>(null);
@@ -89,6 +92,17 @@ export function useDraftList<S, R extends { draftKey: string }>(opts: DraftListO
     },
     [rows, writeList],
   );
+
+  const saveAll = async (): Promise<boolean> => {
+    const unnamed = rows.find((r) => r.label.trim() === '');
+    if (unnamed) {
+      setExpandedKey(unnamed.draftKey);
+      setError(saveAllTexts.missingName);
+      return false;
+    }
+    return writeList(rows, rows[0]?.draftKey ?? '', saveAllTexts.saved);
+  };
+  useReportUnsavedEdits(unsaved.size > 0, saveAll);
 
   const moveRowAt = useCallback(
     (index: number, to: number, successText: string) => {

@@ -65,7 +65,7 @@ function AttachFilesBody(props: ChatAttachFilesDialogProps) {
   const attached = props.alreadyAttachedPaths.length;
 
   return (
-    <ChatDialog titleId="qv-attach-files-title" title="Add vault files to chat" onDismiss={onClose} className="qv-chat-attach">
+    <ChatDialog layer="layer-322" titleId="qv-attach-files-title" title="Add vault files to chat" onDismiss={onClose} className="qv-chat-attach">
       <p className="qv-muted qv-chat-attach-intro">
         Same search as the library: type to match names, or prefix with <strong>~</strong> for meaning-based search.
         Already in chat: {attached} {attached === 1 ? 'file' : 'files'}.

@@ -22,6 +22,7 @@ import {
   Scissors,
 } from 'lucide-react';
 import type { VaultPromptTemplate } from '../catalogues/types';
+import { useAnchoredFlip } from '../shell/stayInWindow';
 import { ChatContextPanel } from './ChatContextPanel';
 import { toggleWebSearchPref } from './chatSessionModel';
 import { chatModes, chatTones } from './chatVocabulary';
@@ -89,6 +90,8 @@ export function ChatSettingsBar(props: ChatSettingsBarProps) {
   const [open, setOpen] = useState(false);
   const [menu, setMenu] = useState<ChipKey | null>(null);
   const rowRef = useRef<HTMLDivElement>(null);
+  const menuRef = useRef<HTMLUListElement>(null);
+  const menuFlip = useAnchoredFlip(menuRef, menu);
   const chips = settingsChips(props);
 
   useEffect(() => {
@@ -168,7 +171,13 @@ export function ChatSettingsBar(props: ChatSettingsBarProps) {
                   <ChevronDown size={12} aria-hidden="true" className={menu === chip.key ? 'qv-chat-chevron-open' : undefined} />
                 </button>
                 {menu === chip.key ? (
-                  <ul id={`qv-chat-menu-${chip.key}`} className="qv-menu qv-chat-menu" role="listbox" aria-label={chip.label}>
+                  <ul
+                    ref={menuRef}
+                    id={`qv-chat-menu-${chip.key}`}
+                    className={`qv-menu qv-chat-menu${menuFlip.up ? ' qv-flip-up' : ''}${menuFlip.left ? ' qv-flip-left' : ''}`}
+                    role="listbox"
+                    aria-label={chip.label}
+                  >
                     {menuOptions(chip.key, props).map((o) => (
                       <li
                         key={o.value || '__none__'}

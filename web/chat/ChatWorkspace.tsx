@@ -160,6 +160,8 @@ interface SaveDialogState {
 }
 
 const SAVE_BUSY_TOOLTIP = 'A vault summary is already in progress. Please wait until it completes.';
+// Only the summary becomes the note; the transcript stays in the chat history.
+const SAVE_TO_VAULT_TOOLTIP = 'Ask the LLM to summarize this thread and save the summary to the vault as a note; the chat tab then closes';
 
 const noop = () => undefined;
 
@@ -1601,7 +1603,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
               <button
                 type="button"
                 className="qv-button"
-                title={exportJob.isBusy ? SAVE_BUSY_TOOLTIP : 'Ask the LLM to summarize this thread, then save summary + transcript to the vault'}
+                title={exportJob.isBusy ? SAVE_BUSY_TOOLTIP : SAVE_TO_VAULT_TOOLTIP}
                 disabled={!props.vaultRoot || !chatAvailable || activeGenerating || busy || exportJob.isBusy || view.shownThread.length === 0}
                 onClick={() => startVaultSave()}
               >

@@ -12,7 +12,7 @@ export interface CloseChatDialogProps {
 
 export function CloseChatDialog({ saveBusy, saveBusyTooltip, onSaveFirst, onDelete, onCancel }: CloseChatDialogProps) {
   return (
-    <ChatDialog titleId="qv-close-chat-title" title="Close this chat?" onDismiss={onCancel}>
+    <ChatDialog layer="layer-325" titleId="qv-close-chat-title" title="Close this chat?" onDismiss={onCancel}>
       <p className="qv-muted">
         Are you sure you want to delete this chat? It will be removed from your open tabs. Save it to the vault first if you want to keep a copy.
       </p>

@@ -4,7 +4,7 @@ import { compressMinTailChars, longThreadDialogChars } from './compression';
 
 export function CompressDialog({ onCancel, onCompress }: { onCancel(): void; onCompress(): void }) {
   return (
-    <ChatDialog titleId="qv-compress-title" title="Compress thread with LLM" onDismiss={onCancel}>
+    <ChatDialog layer="layer-325" titleId="qv-compress-title" title="Compress thread with LLM" onDismiss={onCancel}>
       <p className="qv-muted">
         Messages through your first user turn stay verbatim. Everything after is summarized through your Quillstack account; the reply
         replaces those tail turns as one assistant message. The button unlocks when that tail is at least{' '}
@@ -76,7 +76,7 @@ export interface LongThreadDialogProps {
 
 export function LongThreadDialog({ count, canCompress, busy, onNewChat, onNotNow, onCompress }: LongThreadDialogProps) {
   return (
-    <ChatDialog titleId="qv-long-thread-title" title="Please compress this chat" onDismiss={onNotNow}>
+    <ChatDialog layer="layer-324" titleId="qv-long-thread-title" title="Please compress this chat" onDismiss={onNotNow}>
       <p>
         This tab has about {count.toLocaleString()} characters of message text. On each send, Quillstack includes the whole thread (plus any
         attached vault files), so replies can get <strong>slower</strong> and the model may <strong>lose track</strong> of what still

@@ -14,6 +14,7 @@ export function MessageCopyMenu({ open, onClose, canSaveToVault, onCopyToClipboa
   if (!open) return null;
   return (
     <ChatDialog
+      layer="layer-327"
       titleId="qv-copy-message-title"
       title="Copy message"
       onDismiss={onClose}

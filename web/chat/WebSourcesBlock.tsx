@@ -14,11 +14,11 @@ export function WebSourcesBlock({ query, sources, pending }: WebSourcesBlockProp
   if (!pending && sources.length === 0) return null;
   const count = `· ${sources.length} ${sources.length === 1 ? 'link' : 'links'}`;
   return (
-    <details className="qv-chat-sources" open>
+    <details className="qv-chat-sources qv-web-sources-block" open>
       <summary>
         <Globe size={14} aria-hidden="true" /> Web sources {pending ? '· searching…' : count}
       </summary>
-      {query ? <p className="qv-chat-sources-query">Query: {query}</p> : null}
+      {query ? <p className="qv-chat-sources-query qv-web-sources-query">Query: {query}</p> : null}
       {sources.length > 0 ? (
         <ul className="qv-chat-sources-list">
           {sources.map((s, i) => {

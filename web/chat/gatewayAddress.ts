@@ -35,6 +35,16 @@ export const GATEWAY_ADDRESS_MESSAGES = {
     'This program was built with a gateway address that is not HTTPS. Chat requests carry your session token, so VITE_GATEWAY_URL must be the gateway\'s https:// address (plain http:// is accepted only for this computer\'s loopback address). Fix it and build the program again.',
 } as const;
 
+/**
+ * What the window says when chat cannot run for its build's gateway address: a user's sentence;
+ * the build settings themselves are named in the README and in the build's own error above.
+ */
+export const GATEWAY_ADDRESS_USER_MESSAGES = {
+  missing: 'Chat is not available in this build.',
+  relative: 'Chat is not available in this build: it was made for the development server.',
+  insecure: 'Chat is turned off in this build: its server address is not secure, and chat requests carry your session.',
+} as const;
+
 /** Whether a build may go ahead with this gateway setting; an unset one fails at run time instead. */
 export function gatewayAddressBuildProblem(raw: string | undefined | null): string | null {
   const check = checkGatewayAddress(raw);

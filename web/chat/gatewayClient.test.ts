@@ -314,14 +314,15 @@ describe('gatewayBaseUrlFrom', () => {
   });
 
   it.each([
-    { raw: '  ', words: /missing/ },
-    { raw: '/gateway/', words: /relative/ },
-    { raw: 'http://gw.example.test', words: /not HTTPS/ },
-    { raw: 'ftp://gw.example.test', words: /not HTTPS/ },
-    { raw: 'https://user:pw@gw.example.test', words: /not HTTPS/ },
-    { raw: 'gw.example.test', words: /not HTTPS/ },
-  ])('$raw is refused', ({ raw, words }) => {
+    { raw: '  ', words: /^Chat is not available in this build\.$/ },
+    { raw: '/gateway/', words: /^Chat is not available in this build: it was made for the development server\.$/ },
+    { raw: 'http://gw.example.test', words: /not secure/ },
+    { raw: 'ftp://gw.example.test', words: /not secure/ },
+    { raw: 'https://user:pw@gw.example.test', words: /not secure/ },
+    { raw: 'gw.example.test', words: /not secure/ },
+  ])('$raw is refused in words for the user, naming no build setting', ({ raw, words }) => {
     expect(() => gatewayBaseUrlFrom(raw)).toThrow(words);
+    expect(() => gatewayBaseUrlFrom(raw)).not.toThrow(/VITE_|GATEWAY_URL|\.env/);
   });
 });
 

@@ -2,7 +2,7 @@
 // one-shot summary, with every failure turned into one message for the user. The session token
 // travels only in the Authorization header; it never enters a message or a log.
 import { buildSettings } from '../shell/settings/buildSettings';
-import { checkGatewayAddress, GATEWAY_ADDRESS_MESSAGES } from './gatewayAddress';
+import { checkGatewayAddress, GATEWAY_ADDRESS_USER_MESSAGES } from './gatewayAddress';
 import { cutCodeUnits } from './textCuts';
 
 export const gatewayProviderId = 'gateway';
@@ -97,7 +97,7 @@ export class GatewaySummaryError extends Error {
 
 export function gatewayBaseUrlFrom(raw: string | undefined | null): string {
   const check = checkGatewayAddress(raw);
-  if (!check.ok) throw new Error(GATEWAY_ADDRESS_MESSAGES[check.reason]);
+  if (!check.ok) throw new Error(GATEWAY_ADDRESS_USER_MESSAGES[check.reason]);
   return check.base;
 }
 

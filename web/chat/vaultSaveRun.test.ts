@@ -82,6 +82,21 @@ describe('the run of a save job', () => {
     expect(t.toasts).toEqual([readyToast]);
   });
 
+  it('saves under the next free number when a note of that name is already in its folder', async () => {
+    const taken = new Set(['launch-plan', 'launch-plan-2']);
+    const t = setup({
+      saveClassified: async (args) => {
+        t.saves.push(args);
+        if (taken.has(args.fileStem)) throw `A file named "${args.fileStem}.md" already exists in that folder. Choose another file name.`;
+        return { relativePath: `Marketing\\${args.fileStem}.md`, touchedPaths: [`Marketing/${args.fileStem}.md`] };
+      },
+    });
+    await t.go();
+    expect(t.saves.map((s) => s.fileStem)).toEqual(['launch-plan', 'launch-plan-2', 'launch-plan-3']);
+    expect(t.markReady).not.toHaveBeenCalled();
+    expect(t.toasts).toEqual(['Saved to vault: Marketing/launch-plan-3.md · Marketing · tags: launch, plan']);
+  });
+
   it('sends a summary without a heading, or one not eligible, to the review', async () => {
     for (const result of [
       { review: { ...REVIEW, body: 'No heading here\n' }, silentSaveEligible: true },

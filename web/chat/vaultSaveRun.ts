@@ -5,6 +5,7 @@
 // keeps the summary for that review too.
 import type { VaultTaxonomyCategory } from '../catalogues/types';
 import type { SavedNote } from '../files/dialogs/savedNote';
+import { createUnderFreeStem } from '../files/freeFileName';
 import { firstHeading, splitTags, titleSlug, todayIsoDate } from '../files/noteHelpers';
 import { checkNoteIntake } from '../files/noteIntake';
 import type { ChatHistorySessionDetail } from './chatHistoryClient';
@@ -105,13 +106,10 @@ export async function runVaultSaveJob(deps: VaultSaveRunDeps, { signal, setPhase
     let saved: SavedNote | null = null;
     let failure: string | null = null;
     try {
-      saved = await deps.saveClassified({
-        vaultRoot: deps.vaultRoot,
-        parentRelative: '',
-        fileStem: titleSlug(heading),
-        body: review.body,
-        frontMatterJson: JSON.stringify(silentSaveFrontMatter(heading, review, todayIsoDate())),
-      });
+      const frontMatterJson = JSON.stringify(silentSaveFrontMatter(heading, review, todayIsoDate()));
+      saved = await createUnderFreeStem(titleSlug(heading), (fileStem) =>
+        deps.saveClassified({ vaultRoot: deps.vaultRoot, parentRelative: '', fileStem, body: review.body, frontMatterJson }),
+      );
     } catch (e) {
       if (isAbortFailure(e)) throw e;
       failure = jobFailureText(e);

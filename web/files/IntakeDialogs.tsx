@@ -1,5 +1,6 @@
 // The two notices of the note intake: why a body cannot be saved (or needs a yes), and why a PDF
 // could not be imported. Both are modal, close on Escape anywhere and on the backdrop.
+import type { Layer } from '../shell/layers';
 import { useEffect, type ReactNode } from 'react';
 import { FileWarning, X } from 'lucide-react';
 import './files.css';
@@ -11,9 +12,10 @@ interface NoticeDialogProps {
   message: string;
   onClose(): void;
   footer: ReactNode;
+  layer: Layer;
 }
 
-function NoticeDialog({ titleId, title, subtitle, message, onClose, footer }: NoticeDialogProps) {
+function NoticeDialog({ titleId, title, subtitle, message, onClose, footer, layer }: NoticeDialogProps) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'Escape') return;
@@ -24,7 +26,7 @@ function NoticeDialog({ titleId, title, subtitle, message, onClose, footer }: No
     return () => window.removeEventListener('keydown', onKey);
   }, [onClose]);
   return (
-    <div className="qv-overlay layer-327" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+    <div className={`qv-overlay ${layer}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
       <div className="qv-modal qv-notice-dialog">
         <header className="qv-notice-header">
@@ -59,6 +61,8 @@ export function VaultIntakeDialog({ open, mode, message, onClose, onConfirm }: V
   const confirm = mode === 'confirm';
   return (
     <NoticeDialog
+      // Above every dialog that asks it (quick capture is the highest), not on its own lower layer.
+      layer="layer-320"
       titleId="vault-intake-notice-title"
       title={confirm ? 'Large note' : "Can't save this note"}
       subtitle="Quillstack stores Markdown notes for search and chat."
@@ -94,6 +98,7 @@ export function PdfImportErrorDialog({ open, message, onClose }: PdfImportErrorD
   if (!open || message.trim() === '') return null;
   return (
     <NoticeDialog
+      layer="layer-310"
       titleId="pdf-import-error-title"
       title="Couldn't import PDF"
       subtitle="Import limits keep vault search and chat usable."

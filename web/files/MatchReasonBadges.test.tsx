@@ -47,4 +47,16 @@ describe('MatchReasonBadges', () => {
     await m.rerender(<MatchReasonBadges {...props} showMatchBadges={false} showDebugScores={false} />);
     expect(m.container.textContent).toBe('');
   });
+
+  it.each<[string, Omit<MatchReasonBadgesProps, 'showMatchBadges' | 'showDebugScores'>, string[]]>([
+    ['a name match', { reason: 'filename', score: 1, semanticMode: false }, ['qv-ranked-badge-name']],
+    ['a keyword match', { reason: 'content', score: 0.5, semanticMode: false }, ['qv-ranked-badge-content', 'qv-ranked-badge-content']],
+    ['a strong meaning match', { reason: 'semantic', score: 0.995, semanticMode: true }, ['qv-match-badge-neutral', 'qv-ranked-badge-high']],
+    ['a medium meaning match', { reason: 'semantic', score: 0.7, semanticMode: true }, ['qv-match-badge-neutral', 'qv-ranked-badge-medium']],
+    ['a weak meaning match', { reason: 'semantic', score: 0.3, semanticMode: true }, ['qv-match-badge-neutral', 'qv-ranked-badge-low']],
+  ])('%s takes its colours from the style sheet\'s ranked-badge classes', async (_, props, colours) => {
+    m = await renderInDocument(<MatchReasonBadges {...props} showMatchBadges showDebugScores={false} />);
+    const badges = [...m.container.querySelectorAll('.qv-match-badge')];
+    expect(badges.map((b) => [...b.classList].filter((c) => c !== 'qv-match-badge' && c !== 'qv-match-badge-reason'))).toEqual(colours.map((c) => [c]));
+  });
 });

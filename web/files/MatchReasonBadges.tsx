@@ -10,10 +10,12 @@ export interface MatchReasonBadgesProps {
   showDebugScores: boolean;
 }
 
-const REASON: Record<MatchReason, { label: string; tooltip: string }> = {
-  filename: { label: 'Name match', tooltip: 'Query words appear in the file or folder name' },
-  content: { label: 'In note', tooltip: 'Query words appear often in the note body' },
-  semantic: { label: 'Similar topic', tooltip: 'Similar meaning based on your vault index (embeddings)' },
+// The colours are the style sheet's ranked-badge classes; "Similar topic" stays neutral, its
+// strength badge carrying the colour.
+const REASON: Record<MatchReason, { label: string; tooltip: string; className: string }> = {
+  filename: { label: 'Name match', tooltip: 'Query words appear in the file or folder name', className: 'qv-ranked-badge-name' },
+  content: { label: 'In note', tooltip: 'Query words appear often in the note body', className: 'qv-ranked-badge-content' },
+  semantic: { label: 'Similar topic', tooltip: 'Similar meaning based on your vault index (embeddings)', className: 'qv-match-badge-neutral' },
 };
 
 export function debugScoreText(score: number, semanticMode: boolean): string {
@@ -38,11 +40,11 @@ export function MatchReasonBadges({ reason, score, semanticMode, showMatchBadges
     <span className="qv-match-badges">
       {showMatchBadges ? (
         <>
-          <span className="qv-match-badge qv-match-badge-reason" title={REASON[reason].tooltip}>
+          <span className={`qv-match-badge qv-match-badge-reason ${REASON[reason].className}`} title={REASON[reason].tooltip}>
             {REASON[reason].label}
           </span>
           {strength ? (
-            <span className={`qv-match-badge qv-match-badge-${strength.kind}`} title={strength.tooltip}>
+            <span className={`qv-match-badge qv-ranked-badge-${strength.kind}`} title={strength.tooltip}>
               {strength.label}
             </span>
           ) : null}

@@ -4,6 +4,7 @@ import { useState, type ClipboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { invoke } from '../shell/ipc';
 import { indexNoteEmbedding } from './embeddingClient';
+import { createUnderFreeStem } from './freeFileName';
 import { errorMessageText } from './noteIntake';
 import { markdownForPaste } from './pasteAsMarkdown';
 import { quickCaptureBody, quickCaptureNoteText, quickCaptureSlug } from './quickCapture';
@@ -39,11 +40,9 @@ export function QuickCaptureDialog({ open, vaultRoot, onClose, onSaved }: QuickC
     setSaving(true);
     setError(null);
     try {
-      const path = await invoke<string>('create_vault_markdown_file', {
-        vaultRoot,
-        parentRelative: '',
-        name: `${quickCaptureSlug(trimmedTitle)}.md`,
-      });
+      const path = await createUnderFreeStem(quickCaptureSlug(trimmedTitle), (stem) =>
+        invoke<string>('create_vault_markdown_file', { vaultRoot, parentRelative: '', name: `${stem}.md` }),
+      );
       const text = quickCaptureNoteText(body);
       try {
         await invoke('write_vault_markdown_file', { vaultRoot, relativePath: path, content: text });
@@ -92,6 +91,7 @@ export function QuickCaptureDialog({ open, vaultRoot, onClose, onSaved }: QuickC
           className="qv-input quick-capture-input"
           placeholder="Title"
           aria-label="Title"
+          autoFocus
           value={title}
           onChange={(e) => setTitle(e.target.value)}
         />

@@ -148,7 +148,7 @@ export function QuickOpenDialog({ open, vaultRoot = null, onClose, entries, rece
   } else if (rowCount === 0) emptyText = 'Searching by meaning…';
 
   return (
-    <div className="qv-overlay layer-316" role="dialog" aria-modal="true" aria-labelledby="quick-open-title">
+    <div className="qv-overlay layer-320" role="dialog" aria-modal="true" aria-labelledby="quick-open-title">
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close quick open" onClick={onClose} />
       <div className="qv-modal quick-open-modal">
         <h2 id="quick-open-title" className="sr-only">

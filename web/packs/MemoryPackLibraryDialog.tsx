@@ -29,6 +29,7 @@ export function MemoryPackLibraryDialog({ open, vaultRoot, onClose, onToast, onS
   if (!open) return null;
   return (
     <PackDialogFrame
+      layer="layer-322"
       title="Start from a memory pack"
       intro={
         <>

@@ -68,6 +68,7 @@ export function MemoryPackOnboardingDialog({ open, vaultRoot, onClose, onInstall
   const count = order.length;
   return (
     <PackDialogFrame
+      layer="layer-310"
       title="Boost your AI memory"
       intro={
         <>

@@ -2,6 +2,7 @@
 // error line and loading line before the list.
 import { Loader2, Sparkles } from 'lucide-react';
 import type { ReactNode } from 'react';
+import type { Layer } from '../shell/layers';
 
 export function PackDialogFrame(props: {
   title: string;
@@ -10,9 +11,10 @@ export function PackDialogFrame(props: {
   headerEnd?: ReactNode;
   footer: ReactNode;
   children: ReactNode;
+  layer: Layer;
 }) {
   return (
-    <div className="qv-overlay layer-310" role="dialog" aria-modal="true" aria-label={props.title}>
+    <div className={`qv-overlay ${props.layer}`} role="dialog" aria-modal="true" aria-label={props.title}>
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close" tabIndex={-1} onClick={props.onBackdrop} />
       <div className="qv-modal qv-pack-dialog">
         <header className="qv-pack-dialog-header">

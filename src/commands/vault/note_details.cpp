@@ -20,6 +20,10 @@
 #include "support/unicode_text.h"
 
 namespace qs {
+
+namespace {
+constexpr int kMostNumberedNames = 1000;
+}  // namespace
 namespace {
 
 // The mapping's own `version` when it is an integer that fits a signed 64-bit number.
@@ -118,18 +122,27 @@ Result<SavedNote> apply_vault_note_details(const std::string& vault_root, const 
     if (!yaml.ok()) return fail("Could not build YAML: " + yaml.error());
     std::string text = compose_note(*yaml, body);
 
-    std::string file_name = title_to_file_stem(title) + ".md";
+    // A title whose file name is taken (or that comes down to the bare fallback, as a title
+    // without Latin letters does) gets the next free number: a note is never refused for it.
+    const std::string stem = title_to_file_stem(title);
     QS_TRY(folder_key, checked_folder_key(fields));
-    std::string new_relative = classified_note_path(parent_folder_of(old_relative), folder_key, file_name);
-    QS_TRY(new_file, resolve_in_vault(vault_root, new_relative));
-    bool moves = old_file != new_file;
-    std::error_code ec;
-    if (moves) {
-        (void)fs::symlink_status(new_file, ec);
-        if (!ec)
+    std::string file_name, new_relative;
+    fs::path new_file;
+    for (int attempt = 1;; ++attempt) {
+        file_name = (attempt == 1 ? stem : stem + "-" + std::to_string(attempt)) + ".md";
+        new_relative = classified_note_path(parent_folder_of(old_relative), folder_key, file_name);
+        QS_TRY(candidate, resolve_in_vault(vault_root, new_relative));
+        new_file = std::move(candidate);
+        if (new_file == old_file) break;
+        std::error_code probe;
+        (void)fs::symlink_status(new_file, probe);
+        if (probe) break;
+        if (attempt >= kMostNumberedNames)
             return fail("A file named \"" + file_name +
                         "\" already exists in that folder. Choose a different title.");
     }
+    bool moves = old_file != new_file;
+    std::error_code ec;
     QS_CHECK(check_write_inside(new_file, canonical_root));
 
     std::vector<std::string> touched;

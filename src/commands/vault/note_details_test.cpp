@@ -40,7 +40,6 @@ TEST(NoteDetails, Refusals) {
         {"---\ncategory: R&D/Ops\n---\nx", R"({"title":"A","category":null})",
          "Use a single folder name without slashes."},
         {"---\ntitle: [\n---\nx", R"({"title":"A"})", ""},
-        {"x", R"({"title":"Taken"})", "A file named \"taken.md\" already exists in that folder. Choose a different title."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fields);
@@ -146,17 +145,48 @@ TEST(NoteDetails, MasterWithoutFrontMatterWritesTheDialogOrder) {
     EXPECT_FALSE(v.exists("q3.md"));
 }
 
-// A name conflict is found before any other master is touched.
-TEST(NoteDetails, RefusedMasterSaveLeavesTheCurrentMasterCurrent) {
+// A title whose name is taken, or that has no Latin letters at all, is saved under the next
+// free number; the note that holds the name is left alone.
+TEST(NoteDetails, ATakenOrFallbackNameGetsTheNextFreeNumber) {
+    struct Case {
+        std::string title, taken, lands;
+    };
+    const Case cases[] = {
+        {"Taken", "inbox/taken.md", "inbox/taken-2.md"},
+        {"\u0412\u0441\u0442\u0440\u0435\u0447\u0430", "inbox/note-2.md", "inbox/note.md"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempVault v;
+        v.write("inbox/draft.md", "draft");
+        v.write(c.taken, "other");
+        auto a = details(v, "inbox/draft.md", "draft", R"({"title":")" + c.title + R"(","date":"2024-05-01"})");
+        ASSERT_TRUE(a.ok) << a.message();
+        EXPECT_EQ(a.value["relativePath"], c.lands);
+        EXPECT_EQ(v.read(c.taken), "other");
+        EXPECT_FALSE(v.exists("inbox/draft.md"));
+    }
+    TempVault v;
+    v.write("inbox/draft.md", "draft");
+    v.write("inbox/note.md", "first");
+    v.write("inbox/note-2.md", "second");
+    auto a = details(v, "inbox/draft.md", "draft", R"({"title":"\u4f1a\u8bae"})");
+    ASSERT_TRUE(a.ok) << a.message();
+    EXPECT_EQ(a.value["relativePath"], "inbox/note-3.md");
+}
+
+// A master whose name is taken lands under the next number and supersedes the current master.
+TEST(NoteDetails, MasterSaveUnderATakenNameTakesTheNextNumber) {
     TempVault v;
     const std::string master = "---\ntype: master\ncategory: Finance\nstatus: current\nversion: 1\n---\nx";
     v.write("Finance/old.md", master);
     v.write("Finance/plan.md", "taken");
     v.write("inbox/draft.md", "draft");
     auto a = details(v, "inbox/draft.md", "draft", R"({"title":"Plan","type":"master","category":"Finance"})");
-    EXPECT_EQ(a.message(), "A file named \"plan.md\" already exists in that folder. Choose a different title.");
-    EXPECT_EQ(v.read("Finance/old.md"), master);
-    EXPECT_EQ(v.read("inbox/draft.md"), "draft");
+    ASSERT_TRUE(a.ok) << a.message();
+    EXPECT_EQ(a.value["relativePath"], "Finance/plan-2.md");
+    EXPECT_EQ(v.read("Finance/plan.md"), "taken");
+    EXPECT_THAT(v.read("Finance/old.md"), HasSubstr("status: superseded"));
 }
 
 TEST(NoteDetails, MovingALinkedNoteRemovesTheLinkNotItsTarget) {

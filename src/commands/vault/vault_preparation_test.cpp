@@ -44,7 +44,7 @@ private:
 
 void expect_new_vault_files(const TempVault& v, const std::string& folder) {
     EXPECT_EQ(v.read(folder + "/README.md"), std::string(welcome_note_text()));
-    EXPECT_EQ(v.read(folder + "/README.md").size(), 767u);
+    EXPECT_EQ(v.read(folder + "/README.md").size(), 828u);
     std::string logo = v.read(folder + "/quillstack-logo.webp");
     EXPECT_EQ(logo.substr(0, 4), "RIFF");
     EXPECT_EQ(logo.substr(8, 4), "WEBP");
@@ -99,6 +99,17 @@ TEST(VaultPreparation, EmptyAndNewFolders) {
              EXPECT_EQ(rows.count("Quillstack-Welcome.md"), 0u);
          }},
     });
+}
+
+// The welcome note sends the user to places that exist: the folder the packs are installed in,
+// and quick capture's key chord (it has no Settings entry).
+TEST(VaultPreparation, WelcomeNoteNamesWhatTheProgramHas) {
+    std::string text(welcome_note_text());
+    EXPECT_NE(text.find(std::string("Open the **`") + kPacksFolderName + "`** folder"), std::string::npos) << text;
+    EXPECT_NE(text.find("press **Ctrl+Shift+Space** anywhere in the app for **Quick Capture**"), std::string::npos) << text;
+    for (const char* gone : {"AI-starter-context", "Quick Capture** from Settings"})
+        EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+    EXPECT_NE(text.find("This welcome file is safe to edit or delete."), std::string::npos);
 }
 
 TEST(VaultPreparation, DefaultVaultAgainAndAgain) {

@@ -2,6 +2,7 @@
 // close it, Escape anywhere in the window closing it too, and a heading that labels it.
 import { useEffect, type ReactNode } from 'react';
 import { X } from 'lucide-react';
+import type { Layer } from '../../shell/layers';
 import './dialogs.css';
 
 export interface FormModalProps {
@@ -18,6 +19,7 @@ export interface FormModalProps {
   /** null leaves the dialog with its one button. */
   cancelLabel?: string | null;
   danger?: boolean;
+  layer: Layer;
 }
 
 export function useEscapeToClose(onClose: () => void, active = true) {
@@ -45,10 +47,11 @@ export function FormModal({
   onSave,
   cancelLabel = 'Cancel',
   danger,
+  layer,
 }: FormModalProps) {
   useEscapeToClose(onClose);
   return (
-    <div className="qv-overlay layer-327" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+    <div className={`qv-overlay ${layer}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
       <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
       <div className={`qv-modal qv-form-dialog${wide ? ' qv-form-dialog-wide' : ''}`}>
         <header className="qv-form-dialog-header">

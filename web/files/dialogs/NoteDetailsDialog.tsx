@@ -92,6 +92,7 @@ export function NoteDetailsDialog({
   if (!open) return null;
   return (
     <FormModal
+      layer="layer-310"
       titleId="note-details-title"
       title="File details"
       onClose={onClose}

@@ -119,6 +119,7 @@ export function SaveClassifiedNoteDialog({
   const compiled = variant === 'compiled-prompt';
   return (
     <FormModal
+      layer="layer-300"
       titleId="save-classified-title"
       title={compiled ? 'Save compiled prompt' : 'Save classified note'}
       onClose={onClose}

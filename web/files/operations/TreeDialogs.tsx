@@ -1,6 +1,7 @@
 // The tree's context menu and its three dialogs: a new sub-folder, a new name, and deleting.
 import { useEffect, useRef, type ReactNode } from 'react';
 import { FormModal } from '../dialogs/FormModal';
+import { useMenuAtPoint } from '../../shell/stayInWindow';
 
 export interface TreeMenuProps {
   x: number;
@@ -14,6 +15,7 @@ export interface TreeMenuProps {
 
 export function TreeContextMenu({ x, y, hasEntry, onRename, onDelete, onCreateFolder, onClose }: TreeMenuProps) {
   const menu = useRef<HTMLDivElement>(null);
+  const place = useMenuAtPoint(menu, x, y);
   useEffect(() => {
     // Seen before other handlers, so a press elsewhere closes the menu whatever it then does.
     const onPointer = (e: PointerEvent) => {
@@ -43,7 +45,7 @@ export function TreeContextMenu({ x, y, hasEntry, onRename, onDelete, onCreateFo
     </button>
   );
   return (
-    <div ref={menu} className="qv-menu qv-tree-menu" role="menu" style={{ position: 'fixed', left: x, top: y }}>
+    <div ref={menu} className="qv-menu qv-tree-menu" role="menu" style={{ position: 'fixed', left: place.left, top: place.top }}>
       {hasEntry ? (
         <>
           {item('Rename…', onRename)}
@@ -62,16 +64,28 @@ interface NameDialogProps {
   text: string;
   actionLabel: string;
   name: string;
+  /** Select the name without its ".md" when the field opens, so typing replaces only the stem. */
+  selectStem?: boolean;
   onNameChange(name: string): void;
   onSubmit(): void;
   onClose(): void;
 }
 
-function NameDialog({ titleId, title, text, actionLabel, name, onNameChange, onSubmit, onClose }: NameDialogProps) {
+function NameDialog({ titleId, title, text, actionLabel, name, selectStem = false, onNameChange, onSubmit, onClose }: NameDialogProps) {
+  const field = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    const input = field.current;
+    if (!input) return;
+    input.focus();
+    const stemEnd = selectStem && /\.md$/i.test(input.value) ? input.value.length - 3 : input.value.length;
+    input.setSelectionRange(0, stemEnd);
+    // Only when the dialog opens: later typing must keep the user's own selection.
+  }, []);
   return (
-    <FormModal titleId={titleId} title={title} onClose={onClose} saveLabel={actionLabel} onSave={onSubmit}>
+    <FormModal layer="layer-305" titleId={titleId} title={title} onClose={onClose} saveLabel={actionLabel} onSave={onSubmit}>
       <p>{text}</p>
       <input
+        ref={field}
         className="qv-input"
         aria-label="Name"
         autoFocus
@@ -113,11 +127,11 @@ export interface DeleteDialogProps {
 
 export function DeleteDialog({ refused, text, onDelete, onClose }: DeleteDialogProps) {
   return refused ? (
-    <FormModal titleId="delete-title" title="Cannot delete folder" onClose={onClose} saveLabel="OK" onSave={onClose} cancelLabel={null}>
+    <FormModal layer="layer-305" titleId="delete-title" title="Cannot delete folder" onClose={onClose} saveLabel="OK" onSave={onClose} cancelLabel={null}>
       <p>{text}</p>
     </FormModal>
   ) : (
-    <FormModal titleId="delete-title" title="Confirm delete" onClose={onClose} saveLabel="Delete" onSave={onDelete} danger>
+    <FormModal layer="layer-305" titleId="delete-title" title="Confirm delete" onClose={onClose} saveLabel="Delete" onSave={onDelete} danger>
       <p>{text}</p>
     </FormModal>
   );

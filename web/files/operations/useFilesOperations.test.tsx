@@ -190,6 +190,26 @@ describe('tree operations', () => {
     expect([seen.reloads, seen.status]).toEqual([1, 'Title in file details updated to match the file name.']);
   });
 
+  it('a note\'s rename field selects only the stem, and a new name without ".md" keeps the extension', async () => {
+    const seen = newSeen({ openPath: 'projects/plan.md', selected: entries[1] });
+    m = await renderInDocument(<VaultIntakeDialogProvider><Workspace seen={seen} /></VaultIntakeDialogProvider>);
+    const renameTo = async (path: string, typed: string | null) => {
+      await rightClick(row(path));
+      await chooseMenu('Rename…');
+      const field = document.querySelector<HTMLInputElement>('input[aria-label="Name"]')!;
+      const opened = { focused: document.activeElement === field, selected: field.value.slice(field.selectionStart!, field.selectionEnd!) };
+      if (typed !== null) await typeInto(field, typed);
+      await click(buttonNamed(document.body, 'Rename'));
+      return opened;
+    };
+    expect(await renameTo('projects/plan.md', 'road-map')).toEqual({ focused: true, selected: 'plan' });
+    expect(seen.openPath).toBe('projects/road-map.md');
+    expect(await renameTo('archive', null)).toEqual({ focused: true, selected: 'archive' });
+    await renameTo('projects/plan.md', 'Summary.MD');
+    await renameTo('projects/plan.md', 'v2.notes');
+    expect(fakeShell.calls.filter((c) => c.cmd === 'rename_vault_entry').map((c) => c.args.newName)).toEqual(['road-map.md', 'Summary.MD', 'v2.notes.md']);
+  });
+
   it('a folder with a listed note cannot be deleted; an empty one asks first', async () => {
     const seen = newSeen({ selected: entries[2], expanded: new Set(['archive']) });
     m = await renderInDocument(<VaultIntakeDialogProvider><Workspace seen={seen} /></VaultIntakeDialogProvider>);

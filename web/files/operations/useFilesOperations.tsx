@@ -36,7 +36,7 @@ import {
 } from './importPlans';
 import { emptyPdfQueue, pdfQueueActive, pdfQueueReduce, type PdfQueueEvent, type PdfQueueItem } from './pdfQueue';
 import { DeleteDialog, NewFolderDialog, RenameDialog, RetitleOffer, TreeContextMenu } from './TreeDialogs';
-import { isSameOrInside, joinVaultPath, parentOf, remapPath, remapPathSet, withoutPathsInside } from './vaultPaths';
+import { isSameOrInside, joinVaultPath, parentOf, remapPath, renamedNoteName, remapPathSet, withoutPathsInside } from './vaultPaths';
 
 /** What the classified-save dialog is opened with by an import. */
 export interface ClassifiedSaveRequest {
@@ -224,9 +224,11 @@ export function useFilesOperations(host: FilesOperationsHost) {
   const renameEntry = async () => {
     if (!rename || !vaultRoot) return;
     const { entry } = rename;
-    const name = rename.name.trim();
+    const typed = rename.name.trim();
     setRename(null);
-    if (name === '' || name === entry.name) return;
+    if (typed === '') return;
+    const name = entry.entryType === 'markdown' ? renamedNoteName(typed) : typed;
+    if (name === entry.name) return;
     const h = hostRef.current;
     try {
       await invoke('rename_vault_entry', { vaultRoot, relativePath: entry.relativePath, newName: name });
@@ -558,6 +560,7 @@ export function useFilesOperations(host: FilesOperationsHost) {
       {rename ? (
         <RenameDialog
           name={rename.name}
+          selectStem={rename.entry.entryType === 'markdown'}
           onNameChange={(name) => setRename({ ...rename, name })}
           onSubmit={() => void renameEntry()}
           onClose={() => setRename(null)}

@@ -5,6 +5,14 @@ export function joinVaultPath(parent: string, name: string): string {
   return parent === '' ? name : `${parent}/${name}`;
 }
 
+/**
+ * The name a note is renamed to: the tree lists only Markdown files, so a new name typed without
+ * the extension keeps it rather than turning the note into a file the program no longer shows.
+ */
+export function renamedNoteName(name: string): string {
+  return /\.md$/i.test(name) ? name : `${name}.md`;
+}
+
 export function isSameOrInside(path: string, folder: string): boolean {
   return path === folder || path.startsWith(`${folder}/`);
 }

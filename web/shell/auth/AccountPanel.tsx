@@ -67,9 +67,7 @@ export function AccountPanel({ onToast }: AccountPanelProps) {
   if (!auth.configured) {
     return (
       <p className="qv-muted account-notice">
-        Supabase is not configured in this build. Add <code>VITE_SUPABASE_URL</code> and{' '}
-        <code>VITE_SUPABASE_ANON_KEY</code> to <code>web/.env.local</code> as <code>web/.env.example</code> shows,
-        build the installer again and reinstall.
+        Sign-in is not available in this build. Files, search and the built-in memory packs work without it.
       </p>
     );
   }
@@ -77,8 +75,8 @@ export function AccountPanel({ onToast }: AccountPanelProps) {
   if (isDevGatewayPath()) {
     return (
       <div className="qv-status-banner qv-status-banner-danger account-notice" role="alert">
-        This installer was built with a dev-only gateway path (<code>GATEWAY_URL=/gateway</code>). Build again with the
-        gateway&apos;s full HTTPS address as <code>VITE_GATEWAY_URL</code> in <code>web/.env.local</code> and reinstall.
+        This build was made for the development server, so sign-in and chat are not available here. Files, search and
+        the built-in memory packs work as usual.
       </div>
     );
   }

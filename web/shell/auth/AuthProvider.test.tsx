@@ -84,7 +84,7 @@ describe('AuthProvider', () => {
       </AuthProvider>,
     );
     expect(latest).toMatchObject({ loading: false, configured: false, session: null, user: null });
-    await expect(latest.signIn('a@b.c', 'pw')).rejects.toThrow(/^Supabase is not configured\./);
+    await expect(latest.signIn('a@b.c', 'pw')).rejects.toThrow(/^Sign-in is not available in this build\.$/);
     await latest.signOut();
     expect(backend.created).toBe(0);
   });

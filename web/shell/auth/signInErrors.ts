@@ -3,12 +3,10 @@
 
 const NETWORK_MARKERS = ['failed to fetch', 'networkerror', 'load failed'];
 
-export const UNREACHABLE_MESSAGE =
-  'Could not reach sign-in servers. Check your internet connection. ' +
-  'An installed program must be built with VITE_SUPABASE_URL and VITE_SUPABASE_ANON_KEY in its build settings.';
+// The window speaks to a user; the build settings behind these are named in the README.
+export const UNREACHABLE_MESSAGE = 'Could not reach sign-in servers. Check your internet connection.';
 
-export const NOT_CONFIGURED_SIGN_IN_MESSAGE =
-  'Supabase is not configured. Set SUPABASE_URL and SUPABASE_ANON_KEY in the build settings and build again.';
+export const NOT_CONFIGURED_SIGN_IN_MESSAGE = 'Sign-in is not available in this build.';
 
 export function signInFailure(error: { message?: string } | Error): Error {
   const message = error.message ?? '';

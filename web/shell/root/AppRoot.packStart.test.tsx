@@ -1,3 +1,4 @@
+import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../auth/AuthContext';
 import { authValue, sessionFor } from '../testing/authValue';
@@ -21,7 +22,22 @@ vi.mock('../../packs/MemoryPacksSettingsSection', () => ({
   ),
 }));
 
-const { AppRoot } = await import('./AppRoot');
+// The onboarding dialog's end, as it calls the root: the install's message, then the kit's start.
+vi.mock('../../packs/MemoryPackOnboardingDialog', () => ({
+  MemoryPackOnboardingDialog: (p: { onInstalled(message: string): void; onStartPackInChat(id: string): void }) => (
+    <button
+      type="button"
+      onClick={() => {
+        p.onInstalled('Memory packs installed (15 new files).');
+        p.onStartPackInChat('brand-kit');
+      }}
+    >
+      Finish onboarding
+    </button>
+  ),
+}));
+
+const { AppRoot, KIT_CHAT_AFTER_SIGN_IN } = await import('./AppRoot');
 
 const view = (auth: AuthState) => (
   <AuthContext.Provider value={auth}>
@@ -77,5 +93,29 @@ describe("the root's pack start handler", () => {
     const c = await startFromSettings(authValue());
     expect(toastText(c)).toBe('Sign in to use AI chat (header → Sign in, or Settings → Account).');
     expect(start.calls).toEqual([]);
+  });
+
+  it('after onboarding without a session the install toast stays, says the chat waits, and the chat starts on sign-in', async () => {
+    start.result = { ok: true, paths: ['Quillstack-packs/brand-kit/brand-kit-coach.md'], starterMessage: 'Hello' };
+    m = await renderInDocument(view(authValue()));
+    await click(buttonNamed(m.container, 'Finish onboarding'));
+    expect(toastText(m.container)).toBe(`Memory packs installed (15 new files). ${KIT_CHAT_AFTER_SIGN_IN}`);
+    expect(start.calls).toEqual([]);
+    await m.rerender(view(authValue({ session: sessionFor('u1') })));
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(start.calls).toEqual(['brand-kit']);
+    expect(chatShown(m.container)).toBe(true);
+    await m.rerender(view(authValue()));
+    await m.rerender(view(authValue({ session: sessionFor('u1') })));
+    expect(start.calls).toEqual(['brand-kit']);
+  });
+
+  it('after onboarding with a session the kit\'s chat starts at once', async () => {
+    start.result = { ok: true, paths: ['Quillstack-packs/brand-kit/brand-kit-coach.md'], starterMessage: 'Hello' };
+    m = await renderInDocument(view(authValue({ session: sessionFor('u1') })));
+    await click(buttonNamed(m.container, 'Finish onboarding'));
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(start.calls).toEqual(['brand-kit']);
+    expect(toastText(m.container)).toBe('Your guide is attached — press Send when you are ready.');
   });
 });

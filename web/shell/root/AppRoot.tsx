@@ -27,6 +27,7 @@ import { ToastTimer } from './toastTimer';
 import { normalizeWorkspaceMode, readWorkspaceMode, writeWorkspaceMode, type WorkspaceMode } from './workspaceMode';
 
 const SIGN_IN_FOR_CHAT = 'Sign in to use AI chat (header → Sign in, or Settings → Account).';
+export const KIT_CHAT_AFTER_SIGN_IN = "The kit's chat starts after you sign in (header → Sign in, or Settings → Account).";
 const NOT_SEEN = Symbol('not seen');
 
 export function AppRoot() {
@@ -229,6 +230,27 @@ function Frame() {
     [vaultRoot, setWorkspaceMode, showToast],
   );
   const startPack = useCallback((packId: string) => void onStartMemoryPackInChat(packId), [onStartMemoryPackInChat]);
+  // Onboarding comes before sign-in: the install's toast stays, says once that the kit's chat
+  // waits for the sign-in, and the chat starts when it happens.
+  const packAfterSignIn = useRef<string | null>(null);
+  const startOnboardedPack = useCallback(
+    (packId: string) => {
+      if (signedInRef.current) {
+        startPack(packId);
+        return;
+      }
+      packAfterSignIn.current = packId;
+      const shown = toastTimer.text;
+      showToast(shown ? `${shown} ${KIT_CHAT_AFTER_SIGN_IN}` : KIT_CHAT_AFTER_SIGN_IN);
+    },
+    [startPack, showToast, toastTimer],
+  );
+  useEffect(() => {
+    const packId = packAfterSignIn.current;
+    if (!signedIn || packId === null) return;
+    packAfterSignIn.current = null;
+    startPack(packId);
+  }, [signedIn, startPack]);
 
   const onSignOut = useCallback(async () => {
     try {
@@ -328,7 +350,7 @@ function Frame() {
         vaultRoot={vaultRoot ?? ''}
         onClose={clearPendingMemoryPacksOnboarding}
         onInstalled={onPackOnboardingInstalled}
-        onStartPackInChat={startPack}
+        onStartPackInChat={startOnboardedPack}
       />
       <TitleBar
         saveFolderRoot={vaultRoot}

@@ -13,6 +13,36 @@ import type { SearchSettingControls } from '../../files/types';
 import { SettingsMenuItem, type SettingsSectionId } from './SettingsMenuItem';
 import { SettingsSectionHeader } from './SettingsSectionHeader';
 import { useModalFocus } from '../useModalFocus';
+import { invoke } from '../ipc';
+import { UnsavedEditsContext, useUnsavedEditsRegistry, type UnsavedEditsRegistry } from '../../catalogues/unsavedEdits';
+
+export const UNSAVED_EDITS_QUESTION = 'Some categories or prompt templates have changes that are not saved yet. Save them before closing Settings?';
+
+/**
+ * Closes the dialog unless unsaved catalogue edits are on screen; then asks first. "Save" writes
+ * them and closes only when every write went through (a refused one stays on screen with its
+ * reason), "Discard" closes, and "Cancel" or dismissing the question keeps Settings open.
+ */
+async function closeAfterAsking(registry: UnsavedEditsRegistry, close: () => void): Promise<void> {
+  const pending = registry.pending();
+  if (pending.length === 0) {
+    close();
+    return;
+  }
+  const answer = await invoke<string>('plugin:dialog|message', {
+    message: UNSAVED_EDITS_QUESTION,
+    title: 'Unsaved changes',
+    kind: 'warning',
+    buttons: { custom: ['Save', 'Discard', 'Cancel'] },
+  }).catch(() => 'Cancel');
+  if (answer === 'Discard') {
+    close();
+    return;
+  }
+  if (answer !== 'Save') return;
+  for (const edits of pending) if (!(await edits.save())) return;
+  close();
+}
 
 export interface SettingsDialogProps extends SearchSettingControls {
   open: boolean;
@@ -39,6 +69,8 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const [section, setSection] = useState<SettingsSectionId>('account');
   const dialogRef = useRef<HTMLDivElement>(null);
   useModalFocus(dialogRef, open);
+  const unsavedEdits = useUnsavedEditsRegistry();
+  const requestClose = () => void closeAfterAsking(unsavedEdits, onClose);
 
   useEffect(() => {
     if (open) setSection('account');
@@ -64,7 +96,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
       aria-labelledby="settings-dialog-title"
       tabIndex={-1}
     >
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
+      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={requestClose} />
       <div className="qv-modal settings-panel">
         <header className="settings-header">
           <div>
@@ -73,7 +105,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
             </h2>
             <p className="qv-muted settings-subtitle">Account and chat settings</p>
           </div>
-          <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close settings" onClick={onClose}>
+          <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close settings" onClick={requestClose}>
             <X size={18} aria-hidden="true" />
           </button>
         </header>
@@ -101,11 +133,13 @@ export function SettingsDialog(props: SettingsDialogProps) {
             ) : null}
           </nav>
           <div className="settings-content qv-scrollbar" role="tabpanel" aria-live="polite">
-            {shown === 'account' ? <AccountSection {...props} onToast={onToast} /> : null}
-            {shown === 'chatSettings' ? <ChatSettingsSection {...props} onToast={onToast} /> : null}
-            {shown === 'fileSettings' ? (
-              <FileSettingsSection {...props} onToast={onToast} maintenance={maintenance} />
-            ) : null}
+            <UnsavedEditsContext.Provider value={unsavedEdits}>
+              {shown === 'account' ? <AccountSection {...props} onToast={onToast} /> : null}
+              {shown === 'chatSettings' ? <ChatSettingsSection {...props} onToast={onToast} /> : null}
+              {shown === 'fileSettings' ? (
+                <FileSettingsSection {...props} onToast={onToast} maintenance={maintenance} />
+              ) : null}
+            </UnsavedEditsContext.Provider>
           </div>
         </div>
       </div>
