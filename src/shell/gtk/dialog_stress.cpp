@@ -64,12 +64,7 @@ void spin_for(double seconds) {
         if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
 }
 
-struct Host {
-    AppBuilder builder;
-    AppContext context;
-    std::unique_ptr<GtkDesktopApp> app;
-};
-Host* g_host = nullptr;
+DesktopHost* g_host = nullptr;
 
 WebKitWebView* view() { return g_host->app->main_view(); }
 
@@ -449,14 +444,8 @@ void set_up_host() {
     // The file chooser keeps its settings through GSettings; there is no session bus here.
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
     g_free(home);
-    apply_webview_platform_workarounds();
-    g_host = new Host;
-    register_shell_plugins(g_host->builder);
-    g_host->builder.setup(setup_main_window);
-    g_host->context = build_app_context(embedded_assets());
-    g_host->app = std::make_unique<GtkDesktopApp>(g_host->builder, g_host->context);
-    if (auto built = g_host->app->build(); !built.ok()) give_up(built.error());
-    if (auto opened = g_host->app->open_windows(); !opened.ok()) give_up(opened.error());
+    g_host = new DesktopHost;
+    if (auto opened = open_desktop_host(*g_host); !opened.ok()) give_up(opened.error());
     bool loaded = false;
     g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer done) {
                          if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "shell/gtk/dialog_closing.h"
 #include "shell/process_restart.h"
 
 namespace qs {
@@ -61,7 +60,6 @@ std::string documents_folder() {
 void run_chooser(GtkWidget* dialog, std::function<void(std::optional<std::vector<std::string>>)> done) {
     auto* pending = new std::function<void(std::optional<std::vector<std::string>>)>(std::move(done));
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                         g_signal_handlers_disconnect_by_data(d, data);
                          std::unique_ptr<std::function<void(std::optional<std::vector<std::string>>)>> fn(
                              static_cast<std::function<void(std::optional<std::vector<std::string>>)>*>(data));
                          std::optional<std::vector<std::string>> picked;
@@ -74,7 +72,7 @@ void run_chooser(GtkWidget* dialog, std::function<void(std::optional<std::vector
                              }
                              g_slist_free(files);
                          }
-                         close_dialog_after_event(GTK_WIDGET(d));
+                         gtk_widget_destroy(GTK_WIDGET(d));
                          (*fn)(std::move(picked));
                      }),
                      pending);
@@ -294,7 +292,6 @@ void GtkNativeEdge::show_message(const MessageDialog& dialog, MessageAnswerFn an
         gtk_dialog_add_button(GTK_DIALOG(d), mnemonic_label(dialog.custom_labels[i]).c_str(), static_cast<gint>(i));
     auto* pending = new PendingMessage{std::move(answer), dialog.custom_labels};
     g_signal_connect(d, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                         g_signal_handlers_disconnect_by_data(d, data);
                          std::unique_ptr<PendingMessage> p(static_cast<PendingMessage*>(data));
                          std::optional<std::string> label;
                          if (!p->custom_labels.empty()) {
@@ -309,7 +306,7 @@ void GtkNativeEdge::show_message(const MessageDialog& dialog, MessageAnswerFn an
                                  default: break;  // Escape, or the dialog's own close button
                              }
                          }
-                         close_dialog_after_event(GTK_WIDGET(d));
+                         gtk_widget_destroy(GTK_WIDGET(d));
                          p->answer(label);
                      }),
                      pending);

@@ -2,7 +2,6 @@
 
 #include <future>
 
-#include "shell/gtk/dialog_closing.h"
 #include "shell/gtk/event_loop.h"
 #include "shell/page_origin.h"
 
@@ -37,10 +36,8 @@ std::optional<std::string> chosen_folder(GtkWidget* dialog, int response) {
 }
 
 void on_response(GtkDialog* dialog, int response, gpointer data) {
-    g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(on_response), data);
     static_cast<FolderQuestion*>(data)->answer = chosen_folder(GTK_WIDGET(dialog), response);
-    // The waiting worker is answered from "destroy", which now comes once the event is over.
-    close_dialog_after_event(GTK_WIDGET(dialog));
+    gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 // Also reached when the dialog goes with its parent window, so the waiting worker always wakes.

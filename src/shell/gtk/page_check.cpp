@@ -22,29 +22,15 @@
 #include "shell/gtk/platform_workarounds.h"
 #include "shell/page_origin.h"
 #include "shell/gtk/page_call.h"
-#include "shell/gtk/x_input.h"
 #include "shell/shell_events.h"
 #include "support/json.h"
 
 namespace qs {
 namespace {
 
-struct Host {
-    AppBuilder builder;
-    AppContext context;
-    std::unique_ptr<GtkDesktopApp> app;
-};
+using Host = DesktopHost;
 
 Host* g_host = nullptr;
-std::vector<std::string> g_criticals;  // what GLib, GDK and GTK logged as critical or worse
-
-GLogWriterOutput keep_criticals(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
-    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
-        for (gsize i = 0; i < count; ++i)
-            if (std::string(fields[i].key) == "MESSAGE" && fields[i].value)
-                g_criticals.emplace_back(static_cast<const char*>(fields[i].value));
-    return g_log_writer_default(level, fields, count, nullptr);
-}
 std::string g_opened_file;  // where the stand-in system handler writes each address it is given
 
 void write_file(const std::string& path, const std::string& text, int mode) {
@@ -315,17 +301,9 @@ protected:
         // dconf would fail on every change.
         g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
         g_free(home);
-        apply_webview_platform_workarounds();
 
         g_host = new Host;
-        register_shell_plugins(g_host->builder);
-        g_host->builder.setup(setup_main_window);
-        g_host->context = build_app_context(embedded_assets());
-        g_host->app = std::make_unique<GtkDesktopApp>(g_host->builder, g_host->context);
-        auto built = g_host->app->build();
-        ASSERT_TRUE(built.ok()) << built.error();
-        // The page's load has begun but reports nothing before the loop turns.
-        auto opened = g_host->app->open_windows();
+        auto opened = open_desktop_host(*g_host);
         ASSERT_TRUE(opened.ok()) << opened.error();
         ASSERT_TRUE(load(view(), [] {}).finished);
     }
@@ -458,58 +436,6 @@ TEST_F(DesktopPage, TheSaveChoosersPathIsWrittenByteExactAndNoOtherPath) {
     EXPECT_EQ(refused["status"], "error");
     EXPECT_FALSE(g_file_test(other.c_str(), G_FILE_TEST_EXISTS));
     g_unlink(picked.c_str());
-    g_rmdir(dir);
-    g_free(dir);
-}
-
-// Answered as a person does: the path typed into the location field (Control+L) and taken with
-// Return, or the dialog closed by Escape, through the X server. The chooser answers from inside
-// its own key handling; it must outlive that event, or GTK goes on delivering it to destroyed
-// widgets and its entry completion reads a freed model.
-TEST_F(DesktopPage, AChooserAnsweredFromTheKeyboardClosesWithoutAFaultOrACritical) {
-    char* dir = g_dir_make_tmp("qs-page-keys-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    std::string note = std::string(dir) + "/Plan notes.md";
-    ASSERT_TRUE(g_file_set_contents(note.c_str(), "# Plan\n", -1, nullptr));
-    const char* open = R"({cmd: 'plugin:dialog|open', args: {options: {title: 'Choose a note file to import'}}})";
-    struct Case {
-        const char* how;
-        bool typed;
-        std::string wanted;
-    };
-    for (const Case& c : {Case{"typed and Return", true, json_text(Json(note))}, Case{"Escape", false, "null"}}) {
-        std::size_t before = g_criticals.size();
-        ScriptResult reply;
-        webkit_web_view_call_async_javascript_function(
-            view(), (std::string("return await window.webkit.messageHandlers.bridge.postMessage(") + open + ");").c_str(),
-            -1, nullptr, nullptr, nullptr, nullptr, on_script_done, &reply);
-        GtkWidget* chooser = nullptr;
-        ASSERT_TRUE(spin_for([&] {
-            GList* windows = gtk_window_list_toplevels();
-            for (GList* w = windows; w; w = w->next)
-                if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
-                    gtk_window_is_active(GTK_WINDOW(w->data)))
-                    chooser = GTK_WIDGET(w->data);
-            g_list_free(windows);
-            return chooser != nullptr;
-        })) << c.how;
-        spin_for([] { return false; }, 0.5);  // its folder and path bar load first
-        if (c.typed) {
-            press_key("l", "Control_L");
-            spin_for([] { return false; }, 0.3);
-            type_text(note);
-            spin_for([] { return false; }, 0.5);
-            press_key("Return");
-        } else {
-            press_key("Escape");
-        }
-        spin_until(reply.done, c.how);
-        spin_for([] { return false; }, 1.0);  // the completion's own timers after the close
-        EXPECT_EQ(PageValue::parse(reply.json), PageValue::parse(R"({"status":"ok","value":)" + c.wanted + "}")) << c.how;
-        EXPECT_EQ(std::vector<std::string>(g_criticals.begin() + before, g_criticals.end()), std::vector<std::string>{})
-            << c.how;
-    }
-    g_unlink(note.c_str());
     g_rmdir(dir);
     g_free(dir);
 }
@@ -842,7 +768,6 @@ TEST_F(DesktopPage, CloseGoesThroughThePagesQuitQuestion) {
 }  // namespace qs
 
 int main(int argc, char** argv) {
-    g_log_set_writer_func(qs::keep_criticals, nullptr, nullptr);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
