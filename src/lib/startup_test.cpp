@@ -116,6 +116,26 @@ TEST(SetupHook, FailedDecorationsLeaveTheShadowAndEndStartUpWithTheHookError) {
               "Failed to setup app: error encountered during setup hook: the event loop has ended");
 }
 
+TEST(StartupTexts, AFailedDisplayIsNamedAsTheEnvironmentGaveIt) {
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* text;
+    };
+    const Case cases[] = {
+        {":98", nullptr, "cannot open display :98 (DISPLAY)"},
+        {"localhost:10.0", "", "cannot open display localhost:10.0 (DISPLAY)"},
+        {nullptr, "wayland-1", "cannot open Wayland display wayland-1 (WAYLAND_DISPLAY)"},
+        {"", "wayland-0", "cannot open Wayland display wayland-0 (WAYLAND_DISPLAY)"},
+        {":1", "wayland-0", "cannot open display :1 (DISPLAY) or Wayland display wayland-0 (WAYLAND_DISPLAY)"},
+        {nullptr, nullptr, "cannot open display: no DISPLAY or WAYLAND_DISPLAY is set"},
+        {"", "", "cannot open display: no DISPLAY or WAYLAND_DISPLAY is set"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(display_failure_text(c.display, c.wayland), c.text)
+            << (c.display ? c.display : "(unset)") << " / " << (c.wayland ? c.wayland : "(unset)");
+}
+
 TEST(ContextThread, RunsOnceOnANamedThreadWithAnEightMebibyteStack) {
     std::size_t stack = 0;
     char name[16] = {};

@@ -17,6 +17,10 @@ inline constexpr std::string_view k_context_failed_line =
 // The application could not be built: event loop, a built-in part of the shell or a plugin.
 std::string build_failure_text(std::string_view shell_error);
 
+// Why the desktop window could not start on a display: names the display (or displays) the
+// environment pointed at, as DISPLAY and WAYLAND_DISPLAY hold them; null or empty is unset.
+std::string display_failure_text(const char* x11_display, const char* wayland_display);
+
 // Creating window "main" or the set-up hook failed.
 std::string setup_failure_text(std::string_view error);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/startup_texts.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/command_bridge.h"
 #include "shell/gtk/event_loop.h"
@@ -13,12 +14,6 @@
 
 namespace qs {
 namespace {
-
-std::string display_failure() {
-    const char* name = gdk_get_display_arg_name();
-    if (name && *name) return std::string("cannot open display ") + name;
-    return "cannot open display: no DISPLAY or WAYLAND_DISPLAY is set";
-}
 
 // Web storage and caches live under the identifier, so they survive restarts and updates. The
 // folders are made private before WebKit fills them with its own, world-readable defaults.
@@ -55,7 +50,7 @@ Status GtkDesktopApp::build() {
     // The window's WM_CLASS (and its application id under Wayland) carry the identifier, the
     // name of the installed menu entry, so launchers group the window under the program's icon.
     g_set_prgname(m_context.config.identifier.c_str());
-    if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
+    if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure_text(g_getenv("DISPLAY"), g_getenv("WAYLAND_DISPLAY")));
     gdk_set_program_class(m_context.config.identifier.c_str());
     QS_CHECK(m_builder.init_plugins(m_context.config));
     set_default_window_icon(m_context.default_window_icon);

@@ -21,17 +21,14 @@
 #include "shell/gtk/desktop_app.h"
 #include "shell/gtk/platform_workarounds.h"
 #include "shell/page_origin.h"
+#include "shell/gtk/page_call.h"
 #include "shell/shell_events.h"
 #include "support/json.h"
 
 namespace qs {
 namespace {
 
-struct Host {
-    AppBuilder builder;
-    AppContext context;
-    std::unique_ptr<GtkDesktopApp> app;
-};
+using Host = DesktopHost;
 
 Host* g_host = nullptr;
 std::string g_opened_file;  // where the stand-in system handler writes each address it is given
@@ -115,28 +112,6 @@ LoadOutcome load(WebKitWebView* view, Start start) {
 }
 
 WebKitWebView* view() { return g_host->app->main_view(); }
-
-struct ScriptResult {
-    bool done = false;
-    std::string json;
-    std::string error;
-};
-
-void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* out = static_cast<ScriptResult*>(data);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (value) {
-        char* json = jsc_value_to_json(value, 0);
-        out->json = json ? json : "undefined";
-        g_free(json);
-        g_object_unref(value);
-    } else {
-        out->error = error->message;
-        g_error_free(error);
-    }
-    out->done = true;
-}
 
 // Key order of objects coming back from the page is the engine's; compare without it.
 using PageValue = nlohmann::json;
@@ -326,17 +301,9 @@ protected:
         // dconf would fail on every change.
         g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
         g_free(home);
-        apply_webview_platform_workarounds();
 
         g_host = new Host;
-        register_shell_plugins(g_host->builder);
-        g_host->builder.setup(setup_main_window);
-        g_host->context = build_app_context(embedded_assets());
-        g_host->app = std::make_unique<GtkDesktopApp>(g_host->builder, g_host->context);
-        auto built = g_host->app->build();
-        ASSERT_TRUE(built.ok()) << built.error();
-        // The page's load has begun but reports nothing before the loop turns.
-        auto opened = g_host->app->open_windows();
+        auto opened = open_desktop_host(*g_host);
         ASSERT_TRUE(opened.ok()) << opened.error();
         ASSERT_TRUE(load(view(), [] {}).finished);
     }

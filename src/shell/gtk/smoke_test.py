@@ -6,7 +6,8 @@ no decorations, waits until the page has painted and keeps a screenshot, then as
 close as a window manager would (WM_DELETE_WINDOW). When the page holds the request back and asks
 "Quit Quillstack?" in the native dialog "Exit application", the dialog is pictured, answered No
 (the program must stay) and, after a second request, Yes; the process must then end with 0.
-Finally it checks that without any display the program ends with 101 and says why.
+Finally it checks that without any display, or with one nobody serves, the program ends with 101
+and says which display it could not open.
 
 usage: smoke_test.py PATH/TO/quillstack OUTPUT_DIR
 """
@@ -217,6 +218,17 @@ def check_no_display(program, env):
     if "cannot open display" not in result.stderr:
         raise Failure("without a display stderr says %r" % result.stderr)
     print("without a display: exit 101, %r" % result.stderr.strip())
+
+    # A display that is named but has no server: the text names it.
+    number = next(n for n in range(97, 200) if not os.path.exists("/tmp/.X%d-lock" % n)
+                  and not os.path.exists("/tmp/.X11-unix/X%d" % n))
+    env["DISPLAY"] = ":%d" % number
+    result = run([program], env, timeout=30)
+    wanted = "cannot open display :%d" % number
+    if result.returncode != 101 or wanted not in result.stderr:
+        raise Failure("with DISPLAY=:%d and no server there: exit %d, stderr %r"
+                      % (number, result.returncode, result.stderr))
+    print("with an unserved display: exit 101, %r" % result.stderr.strip())
 
 
 def main():
