@@ -247,7 +247,8 @@ describe('stale replies', () => {
     await type(c, '~ledger');
     expect(c.textContent).toContain('Searching…');
     await type(c, '~budget');
-    expect(rowNames(c)).toEqual(['budget.md']);
+    // The newer query waits for the running search rather than racing it.
+    expect(rowNames(c)).not.toContain('ledger.md');
     held.resolve([{ relativePath: 'ledger.md', score: 0.9 }]);
     await settle();
     expect(rowNames(c)).toEqual(['budget.md']);
@@ -262,7 +263,7 @@ describe('stale replies', () => {
     await type(c, '~ledger');
     await mounted!.rerender(<ChatAttachFilesDialog {...props({ semanticThresholdBias: 0.1 })} />);
     await settle();
-    expect(rowNames(c)).toEqual(['budget.md']);
+    expect(rowNames(c)).not.toContain('ledger.md');
     held.resolve([{ relativePath: 'ledger.md', score: 0.9 }]);
     await settle();
     expect(rowNames(c)).toEqual(['budget.md']);
