@@ -102,11 +102,11 @@ TEST(PackZipInstall, EncryptedAndUnknownMethodsAreRefused) {
         ASSERT_FALSE(got.result.ok()) << c.what;
         EXPECT_EQ(got.result.error(), c.message) << c.what;
     }
-    // An entry that is no note still stops the install, after the notes before it.
+    // An entry that is no note still stops the install, before any note is written.
     auto got = install_bytes(make_zip({{"first.md", "1"}, {"x.txt", "secret", 0, 1}, {"later.md", "2"}}));
     ASSERT_FALSE(got.result.ok());
     EXPECT_EQ(got.result.error(), "Could not read zip entry: x.txt is encrypted");
-    EXPECT_TRUE(got.vault->exists("Quillstack-packs/p/first.md"));
+    EXPECT_FALSE(got.vault->exists("Quillstack-packs/p/first.md"));
     EXPECT_FALSE(got.vault->exists("Quillstack-packs/p/later.md"));
 }
 
