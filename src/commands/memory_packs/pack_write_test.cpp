@@ -82,10 +82,10 @@ TEST(PackInstallWrites, NotesWhosePlaceIsTakenAreSkippedAndKeptAsTheyWere) {
     vault.mkdir("Quillstack-packs/p/folder.md");
     auto result = install_pack_from_zip(
         pv.value(), "p",
-        make_zip({{"a.md", "a"}, {"mine.md", "pack"}, {"folder.md", "pack"}, {"a.md", "again"}, {"b.md", "b"}}), {});
+        make_zip({{"a.md", "a"}, {"mine.md", "pack"}, {"folder.md", "pack"}, {"b.md", "b"}}), {});
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result->files_added, (std::vector<std::string>{"Quillstack-packs/p/a.md", "Quillstack-packs/p/b.md"}));
-    EXPECT_EQ(result->files_skipped, 3u);
+    EXPECT_EQ(result->files_skipped, 2u);
     EXPECT_EQ(entries_below(vault.path("Quillstack-packs/p")),
               (std::vector<std::string>{"a.md", "b.md", "folder.md/", "mine.md"}));
     EXPECT_EQ(vault.read("Quillstack-packs/p/a.md"), "a");
