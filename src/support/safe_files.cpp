@@ -234,6 +234,94 @@ Status rename_no_replace(const fs::path& from, const fs::path& to) {
     return errno_failure(errno);
 }
 
+NewFileBatch::~NewFileBatch() {
+    finish();
+    for (auto& [device, fd] : m_file_systems) ::close(fd);
+}
+
+Status NewFileBatch::add(const fs::path& path, std::string_view bytes) {
+    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return errno_failure(errno);
+    struct stat st {};
+    if (::fstat(dir, &st) != 0) {
+        int error = errno;
+        ::close(dir);
+        return errno_failure(error);
+    }
+    bool known = std::any_of(m_file_systems.begin(), m_file_systems.end(),
+                             [&](const auto& seen) { return seen.first == st.st_dev; });
+    if (known) ::close(dir);
+    else m_file_systems.emplace_back(st.st_dev, dir);
+
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path temporary = folder / random_temp_name();
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return errno_failure(errno);
+        }
+        // Listed before the write, so that a failed write leaves nothing behind either.
+        m_files.push_back({path, temporary});
+        Status written = write_all(fd, bytes);
+        // Only the sync tells of the data; the descriptor is not kept, for a batch may hold
+        // more files than a process may have open.
+        if (::close(fd) != 0 && written.ok()) written = errno_failure(errno);
+        return written;
+    }
+    return errno_failure(EEXIST);
+}
+
+Status NewFileBatch::sync() {
+    if (m_synced == m_files.size()) return ok_status();
+    bool synced_whole = true;
+    for (auto& [device, fd] : m_file_systems) {
+        if (::syncfs(fd) == 0) continue;
+        if (errno != ENOSYS) return errno_failure(errno);
+        synced_whole = false;
+        break;
+    }
+    // Where the whole file system cannot be synced at once, each file is.
+    for (std::size_t i = m_synced; !synced_whole && i < m_files.size(); ++i) {
+        int fd = ::open(m_files[i].temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return errno_failure(errno);
+        int result = ::fsync(fd);
+        int error = errno;
+        ::close(fd);
+        if (result != 0) return errno_failure(error);
+    }
+    m_synced = m_files.size();
+    return ok_status();
+}
+
+Result<bool> NewFileBatch::commit(std::size_t index) {
+    if (index >= m_synced || m_files[index].temporary.empty()) return fail(io_error_text(EINVAL));
+    File& file = m_files[index];
+    int renamed = ::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.target.c_str(), RENAME_NOREPLACE);
+    // A file system that cannot rename without replacing still links without replacing.
+    if (renamed != 0 && errno == EINVAL) {
+        renamed = ::link(file.temporary.c_str(), file.target.c_str());
+        if (renamed == 0) ::unlink(file.temporary.c_str());
+    }
+    if (renamed != 0) {
+        if (errno != EEXIST) return fail(io_error_text(errno));
+        ::unlink(file.temporary.c_str());
+        file.temporary.clear();
+        return false;
+    }
+    file.temporary.clear();
+    m_named_folders.insert(file.target.parent_path());
+    return true;
+}
+
+void NewFileBatch::finish() {
+    for (File& file : m_files)
+        if (!file.temporary.empty()) ::unlink(std::exchange(file.temporary, {}).c_str());
+    m_synced = m_files.size();
+    for (const fs::path& folder : m_named_folders) sync_folder_of(folder / ".");
+    m_named_folders.clear();
+}
+
 namespace {
 
 struct Prefix {

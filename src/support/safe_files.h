@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/result.h"
 
@@ -76,6 +79,41 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, std::opti
 // the path without replacing anything. False, with nothing written, when an entry (a dangling
 // link included) already stands there.
 Result<bool> create_file_complete(const fs::path& path, std::string_view bytes);
+
+// New files made durable together instead of one sync each: every content is written to a
+// temporary file of its own in its target's folder, one sync of each file system holding them
+// makes them all durable, and only then is each given its name, never replacing anything. The
+// temporaries of files not given their names are removed, the batch's end included.
+class NewFileBatch {
+public:
+    NewFileBatch() = default;
+    NewFileBatch(const NewFileBatch&) = delete;
+    NewFileBatch& operator=(const NewFileBatch&) = delete;
+    ~NewFileBatch();
+
+    // Writes the content to a new temporary file in the folder of `path`.
+    Status add(const fs::path& path, std::string_view bytes);
+    std::size_t size() const { return m_files.size(); }
+    // Makes the content of every file added so far durable.
+    Status sync();
+    // Gives file `index`, which must have been synced, its name: false, with its temporary
+    // removed, when an entry (a dangling link too) already stands there.
+    Result<bool> commit(std::size_t index);
+    // Removes the temporaries not committed and makes the names given so far durable.
+    void finish();
+
+private:
+    struct File {
+        fs::path target;
+        fs::path temporary;  // empty once committed or removed
+    };
+    std::vector<File> m_files;
+    std::size_t m_synced = 0;
+    // A folder kept open on each file system written to: its sync reports the write errors met
+    // there since it was opened, so it is opened before the first write.
+    std::vector<std::pair<dev_t, int>> m_file_systems;
+    std::set<fs::path> m_named_folders;
+};
 
 // Renames without ever replacing an entry that exists at `to`.
 Status rename_no_replace(const fs::path& from, const fs::path& to);

@@ -120,5 +120,40 @@ TEST(SafeWrites, APendingFileDroppedUncommittedLeavesNoTrace) {
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
+TEST(NewFileBatch, NamesSyncedFilesOnlyWhereNothingStandsAndLeavesNoTemporaries) {
+    testing::TempDir dir;
+    fs::create_directories(dir.path() / "sub");
+    std::ofstream(dir.path() / "old.md") << "kept";
+    const std::string whole(300 * 1024, 'w');
+    {
+        NewFileBatch batch;
+        ASSERT_TRUE(batch.add(dir.path() / "a.md", whole).ok());
+        ASSERT_TRUE(batch.add(dir.path() / "sub" / "b.md", "b").ok());
+        ASSERT_TRUE(batch.add(dir.path() / "old.md", "replaced?").ok());
+        ASSERT_TRUE(batch.add(dir.path() / "sub" / "never.md", "never named").ok());
+        // Only what was synced is ever named.
+        EXPECT_FALSE(batch.commit(0).ok());
+        // A folder put where a file is to stand, after the file was written.
+        fs::create_directories(dir.path() / "sub" / "b.md");
+        ASSERT_TRUE(batch.sync().ok());
+        auto named = batch.commit(0);
+        ASSERT_TRUE(named.ok()) << named.error();
+        EXPECT_TRUE(named.value());
+        for (std::size_t taken : {1u, 2u}) {
+            auto refused = batch.commit(taken);
+            ASSERT_TRUE(refused.ok()) << refused.error();
+            EXPECT_FALSE(refused.value()) << taken;
+        }
+        auto failed = NewFileBatch().add(dir.path() / "no-such-folder" / "c.md", "c");
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error(), "No such file or directory (os error 2)");
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.md", "old.md", "sub"}));
+    EXPECT_EQ(names_in(dir.path() / "sub"), (std::set<std::string>{"b.md"}));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "sub" / "b.md"));
+    EXPECT_EQ(content_of(dir.path() / "a.md"), whole);
+    EXPECT_EQ(content_of(dir.path() / "old.md"), "kept");
+}
+
 }  // namespace
 }  // namespace qs

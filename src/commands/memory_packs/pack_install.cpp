@@ -116,12 +116,46 @@ struct PackNoteIndex::Open {
 
 PackNoteIndex::PackNoteIndex(const PackVault& vault) : m_vault(vault) {}
 
-PackNoteIndex::~PackNoteIndex() { (void)finish(); }
+PackNoteIndex::~PackNoteIndex() { (void)flush_rows(); }
 
 Status PackNoteIndex::open() {
     if (m_open) return ok_status();
     QS_TRY(db, open_migrated_vault_index(m_vault.text));
     m_open = std::make_unique<Open>(std::move(db));
+    return ok_status();
+}
+
+Status PackNoteIndex::stage(const fs::path& target, std::string relative, std::string_view bytes,
+                            MemoryPackInstallResult& result) {
+    std::size_t file = m_files.size();
+    QS_CHECK(with_lead_in(m_files.add(target, bytes), "Could not write pack file: "));
+    m_staged_targets.insert(target.lexically_normal().native());
+    m_staged.push_back({file, target, std::move(relative), &result});
+    return ok_status();
+}
+
+bool PackNoteIndex::is_staged(const fs::path& target) const {
+    return m_staged_targets.contains(target.lexically_normal().native());
+}
+
+Status PackNoteIndex::commit_staged() {
+    if (m_named == m_staged.size()) return ok_status();
+    QS_CHECK(with_lead_in(m_files.sync(), "Could not write pack file: "));
+    while (m_named < m_staged.size()) {
+        const Staged& note = m_staged[m_named++];
+        m_staged_targets.erase(note.target.lexically_normal().native());
+        // Between the write and the naming a link may have been put in place of a folder.
+        QS_CHECK(with_lead_in(check_write_inside(note.target, m_vault.path), "Could not create folder: "));
+        auto named = with_lead_in(m_files.commit(note.file), "Could not write pack file: ");
+        if (!named.ok()) return std::move(named).take_error();
+        if (!named.value()) {
+            ++note.result->files_skipped;
+            continue;
+        }
+        QS_CHECK(add(note.relative));
+        note.result->files_added.push_back(note.relative);
+    }
+    m_files.finish();
     return ok_status();
 }
 
@@ -132,7 +166,7 @@ Status PackNoteIndex::add(const std::string& relative) {
     }
     auto row = prepare_index_row(*m_root, relative);
     if (!row.ok()) {
-        (void)finish();
+        (void)flush_rows();
         return std::move(row).take_error();
     }
     if (!row.value()) return ok_status();
@@ -141,35 +175,51 @@ Status PackNoteIndex::add(const std::string& relative) {
     return m_open->writer.upsert(std::move(*row.value()));
 }
 
-Status PackNoteIndex::finish() {
+Status PackNoteIndex::flush_rows() {
     if (!m_open) return ok_status();
     return m_open->writer.flush();
+}
+
+Status PackNoteIndex::finish() {
+    QS_CHECK(commit_staged());
+    return flush_rows();
 }
 
 Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::string_view path_in_pack,
                        std::string_view bytes, MemoryPackInstallResult& result) {
     if (!is_installable_pack_path(path_in_pack)) return ok_status();
-    fs::path target = pack_folder(vault, pack_id) / std::string(path_in_pack);
+    fs::path folder = pack_folder(vault, pack_id);
+    fs::path target = folder / std::string(path_in_pack);
     // An entry of any kind counts, a dangling link included: nothing is ever written through it.
     if (entry_exists(target)) {
         ++result.files_skipped;
         return ok_status();
     }
     QS_CHECK(with_lead_in(check_write_inside(target, vault.path), "Could not create folder: "));
+    // A folder is never made where a note staged earlier is to stand: that note is named first,
+    // so that making the folder fails as it does after a note written at once.
+    if (vault.notes) {
+        for (fs::path up = target.parent_path(); up.has_relative_path() && path_lies_inside(up, folder) && up != folder;
+             up = up.parent_path()) {
+            if (!vault.notes->is_staged(up)) continue;
+            QS_CHECK(vault.notes->commit_staged());
+            break;
+        }
+    }
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail("Could not create folder: " + io_error_text(ec));
     // Between the creation of the folders and the write a link may have been put in their place.
     QS_CHECK(with_lead_in(check_write_inside(target, vault.path), "Could not create folder: "));
+    std::string relative = std::string(kPacksFolder) + "/" + std::string(pack_id) + "/" + std::string(path_in_pack);
+    if (vault.notes) return vault.notes->stage(target, std::move(relative), bytes, result);
     auto created = with_lead_in(create_file_complete(target, bytes), "Could not write pack file: ");
     if (!created.ok()) return std::move(created).take_error();
     if (!created.value()) {
         ++result.files_skipped;
         return ok_status();
     }
-    std::string relative = std::string(kPacksFolder) + "/" + std::string(pack_id) + "/" + std::string(path_in_pack);
-    if (vault.notes) QS_CHECK(vault.notes->add(relative));
-    else QS_CHECK(index_vault_file(vault.text, relative));
+    QS_CHECK(index_vault_file(vault.text, relative));
     result.files_added.push_back(std::move(relative));
     return ok_status();
 }

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "commands/memory_packs/embedded_pack_tree.h"
 #include "commands/vault/vault_paths.h"
 #include "support/json.h"
 #include "support/result.h"
+#include "support/safe_files.h"
 
 namespace qs {
 
@@ -49,9 +51,11 @@ Status create_pack_folder(const PackVault& vault, std::string_view pack_id);
 
 bool is_installable_pack_path(std::string_view path);
 
-// The notes an install writes, indexed a batch at a time on one connection instead of opening
-// the index for every note. A note that cannot be indexed ends the install with its message, as
-// before any later note is written; the rows of the notes before it are written all the same.
+// The notes an install writes. Each is first written to a temporary file beside its place; at
+// the end they are made durable together by one sync, then named and indexed in order, the rows
+// a batch at a time on one connection. A note whose place is taken by then counts as skipped. A
+// note that cannot be indexed ends the install with its message: the notes before it stay, with
+// their rows, and nothing after it is named. Temporaries not named are removed, on failure too.
 class PackNoteIndex {
 public:
     explicit PackNoteIndex(const PackVault& vault);
@@ -59,20 +63,39 @@ public:
     PackNoteIndex(const PackNoteIndex&) = delete;
     PackNoteIndex& operator=(const PackNoteIndex&) = delete;
 
+    // Writes the note's temporary file; the note is named, counted and indexed by finish().
+    Status stage(const fs::path& target, std::string relative, std::string_view bytes,
+                 MemoryPackInstallResult& result);
+    // Whether a note staged and not yet named is to stand at the path.
+    bool is_staged(const fs::path& target) const;
+    // Names and indexes the notes staged so far.
+    Status commit_staged();
     // Reads and prepares the row of a note just written; the row is written with its batch.
     Status add(const std::string& relative);
-    // Writes what is left.
+    // Names the notes staged and writes the rows left.
     Status finish();
 
 private:
     struct Open;
+    struct Staged {
+        std::size_t file;  // in m_files
+        fs::path target;
+        std::string relative;
+        MemoryPackInstallResult* result;
+    };
     Status open();
+    Status flush_rows();
     const PackVault& m_vault;
     std::optional<VaultRoot> m_root;
     std::unique_ptr<Open> m_open;
+    NewFileBatch m_files;
+    std::vector<Staged> m_staged;
+    std::size_t m_named = 0;
+    std::unordered_set<std::string> m_staged_targets;
 };
 
 // Writes one note where nothing stands yet and indexes it; an existing entry counts as skipped.
+// With the vault's `notes` set, the note is staged there and named by its finish().
 Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::string_view path_in_pack,
                        std::string_view bytes, MemoryPackInstallResult& result);
 

@@ -1,0 +1,96 @@
+// A pack install writes its notes to temporary files first and names them together at the end:
+// whatever way an install fails, no temporary file is left behind, every note it named is whole
+// and has its row, and nothing after the failure is named.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "commands/memory_packs/pack_download.h"
+#include "commands/memory_packs/test_support/zip_writer.h"
+#include "testing/temp_vault.h"
+#include "testing/vault_index_rows.h"
+
+namespace qs {
+namespace {
+
+using namespace qs::testing;
+namespace fs = std::filesystem;
+
+// Every entry below the folder, hidden ones included, folders marked by a trailing slash.
+std::vector<std::string> entries_below(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        found.push_back(fs::relative(it->path(), folder).generic_string() + (it->is_directory() ? "/" : ""));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(PackInstallWrites, AFailedInstallLeavesNoTemporaryAndOnlyWholeNotes) {
+    const std::string big(256 * 1024, 'b');
+    const std::string long_name = std::string(300, 'n') + ".md";
+    const std::string long_file_error = "Could not write pack file: File name too long (os error 36)";
+    struct Case {
+        const char* what;
+        std::function<void(const TempVault&)> before;
+        std::vector<ZipFixtureEntry> entries;
+        std::string error;
+        std::vector<std::string> left;     // below the pack folder
+        std::vector<std::string> indexed;  // below the pack folder
+    } cases[] = {
+        {"a later note that cannot be named", nullptr,
+         {{"a.md", big}, {"sub/b.md", "b"}, {long_name, "too long"}, {"c.md", "c"}},
+         long_file_error, {"a.md", "sub/", "sub/b.md"}, {"a.md", "sub/b.md"}},
+        {"a later note that cannot be indexed", nullptr,
+         {{"a.md", big}, {"z..refused.md", "r"}, {"zz.md", "z"}},
+         "Invalid path.", {"a.md", "z..refused.md"}, {"a.md"}},
+        {"a later entry that cannot be read", nullptr,
+         {{"a.md", big}, {"x.txt", "secret", 0, 1}, {"c.md", "c"}},
+         "Could not read zip entry: x.txt is encrypted", {}, {}},
+        {"a later note whose folder cannot be made", [](const TempVault& v) { v.write("Quillstack-packs/p/sub", "mine"); },
+         {{"a.md", big}, {"sub/b.md", "b"}},
+         "Could not create folder: Not a directory (os error 20)", {"sub"}, {}},
+        {"a later note below an earlier one", nullptr,
+         {{"a.md", big}, {"a.md/b.md", "b"}},
+         "Could not create folder: Not a directory (os error 20)", {"a.md"}, {"a.md"}},
+    };
+    for (const Case& c : cases) {
+        TempVault vault;
+        auto pv = resolve_pack_vault(vault.root());
+        ASSERT_TRUE(pv.ok());
+        ASSERT_TRUE(create_pack_folder(pv.value(), "p").ok());
+        if (c.before) c.before(vault);
+        auto result = install_pack_from_zip(pv.value(), "p", make_zip(c.entries), {});
+        ASSERT_FALSE(result.ok()) << c.what;
+        EXPECT_EQ(result.error(), c.error) << c.what;
+        EXPECT_EQ(entries_below(vault.path("Quillstack-packs/p")), c.left) << c.what;
+        for (const ZipFixtureEntry& entry : c.entries)
+            if (std::find(c.left.begin(), c.left.end(), entry.name) != c.left.end())
+                EXPECT_EQ(vault.read("Quillstack-packs/p/" + entry.name), entry.data) << c.what << ": " << entry.name;
+        std::vector<std::string> rows;
+        for (const auto& [id, row] : index_rows(pv->text)) rows.push_back(id.substr(std::string("Quillstack-packs/p/").size()));
+        EXPECT_EQ(rows, c.indexed) << c.what;
+    }
+}
+
+TEST(PackInstallWrites, NotesWhosePlaceIsTakenAreSkippedAndKeptAsTheyWere) {
+    TempVault vault;
+    auto pv = resolve_pack_vault(vault.root());
+    ASSERT_TRUE(pv.ok());
+    ASSERT_TRUE(create_pack_folder(pv.value(), "p").ok());
+    vault.write("Quillstack-packs/p/mine.md", "my own");
+    vault.mkdir("Quillstack-packs/p/folder.md");
+    auto result = install_pack_from_zip(
+        pv.value(), "p",
+        make_zip({{"a.md", "a"}, {"mine.md", "pack"}, {"folder.md", "pack"}, {"b.md", "b"}}), {});
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->files_added, (std::vector<std::string>{"Quillstack-packs/p/a.md", "Quillstack-packs/p/b.md"}));
+    EXPECT_EQ(result->files_skipped, 2u);
+    EXPECT_EQ(entries_below(vault.path("Quillstack-packs/p")),
+              (std::vector<std::string>{"a.md", "b.md", "folder.md/", "mine.md"}));
+    EXPECT_EQ(vault.read("Quillstack-packs/p/a.md"), "a");
+    EXPECT_EQ(vault.read("Quillstack-packs/p/mine.md"), "my own");
+}
+
+}  // namespace
+}  // namespace qs
