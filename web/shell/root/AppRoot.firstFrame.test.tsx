@@ -41,6 +41,9 @@ describe('the first frame', () => {
   it('shows Files before the listing returns, then loads the chat hidden, and Settings when opened', async () => {
     localStorage.setItem('quillstack.saveFolderRoot', '/v');
     fakeShell.answer('vault_root_is_accessible', () => true);
+    // The chat, loaded hidden once the listing is in, asks for its open sessions as the shell
+    // would answer them: an empty list, never nothing.
+    fakeShell.answer('chat_history_list_open_sessions', () => []);
     const listing = deferred<unknown>();
     fakeShell.answer('list_vault_entries', () => listing.promise);
     m = await renderInDocument(view(authValue({ session: sessionFor('u1') })));
