@@ -137,7 +137,7 @@ async function main() {
     // nor runs while keys are timed: the page that comes back finds nothing missing.
     await page.goto('about:blank');
     const vector = JSON.stringify(expectedEmbedding(WORDS.join(' ')));
-    await promisify(execFile)('/usr/bin/sqlite3', [path.join(vault, '.corvan', 'index.sqlite'), `UPDATE documents SET embedding = '${vector}'`]);
+    await promisify(execFile)('/usr/bin/sqlite3', ['-cmd', '.timeout 10000', path.join(vault, '.corvan', 'index.sqlite'), `UPDATE documents SET embedding = '${vector}'`]);
     await page.goto(host.url, { waitUntil: 'load' });
     await page.locator('.qv-tree-row').first().waitFor({ timeout: LIMIT_MS });
     await page.evaluate(await ipcScript());

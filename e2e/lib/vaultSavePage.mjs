@@ -93,8 +93,9 @@ export async function noteText(root, relative) {
 
 /** Runs one statement against the chat database itself, as the store's own reader would not show it. */
 export async function chatDb(home, sql) {
+  // The program may hold the write lock at that moment: wait for it as the program does.
   const db = path.join(home, 'data', 'com.corvanelle.quillstack', 'chat_history.sqlite');
-  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', [db, sql]);
+  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', ['-cmd', '.timeout 10000', db, sql]);
   return stdout.trim();
 }
 

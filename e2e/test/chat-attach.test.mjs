@@ -13,7 +13,7 @@ import { startModelHost } from '../stand-ins/modelHost.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
 const stands = useChatStandIns();
-const sqlite = (db, sql) => promisify(execFile)('/usr/bin/sqlite3', [db, sql]).then((r) => r.stdout.trim());
+const sqlite = (db, sql) => promisify(execFile)('/usr/bin/sqlite3', ['-cmd', '.timeout 10000', db, sql]).then((r) => r.stdout.trim());
 
 const scratch = useScratch('qs-e2e-attach-');
 

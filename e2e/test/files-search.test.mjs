@@ -34,7 +34,7 @@ describe('ranked matches', () => {
         const db = path.join(vault, '.corvan', 'index.sqlite');
         for (const [name, text] of Object.entries(notes)) {
           const sql = `UPDATE documents SET embedding = '${JSON.stringify(expectedEmbedding(text))}' WHERE absolute_path LIKE '%/${name}'`;
-          await promisify(execFile)('/usr/bin/sqlite3', [db, sql]);
+          await promisify(execFile)('/usr/bin/sqlite3', ['-cmd', '.timeout 10000', db, sql]);
         }
         const search = page.getByLabel('Filter Markdown files by file name');
         await search.fill('~automobile');
