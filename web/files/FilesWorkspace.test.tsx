@@ -4,6 +4,7 @@ import { fakeShell } from '../shell/testing/fakeShell';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
 import type { FilesWorkspaceProps } from './FilesWorkspace';
 import type { VaultEntry } from './types';
+import { deferred } from './testing/deferred';
 
 vi.mock('../shell/ipc', async () => {
   const { fakeShell } = await import('../shell/testing/fakeShell');
@@ -141,6 +142,32 @@ describe('FilesWorkspace', () => {
     m = await renderInDocument(view(props()));
     await click(row('a.md'));
     expect(m.container.querySelector('[data-viewer-mode]')?.getAttribute('data-viewer-mode')).toBe(mode);
+  });
+
+  it('keeps the view picked while a note loads, and shows only the newest note asked for', async () => {
+    const reads = new Map<string, ReturnType<typeof deferred<string>>>();
+    fakeShell.answer('read_vault_markdown_file', ({ relativePath }) => {
+      const read = deferred<string>();
+      reads.set(String(relativePath), read);
+      return read.promise;
+    });
+    const mode = () => m!.container.querySelector('[data-viewer-mode]')?.getAttribute('data-viewer-mode');
+    m = await renderInDocument(view(props()));
+
+    await click(row('b.md'));
+    await click(buttonNamed(m.container, 'Source'));
+    await act(async () => reads.get('b.md')!.resolve('Plain b'));
+    expect({ mode: mode(), text: area().value }).toEqual({ mode: 'source', text: 'Plain b' });
+
+    await click(row('a.md'));
+    const slowA = reads.get('a.md')!;
+    await click(row('b.md'));
+    await act(async () => reads.get('b.md')!.resolve('Plain b, read again'));
+    await act(async () => slowA.resolve(files.get('a.md')!));
+    expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe('b.md');
+    expect(mode()).toBe('preview');
+    await click(buttonNamed(m.container, 'Source'));
+    expect(area().value).toBe('Plain b, read again');
   });
 
   it('a blocked body is not written', async () => {

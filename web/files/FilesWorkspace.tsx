@@ -188,20 +188,33 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     setRecents(readVaultRecents(root));
   }, []);
 
+  // Only the newest note asked for is shown: a slower read of a note clicked before it must not
+  // put its text under another note's name. A view the user picked while the note was loading is
+  // kept, unless the note is too long to preview.
+  const noteLoad = useRef(0);
+  const modePickedWhileLoading = useRef<ViewerMode | null>(null);
+  const pickViewerMode = useCallback((mode: ViewerMode) => {
+    modePickedWhileLoading.current = mode;
+    setViewerMode(mode);
+  }, []);
+
   const openNote = useCallback(
     async (entry: VaultEntry) => {
       const root = rootRef.current;
       if (!root) return;
+      const load = ++noteLoad.current;
+      modePickedWhileLoading.current = null;
       setSelected(entry);
       setNote(NO_NOTE);
       try {
         const text = await invoke<string>('read_vault_markdown_file', { vaultRoot: root, relativePath: entry.relativePath });
-        if (rootRef.current !== root) return;
+        if (rootRef.current !== root || load !== noteLoad.current) return;
         const body = fillFromText(text);
-        setViewerMode(body.length > richPreviewCharLimit ? 'source' : 'preview');
+        const tooLong = body.length > richPreviewCharLimit;
+        setViewerMode(tooLong ? 'source' : (modePickedWhileLoading.current ?? 'preview'));
         rememberRecent(root, entry.relativePath);
       } catch (err) {
-        if (rootRef.current !== root) return;
+        if (rootRef.current !== root || load !== noteLoad.current) return;
         setNote({ ...NO_NOTE, loadError: errorMessageText(err) });
       }
     },
@@ -213,6 +226,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
       if (hasUnsavedEdits() && !(await confirmInPage(DISCARD_QUESTION))) return;
       if (reveal) revealPath(entry.relativePath);
       if (entry.entryType === 'directory') {
+        noteLoad.current++;
         setSelected(entry);
         setNote(NO_NOTE);
         return;
@@ -521,7 +535,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
           savedBody={note.savedBody}
           loadError={note.loadError}
           viewerMode={viewerMode}
-          onViewerModeChange={setViewerMode}
+          onViewerModeChange={pickViewerMode}
           onEditorTextChange={(text) => setNote((n) => ({ ...n, editorText: text }))}
           showFileDiagnostics={props.showFileDiagnostics}
           saving={saving}
