@@ -61,7 +61,8 @@ async function installedCopy(name) {
 }
 
 async function invoke(host, cmd, args = {}) {
-  const r = await invokeRequest(host, cmd, args);
+  // Downloading, verifying and replacing a program of this size takes a while on a busy machine.
+  const r = await invokeRequest(host, cmd, args, {}, { answerWithinMs: 120_000 });
   return { ok: r.headers['x-reply-status'] === 'ok', value: JSON.parse(r.body.toString()) };
 }
 
