@@ -3,8 +3,8 @@
 // which lives outside the rendered state so that a hidden chat's stream redraws nothing.
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Copy, Loader2, Plus, SendHorizontal, Sparkles, Square } from 'lucide-react';
-import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/types';
-import type { SemanticStrictness, VaultEntry } from '../files/types';
+import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/catalogueTypes';
+import type { SemanticStrictness, VaultEntry } from '../files/vault/vaultTypes';
 import { useAuth } from '../shell/auth/useAuth';
 import { isDesktopShell } from '../shell/platform';
 import { buildChatInstruction } from './chatInstruction';
@@ -67,7 +67,7 @@ import { MemoryPackLibraryDialog } from '../packs/MemoryPackLibraryDialog';
 import { automationClient } from '../catalogues/automationClient';
 import { SaveClassifiedNoteDialog } from '../files/dialogs/SaveClassifiedNoteDialog';
 import type { SavedNote } from '../files/dialogs/savedNote';
-import { firstHeading } from '../files/noteHelpers';
+import { firstHeading } from '../files/notes/noteText';
 import { invoke } from '../shell/ipc';
 import { useVaultExportJob } from './VaultExportJobProvider';
 import { runVaultSaveJob } from './vaultSaveRun';
