@@ -72,6 +72,13 @@ export const treeRow = (page, name) =>
 
 export const editor = (page) => page.getByLabel('Markdown source');
 
+/**
+ * Waits until the open note has no unsaved edits and no save in flight. The Save button is named
+ * "Saving…" while it writes, so waiting for a button named "Save" to go would end before the file
+ * is written; its title stays.
+ */
+export const untilSaved = (page) => page.locator('.qv-viewer-actions button[title="Save (Ctrl+S)"]').waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
+
 export async function openNote(page, name) {
   await treeRow(page, name).click();
   await page.locator('.qv-viewer-title', { hasText: name }).waitFor({ timeout: UI_LIMIT_MS });
