@@ -1,7 +1,8 @@
 // Raw HTTP to the host, with full say over the headers a browser would not let a page set.
 import http from 'node:http';
 
-export function request(port, { method = 'GET', path = '/', headers = {}, body, keepOpen = false } = {}) {
+/** `limitMs` is how long the host may take to answer before the request is given up. */
+export function request(port, { method = 'GET', path = '/', headers = {}, body, keepOpen = false, limitMs = 10_000 } = {}) {
   return new Promise((resolve, reject) => {
     const req = http.request(
       { host: '127.0.0.1', port, method, path, headers: { Host: `127.0.0.1:${port}`, ...headers } },
@@ -20,17 +21,18 @@ export function request(port, { method = 'GET', path = '/', headers = {}, body, 
       },
     );
     req.on('error', reject);
-    req.setTimeout(10_000, () => req.destroy(new Error(`${method} ${path}: no answer`)));
+    req.setTimeout(limitMs, () => req.destroy(new Error(`${method} ${path}: no answer`)));
     if (body !== undefined) req.write(body);
     req.end();
   });
 }
 
-export function invokeRequest(host, cmd, args, headers = {}) {
+export function invokeRequest(host, cmd, args, headers = {}, { limitMs } = {}) {
   return request(host.port, {
     method: 'POST',
     path: '/__ipc/invoke',
     headers: { 'Content-Type': 'application/json', 'X-Quillstack-Key': host.key, ...headers },
     body: JSON.stringify({ cmd, args }),
+    limitMs,
   });
 }
