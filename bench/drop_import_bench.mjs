@@ -1,6 +1,7 @@
-// 1,000 Markdown files dropped on the window, through the page (the drop event, the page's drop
-// handling, the import command and the refreshed listing), beside the import command alone on the
-// same files called from the same page. Needs the e2e build; run inside your network namespace:
+// 1,000 Markdown files dropped on the window, through the Files workspace (the drop event, the
+// page's drop handling, the import command and the refreshed listing), beside the import command
+// alone on the same files called from the same page. Needs the e2e build; run inside your network
+// namespace:
 //   ip netns exec qsK node bench/drop_import_bench.mjs [runs]
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
@@ -9,7 +10,6 @@ import { performance } from 'node:perf_hooks';
 import { launchBrowser } from '../e2e/lib/browser.mjs';
 import { startHost } from '../e2e/lib/host.mjs';
 import { ipcScript } from '../e2e/lib/ipcBundle.mjs';
-import { opsScript } from '../e2e/lib/opsBundle.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const FILES = 1000;
@@ -33,35 +33,45 @@ for (let i = 0; i < FILES; i++) {
   sources.push(file);
 }
 
-const [host, browser, ops, ipc] = await Promise.all([startHost({ args: ['--events-from-stdin'] }), launchBrowser(), opsScript(), ipcScript()]);
+const [host, browser, ipc] = await Promise.all([startHost({ args: ['--events-from-stdin'] }), launchBrowser(), ipcScript()]);
 try {
-  const page = await browser.context.newPage();
-  await page.goto(host.url, { waitUntil: 'load' });
-  await page.evaluate(ops);
-  await page.evaluate(ipc);
   let vaultNo = 0;
   const freshVault = async () => {
     const vault = path.join(dir, `vault-${++vaultNo}`);
     await mkdir(vault);
     return vault;
   };
+  /** A new tab of the program on a fresh empty vault, as a restart with that vault saved would open. */
+  const openOn = async (vault) => {
+    const page = await browser.context.newPage();
+    await page.addInitScript((v) => localStorage.setItem('quillstack.saveFolderRoot', v), vault);
+    await page.goto(host.url, { waitUntil: 'load' });
+    await page.locator('.qv-tree-area').waitFor({ timeout: 60_000 });
+    await page.evaluate(ipc);
+    return page;
+  };
 
   const throughPage = [];
   const toTree = [];
   const commandAlone = [];
   for (let run = 0; run <= RUNS; run++) {
-    const vault = await freshVault();
-    await page.evaluate((v) => window.__mountOpsWorkspace(v), vault);
-    await page.waitForFunction(() => document.querySelector('.ops-tree') !== null);
-    // The drop subscription is made by the mounted workspace a moment after it draws.
+    const page = await openOn(await freshVault());
+    // The workspace subscribes to drops a moment after it draws.
     await page.waitForTimeout(500);
     const start = performance.now();
     await host.control(`drag ${JSON.stringify({ phase: 'drop', paths: sources, position: { x: 5000, y: 5000 } })}`);
-    await page.waitForFunction((n) => document.querySelector('.ops-status')?.textContent === `Imported ${n} Markdown files.`, FILES, { timeout: 120_000, polling: 5 }).catch(async (e) => {
-      throw new Error(`${e.message}; error line: ${await page.locator('.ops-error').textContent()}`);
-    });
+    await page
+      .waitForFunction((n) => document.querySelector('.qv-message-status')?.textContent === `Imported ${n} Markdown files.`, FILES, { timeout: 120_000, polling: 5 })
+      .catch(async (e) => {
+        throw new Error(`${e.message}; error line: ${await page.locator('.qv-message-error').textContent().catch(() => 'none')}`);
+      });
     const imported = performance.now();
-    await page.waitForFunction((n) => document.querySelectorAll('[role="treeitem"]').length >= n, FILES, { timeout: 120_000, polling: 5 });
+    // The tree draws only the rows in view of a long listing; the count beside its heading is the whole.
+    await page.waitForFunction(
+      (n) => document.querySelector('.qv-count-badge')?.textContent === String(n) && document.querySelector('.qv-tree .qv-tree-row') !== null,
+      FILES,
+      { timeout: 120_000, polling: 5 },
+    );
     const painted = performance.now();
 
     const other = await freshVault();
@@ -73,6 +83,7 @@ try {
       },
       [other, sources],
     );
+    await page.close();
     // The first round warms the host, the page and the file cache.
     if (run === 0) continue;
     throughPage.push(imported - start);

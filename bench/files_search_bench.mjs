@@ -10,14 +10,14 @@
 // /usr/bin/sqlite3; opens the model host's port 47814, see bench/README.md). QS_BENCH_LOAD=1 runs
 // busy loops on every core beside it; QS_BENCH_PROFILE=FILE writes a CPU profile of the page's
 // script while the query is typed.
-import { execFile, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { launchBrowser } from '../e2e/lib/browser.mjs';
 import { startHost } from '../e2e/lib/host.mjs';
 import { ipcScript } from '../e2e/lib/ipcBundle.mjs';
+import { sqliteRun } from '../e2e/lib/sqlite.mjs';
 import { DIM, expectedEmbedding, makeTestModel } from '../e2e/lib/testModel.mjs';
 import { startModelHost } from '../e2e/stand-ins/modelHost.mjs';
 
@@ -137,7 +137,7 @@ async function main() {
     // nor runs while keys are timed: the page that comes back finds nothing missing.
     await page.goto('about:blank');
     const vector = JSON.stringify(expectedEmbedding(WORDS.join(' ')));
-    await promisify(execFile)('/usr/bin/sqlite3', ['-cmd', '.timeout 10000', path.join(vault, '.corvan', 'index.sqlite'), `UPDATE documents SET embedding = '${vector}'`]);
+    await sqliteRun(path.join(vault, '.corvan', 'index.sqlite'), `UPDATE documents SET embedding = '${vector}'`);
     await page.goto(host.url, { waitUntil: 'load' });
     await page.locator('.qv-tree-row').first().waitFor({ timeout: LIMIT_MS });
     await page.evaluate(await ipcScript());

@@ -23,9 +23,10 @@ export async function makeFolder(parent, files) {
  * before the front end starts, as an earlier run of the program would have left it. The page must
  * end without uncaught errors and without console errors, other than those `expectedConsole`
  * accepts (given the console message). `beforePage` runs with the host before the page opens (the
- * page starts embedding the vault's notes at once, so a model host must already answer).
+ * page starts embedding the vault's notes at once, so a model host must already answer). `onPage`
+ * gets the page before it loads, to watch its first requests.
  */
-export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, height = 800, expectedConsole = () => false, beforePage } = {}, use) {
+export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, height = 800, expectedConsole = () => false, beforePage, onPage } = {}, use) {
   const host = await startHost({ args: ['--events-from-stdin'] });
   await beforePage?.(host);
   const browser = await launchBrowser();
@@ -46,6 +47,7 @@ export async function withWorkspace({ storage = {}, colorScheme = 'dark', width 
       sessionStorage.setItem('qs-e2e-seeded', '1');
       for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
     }, storage);
+    onPage?.(page);
     await page.goto(host.url, { waitUntil: 'load' });
     const state = async () => JSON.parse((await host.control('state')).slice('state '.length));
     await use({ page, host, state });
@@ -69,6 +71,13 @@ export const treeRow = (page, name) =>
   page.locator('.qv-tree-row', { has: page.locator('.qv-tree-name', { hasText: new RegExp(`^${name}$`) }) });
 
 export const editor = (page) => page.getByLabel('Markdown source');
+
+/**
+ * Waits until the open note has no unsaved edits and no save in flight. The Save button is named
+ * "Saving…" while it writes, so waiting for a button named "Save" to go would end before the file
+ * is written; its title stays.
+ */
+export const untilSaved = (page) => page.locator('.qv-viewer-actions button[title="Save (Ctrl+S)"]').waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
 
 export async function openNote(page, name) {
   await treeRow(page, name).click();

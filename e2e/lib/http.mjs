@@ -1,9 +1,8 @@
 // Raw HTTP to the host, with full say over the headers a browser would not let a page set.
 import http from 'node:http';
 
-// `answerWithinMs` bounds the silence before the answer: long calls (an update's download and
-// install) pass a longer one, as a loaded machine can take many seconds over them.
-export function request(port, { method = 'GET', path = '/', headers = {}, body, keepOpen = false, answerWithinMs = 10_000 } = {}) {
+/** `limitMs` is how long the host may take to answer before the request is given up. */
+export function request(port, { method = 'GET', path = '/', headers = {}, body, keepOpen = false, limitMs = 10_000 } = {}) {
   return new Promise((resolve, reject) => {
     const req = http.request(
       { host: '127.0.0.1', port, method, path, headers: { Host: `127.0.0.1:${port}`, ...headers } },
@@ -22,18 +21,18 @@ export function request(port, { method = 'GET', path = '/', headers = {}, body, 
       },
     );
     req.on('error', reject);
-    req.setTimeout(answerWithinMs, () => req.destroy(new Error(`${method} ${path}: no answer`)));
+    req.setTimeout(limitMs, () => req.destroy(new Error(`${method} ${path}: no answer`)));
     if (body !== undefined) req.write(body);
     req.end();
   });
 }
 
-export function invokeRequest(host, cmd, args, headers = {}, { answerWithinMs } = {}) {
+export function invokeRequest(host, cmd, args, headers = {}, { limitMs } = {}) {
   return request(host.port, {
-    answerWithinMs,
     method: 'POST',
     path: '/__ipc/invoke',
     headers: { 'Content-Type': 'application/json', 'X-Quillstack-Key': host.key, ...headers },
     body: JSON.stringify({ cmd, args }),
+    limitMs,
   });
 }

@@ -48,18 +48,7 @@ window.__quillstackPreview = {
 };
 `;
 
-// Bare imports of the harness files resolve from the front end's own packages.
-function resolveFromWeb(harnessDir) {
-  return {
-    name: 'quillstack-resolve-from-web',
-    async resolveId(source, importer, options) {
-      if (!importer || !importer.startsWith(harnessDir) || /^[./\0]/.test(source)) return null;
-      return this.resolve(source, path.join(webDir, 'index.html'), { ...options, skipSelf: true });
-    },
-  };
-}
-
-/** Compiles `source` (a module that may import from web/ and from e2e/harness/) into one page script. */
+/** Compiles `source` (a module that may import from web/) into one page script. */
 export async function pageScript(source) {
   const webRequire = createRequire(path.join(webDir, 'package.json'));
   const { build } = await import(pathToFileURL(webRequire.resolve('vite')).href);
@@ -73,7 +62,7 @@ export async function pageScript(source) {
     configFile: false,
     root: webDir,
     logLevel: 'silent',
-    plugins: [react(), harness, resolveFromWeb(path.join(repoDir, 'e2e', 'harness'))],
+    plugins: [react(), harness],
     define: { 'process.env.NODE_ENV': '"production"' },
     build: {
       write: false,

@@ -1,9 +1,8 @@
 // Small vaults made by a test, and what the vault index holds for them.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { promisify } from 'node:util';
+import { sqliteRows } from './sqlite.mjs';
 
 /** A new vault folder below `parent` holding `notes` ({relative path: text}). */
 export async function makeVault(parent, notes) {
@@ -23,10 +22,7 @@ export async function storedEmbeddings(vaultRoot) {
 
 /** The rows of one query on the vault's index database, as objects keyed by column. */
 export async function indexRows(vaultRoot, sql) {
-  // The program may be writing the index at that moment: wait for its lock as the program does.
-  const args = ['-json', '-cmd', '.timeout 10000', path.join(vaultRoot, '.corvan', 'index.sqlite'), sql];
-  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', args);
-  return stdout.trim() ? JSON.parse(stdout) : [];
+  return sqliteRows(path.join(vaultRoot, '.corvan', 'index.sqlite'), sql);
 }
 
 export function assertCloseVector(actual, expected, what, tolerance = 1e-6) {

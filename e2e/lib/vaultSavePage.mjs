@@ -1,12 +1,11 @@
 // What the save-to-vault browser tests share: a chat with one exchange in a vault of its own, the
 // banner and dialog locators, and readers of the vault, its catalogue and the chat database.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { ipcScript } from './ipcBundle.mjs';
+import { sqliteRun } from './sqlite.mjs';
 import { activeSessionId, CHAT, eventually, replyOf, send, threadOf, withChat } from './chatPage.mjs';
 
 export const SUMMARY = '/v1/summary';
@@ -93,10 +92,8 @@ export async function noteText(root, relative) {
 
 /** Runs one statement against the chat database itself, as the store's own reader would not show it. */
 export async function chatDb(home, sql) {
-  // The program may hold the write lock at that moment: wait for it as the program does.
   const db = path.join(home, 'data', 'com.corvanelle.quillstack', 'chat_history.sqlite');
-  const { stdout } = await promisify(execFile)('/usr/bin/sqlite3', ['-cmd', '.timeout 10000', db, sql]);
-  return stdout.trim();
+  return sqliteRun(db, sql);
 }
 
 export function exportPathOf(home, sessionId) {

@@ -2,18 +2,16 @@
 // join the chat's vault context, show in the context panel, are stored with the chat and travel
 // with the next message.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
-import { promisify } from 'node:util';
 import { activeSessionId, CHAT, eventually, replyOf, screenshot, send, threadOf, UI_LIMIT_MS, useChatStandIns, withChat } from '../lib/chatPage.mjs';
 import { expectedEmbedding, makeTestModel } from '../lib/testModel.mjs';
 import { startModelHost } from '../stand-ins/modelHost.mjs';
 import { useScratch } from '../lib/scratch.mjs';
+import { sqliteRun as sqlite } from '../lib/sqlite.mjs';
 
 const stands = useChatStandIns();
-const sqlite = (db, sql) => promisify(execFile)('/usr/bin/sqlite3', ['-cmd', '.timeout 10000', db, sql]).then((r) => r.stdout.trim());
 
 const scratch = useScratch('qs-e2e-attach-');
 

@@ -5,7 +5,7 @@ import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { e2eDir } from '../lib/paths.mjs';
-import { UI_LIMIT_MS, makeFolder, withWorkspace, until, treeRow, editor, openNote } from '../lib/filesWorkspace.mjs';
+import { UI_LIMIT_MS, makeFolder, withWorkspace, until, untilSaved, treeRow, editor, openNote } from '../lib/filesWorkspace.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
 const OUTPUT = path.join(e2eDir, 'output', 'files');
@@ -35,7 +35,7 @@ describe('first run and editing', () => {
       await page.getByText('Saved.', { exact: true }).waitFor({ timeout: UI_LIMIT_MS });
       await editor(page).pressSequentially('\nSecond.');
       await page.getByRole('button', { name: 'Save' }).click();
-      await page.getByRole('button', { name: 'Save' }).waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
+      await untilSaved(page);
       // The editor holds the body without the blank line after the front matter, and puts it back.
       assert.equal(await readFile(path.join(vault, 'README.md'), 'utf8'), `${original}\nAdded line.\nSecond.`);
     });
@@ -51,7 +51,7 @@ describe('first run and editing', () => {
       await page.getByText('Saved.', { exact: true }).waitFor({ timeout: UI_LIMIT_MS });
       await editor(page).pressSequentially(' Again.');
       await page.keyboard.press('Control+s');
-      await page.getByRole('button', { name: 'Save' }).waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
+      await untilSaved(page);
       assert.equal(await readFile(path.join(vault, 'Plan.md'), 'utf8'), '---\ntitle: Plan\n---\n\nFirst line.\nMore. Again.');
     });
   });

@@ -1,16 +1,15 @@
 // The ranked matches with the test model: notes whose stored embeddings the test writes, a meaning
 // query embedded in the page's worker, and the match badges of the rows.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { before, describe, test } from 'node:test';
-import { promisify } from 'node:util';
 import { e2eDir } from '../lib/paths.mjs';
 import { UI_LIMIT_MS, makeFolder, withWorkspace, treeRow } from '../lib/filesWorkspace.mjs';
 import { expectedEmbedding, makeTestModel } from '../lib/testModel.mjs';
 import { startModelHost } from '../stand-ins/modelHost.mjs';
 import { useScratch } from '../lib/scratch.mjs';
+import { sqliteRun } from '../lib/sqlite.mjs';
 
 const OUTPUT = path.join(e2eDir, 'output', 'files');
 
@@ -34,7 +33,7 @@ describe('ranked matches', () => {
         const db = path.join(vault, '.corvan', 'index.sqlite');
         for (const [name, text] of Object.entries(notes)) {
           const sql = `UPDATE documents SET embedding = '${JSON.stringify(expectedEmbedding(text))}' WHERE absolute_path LIKE '%/${name}'`;
-          await promisify(execFile)('/usr/bin/sqlite3', ['-cmd', '.timeout 10000', db, sql]);
+          await sqliteRun(db, sql);
         }
         const search = page.getByLabel('Filter Markdown files by file name');
         await search.fill('~automobile');

@@ -60,9 +60,12 @@ async function installedCopy(name) {
   return { bin, host, before: await readFile(bin) };
 }
 
+// An install downloads, checks and writes a release the size of the program (about 100 MB in the
+// e2e build), with an event per piece; on a loaded machine that outlasts an ordinary call's limit.
+const INSTALL_LIMIT_MS = 90_000;
+
 async function invoke(host, cmd, args = {}) {
-  // Downloading, verifying and replacing a program of this size takes a while on a busy machine.
-  const r = await invokeRequest(host, cmd, args, {}, { answerWithinMs: 120_000 });
+  const r = await invokeRequest(host, cmd, args, {}, { limitMs: INSTALL_LIMIT_MS });
   return { ok: r.headers['x-reply-status'] === 'ok', value: JSON.parse(r.body.toString()) };
 }
 

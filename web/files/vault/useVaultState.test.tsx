@@ -98,6 +98,22 @@ describe('useVaultState', () => {
     expect(v.loading).toBe(false);
   });
 
+  it('a vault gone while open offers the default path when it arrives after the screen changed', async () => {
+    localStorage.setItem('quillstack.saveFolderRoot', '/v');
+    shell.answer('vault_root_is_accessible', () => true);
+    shell.answer('list_vault_entries', () => [note('a.md')]);
+    await mount();
+    shell.answer('list_vault_entries', () => {
+      throw 'That folder is not accessible: No such file or directory (os error 2)';
+    });
+    const path = deferred<unknown>();
+    shell.answer('get_default_vault_path', () => path.promise);
+    await act(async () => void out.current!.refreshFiles());
+    expect(out.current!.saveFolderRoot).toBeNull();
+    await act(async () => path.resolve('/home/me/Documents/QuillstackVault'));
+    expect([out.current!.suggestedDefaultPath, out.current!.error]).toEqual(['/home/me/Documents/QuillstackVault', null]);
+  });
+
   it('only the newest listing changes the state', async () => {
     localStorage.setItem('quillstack.saveFolderRoot', '/v');
     shell.answer('vault_root_is_accessible', () => true);

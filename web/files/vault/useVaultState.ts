@@ -119,8 +119,10 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
   const rootRef = useRef<string | null>(null);
   rootRef.current = saveFolderRoot;
   const generation = useRef(0);
+  const opened = useRef(0);
 
   const openRoot = useCallback((root: string) => {
+    opened.current += 1;
     writeSetting(ROOT.key, root);
     setSaveFolderRoot(root);
     setSuggestedDefaultPath(null);
@@ -189,11 +191,15 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
         setSaveFolderRoot(null);
         setError(null);
         setEntries([]);
+        // Closing the vault lists the empty root again, so this listing is no longer the newest;
+        // the first-run screen still needs the default path unless another vault opened meanwhile.
+        const openedBefore = opened.current;
+        const stillClosed = () => opened.current === openedBefore;
         try {
           const path = await run<string>('get_default_vault_path');
-          if (newest()) setSuggestedDefaultPath(path);
+          if (stillClosed()) setSuggestedDefaultPath(path);
         } catch (pathErr) {
-          if (newest()) setError(errorMessageText(pathErr));
+          if (stillClosed()) setError(errorMessageText(pathErr));
         }
       } else {
         setError(message);
