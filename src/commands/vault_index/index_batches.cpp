@@ -91,7 +91,8 @@ private:
             Slot& slot = m_slots[c % m_slots.size()];
             std::size_t first = c * m_chunk, last = std::min(m_relatives.size(), first + m_chunk);
             slot.rows.reserve(last - first);
-            for (std::size_t i = first; i < last; ++i) slot.rows.push_back(prepare_index_row(m_root, m_relatives[i]));
+            FolderMemo memo;
+            for (std::size_t i = first; i < last; ++i) slot.rows.push_back(prepare_index_row(m_root, m_relatives[i], memo));
             bool wake;
             {
                 std::lock_guard lock(m_mutex);
@@ -117,8 +118,9 @@ private:
 Status prepare_rows_in_order(const VaultRoot& root, const std::vector<std::string>& relatives,
                              const std::function<Status(std::size_t, PreparedRow&)>& take) {
     if (relatives.size() < kThreadedFrom) {
+        FolderMemo memo;
         for (std::size_t i = 0; i < relatives.size(); ++i) {
-            PreparedRow row = prepare_index_row(root, relatives[i]);
+            PreparedRow row = prepare_index_row(root, relatives[i], memo);
             QS_CHECK(take(i, row));
         }
         return ok_status();

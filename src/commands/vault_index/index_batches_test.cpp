@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +91,64 @@ TEST(PreparedRowsInOrder, TheTakersFailureStopsTheRunThere) {
         EXPECT_EQ(outcome.error(), "refused " + std::to_string(c.failing));
         EXPECT_EQ(taken, c.failing + 1);
         EXPECT_EQ(last, c.failing);
+    }
+}
+
+// Notes read one after another share the lookup of their folder; links among them, to notes
+// and to folders, inside and out of the vault, still resolve as each note alone would.
+TEST(PreparedRowsInOrder, NotesBesideLinksKeepTheirRealPathsAndLinksOutAreRefused) {
+    TempVault vault;
+    vault.write("outside/secret.md", "secret");
+    vault.write("vault/.corvan/hidden.md", "hidden");
+    std::string root_text = vault.root() + "/vault";
+    std::vector<std::string> relatives;
+    for (int i = 0; i < 40; ++i) {
+        relatives.push_back("Notes/n" + std::to_string(i) + ".md");
+        vault.write("vault/" + relatives.back(), "n" + std::to_string(i));
+    }
+    vault.write("vault/Other/o.md", "o");
+    namespace fs = std::filesystem;
+    fs::create_symlink(vault.path("vault/Other/o.md"), vault.path("vault/Notes/to-other.md"));
+    fs::create_symlink(vault.path("outside/secret.md"), vault.path("vault/Notes/leak.md"));
+    fs::create_symlink(vault.path("vault/.corvan/hidden.md"), vault.path("vault/Notes/hidden.md"));
+    fs::create_directory_symlink(vault.path("vault/Other"), vault.path("vault/Notes/Sub"));
+    fs::create_directory_symlink(vault.path("outside"), vault.path("vault/Away"));
+    // Links between plain notes of one folder, then notes through folder links, then the folder again.
+    std::vector<std::string> mixed(relatives.begin(), relatives.begin() + 10);
+    for (const char* link : {"Notes/to-other.md", "Notes/leak.md", "Notes/hidden.md"}) mixed.push_back(link);
+    mixed.insert(mixed.end(), relatives.begin() + 10, relatives.begin() + 20);
+    for (const char* through : {"Notes/Sub/o.md", "Away/secret.md", "Notes/n20.md", "Other/o.md"}) mixed.push_back(through);
+    mixed.insert(mixed.end(), relatives.begin() + 21, relatives.end());
+    const std::map<std::string, std::string> refused = {
+        {"Notes/leak.md", "Path escapes the chosen folder."},
+        {"Notes/hidden.md", "Invalid path."},
+        {"Away/secret.md", "Path escapes the chosen folder."},
+    };
+    auto root = VaultRoot::resolve(root_text);
+    ASSERT_TRUE(root.ok());
+    for (std::size_t count : {mixed.size(), std::size_t(18)}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        std::vector<std::string> some(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(count));
+        std::size_t taken = 0;
+        Status outcome = prepare_rows_in_order(*root, some, [&](std::size_t i, PreparedRow& row) -> Status {
+            ++taken;
+            const std::string& relative = some[i];
+            auto expected_failure = refused.find(relative);
+            if (expected_failure != refused.end()) {
+                EXPECT_FALSE(row.ok()) << relative;
+                if (!row.ok()) {
+                    EXPECT_EQ(row.error(), expected_failure->second) << relative;
+                }
+                return ok_status();
+            }
+            EXPECT_TRUE(row.ok() && row.value()) << relative;
+            if (row.ok() && row.value()) {
+                EXPECT_EQ(row.value()->absolute_path, fs::canonical(vault.path("vault/" + relative)).string()) << relative;
+            }
+            return ok_status();
+        });
+        EXPECT_TRUE(outcome.ok());
+        EXPECT_EQ(taken, count);
     }
 }
 
