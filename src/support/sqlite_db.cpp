@@ -157,10 +157,10 @@ Result<std::int64_t> Statement::strict_int64(int column) const {
     return column_int64(column);
 }
 
-Result<Database> Database::open(const std::string& path, int flags, int busy_timeout_ms) {
+Result<Database> Database::open(const std::string& path, int flags, int busy_timeout_ms, const char* vfs) {
     if (path.find('\0') != std::string::npos) return fail("path contains a NUL character");
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, vfs);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);

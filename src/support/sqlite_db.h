@@ -89,9 +89,10 @@ private:
 
 class Database {
 public:
-    // Opens the file with the given flags and busy timeout; an unopened handle is closed again.
+    // Opens the file with the given flags and busy timeout, through the named VFS when one is
+    // given; an unopened handle is closed again.
     static Result<Database> open(const std::string& path, int flags = kDefaultOpenFlags,
-                                 int busy_timeout_ms = kBusyTimeoutMs);
+                                 int busy_timeout_ms = kBusyTimeoutMs, const char* vfs = nullptr);
 
     Database() = default;
     Database(Database&& other) noexcept : m_db(other.m_db) { other.m_db = nullptr; }

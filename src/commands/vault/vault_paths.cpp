@@ -1,5 +1,7 @@
 #include "commands/vault/vault_paths.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 
 #include "commands/vault_index/vault_index_db.h"
@@ -86,18 +88,43 @@ Result<VaultRoot> VaultRoot::resolve(const std::string& vault_root) {
     return root;
 }
 
+namespace {
+
+bool inside_program_folder(const VaultRoot& root, const fs::path& p) {
+    return path_lies_inside(p, root.program_folder) || (root.program_real && path_lies_inside(p, *root.program_real));
+}
+
+}  // namespace
+
 Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relative) {
     QS_TRY(normalized, normalize_relative_path(relative));
     QS_TRY(joined, join_vault_path(root.canonical, normalized));
-    auto inside_program_folder = [&root](const fs::path& p) {
-        return path_lies_inside(p, root.program_folder) || (root.program_real && path_lies_inside(p, *root.program_real));
-    };
-    if (inside_program_folder(joined)) return fail("Invalid path.");
+    if (inside_program_folder(root, joined)) return fail("Invalid path.");
     std::error_code ec;
     fs::path canonical = real_path(joined, ec);
     // Only an existing path resolves; anything else takes the careful way of a new path.
     if (ec) return resolve_in_vault(root.text, normalized);
-    if (inside_program_folder(canonical)) return fail("Invalid path.");
+    if (inside_program_folder(root, canonical)) return fail("Invalid path.");
+    if (!path_lies_inside(canonical, root.canonical)) return fail(kPathEscapesText);
+    return canonical;
+}
+
+Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relative, FolderMemo& memo) {
+    QS_TRY(normalized, normalize_relative_path(relative));
+    QS_TRY(joined, join_vault_path(root.canonical, normalized));
+    if (inside_program_folder(root, joined)) return fail("Invalid path.");
+    struct stat entry {};
+    // A link, or anything that is not there, takes the whole way.
+    if (::lstat(joined.c_str(), &entry) != 0 || S_ISLNK(entry.st_mode)) return resolve_in_vault(root, normalized);
+    fs::path folder = joined.parent_path();
+    if (memo.canonical.empty() || memo.joined != folder) {
+        std::error_code ec;
+        fs::path canonical = real_path(folder, ec);
+        if (ec) return resolve_in_vault(root, normalized);
+        memo = FolderMemo{std::move(folder), std::move(canonical)};
+    }
+    fs::path canonical = memo.canonical / joined.filename();
+    if (inside_program_folder(root, canonical)) return fail("Invalid path.");
     if (!path_lies_inside(canonical, root.canonical)) return fail(kPathEscapesText);
     return canonical;
 }

@@ -38,6 +38,16 @@ Result<fs::path> resolve_in_vault(const std::string& vault_root, std::string_vie
 // The same against a root already resolved: an existing path costs one resolution of its own.
 Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relative);
 
+// The folder of the last existing path resolved with it, as joined and as it really is. Paths
+// met one after another in one folder, as a walk hands them over, then cost one resolution of
+// the folder and one look at each entry that is not a link. Keep one only for a run of paths
+// that follow each other closely.
+struct FolderMemo {
+    fs::path joined;
+    fs::path canonical;
+};
+Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relative, FolderMemo& memo);
+
 // "Invalid path." for a path inside the vault's own index folder, named so or reached through a
 // link; resolve_in_vault and resolve_parent_folder refuse such paths already.
 Status check_outside_program_folder(const fs::path& path, const fs::path& canonical_root);

@@ -8,16 +8,24 @@
 namespace qs {
 namespace {
 
-// Enough rows ahead that no worker waits for the writer in the common case, few enough that a
+// Rows are handed from the preparing threads to the taker a chunk at a time, so that each side
+// takes the lock and wakes the other once per chunk rather than once per row; waking a parked
+// thread costs more than preparing a small note.
+constexpr std::size_t kChunk = 32;
+// Enough chunks ahead that no worker waits for the taker in the common case, few enough that a
 // window of large notes stays a few megabytes.
-constexpr std::size_t kWindow = 256;
+constexpr std::size_t kWindowChunks = 8;
 // Below this many notes the threads cost more than they save.
 constexpr std::size_t kThreadedFrom = 32;
 
 class OrderedPreparer {
 public:
-    OrderedPreparer(const VaultRoot& root, const std::vector<std::string>& relatives)
-        : m_root(root), m_relatives(relatives), m_slots(std::min(kWindow, relatives.size())) {}
+    OrderedPreparer(const VaultRoot& root, const std::vector<std::string>& relatives, std::size_t chunk)
+        : m_root(root),
+          m_relatives(relatives),
+          m_chunk(chunk),
+          m_chunks((relatives.size() + chunk - 1) / chunk),
+          m_slots(std::min(kWindowChunks, m_chunks)) {}
 
     Status run(const std::function<Status(std::size_t, PreparedRow&)>& take) {
         unsigned hw = std::max(2u, std::thread::hardware_concurrency());
@@ -26,21 +34,30 @@ public:
         threads.reserve(workers);
         for (std::size_t i = 0; i < workers; ++i) threads.emplace_back([this] { work(); });
         Status outcome = ok_status();
-        for (std::size_t i = 0; i < m_relatives.size() && outcome.ok(); ++i) {
-            Slot& slot = m_slots[i % m_slots.size()];
+        for (std::size_t c = 0; c < m_chunks && outcome.ok(); ++c) {
+            Slot& slot = m_slots[c % m_slots.size()];
             {
                 std::unique_lock lock(m_mutex);
-                m_filled.wait(lock, [&] { return slot.ready; });
+                if (!slot.ready) {
+                    m_taker_waits = true;
+                    m_filled.wait(lock, [&] { return slot.ready; });
+                    m_taker_waits = false;
+                }
             }
-            outcome = take(i, *slot.row);
+            // The slot is the taker's alone until it is handed back, so its rows are read
+            // without the lock.
+            std::size_t first = c * m_chunk;
+            for (std::size_t k = 0; k < slot.rows.size() && outcome.ok(); ++k) outcome = take(first + k, slot.rows[k]);
+            slot.rows.clear();
+            bool wake;
             {
                 std::lock_guard lock(m_mutex);
                 slot.ready = false;
-                slot.row.reset();
                 ++m_taken;
                 if (!outcome.ok()) m_stop = true;
+                wake = m_idle_workers > 0;
             }
-            m_freed.notify_all();
+            if (wake) m_freed.notify_one();
         }
         {
             std::lock_guard lock(m_mutex);
@@ -54,36 +71,46 @@ public:
 private:
     struct Slot {
         bool ready = false;
-        std::optional<PreparedRow> row;
+        std::vector<PreparedRow> rows;
     };
 
     void work() {
         for (;;) {
-            std::size_t i;
+            std::size_t c;
             {
                 std::unique_lock lock(m_mutex);
-                m_freed.wait(lock, [&] { return m_stop || m_next >= m_relatives.size() || m_next < m_taken + m_slots.size(); });
-                if (m_stop || m_next >= m_relatives.size()) return;
-                i = m_next++;
+                auto may_claim = [&] { return m_stop || m_next >= m_chunks || m_next < m_taken + m_slots.size(); };
+                if (!may_claim()) {
+                    ++m_idle_workers;
+                    m_freed.wait(lock, may_claim);
+                    --m_idle_workers;
+                }
+                if (m_stop || m_next >= m_chunks) return;
+                c = m_next++;
             }
-            PreparedRow row = prepare_index_row(m_root, m_relatives[i]);
+            Slot& slot = m_slots[c % m_slots.size()];
+            std::size_t first = c * m_chunk, last = std::min(m_relatives.size(), first + m_chunk);
+            slot.rows.reserve(last - first);
+            FolderMemo memo;
+            for (std::size_t i = first; i < last; ++i) slot.rows.push_back(prepare_index_row(m_root, m_relatives[i], memo));
+            bool wake;
             {
                 std::lock_guard lock(m_mutex);
-                Slot& slot = m_slots[i % m_slots.size()];
-                slot.row.emplace(std::move(row));
                 slot.ready = true;
+                wake = m_taker_waits;
             }
-            m_filled.notify_one();
+            if (wake) m_filled.notify_one();
         }
     }
 
     const VaultRoot& m_root;
     const std::vector<std::string>& m_relatives;
+    const std::size_t m_chunk, m_chunks;
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
     std::condition_variable m_filled, m_freed;
-    std::size_t m_next = 0, m_taken = 0;
-    bool m_stop = false;
+    std::size_t m_next = 0, m_taken = 0, m_idle_workers = 0;
+    bool m_taker_waits = false, m_stop = false;
 };
 
 }  // namespace
@@ -91,13 +118,14 @@ private:
 Status prepare_rows_in_order(const VaultRoot& root, const std::vector<std::string>& relatives,
                              const std::function<Status(std::size_t, PreparedRow&)>& take) {
     if (relatives.size() < kThreadedFrom) {
+        FolderMemo memo;
         for (std::size_t i = 0; i < relatives.size(); ++i) {
-            PreparedRow row = prepare_index_row(root, relatives[i]);
+            PreparedRow row = prepare_index_row(root, relatives[i], memo);
             QS_CHECK(take(i, row));
         }
         return ok_status();
     }
-    return OrderedPreparer(root, relatives).run(take);
+    return OrderedPreparer(root, relatives, kChunk).run(take);
 }
 
 IndexBatchWriter::IndexBatchWriter(sqlite::Database& db, std::size_t batch) : m_db(db), m_batch(batch) {}

@@ -45,7 +45,7 @@ Status with_every_note_locked(const std::string& vault_root, const char* lead_in
                               const std::function<Status(sqlite::Database&)>& before,
                               const std::function<Status(sqlite::Database&, const IndexRow&)>& take) {
     QS_TRY(root, VaultRoot::resolve(vault_root));
-    QS_TRY(db, open_migrated_vault_index(vault_root));
+    QS_TRY(db, open_migrated_vault_index(vault_root, IndexConnection::WholeVault));
     auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
     if (!tx.ok()) return fail(lead_in + tx.error());
     QS_TRY(notes, collect_notes(root.canonical));

@@ -80,9 +80,9 @@ Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root,
     return prepare_index_row(root, normalized);
 }
 
-Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative) {
-    QS_TRY(normalized, normalize_relative_path(relative));
-    QS_TRY(path, resolve_in_vault(root, normalized));
+namespace {
+
+Result<std::optional<IndexRow>> prepare_resolved_row(std::string normalized, const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(path, ec))) return fail("Cannot index " + normalized + ": not a file.");
     if (!has_extension(path_text(path.filename()), "md")) return std::optional<IndexRow>();
@@ -97,6 +97,20 @@ Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::st
     row.id = std::move(normalized);
     row.absolute_path = path_text(path);
     return std::optional<IndexRow>(std::move(row));
+}
+
+}  // namespace
+
+Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative) {
+    QS_TRY(normalized, normalize_relative_path(relative));
+    QS_TRY(path, resolve_in_vault(root, normalized));
+    return prepare_resolved_row(std::move(normalized), path);
+}
+
+Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative, FolderMemo& memo) {
+    QS_TRY(normalized, normalize_relative_path(relative));
+    QS_TRY(path, resolve_in_vault(root, normalized, memo));
+    return prepare_resolved_row(std::move(normalized), path);
 }
 
 IndexRowWriter::IndexRowWriter(sqlite::Database& db)

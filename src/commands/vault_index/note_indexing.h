@@ -43,6 +43,8 @@ struct IndexRow {
 Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root, std::string_view relative);
 // The same against a root resolved once for a whole operation.
 Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative);
+// The same for one of a run of notes handed over in walk order, which share folder lookups.
+Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative, FolderMemo& memo);
 
 // The insert-or-update of one row: a new row gets the defaults, an existing one its values
 // replaced; both have their embedding cleared and `updated_at` set to now.

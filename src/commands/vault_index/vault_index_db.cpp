@@ -5,6 +5,7 @@
 #include "support/lead_in.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
+#include "support/sqlite_write_coalescing.h"
 #include "support/unicode_text.h"
 
 namespace qs {
@@ -103,7 +104,7 @@ Result<bool> documents_has_body_text(sqlite::Database& db) {
 
 }  // namespace
 
-Result<sqlite::Database> open_vault_index(const std::string& vault_root) {
+Result<sqlite::Database> open_vault_index(const std::string& vault_root, IndexConnection use) {
     QS_TRY(root, resolve_vault_root(vault_root));
     fs::path folder = root / kVaultIndexFolder;
     std::error_code ec;
@@ -111,7 +112,9 @@ Result<sqlite::Database> open_vault_index(const std::string& vault_root) {
     if (ec) return fail("Could not create .corvan folder: " + io_error_text(ec));
     // The database must not be written through a link that leads out of the vault.
     QS_CHECK(check_write_inside(folder / kVaultIndexFile, root));
-    auto db = sqlite::Database::open((folder / kVaultIndexFile).string());
+    const char* vfs = use == IndexConnection::WholeVault ? sqlite::write_coalescing_vfs() : nullptr;
+    auto db = sqlite::Database::open((folder / kVaultIndexFile).string(), sqlite::kDefaultOpenFlags,
+                                     sqlite::kBusyTimeoutMs, vfs);
     if (!db.ok()) return fail("Could not open vault index database: " + db.error());
     Status pragmas = db->exec("PRAGMA foreign_keys = ON;");
     if (!pragmas.ok()) return fail("Could not configure SQLite pragmas: " + pragmas.error());
@@ -152,8 +155,8 @@ Status migrate_vault_index(sqlite::Database& db) {
     return ok_status();
 }
 
-Result<sqlite::Database> open_migrated_vault_index(const std::string& vault_root) {
-    QS_TRY(db, open_vault_index(vault_root));
+Result<sqlite::Database> open_migrated_vault_index(const std::string& vault_root, IndexConnection use) {
+    QS_TRY(db, open_vault_index(vault_root, use));
     QS_CHECK(migrate_vault_index(db));
     return db;
 }

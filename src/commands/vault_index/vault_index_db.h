@@ -13,17 +13,23 @@ namespace qs {
 inline constexpr const char* kVaultIndexFolder = ".corvan";
 inline constexpr const char* kVaultIndexFile = "index.sqlite";
 
+// A connection for one call's few statements, or for a pass over the whole vault in one
+// transaction, whose many page writes go through the write-coalescing file layer.
+enum class IndexConnection { Ordinary, WholeVault };
+
 // Resolves the vault root, creates `.corvan` when missing, opens the file with a busy timeout
 // of 5000 ms and switches foreign keys on. Fails with "That folder is not accessible: {}",
 // "Could not create .corvan folder: {}", "Could not open vault index database: {}" or
 // "Could not configure SQLite pragmas: {}".
-Result<sqlite::Database> open_vault_index(const std::string& vault_root);
+Result<sqlite::Database> open_vault_index(const std::string& vault_root,
+                                          IndexConnection use = IndexConnection::Ordinary);
 
 // Creates what is missing of the schema, appends the columns that older files lack and seeds
 // every empty catalogue table. Safe to run any number of times, also from two connections at once.
 Status migrate_vault_index(sqlite::Database& db);
 
 // Both of the above, in order.
-Result<sqlite::Database> open_migrated_vault_index(const std::string& vault_root);
+Result<sqlite::Database> open_migrated_vault_index(const std::string& vault_root,
+                                                   IndexConnection use = IndexConnection::Ordinary);
 
 }  // namespace qs
