@@ -1,6 +1,6 @@
 // The scrolled list of the shown chat's messages. It keeps to its end while the reader is near
-// it, also while formatted messages finish drawing in later tasks; a scroll up by the reader
-// stops that until they come back to the end.
+// it, also while formatted messages finish drawing in later tasks and when the list changes size;
+// a scroll up by the reader stops that until they come back to the end.
 import { useCallback, useEffect, useRef } from 'react';
 import type { ChatThreadMessage } from './chatSessionModel';
 import { ChatThread } from './ChatThread';
@@ -55,8 +55,13 @@ export function ChatMessageList({
       });
     });
     observer.observe(list, { childList: true, subtree: true, characterData: true });
+    // The list itself gets shorter when the window does or a bar above it wraps; nothing in it
+    // changes then and no scroll event comes, so the end is kept here.
+    const resized = typeof ResizeObserver === 'function' ? new ResizeObserver(() => followBottom.current && scrollToEnd(list)) : null;
+    resized?.observe(list);
     return () => {
       observer.disconnect();
+      resized?.disconnect();
       cancelAnimationFrame(frame);
     };
   }, [followBottom, scrollToEnd]);

@@ -71,13 +71,13 @@ export function ChatThread({ threadKey, messages, listRef, generating, renderMar
 
   // Where the list stood before a batch was put in front, so that a reader who scrolled away from
   // the end keeps what they look at.
-  const before = useRef<{ top: number; height: number } | null>(null);
+  const before = useRef<{ top: number; height: number; shown: number } | null>(null);
   const { from, firstFrom } = drawing;
   useEffect(() => {
     if (from === 0 && firstFrom === null) return undefined;
     const timer = setTimeout(() => {
       const list = listRef.current;
-      before.current = list ? { top: list.scrollTop, height: list.scrollHeight } : null;
+      before.current = list ? { top: list.scrollTop, height: list.scrollHeight, shown: list.clientHeight } : null;
       setState((s) =>
         s.threadKey === threadKey ? { ...s, from: batchStart(messages, s.from, BATCH_CHARS), firstFrom: null } : s,
       );
@@ -89,7 +89,8 @@ export function ChatThread({ threadKey, messages, listRef, generating, renderMar
     const was = before.current;
     before.current = null;
     if (!list || !was) return;
-    const atEnd = was.height - was.top - list.clientHeight <= 1;
+    // Against the height the list had then: the window may have been resized since.
+    const atEnd = was.height - was.top - was.shown <= 1;
     list.scrollTop = atEnd ? list.scrollHeight : was.top + (list.scrollHeight - was.height);
   }, [from, listRef]);
 
