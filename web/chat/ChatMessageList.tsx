@@ -1,7 +1,7 @@
 // The scrolled list of the shown chat's messages. It keeps to its end while the reader is near
 // it, also while formatted messages finish drawing in later tasks and when the list changes size;
 // a scroll up by the reader stops that until they come back to the end.
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import type { ChatThreadMessage } from './chatSessionModel';
 import { ChatThread } from './ChatThread';
 
@@ -36,7 +36,8 @@ export function ChatMessageList({
     list.scrollTop = list.scrollHeight;
     endScrollTop.current = list.scrollTop;
   }, []);
-  useEffect(() => {
+  // Before the frame, so that a chat opens at its end.
+  useLayoutEffect(() => {
     const list = listRef.current;
     if (list && followBottom.current) scrollToEnd(list);
   }, [messages, followBottom, scrollToEnd]);

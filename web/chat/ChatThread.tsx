@@ -1,13 +1,16 @@
 // The messages of the chat on screen. A long chat opens with its newest messages, those in view
-// at the end of the list, drawn in the first task; the earlier ones are put in front of them a
-// batch per later task, so that opening a chat never waits for every message's preview. Once all
-// are drawn, the list is what drawing every message at once gives.
+// at the end of the list, drawn before the first frame; the earlier ones are put in front of them
+// a batch per later task, so that opening a chat never waits for every message's preview. Once
+// all are drawn, the list is what drawing every message at once gives.
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { ChatMessageBubble } from './ChatMessageBubble';
 import type { ChatThreadMessage } from './chatSessionModel';
 
-/** About what the first task can draw without being noticed: more than a screen of messages. */
-const FIRST_CHARS = 2_500;
+/**
+ * What a long chat opens with: about a screen of short messages. Should they not fill the list,
+ * as many more steps of it are drawn before the first frame as fill it.
+ */
+const FIRST_CHARS = 700;
 /** What each later task adds in front. */
 const BATCH_CHARS = 4_000;
 /** Chats up to this many messages are drawn as they always were, all at once. */
@@ -37,13 +40,20 @@ interface Drawing {
   firstFrom: number | null;
 }
 
+/**
+ * Where the step of messages before `end` starts that is parsed at once, or null when the step is
+ * a single longer message: that one is drawn over several tasks, as any long text is.
+ */
+function stepAtOnce(messages: readonly ChatThreadMessage[], end: number): number | null {
+  const from = batchStart(messages, end, FIRST_CHARS);
+  const total = messages.slice(from, end).reduce((sum, m) => sum + messageChars(m), 0);
+  return from < end && total <= FIRST_CHARS ? from : null;
+}
+
 function opening(threadKey: string | null, messages: readonly ChatThreadMessage[]): Drawing {
   if (messages.length <= FEW_MESSAGES) return { threadKey, count: messages.length, from: 0, firstFrom: null };
   const from = batchStart(messages, messages.length, FIRST_CHARS);
-  // The newest messages are parsed within the first task only when they are few enough to keep
-  // it short; a single longer message is drawn over several tasks as any long text is.
-  const total = messages.slice(from).reduce((sum, m) => sum + messageChars(m), 0);
-  return { threadKey, count: messages.length, from, firstFrom: from < messages.length && total <= FIRST_CHARS ? from : null };
+  return { threadKey, count: messages.length, from, firstFrom: stepAtOnce(messages, messages.length) };
 }
 
 export interface ChatThreadProps {
@@ -93,6 +103,17 @@ export function ChatThread({ threadKey, messages, listRef, generating, renderMar
     const atEnd = was.height - was.top - was.shown <= 1;
     list.scrollTop = atEnd ? list.scrollHeight : was.top + (list.scrollHeight - was.height);
   }, [from, listRef]);
+  // While opening, the newest messages drawn must fill the list before the first frame; a list not
+  // laid out (hidden) has no height to fill.
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!list || firstFrom === null || from === 0) return;
+    if (list.clientHeight === 0 || list.scrollHeight > list.clientHeight) return;
+    const next = stepAtOnce(messages, from);
+    if (next === null) return;
+    before.current = { top: list.scrollTop, height: list.scrollHeight, shown: list.clientHeight };
+    setState((s) => (s.threadKey === threadKey && s.from === from ? { ...s, from: next, firstFrom: next } : s));
+  }, [threadKey, messages, from, firstFrom, listRef]);
 
   const lastIndex = messages.length - 1;
   return (
