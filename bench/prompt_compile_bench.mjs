@@ -16,7 +16,7 @@ const NOTE_CHARS = 40_000;
 async function compilerScript() {
   const webRequire = createRequire(path.join(repoDir, 'web', 'package.json'));
   const { rolldown } = await import(pathToFileURL(webRequire.resolve('rolldown')).href);
-  const bundle = await rolldown({ input: path.join(repoDir, 'web', 'catalogues', 'promptCompiler.ts'), logLevel: 'silent' });
+  const bundle = await rolldown({ input: path.join(repoDir, 'web', 'files', 'prompt', 'promptCompiler.ts'), logLevel: 'silent' });
   const { output } = await bundle.generate({ format: 'iife', name: '__compiler' });
   await bundle.close();
   return `${output[0].code}\nwindow.__compiler = __compiler;`;

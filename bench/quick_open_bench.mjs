@@ -17,7 +17,7 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 async function loadQuickOpen() {
   const webRequire = createRequire(path.join(repo, 'web', 'package.json'));
   const { rolldown } = await import(pathToFileURL(webRequire.resolve('rolldown')).href);
-  const bundle = await rolldown({ input: path.join(repo, 'web', 'files', 'quickOpen.ts'), logLevel: 'silent' });
+  const bundle = await rolldown({ input: path.join(repo, 'web', 'files', 'quick', 'quickOpen.ts'), logLevel: 'silent' });
   const { output } = await bundle.generate({ format: 'esm' });
   await bundle.close();
   const dir = await mkdtemp(path.join(os.tmpdir(), 'qs-quick-open-bench-'));

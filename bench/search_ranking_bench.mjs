@@ -16,7 +16,7 @@ const QUERIES = ['p', 'pl', 'pla', 'plan', 'plan ', 'plan b', 'plan bu', 'plan b
 async function rankingScript() {
   const webRequire = createRequire(path.join(repoDir, 'web', 'package.json'));
   const { rolldown } = await import(pathToFileURL(webRequire.resolve('rolldown')).href);
-  const bundle = await rolldown({ input: path.join(repoDir, 'web', 'files', 'searchRanking.ts'), logLevel: 'silent' });
+  const bundle = await rolldown({ input: path.join(repoDir, 'web', 'files', 'search', 'searchRanking.ts'), logLevel: 'silent' });
   const { output } = await bundle.generate({ format: 'iife', name: '__ranking' });
   await bundle.close();
   return `${output[0].code}\nwindow.__ranking = __ranking;`;

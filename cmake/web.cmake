@@ -10,7 +10,7 @@ else()
   set(QS_DIST_DIR ${CMAKE_BINARY_DIR}/web-dist)
   # Only the front end's own folders are globbed: node_modules is far too large to walk on every build.
   set(QS_WEB_SOURCES "")
-  foreach(sub shell files catalogues chat packs public)
+  foreach(sub app packs chat catalogues files markdown shell public)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/${sub}/*)
     list(APPEND QS_WEB_SOURCES ${found})
   endforeach()

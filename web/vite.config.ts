@@ -2,7 +2,7 @@ import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { pdfFonts } from './files/pdf/pdfFontsPlugin.ts';
-import { gatewayAddressBuildProblem } from './chat/gatewayAddress';
+import { gatewayAddressBuildProblem } from './shell/gatewayAddress';
 import { isAllowedCatalogUrl } from './packs/catalogUrlRule';
 
 export default defineConfig(({ command, mode }) => {

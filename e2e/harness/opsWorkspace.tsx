@@ -4,13 +4,13 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { invoke } from '../../web/shell/ipc';
-import { VaultIntakeDialogProvider } from '../../web/files/VaultIntakeDialogProvider';
+import { VaultIntakeDialogProvider } from '../../web/files/intake/VaultIntakeDialogProvider';
 import { SaveClassifiedNoteDialog } from '../../web/files/dialogs/SaveClassifiedNoteDialog';
 import { NoteDetailsDialog } from '../../web/files/dialogs/NoteDetailsDialog';
 import { useFilesOperations, type ClassifiedSaveRequest } from '../../web/files/operations/useFilesOperations';
 import { parentOf } from '../../web/files/operations/vaultPaths';
-import { withAncestorsExpanded, currentFolderOf } from '../../web/files/fileTree';
-import type { VaultEntry } from '../../web/files/types';
+import { withAncestorsExpanded, currentFolderOf } from '../../web/files/sidebar/fileTree';
+import type { VaultEntry } from '../../web/files/vault/vaultTypes';
 
 interface OpenNote {
   path: string;

@@ -40,7 +40,7 @@ async function servedWorkerPlugin() {
   return {
     name: 'served-embedding-worker',
     transform(code, id) {
-      if (!id.endsWith(path.join('files', 'embeddingClient.ts'))) return null;
+      if (!id.endsWith(path.join('files', 'embeddings', 'embeddingClient.ts'))) return null;
       if (!code.includes(WORKER_REFERENCE)) throw new Error('the embedding client no longer starts its worker as expected');
       return code.replace(WORKER_REFERENCE, `new URL(${JSON.stringify(workerPath)}, location.href)`);
     },
@@ -48,7 +48,7 @@ async function servedWorkerPlugin() {
 }
 
 export async function embeddingClientScript() {
-  return pageScript('files/embeddingClient.ts', '__quillstackEmbeddings', [await servedWorkerPlugin()]);
+  return pageScript('files/embeddings/embeddingClient.ts', '__quillstackEmbeddings', [await servedWorkerPlugin()]);
 }
 
 // Mounts QuickOpenDialog into the page on its own, as the Files workspace hosts it, and records
@@ -57,8 +57,8 @@ const QUICK_OPEN_HARNESS = `
 import { useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { QuickOpenDialog } from './QuickOpenDialog';
-export { indexNoteEmbeddings } from './embeddingClient';
-export { invoke } from '../shell/ipc';
+export { indexNoteEmbeddings } from '../embeddings/embeddingClient';
+export { invoke } from '../../shell/ipc';
 
 export function mount({ vaultRoot, entries, recents }) {
   const record = { picks: [], closes: 0 };
@@ -85,7 +85,7 @@ export function mount({ vaultRoot, entries, recents }) {
 `;
 
 export async function quickOpenScript() {
-  const harnessId = path.join(repoDir, 'web', 'files', '__quickOpenHarness.tsx');
+  const harnessId = path.join(repoDir, 'web', 'files', 'quick', '__quickOpenHarness.tsx');
   const harness = {
     name: 'quick-open-harness',
     resolveId(source) {

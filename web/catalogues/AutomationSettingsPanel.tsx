@@ -2,8 +2,8 @@
 import { useEffect, useState } from 'react';
 import { automationClient as defaultClient, type AutomationClient } from './automationClient';
 import { silentSaveUnlockCount } from './builtInTaxonomy';
-import type { VaultAutomationPrefs } from './types';
-import { errorMessageText } from '../files/noteIntake';
+import type { VaultAutomationPrefs } from './catalogueTypes';
+import { errorMessageText } from '../shell/errorText';
 
 export interface AutomationSettingsPanelProps {
   vaultRoot: string;

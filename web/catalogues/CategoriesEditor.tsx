@@ -5,7 +5,7 @@ import { AddCategoryDialog } from './AddCategoryDialog';
 import { categoryRowsFrom, categoryRowsToPayload, newDraftKey, type CategoryDraftRow } from './catalogueEditing';
 import { DraftRowHead } from './DraftRowHead';
 import { useDraftList, type ListCall } from './useDraftList';
-import type { VaultTaxonomyCategory } from './types';
+import type { VaultTaxonomyCategory } from './catalogueTypes';
 import { confirmInPage } from '../shell/pageDialogs';
 
 export interface CategoriesEditorProps {

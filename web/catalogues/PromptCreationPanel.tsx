@@ -3,7 +3,7 @@ import { useState } from 'react';
 import './catalogues.css';
 import { CategoriesEditor } from './CategoriesEditor';
 import { PromptTemplatesEditor } from './PromptTemplatesEditor';
-import type { VaultPromptTemplate, VaultTaxonomyCategory } from './types';
+import type { VaultPromptTemplate, VaultTaxonomyCategory } from './catalogueTypes';
 
 export type PromptCreationTab = 'categories' | 'templates';
 

@@ -18,11 +18,11 @@ import {
 import { sortCatalogueRows } from './builtInTaxonomy';
 import { DraftRowHead } from './DraftRowHead';
 import { useDraftList, type ListCall } from './useDraftList';
-import type { VaultPromptTemplate, VaultTaxonomyCategory } from './types';
+import type { VaultPromptTemplate, VaultTaxonomyCategory } from './catalogueTypes';
 import { invoke } from '../shell/ipc';
 import { isDesktopShell } from '../shell/platform';
 import { confirmInPage } from '../shell/pageDialogs';
-import { errorMessageText } from '../files/noteIntake';
+import { errorMessageText } from '../shell/errorText';
 
 export interface PromptTemplatesEditorProps {
   libraryFolderPath: string;

@@ -1,7 +1,7 @@
 // The front end's calls of the automation-preference and taxonomy-growth commands. Labels, texts
 // and tags pass unchanged: trimming, validation and duplicates are the commands' business.
 import { invoke } from '../shell/ipc';
-import type { VaultAutomationPrefs } from './types';
+import type { VaultAutomationPrefs } from './catalogueTypes';
 
 export type AutomationCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
 

@@ -1,6 +1,6 @@
 // The output formats every open vault offers when its own preset list is empty or cannot be read;
 // the same three rows a new vault index is seeded with. The instructions go to the model verbatim.
-import type { VaultPromptOutputPreset } from './types';
+import type { VaultPromptOutputPreset } from './catalogueTypes';
 
 export const builtInOutputPresets: readonly VaultPromptOutputPreset[] = Object.freeze([
   {

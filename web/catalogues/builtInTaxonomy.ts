@@ -1,5 +1,5 @@
 // Stand-in categories for a vault that has none yet, so every dialog still offers labels and chips.
-import type { VaultTaxonomyCategory } from './types';
+import type { VaultTaxonomyCategory } from './catalogueTypes';
 
 export const builtInTaxonomy: readonly { label: string; tags: readonly string[] }[] = [
   { label: 'Marketing', tags: ['campaign', 'content', 'social', 'email', 'seo'] },

@@ -14,7 +14,7 @@ import {
   templatesExportText,
   type TemplateDraftRow,
 } from './catalogueEditing';
-import type { VaultPromptTemplate } from './types';
+import type { VaultPromptTemplate } from './catalogueTypes';
 
 const row = (label: string, extra: Partial<TemplateDraftRow> = {}): TemplateDraftRow => ({
   draftKey: label,

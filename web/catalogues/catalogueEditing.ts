@@ -1,7 +1,7 @@
 // Draft rows of the Settings catalogue editors, the payloads they write, and the prompt-template
 // export file. Pure, so that the file format and the import rules can be checked as tables.
 import { sortCatalogueRows } from './builtInTaxonomy';
-import type { VaultPromptTemplate, VaultTaxonomyCategory } from './types';
+import type { VaultPromptTemplate, VaultTaxonomyCategory } from './catalogueTypes';
 
 export interface CategoryDraftRow {
   draftKey: string;

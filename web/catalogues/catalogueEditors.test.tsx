@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
 import { CategoriesEditor } from './CategoriesEditor';
 import { AutomationSettingsPanel } from './AutomationSettingsPanel';
-import type { VaultAutomationPrefs, VaultTaxonomyCategory } from './types';
+import type { VaultAutomationPrefs, VaultTaxonomyCategory } from './catalogueTypes';
 
 let mounted: Mounted | null = null;
 afterEach(async () => {

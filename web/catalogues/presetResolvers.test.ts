@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { builtInOutputPresets } from './builtInOutputPresets';
 import { defaultPresetKey, resolvePresetInstruction, resolveTemplate } from './presetResolvers';
-import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from './types';
+import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from './catalogueTypes';
 
 const preset = (stableKey: string, sortOrder: number, label = stableKey, instruction = `do ${stableKey}`) =>
   ({ stableKey, label, instruction, sortOrder }) satisfies VaultPromptOutputPreset;

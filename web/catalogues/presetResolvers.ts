@@ -1,6 +1,6 @@
 // Turns catalogue entries into the framing texts of a prompt: a template's output value, its role
 // text, and the preset the prompt dialogs select first. Pure.
-import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from './types';
+import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from './catalogueTypes';
 
 export interface ResolvedTemplate {
   label: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VaultTaxonomyCategory } from './types';
+import type { VaultTaxonomyCategory } from './catalogueTypes';
 import { suggestedTagsFor, taxonomyLabels } from './builtInTaxonomy';
 
 const cat = (label: string, sortOrder: number, tags: string[] = []): VaultTaxonomyCategory => ({

@@ -2,7 +2,7 @@
 // unsaved set, the row being written, the error line, and writing the whole list at once.
 import { useCallback, useEffect, useState } from 'react';
 import { invoke } from '../shell/ipc';
-import { errorMessageText } from '../files/noteIntake';
+import { errorMessageText } from '../shell/errorText';
 import { moveRow } from './catalogueEditing';
 import { useReportUnsavedEdits } from './unsavedEdits';
 

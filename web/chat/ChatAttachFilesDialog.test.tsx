@@ -2,8 +2,8 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeShell } from '../shell/testing/fakeShell';
 import { deferred } from '../files/testing/deferred';
-import type { SearchHit } from '../files/searchRanking';
-import type { VaultEntry } from '../files/types';
+import type { SearchHit } from '../files/search/searchRanking';
+import type { VaultEntry } from '../files/vault/vaultTypes';
 
 vi.mock('../shell/ipc', async () => {
   const { fakeShell } = await import('../shell/testing/fakeShell');
@@ -13,7 +13,7 @@ vi.mock('../shell/ipc', async () => {
 // The page's embedder is replaced by one that numbers each text, so the fake search command can
 // tell which query it is answering.
 const embedded: string[] = [];
-vi.mock('../files/embeddingClient', () => ({
+vi.mock('../files/embeddings/embeddingClient', () => ({
   embedText: async (text: string) => {
     embedded.push(text);
     return [embedded.length];

@@ -1,9 +1,9 @@
 // Picking vault notes for the chat's context with the library's own search. The picks are kept in
 // the order they were made and survive new queries, so notes can be gathered over several searches.
 import { useEffect, useRef, useState } from 'react';
-import { embedText } from '../files/embeddingClient';
-import { MatchReasonBadges } from '../files/MatchReasonBadges';
-import type { SemanticStrictness, VaultEntry } from '../files/types';
+import { embedText } from '../files/embeddings/embeddingClient';
+import { MatchReasonBadges } from '../files/search/MatchReasonBadges';
+import type { SemanticStrictness, VaultEntry } from '../files/vault/vaultTypes';
 import { attachScores, useAttachSearch } from './attachSearch';
 import { ChatDialog } from './ChatDialog';
 

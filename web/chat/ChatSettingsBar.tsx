@@ -21,7 +21,7 @@ import {
   Briefcase,
   Scissors,
 } from 'lucide-react';
-import type { VaultPromptTemplate } from '../catalogues/types';
+import type { VaultPromptTemplate } from '../catalogues/catalogueTypes';
 import { useAnchoredFlip } from '../shell/stayInWindow';
 import { ChatContextPanel } from './ChatContextPanel';
 import { toggleWebSearchPref } from './chatSessionModel';

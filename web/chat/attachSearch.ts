@@ -4,10 +4,10 @@
 // name queries while the embedding model is not ready; and outside the desktop shell nothing runs.
 import { useMemo } from 'react';
 import { isDesktopShell } from '../shell/platform';
-import { normalizePath, type RankedMatch } from '../files/searchRanking';
-import type { CommandCall, EmbedText } from '../files/searchQueries';
-import type { SemanticStrictness, VaultEntry } from '../files/types';
-import { useSearchPipeline } from '../files/useSearchPipeline';
+import { normalizePath, type RankedMatch } from '../files/search/searchRanking';
+import type { CommandCall, EmbedText } from '../files/search/searchQueries';
+import type { SemanticStrictness, VaultEntry } from '../files/vault/vaultTypes';
+import { useSearchPipeline } from '../files/search/useSearchPipeline';
 
 /** Score of a picked note that is neither among the shown rows nor already attached. */
 export const pickedWithoutScore = 0.35;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VaultPromptTemplate } from '../catalogues/types';
+import type { VaultPromptTemplate } from '../catalogues/catalogueTypes';
 import { buildChatInstruction } from './chatInstruction';
 
 const LANG = "Always reply in the same language as the user's latest message.";

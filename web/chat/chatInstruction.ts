@@ -1,7 +1,7 @@
 // The one instruction text a chat request carries as `tone`: the template's role, the base rules
 // (language, tone, formatting) and the template's output preference. Pure.
 import { resolveTemplate } from '../catalogues/presetResolvers';
-import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/types';
+import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/catalogueTypes';
 import { chatTones } from './chatVocabulary';
 
 export const sameLanguageRule = "Always reply in the same language as the user's latest message.";

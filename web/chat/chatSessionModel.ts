@@ -1,7 +1,7 @@
 // The chat workspace's in-memory model and its pure helpers: thread messages, per-chat settings,
 // the runtime record of each chat, tab order, rail order and labels, the web-search preference
 // and the attached-path lists.
-import type { VaultPromptTemplate } from '../catalogues/types';
+import type { VaultPromptTemplate } from '../catalogues/catalogueTypes';
 import type { ChatHistorySessionSettings, ChatHistorySessionSummary } from './chatHistoryClient';
 import { isChatTone, normalizeChatMode, type ChatMode, type ChatTone } from './chatVocabulary';
 import type { WebSearchEvent, WebSearchResult } from './gatewayClient';

@@ -1,8 +1,8 @@
 // What the chat workspace shows and what its host hands it. The view lives in one mutable record
 // read through a ref, so that every asynchronous step reads the latest state instead of the one
 // of the render that started it.
-import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/types';
-import type { SemanticStrictness, VaultEntry } from '../files/types';
+import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/catalogueTypes';
+import type { SemanticStrictness, VaultEntry } from '../files/vault/vaultTypes';
 import type { ChatHistorySessionSummary } from './chatHistoryClient';
 import { readChatRailOpen, readNewChatDefaults } from './chatPreferences';
 import type { ChatSettings, ChatThreadMessage } from './chatSessionModel';

@@ -1,7 +1,7 @@
 // The vault notes attached to a chat, read fresh at every send and checked against the size
 // limits before anything goes to the gateway.
 import { invoke } from '../shell/ipc';
-import { firstHeading, isPlainObject, loadFrontMatterYaml, parseFrontMatter, splitFrontMatter } from '../files/noteHelpers';
+import { firstHeading, isPlainObject, loadFrontMatterYaml, parseFrontMatter, splitFrontMatter } from '../files/notes/noteText';
 import type { ContextFile } from './gatewayClient';
 
 export const contextFileMaxChars = 150_000;

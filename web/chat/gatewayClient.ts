@@ -2,7 +2,7 @@
 // one-shot summary, with every failure turned into one message for the user. The session token
 // travels only in the Authorization header; it never enters a message or a log.
 import { buildSettings } from '../shell/settings/buildSettings';
-import { checkGatewayAddress, GATEWAY_ADDRESS_USER_MESSAGES } from './gatewayAddress';
+import { checkGatewayAddress, GATEWAY_ADDRESS_USER_MESSAGES } from '../shell/gatewayAddress';
 import { cutCodeUnits } from './textCuts';
 
 export const gatewayProviderId = 'gateway';

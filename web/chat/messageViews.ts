@@ -1,6 +1,6 @@
 // Texts of the chat's message and settings views, kept apart from the components so that they
 // test without a page.
-import type { VaultPromptTemplate } from '../catalogues/types';
+import type { VaultPromptTemplate } from '../catalogues/catalogueTypes';
 import { isWebSearchOn, webSearchChipLabel } from './chatSessionModel';
 import { chatModeLabel, chatTones } from './chatVocabulary';
 import type { WebSearchEvent } from './gatewayClient';

@@ -2,7 +2,7 @@
 // small steps every part of the workspace takes on them. It is made once per workspace and
 // never changes identity, so the hooks built on it read the latest state at the time they run.
 import { useMemo, useRef, useState } from 'react';
-import type { VaultPromptTemplate } from '../catalogues/types';
+import type { VaultPromptTemplate } from '../catalogues/catalogueTypes';
 import { buildChatInstruction } from './chatInstruction';
 import type { ChatHistoryClient, ChatHistorySessionSummary, ChatHistorySettingsPatch } from './chatHistoryClient';
 import {

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { automationClient } from '../catalogues/automationClient';
 import type { SavedNote } from '../files/dialogs/savedNote';
-import { firstHeading } from '../files/noteHelpers';
+import { firstHeading } from '../files/notes/noteText';
 import { invoke } from '../shell/ipc';
 import { chatTabLabel } from './chatSessionModel';
 import { SAVE_BUSY_TOOLTIP, type SaveDialogState } from './chatWorkspaceView';

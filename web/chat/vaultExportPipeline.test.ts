@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { VaultAutomationPrefs, VaultTaxonomyCategory } from '../catalogues/types';
+import type { VaultAutomationPrefs, VaultTaxonomyCategory } from '../catalogues/catalogueTypes';
 import { GatewaySummaryError, type GatewaySummary, type RequestGatewaySummaryOptions } from './gatewayClient';
 import { ensureExportHeading, fallbackExportDraft, runVaultExportPipeline, type VaultExportPipelineInput } from './vaultExportPipeline';
 import { prefillFailedNotice } from './vaultExportJob';

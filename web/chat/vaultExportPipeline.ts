@@ -3,7 +3,7 @@
 // the user reviews. A cancelled job changes nothing after its summary.
 import { automationClient, type AutomationClient } from '../catalogues/automationClient';
 import { silentSaveUnlockCount } from '../catalogues/builtInTaxonomy';
-import type { VaultAutomationPrefs, VaultTaxonomyCategory } from '../catalogues/types';
+import type { VaultAutomationPrefs, VaultTaxonomyCategory } from '../catalogues/catalogueTypes';
 import {
   GatewaySummaryError,
   requestGatewaySummary,

@@ -3,11 +3,11 @@
 // save holds the body to the same intake rules as the review dialog, without asking: a body the
 // dialog would refuse or ask about waits for the user's review instead. A silent save that fails
 // keeps the summary for that review too.
-import type { VaultTaxonomyCategory } from '../catalogues/types';
+import type { VaultTaxonomyCategory } from '../catalogues/catalogueTypes';
 import type { SavedNote } from '../files/dialogs/savedNote';
-import { createUnderFreeStem } from '../files/freeFileName';
-import { firstHeading, splitTags, titleSlug, todayIsoDate } from '../files/noteHelpers';
-import { checkNoteIntake } from '../files/noteIntake';
+import { createUnderFreeStem } from '../files/intake/freeFileName';
+import { firstHeading, splitTags, titleSlug, todayIsoDate } from '../files/notes/noteText';
+import { checkNoteIntake } from '../files/intake/noteIntake';
 import type { ChatHistorySessionDetail } from './chatHistoryClient';
 import type { GatewayMessage } from './gatewayClient';
 import { runVaultExportPipeline, type VaultExportPipelineInput } from './vaultExportPipeline';

@@ -8,7 +8,7 @@ import {
   loadFrontMatterYaml,
   parseFrontMatter,
   searchVisibility,
-} from '../files/noteHelpers';
+} from '../files/notes/noteText';
 import plan from '../../src/commands/memory_packs/layout/pack_plan.json';
 
 const noteFiles = import.meta.glob('../../packs/*/*.md', { query: '?raw', import: 'default', eager: true }) as Record<

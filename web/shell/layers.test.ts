@@ -51,10 +51,10 @@ describe('stacking layers', () => {
     };
     // The intake question (the higher of the two notices in its file) is asked from quick
     // capture, the classified save and note details.
-    const intake = Math.max(...layerOf('files/IntakeDialogs.tsx'));
-    for (const opener of ['files/QuickCaptureDialog.tsx', 'files/dialogs/SaveClassifiedNoteDialog.tsx', 'files/dialogs/NoteDetailsDialog.tsx'])
+    const intake = Math.max(...layerOf('files/intake/IntakeDialogs.tsx'));
+    for (const opener of ['files/quick/QuickCaptureDialog.tsx', 'files/dialogs/SaveClassifiedNoteDialog.tsx', 'files/dialogs/NoteDetailsDialog.tsx'])
       expect(Math.max(...layerOf(opener)), opener).toBeLessThan(intake);
     // Adding a category happens inside Settings.
-    expect(Math.max(...layerOf('shell/settings/SettingsDialog.tsx'))).toBeLessThan(Math.min(...layerOf('catalogues/AddCategoryDialog.tsx')));
+    expect(Math.max(...layerOf('app/settings/SettingsDialog.tsx'))).toBeLessThan(Math.min(...layerOf('catalogues/AddCategoryDialog.tsx')));
   });
 });

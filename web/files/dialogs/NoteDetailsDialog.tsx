@@ -1,10 +1,10 @@
 // "File details": type, topic, tags and date of an existing note, written into its front matter
 // by the back end (which also moves the note when its title or category folder changes).
 import { useCallback, useEffect, useState } from 'react';
-import type { VaultTaxonomyCategory } from '../../catalogues/types';
+import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { invoke } from '../../shell/ipc';
-import { splitFrontMatter } from '../noteHelpers';
-import { useVaultIntakeDialog } from '../VaultIntakeDialogProvider';
+import { splitFrontMatter } from '../notes/noteText';
+import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { FormModal } from './FormModal';
 import { useSavingCall } from './useSavingCall';
 import { NoteDetailsFieldset } from './NoteDetailsFieldset';

@@ -1,9 +1,9 @@
 // The fields both note dialogs share: type, category with its help, date, tag chips, tags and the
 // YAML preview. The dialogs differ only in their texts, which they pass in.
 import type { ReactNode } from 'react';
-import type { VaultTaxonomyCategory } from '../../catalogues/types';
+import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { taxonomyLabels } from '../../catalogues/builtInTaxonomy';
-import { dumpFrontMatterYaml } from '../noteHelpers';
+import { dumpFrontMatterYaml } from '../notes/noteText';
 import { categoryChoices, docTypeChoices, frontMatterPreviewObject, type NoteDetailsFields } from './noteDetailsForm';
 import { SuggestedTagChips } from './SuggestedTagChips';
 

@@ -2,10 +2,10 @@
 // back end in its category folder or the selected one. Title and file name follow the body's
 // first heading until the user types them.
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent } from 'react';
-import type { VaultTaxonomyCategory } from '../../catalogues/types';
+import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { invoke } from '../../shell/ipc';
-import { markdownForPaste } from '../pasteAsMarkdown';
-import { useVaultIntakeDialog } from '../VaultIntakeDialogProvider';
+import { markdownForPaste } from '../editor/pasteAsMarkdown';
+import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { FormModal } from './FormModal';
 import { useSavingCall } from './useSavingCall';
 import { NoteDetailsFieldset } from './NoteDetailsFieldset';

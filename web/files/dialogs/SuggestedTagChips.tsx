@@ -1,7 +1,7 @@
 // One chip per tag suggested for the chosen category; a chip adds or removes its tag.
-import type { VaultTaxonomyCategory } from '../../catalogues/types';
+import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { suggestedTagsFor } from '../../catalogues/builtInTaxonomy';
-import { splitTags, toggleTagInList } from '../noteHelpers';
+import { splitTags, toggleTagInList } from '../notes/noteText';
 
 export interface SuggestedTagChipsProps {
   category: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dumpFrontMatterYaml } from '../noteHelpers';
+import { dumpFrontMatterYaml } from '../notes/noteText';
 import {
   classifiedFileStem,
   detailsFieldsProblem,

@@ -2,13 +2,13 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeShell } from '../../shell/testing/fakeShell';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
-import type { VaultTaxonomyCategory } from '../../catalogues/types';
+import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 
 vi.mock('../../shell/ipc', async () => {
   const { fakeShell } = await import('../../shell/testing/fakeShell');
   return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => true };
 });
-const { VaultIntakeDialogProvider } = await import('../VaultIntakeDialogProvider');
+const { VaultIntakeDialogProvider } = await import('../intake/VaultIntakeDialogProvider');
 const { SaveClassifiedNoteDialog } = await import('./SaveClassifiedNoteDialog');
 const { NoteDetailsDialog } = await import('./NoteDetailsDialog');
 const { SuggestedTagChips } = await import('./SuggestedTagChips');

@@ -1,6 +1,6 @@
 // The one call a note dialog makes on save: its running flag, and its failure shown in the form.
 import { useCallback, useState } from 'react';
-import { errorMessageText } from '../noteIntake';
+import { errorMessageText } from '../../shell/errorText';
 
 export function useSavingCall() {
   const [error, setError] = useState<string | null>(null);

@@ -1,6 +1,6 @@
 // Which outside files a drop or a paste brings in, and the messages the workspace shows about
 // them. Pure: the workspace runs the commands.
-import { importKindForPath, importRefusalMessage, importTitleFromPath } from '../noteIntake';
+import { importKindForPath, importRefusalMessage, importTitleFromPath } from '../intake/noteIntake';
 
 export interface SortedDrop {
   markdown: string[];

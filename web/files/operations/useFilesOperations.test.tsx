@@ -2,15 +2,15 @@ import { act, useRef, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeShell } from '../../shell/testing/fakeShell';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
-import { withAncestorsExpanded } from '../fileTree';
-import type { VaultEntry } from '../types';
+import { withAncestorsExpanded } from '../sidebar/fileTree';
+import type { VaultEntry } from '../vault/vaultTypes';
 
 vi.mock('../../shell/ipc', async () => {
   const { fakeShell } = await import('../../shell/testing/fakeShell');
   return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => true };
 });
-vi.mock('../indexNoteEmbeddings', () => ({ indexNoteEmbeddings: vi.fn(async () => undefined) }));
-const { VaultIntakeDialogProvider } = await import('../VaultIntakeDialogProvider');
+vi.mock('../embeddings/indexNoteEmbeddings', () => ({ indexNoteEmbeddings: vi.fn(async () => undefined) }));
+const { VaultIntakeDialogProvider } = await import('../intake/VaultIntakeDialogProvider');
 const { useFilesOperations } = await import('./useFilesOperations');
 type Request = import('./useFilesOperations').ClassifiedSaveRequest;
 type Ops = import('./useFilesOperations').FilesOperations;

@@ -6,22 +6,14 @@ import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouse
 import { invoke } from '../../shell/ipc';
 import { isDesktopShell } from '../../shell/platform';
 import { subscribeWindowEvent, WINDOW_LABEL } from '../../shell/windowApi';
-import { indexNoteEmbeddings } from '../indexNoteEmbeddings';
-import { PdfImportErrorDialog } from '../IntakeDialogs';
-import { splitFrontMatter } from '../noteHelpers';
-import {
-  errorMessageText,
-  importDialogExtensions,
-  importDialogFilterName,
-  importKindForPath,
-  importRefusalMessage,
-  importTitleFromPath,
-  pdfTextToMarkdown,
-  pdfTitleFromPath,
-} from '../noteIntake';
-import { noteTitleFromPath } from '../searchRanking';
-import type { VaultEntry } from '../types';
-import { useVaultIntakeDialog } from '../VaultIntakeDialogProvider';
+import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
+import { PdfImportErrorDialog } from '../intake/IntakeDialogs';
+import { splitFrontMatter } from '../notes/noteText';
+import { importDialogExtensions, importDialogFilterName, importKindForPath, importRefusalMessage, importTitleFromPath, pdfTextToMarkdown, pdfTitleFromPath } from '../intake/noteIntake';
+import { errorMessageText } from '../../shell/errorText';
+import { noteTitleFromPath } from '../search/searchRanking';
+import type { VaultEntry } from '../vault/vaultTypes';
+import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { dragHasStarted, dropDestination, dropTargetAt, insideBox, type Point } from './dropTarget';
 import {
   NO_MARKDOWN_IMPORTED,

@@ -1,5 +1,5 @@
 // Paths of entries after a rename, move or delete in the tree.
-export { parentFolder as parentOf } from '../fileTree';
+export { parentFolder as parentOf } from '../sidebar/fileTree';
 
 export function joinVaultPath(parent: string, name: string): string {
   return parent === '' ? name : `${parent}/${name}`;

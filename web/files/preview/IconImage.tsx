@@ -1,7 +1,7 @@
 // An icon image link of a note, drawn inline from the note icon table; an unknown name shows
 // as muted text so that nothing in the note fails.
-import { parseLucideSource } from '../lucideSource';
-import { noteIcon } from '../noteIconTable';
+import { parseLucideSource } from '../../markdown/lucideSource';
+import { noteIcon } from '../notes/noteIconTable';
 
 const NOTE_ICON_SIZE = 20;
 

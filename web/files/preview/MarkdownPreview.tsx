@@ -3,8 +3,8 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState, useSyncExternalStore } from 'react';
 import type { Components } from 'react-markdown';
 import { FileDown } from 'lucide-react';
-import { hasIconScheme } from '../iconScheme';
-import { MarkdownLink } from '../MarkdownLink';
+import { hasIconScheme } from '../../markdown/iconScheme';
+import { MarkdownLink } from '../../markdown/MarkdownLink';
 import { exportNoteAsPdf, type PdfExportResult } from '../pdf/exportNoteAsPdf';
 import { IconImage } from './IconImage';
 import { VaultImage } from './VaultImage';

@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { invoke } from '../../shell/ipc';
 import { isDesktopShell } from '../../shell/platform';
-import { hasIconScheme } from '../iconScheme';
+import { hasIconScheme } from '../../markdown/iconScheme';
 import { resolveNoteImagePath } from './resolveNoteImagePath';
 
 export interface VaultImageProps {

@@ -23,7 +23,7 @@ import remarkParse from 'remark-parse';
 import remarkRehype from 'remark-rehype';
 import { unified } from 'unified';
 import { visit } from 'unist-util-visit';
-import { hasOwnId, headingText, nextHeadingId } from '../headingIds';
+import { hasOwnId, headingText, nextHeadingId } from '../../markdown/headingIds';
 import { previewRemarkPlugins, previewSafetyPlugins } from './previewMarkdownConfig';
 import { previewUrlTransform } from './previewUrl';
 

@@ -6,8 +6,8 @@ import remarkGfm from 'remark-gfm';
 import rehypeSanitize, { defaultSchema } from 'rehype-sanitize';
 import rehypeHighlight from 'rehype-highlight';
 import { visit, SKIP } from 'unist-util-visit';
-import { assignHeadingIds } from '../headingIds';
-import { ICON_SCHEME } from '../iconScheme';
+import { assignHeadingIds } from '../../markdown/headingIds';
+import { ICON_SCHEME } from '../../markdown/iconScheme';
 
 type PluggableList = NonNullable<Options['rehypePlugins']>;
 

@@ -1,7 +1,7 @@
 import type { RefObject } from 'react';
 import Markdown, { type Components } from 'react-markdown';
-import { LucideIconImage } from '../../files/LucideIconImage';
-import { MarkdownLink } from '../../files/MarkdownLink';
+import { LucideIconImage } from '../../markdown/LucideIconImage';
+import { MarkdownLink } from '../../markdown/MarkdownLink';
 import {
   guideRehypePlugins,
   guideRemarkPlugins,

@@ -4,8 +4,8 @@ import { defaultUrlTransform, type Options } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import rehypeSanitize, { defaultSchema } from 'rehype-sanitize';
 import rehypeHighlight from 'rehype-highlight';
-import { assignHeadingIds } from '../../files/headingIds';
-import { ICON_SCHEME, isIconSchemeSource } from '../../files/iconScheme';
+import { assignHeadingIds } from '../../markdown/headingIds';
+import { ICON_SCHEME, isIconSchemeSource } from '../../markdown/iconScheme';
 
 type PluggableList = NonNullable<Options['rehypePlugins']>;
 
@@ -28,4 +28,4 @@ export function guideUrlTransform(url: string): string {
 
 export const isLucideSource = isIconSchemeSource;
 
-export { inPageTarget } from '../../files/headingNavigation';
+export { inPageTarget } from '../../markdown/headingNavigation';

@@ -1,7 +1,7 @@
 import { lazy, Suspense, useCallback, useState, type MouseEvent } from 'react';
 import { CircleHelp, LogOut, Settings } from 'lucide-react';
 import { AppLogo } from '../AppLogo';
-import { stripExtendedPathPrefix } from '../links';
+import { stripExtendedPathPrefix } from '../windowsPath';
 import {
   currentPlatform,
   isShellPlatform,
@@ -10,7 +10,7 @@ import {
   type Platform,
 } from '../platform';
 import type { Theme } from '../theme';
-import type { WorkspaceMode } from '../root/workspaceMode';
+import type { WorkspaceMode } from '../workspaceMode';
 import { windowCommand } from '../windowApi';
 import { GuideLoadBoundary } from './GuideLoadBoundary';
 import { ThemeToggle } from './ThemeToggle';

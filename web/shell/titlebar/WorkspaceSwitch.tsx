@@ -1,5 +1,5 @@
 import { Folder, MessageSquare } from 'lucide-react';
-import type { WorkspaceMode } from '../root/workspaceMode';
+import type { WorkspaceMode } from '../workspaceMode';
 
 export interface WorkspaceSwitchProps {
   workspaceMode: WorkspaceMode;

@@ -1,0 +1,66 @@
+// The page's first frame: the frame and the Files workspace, drawn while the vault listing is still
+// on its way; the chat's and Settings' script files are only fetched after it.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { AuthContext, type AuthState } from '../shell/auth/AuthContext';
+import { authValue, sessionFor } from '../shell/testing/authValue';
+import { fakeShell } from '../shell/testing/fakeShell';
+import { buttonNamed, click, renderInDocument, shownElement, type Mounted } from '../shell/testing/renderInDocument';
+import { deferred } from '../files/testing/deferred';
+
+const loaded = vi.hoisted(() => ({ chat: 0, settings: 0 }));
+vi.mock('../chat/ChatWorkspace', async (original) => {
+  loaded.chat++;
+  return original();
+});
+vi.mock('./settings/SettingsDialog', async (original) => {
+  loaded.settings++;
+  return original();
+});
+vi.mock('../shell/ipc', async () => {
+  const { fakeShell } = await import('../shell/testing/fakeShell');
+  return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => true };
+});
+
+const { AppRoot } = await import('./AppRoot');
+
+const view = (auth: AuthState) => (
+  <AuthContext.Provider value={auth}>
+    <AppRoot />
+  </AuthContext.Provider>
+);
+
+describe('the first frame', () => {
+  let m: Mounted | undefined;
+  afterEach(async () => {
+    await m?.unmount();
+    m = undefined;
+    fakeShell.reset();
+    localStorage.clear();
+  });
+
+  it('shows Files before the listing returns, then loads the chat hidden, and Settings when opened', async () => {
+    localStorage.setItem('quillstack.saveFolderRoot', '/v');
+    fakeShell.answer('vault_root_is_accessible', () => true);
+    // The chat, loaded hidden once the listing is in, asks for its open sessions as the shell
+    // would answer them: an empty list, never nothing.
+    fakeShell.answer('chat_history_list_open_sessions', () => []);
+    const listing = deferred<unknown>();
+    fakeShell.answer('list_vault_entries', () => listing.promise);
+    m = await renderInDocument(view(authValue({ session: sessionFor('u1') })));
+
+    await shownElement(m.container, '.qv-files-sidebar');
+    expect(m.container.querySelector('header.qv-titlebar')).not.toBeNull();
+    expect(fakeShell.commands()).toContain('list_vault_entries');
+    const chatWrapper = m.container.querySelectorAll<HTMLElement>('.workspace-wrapper')[1];
+    expect({ ...loaded, chatDrawn: chatWrapper.childElementCount }).toEqual({ chat: 0, settings: 0, chatDrawn: 0 });
+
+    listing.resolve([{ entryType: 'markdown', relativePath: 'a.md', name: 'a.md' }]);
+    await shownElement(chatWrapper, '*');
+    expect(chatWrapper.hidden).toBe(true);
+    expect(loaded).toEqual({ chat: 1, settings: 0 });
+
+    await click(buttonNamed(m.container, 'Open settings'));
+    await shownElement(m.container, '#settings-dialog-title');
+    expect(loaded).toEqual({ chat: 1, settings: 1 });
+  });
+});

@@ -1,0 +1,13 @@
+import { createRoot } from 'react-dom/client';
+import { AuthProvider } from './providers/AuthProvider';
+import { AppRoot } from './AppRoot';
+import { installLoopbackPageDialogs } from '../shell/pageDialogs';
+import '../shell/styles/index.css';
+
+installLoopbackPageDialogs();
+
+createRoot(document.getElementById('root')!).render(
+  <AuthProvider>
+    <AppRoot />
+  </AuthProvider>,
+);

@@ -1,0 +1,237 @@
+import { useEffect, useRef, useState } from 'react';
+import { FolderOpen, MessageSquare, User, X } from 'lucide-react';
+import { AccountPanel } from '../../shell/auth/AccountPanel';
+import { AppUpdatesSection } from '../../shell/updates/AppUpdatesSection';
+import { MemoryPacksSettingsSection } from '../../packs/MemoryPacksSettingsSection';
+import { PromptCreationPanel } from '../../catalogues/PromptCreationPanel';
+import { AutomationSettingsPanel } from '../../catalogues/AutomationSettingsPanel';
+import { ChatPreferencesSection } from '../../chat/ChatPreferencesSection';
+import { FileSettingsSection } from '../../files/settings/FileSettingsSection';
+import { useEmbeddingsMaintenance } from '../../files/embeddings/useEmbeddingsMaintenance';
+import type { VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
+import type { SearchSettingControls } from '../../files/vault/vaultTypes';
+import { SettingsMenuItem, type SettingsSectionId } from '../../shell/settings/SettingsMenuItem';
+import { SettingsSectionHeader } from '../../shell/settings/SettingsSectionHeader';
+import { useModalFocus } from '../../shell/useModalFocus';
+import { invoke } from '../../shell/ipc';
+import { UnsavedEditsContext, useUnsavedEditsRegistry, type UnsavedEditsRegistry } from '../../catalogues/unsavedEdits';
+
+export const UNSAVED_EDITS_QUESTION = 'Some categories or prompt templates have changes that are not saved yet. Save them before closing Settings?';
+
+/**
+ * Closes the dialog unless unsaved catalogue edits are on screen; then asks first. "Save" writes
+ * them and closes only when every write went through (a refused one stays on screen with its
+ * reason), "Discard" closes, and "Cancel" or dismissing the question keeps Settings open.
+ */
+async function closeAfterAsking(registry: UnsavedEditsRegistry, close: () => void): Promise<void> {
+  const pending = registry.pending();
+  if (pending.length === 0) {
+    close();
+    return;
+  }
+  const answer = await invoke<string>('plugin:dialog|message', {
+    message: UNSAVED_EDITS_QUESTION,
+    title: 'Unsaved changes',
+    kind: 'warning',
+    buttons: { custom: ['Save', 'Discard', 'Cancel'] },
+  }).catch(() => 'Cancel');
+  if (answer === 'Discard') {
+    close();
+    return;
+  }
+  if (answer !== 'Save') return;
+  for (const edits of pending) if (!(await edits.save())) return;
+  close();
+}
+
+export interface SettingsDialogProps extends SearchSettingControls {
+  open: boolean;
+  onClose(): void;
+  libraryFolderPath: string | null;
+  vaultPickError: string | null;
+  vaultTaxonomy: VaultTaxonomyCategory[];
+  refreshVaultTaxonomy(): Promise<void>;
+  vaultPromptTemplates: VaultPromptTemplate[];
+  refreshVaultPromptTemplates(): Promise<void>;
+  vaultCatalogueLoadErrors?: { taxonomy: string | null; promptTemplates: string | null };
+  showAdvancedSettings: boolean;
+  onSetShowAdvancedSettings(value: boolean): void;
+  onSettingsToast?: (message: string) => void;
+  onBulkImportMarkdownFromFolder(): void;
+  onRefreshVaultFiles(): void;
+  onStartMemoryPackInChat(packId: string): void;
+}
+
+const noToast = () => undefined;
+
+export function SettingsDialog(props: SettingsDialogProps) {
+  const { open, onClose, showAdvancedSettings } = props;
+  const [section, setSection] = useState<SettingsSectionId>('account');
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useModalFocus(dialogRef, open);
+  const unsavedEdits = useUnsavedEditsRegistry();
+  const requestClose = () => void closeAfterAsking(unsavedEdits, onClose);
+
+  useEffect(() => {
+    if (open) setSection('account');
+  }, [open]);
+
+  useEffect(() => {
+    if (!showAdvancedSettings) setSection((s) => (s === 'fileSettings' ? 'account' : s));
+  }, [showAdvancedSettings]);
+
+  const onToast = props.onSettingsToast ?? noToast;
+  const shown: SettingsSectionId = section === 'fileSettings' && !showAdvancedSettings ? 'account' : section;
+  // File Settings' index upkeep lives here, so it outlives moving between the dialog's pages.
+  const maintenance = useEmbeddingsMaintenance(props.libraryFolderPath, open && shown === 'fileSettings', onToast);
+
+  if (!open) return null;
+
+  return (
+    <div
+      ref={dialogRef}
+      className="qv-overlay layer-315 settings-overlay"
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby="settings-dialog-title"
+      tabIndex={-1}
+    >
+      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={requestClose} />
+      <div className="qv-modal settings-panel">
+        <header className="settings-header">
+          <div>
+            <h2 id="settings-dialog-title" className="settings-title">
+              Settings
+            </h2>
+            <p className="qv-muted settings-subtitle">Account and chat settings</p>
+          </div>
+          <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close settings" onClick={requestClose}>
+            <X size={18} aria-hidden="true" />
+          </button>
+        </header>
+        <div className="settings-body">
+          <nav className="settings-menu" aria-labelledby="settings-dialog-title">
+            <div className="settings-menu-caption">Menu</div>
+            <SettingsMenuItem id="account" activeId={shown} onSelect={setSection} icon={User} label="Account" hint="Sign in for AI chat" />
+            <SettingsMenuItem
+              id="chatSettings"
+              activeId={shown}
+              onSelect={setSection}
+              icon={MessageSquare}
+              label="Chat Settings"
+              hint="Prompts · templates · chat prefs"
+            />
+            {showAdvancedSettings ? (
+              <SettingsMenuItem
+                id="fileSettings"
+                activeId={shown}
+                onSelect={setSection}
+                icon={FolderOpen}
+                label="File Settings"
+                hint="Library · import · search"
+              />
+            ) : null}
+          </nav>
+          <div className="settings-content qv-scrollbar" role="tabpanel" aria-live="polite">
+            <UnsavedEditsContext.Provider value={unsavedEdits}>
+              {shown === 'account' ? <AccountSection {...props} onToast={onToast} /> : null}
+              {shown === 'chatSettings' ? <ChatSettingsSection {...props} onToast={onToast} /> : null}
+              {shown === 'fileSettings' ? (
+                <FileSettingsSection {...props} onToast={onToast} maintenance={maintenance} />
+              ) : null}
+            </UnsavedEditsContext.Provider>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+type SectionProps = SettingsDialogProps & { onToast(message: string): void };
+
+function AccountSection({ onToast, showAdvancedSettings, onSetShowAdvancedSettings }: SectionProps) {
+  return (
+    <div className="settings-section">
+      <SettingsSectionHeader title="Account">Sign in to use AI chat through the Quillstack gateway.</SettingsSectionHeader>
+      <AccountPanel onToast={onToast} />
+      <AppUpdatesSection onToast={onToast} />
+      <label className="settings-block settings-advanced">
+        <input
+          type="checkbox"
+          checked={showAdvancedSettings}
+          onChange={(e) => onSetShowAdvancedSettings(e.target.checked)}
+        />
+        <span>
+          <span className="settings-advanced-label">Advanced settings</span>
+          <span className="settings-advanced-explanation qv-muted">
+            Show File Settings, indexing and metadata badges in Files, search debug sliders, match labels, vault save
+            automation, and max vault files in chat context.
+          </span>
+        </span>
+      </label>
+    </div>
+  );
+}
+
+function ChatSettingsSection(props: SectionProps) {
+  const { onToast, showAdvancedSettings } = props;
+  const vaultRoot = props.libraryFolderPath?.trim() ?? '';
+  return (
+    <div className="settings-section">
+      <SettingsSectionHeader title="Chat Settings">
+        Memory packs, prompt creation (categories, templates), vault save automation, and chat preferences — stored
+        locally with your vault where noted.
+      </SettingsSectionHeader>
+      <section className="settings-block settings-block-first">
+        <h3 className="settings-block-label">Memory packs</h3>
+        <MemoryPacksSettingsSection
+          vaultRoot={vaultRoot}
+          onToast={onToast}
+          onInstalled={props.onRefreshVaultFiles}
+          onStartPackInChat={props.onStartMemoryPackInChat}
+        />
+      </section>
+      <section className="settings-block">
+        <h3 className="settings-block-label">Prompt creation</h3>
+        {vaultRoot !== '' ? (
+          <div className="settings-prompt-panel">
+            <PromptCreationPanel
+              libraryFolderPath={vaultRoot}
+              vaultTaxonomy={props.vaultTaxonomy}
+              refreshVaultTaxonomy={props.refreshVaultTaxonomy}
+              vaultPromptTemplates={props.vaultPromptTemplates}
+              refreshVaultPromptTemplates={props.refreshVaultPromptTemplates}
+              catalogueLoadErrors={props.vaultCatalogueLoadErrors}
+              onToast={onToast}
+            />
+          </div>
+        ) : (
+          <p className="qv-muted">Choose your library folder during setup first to edit categories and prompt templates.</p>
+        )}
+      </section>
+      {showAdvancedSettings ? (
+        <section className="settings-block">
+          <h3 className="settings-block-label">Vault save automation</h3>
+          {vaultRoot !== '' ? (
+            <AutomationSettingsPanel vaultRoot={vaultRoot} onToast={onToast} onPrefsChanged={props.refreshVaultTaxonomy} />
+          ) : (
+            <p className="qv-muted">
+              Choose your library folder during setup first to configure AI prefill and silent save for chat → vault
+              exports.
+            </p>
+          )}
+        </section>
+      ) : null}
+      {showAdvancedSettings ? (
+        <section className="settings-block">
+          <h3 className="settings-block-label">Chat preferences</h3>
+          <p className="qv-muted">
+            Chat send, <strong>Compress…</strong>, and <strong>Save to vault…</strong> use your Quillstack account
+            (Settings → Account). Set the maximum vault files per send here.
+          </p>
+          <ChatPreferencesSection onToast={onToast} showAdvancedSettings={showAdvancedSettings} />
+        </section>
+      ) : null}
+    </div>
+  );
+}

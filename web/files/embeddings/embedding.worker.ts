@@ -1,0 +1,71 @@
+// The embedding worker: loads the sentence model once and answers each {id, text} with a
+// mean-pooled, unit-length vector, so the page's own thread never runs the model.
+import { env, pipeline, type FeatureExtractionPipeline } from '@huggingface/transformers';
+import ortFactoryUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.mjs?url';
+import ortWasmUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.wasm?url';
+import { embeddingModelSettingsFrom } from './embeddingModelSettings';
+
+const settings = embeddingModelSettingsFrom(import.meta.env);
+
+env.allowLocalModels = false;
+if (settings.host) env.remoteHost = settings.host;
+// The revision goes into the path template: the runtime's pipeline asks for some files
+// without passing its revision option on.
+env.remotePathTemplate = `{model}/resolve/${encodeURIComponent(settings.revision)}/`;
+// The runtime's WebAssembly files ship with the program and are served from its own origin;
+// nothing the worker runs is fetched from elsewhere.
+env.useWasmCache = false;
+const onnx = env.backends.onnx as { wasm?: { wasmPaths?: unknown; proxy?: boolean } };
+if (onnx.wasm) {
+  onnx.wasm.wasmPaths = {
+    mjs: new URL(ortFactoryUrl, self.location.href).href,
+    wasm: new URL(ortWasmUrl, self.location.href).href,
+  };
+}
+
+interface ProgressEvent {
+  status?: string;
+  progress?: number;
+  file?: string;
+}
+
+let extractorPromise: Promise<FeatureExtractionPipeline> | null = null;
+
+function messageOf(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+function getExtractor(): Promise<FeatureExtractionPipeline> {
+  if (!extractorPromise) {
+    extractorPromise = pipeline('feature-extraction', settings.modelId, {
+      device: 'wasm',
+      progress_callback: (event: ProgressEvent) => {
+        self.postMessage({
+          type: 'modelProgress',
+          progress: typeof event.progress === 'number' ? event.progress : 0,
+          status: typeof event.status === 'string' ? event.status : '',
+          file: typeof event.file === 'string' ? event.file : '',
+        });
+      },
+    }) as Promise<FeatureExtractionPipeline>;
+    extractorPromise.then(
+      () => self.postMessage({ type: 'modelReady' }),
+      (error: unknown) => self.postMessage({ type: 'modelError', error: messageOf(error) }),
+    );
+  }
+  return extractorPromise;
+}
+
+self.addEventListener('message', (event: MessageEvent<{ id: number; text: string }>) => {
+  const { id, text } = event.data;
+  void (async () => {
+    try {
+      const extractor = await getExtractor();
+      const output = await extractor(text, { pooling: 'mean', normalize: true });
+      self.postMessage({ id, embedding: Array.from(output.data as Float32Array) });
+    } catch (error) {
+      self.postMessage({ id, error: messageOf(error) });
+    }
+  })();
+});

@@ -1,0 +1,194 @@
+// Meaning search only finds notes whose row holds an embedding, and a row loses it whenever the
+// note is indexed again: by a save, a pack install, an import, or a listing that picked up a change
+// made outside the program. This queue fills those rows in the background, a few notes at a time
+// through the embedding worker, newest rows first. It keeps no list of its own between runs: the
+// index says which rows still lack an embedding, so a run stopped by closing the program simply
+// continues from what is still missing the next time.
+import { invoke } from '../../shell/ipc';
+import { isDesktopShell } from '../../shell/platform';
+import {
+  getEmbeddingModelState,
+  getNoteEmbeddingState,
+  indexNoteEmbeddings,
+  normalizeNotePath,
+  type NoteEmbeddingOutcome,
+} from './embeddingClient';
+
+/** How far the current run has come; `total` is 0 while nothing is being caught up. */
+export interface CatchUpProgress {
+  done: number;
+  total: number;
+}
+
+export interface CatchUpDeps {
+  /** The vault's rows without an embedding, most recently updated first. */
+  listMissing(limit: number): Promise<string[]>;
+  indexBatch(paths: string[]): Promise<NoteEmbeddingOutcome[]>;
+  /** True when another caller of this page is already embedding the note. */
+  busyElsewhere(path: string): boolean;
+  /** True once the model cannot run in this page; every further note would fail the same way. */
+  modelUnavailable(): boolean;
+  /** Resolves when the next batch may start; gives typing and drawing the page in between. */
+  pause(): Promise<void>;
+}
+
+export interface EmbeddingCatchUp {
+  /** Something may have left rows without an embedding: look again before the next batch. */
+  poke(): void;
+  /** Ends the run after the batch in flight; its results are no longer counted. */
+  stop(): void;
+  progress(): CatchUpProgress;
+  subscribe(listener: () => void): () => void;
+  /** Settles when the queue has nothing left to do (for tests and benches). */
+  idle(): Promise<void>;
+}
+
+export const CATCH_UP_BATCH = 4;
+// The command's own cap; a larger backlog is fetched again once this much is done.
+export const CATCH_UP_FETCH_LIMIT = 20_000;
+
+const IDLE: CatchUpProgress = { done: 0, total: 0 };
+
+export function createEmbeddingCatchUp(deps: CatchUpDeps, batchSize = CATCH_UP_BATCH): EmbeddingCatchUp {
+  const listeners = new Set<() => void>();
+  // Notes this page could not embed (failed, nothing to embed, or taken over by a newer request
+  // that will store its own result): tried again only in a later session.
+  const givenUp = new Set<string>();
+  let queue: string[] = [];
+  let stale = true;
+  let running: Promise<void> | null = null;
+  let stopped = false;
+  let current: CatchUpProgress = IDLE;
+
+  const publish = (next: CatchUpProgress) => {
+    if (next.done === current.done && next.total === current.total) return;
+    current = next;
+    for (const l of [...listeners]) l();
+  };
+
+  const fresh = (paths: readonly string[]): string[] => {
+    const out: string[] = [];
+    const seen = new Set<string>();
+    for (const p of paths) {
+      const path = normalizeNotePath(p);
+      if (!path || seen.has(path) || givenUp.has(path) || deps.busyElsewhere(path)) continue;
+      seen.add(path);
+      out.push(path);
+    }
+    return out;
+  };
+
+  async function run(): Promise<void> {
+    let done = 0;
+    try {
+      while (!stopped) {
+        if (stale || queue.length === 0) {
+          stale = false;
+          const listed = await deps.listMissing(CATCH_UP_FETCH_LIMIT);
+          if (stopped) return;
+          queue = fresh(Array.isArray(listed) ? listed : []);
+          if (queue.length === 0) return;
+          publish({ done, total: done + queue.length });
+        }
+        const batch = queue.splice(0, batchSize);
+        const outcomes = await deps.indexBatch(batch);
+        if (stopped) return;
+        // Outside the desktop shell nothing is embedded at all; stop instead of walking the list.
+        if (outcomes.length === 0) return;
+        const stored = new Set(outcomes.filter((o) => o.outcome === 'stored').map((o) => normalizeNotePath(o.path)));
+        for (const path of batch) if (!stored.has(path)) givenUp.add(path);
+        done += batch.length;
+        publish({ done, total: done + queue.length });
+        if (deps.modelUnavailable()) return;
+        await deps.pause();
+      }
+    } catch {
+      // A failed listing of the missing rows ends this run; the next poke tries again.
+    } finally {
+      running = null;
+      queue = [];
+      publish(IDLE);
+    }
+  }
+
+  const start = () => {
+    if (!running && !stopped) running = run();
+  };
+
+  return {
+    poke() {
+      stale = true;
+      start();
+    },
+    stop() {
+      stopped = true;
+    },
+    progress: () => current,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+    idle: async () => {
+      while (running) await running;
+    },
+  };
+}
+
+const pauseForPage = () => new Promise<void>((resolve) => setTimeout(resolve, 16));
+
+/** The queue for one vault of this page, over the real commands and the page's embedding worker. */
+export function vaultEmbeddingCatchUp(vaultRoot: string): EmbeddingCatchUp {
+  return createEmbeddingCatchUp({
+    listMissing: (limit) => invoke<string[]>('list_vault_paths_missing_embeddings', { vaultRoot, limit }),
+    indexBatch: (paths) => indexNoteEmbeddings(vaultRoot, paths),
+    busyElsewhere: (path) => {
+      const state = getNoteEmbeddingState(path)?.state;
+      return state === 'queued' || state === 'embedding';
+    },
+    modelUnavailable: () => getEmbeddingModelState().phase === 'failed',
+    pause: pauseForPage,
+  });
+}
+
+// The page follows one vault at a time; the sidebar's progress line reads this one.
+let active: { root: string; queue: EmbeddingCatchUp; unsubscribe: () => void } | null = null;
+const pageListeners = new Set<() => void>();
+let pageProgress: CatchUpProgress = IDLE;
+
+function setPageProgress(next: CatchUpProgress) {
+  pageProgress = next;
+  for (const l of [...pageListeners]) l();
+}
+
+/** Points the page's queue at a vault (or none) and looks for missing rows again. */
+export function catchUpVaultEmbeddings(vaultRoot: string | null): void {
+  const root = vaultRoot?.trim() || null;
+  if (!isDesktopShell()) return;
+  if (active && active.root !== root) {
+    active.queue.stop();
+    active.unsubscribe();
+    active = null;
+    setPageProgress(IDLE);
+  }
+  if (!root) return;
+  if (!active) {
+    const queue = vaultEmbeddingCatchUp(root);
+    const unsubscribe = queue.subscribe(() => setPageProgress(queue.progress()));
+    active = { root, queue, unsubscribe };
+  }
+  active.queue.poke();
+}
+
+export function getCatchUpProgress(): CatchUpProgress {
+  return pageProgress;
+}
+
+export function subscribeCatchUpProgress(listener: () => void): () => void {
+  pageListeners.add(listener);
+  return () => void pageListeners.delete(listener);
+}
+
+export function catchUpProgressText({ done, total }: CatchUpProgress): string {
+  const n = (v: number) => v.toLocaleString('en-US');
+  return `Indexing ${n(done)} of ${n(total)} ${total === 1 ? 'note' : 'notes'} for meaning search\u2026`;
+}

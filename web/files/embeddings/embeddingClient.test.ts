@@ -1,0 +1,260 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeShell } from '../../shell/testing/fakeShell';
+
+const shell = { desktop: true };
+vi.mock('../../shell/platform', () => ({ isDesktopShell: () => shell.desktop }));
+// A fresh shell per test; the mocked channel always reaches the current one.
+const current = vi.hoisted(() => ({ shell: null as unknown as FakeShell }));
+vi.mock('../../shell/ipc', () => ({
+  invoke: (cmd: string, args?: Record<string, unknown>) => current.shell.invoke(cmd, args),
+  hasShellBridge: () => true,
+}));
+
+// Stands in for the module worker: records what the page posts and lets the test answer.
+class FakeWorker extends EventTarget {
+  static all: FakeWorker[] = [];
+  posted: { id: number; text: string }[] = [];
+  constructor(
+    public url: URL | string,
+    public options?: WorkerOptions,
+  ) {
+    super();
+    FakeWorker.all.push(this);
+  }
+  postMessage(message: { id: number; text: string }): void {
+    this.posted.push(message);
+  }
+  reply(data: unknown): void {
+    this.dispatchEvent(new MessageEvent('message', { data }));
+  }
+  fail(type: 'error' | 'messageerror', message?: string): void {
+    const event = type === 'error' ? new ErrorEvent('error', { message, cancelable: true }) : new MessageEvent('messageerror', { cancelable: true });
+    this.dispatchEvent(event);
+  }
+}
+
+type Client = typeof import('./embeddingClient');
+let client: Client;
+let fakeShell: FakeShell;
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+const vector = (first: number) => [first, ...Array.from({ length: 383 }, () => 0)];
+
+beforeEach(async () => {
+  shell.desktop = true;
+  FakeWorker.all = [];
+  vi.stubGlobal('Worker', FakeWorker);
+  fakeShell = current.shell = new FakeShell();
+  // The client's stores and worker live for the module's life, so each test gets a new module.
+  vi.resetModules();
+  client = await import('./embeddingClient');
+});
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe('embeddingInputText', () => {
+  const long = 'x'.repeat(50_000);
+  it.each([
+    ['title first key', '---\ntitle: Plans\ntags: [a]\n---\nBody text', 'Title: Plans\n\nBody text'],
+    ['title last key', '---\ntags: [a]\nTitle:   Plans  \n---\n\nBody text\n', 'Title: Plans\n\nBody text'],
+    ['double quotes removed', '---\ntitle: "Q3 plan"\n---\nBody', 'Title: Q3 plan\n\nBody'],
+    ['single quotes removed', "---\ntitle: 'Q3'\n---\nBody", 'Title: Q3\n\nBody'],
+    ['only one quote from each end', '---\ntitle: ""x""\n---\nBody', 'Title: "x"\n\nBody'],
+    ['heading gives the title', '# Plans\n\nWork to do', 'Title: Plans\n\n# Plans\n\nWork to do'],
+    ['second-level heading is no title', '## Plans\n\nWork', '## Plans\n\nWork'],
+    ['heading inside front matter counts', '---\n# Inside\nkey: v\n---\nBody', 'Title: Inside\n\nBody'],
+    ['no title, plain body', 'just words  \r\nand more\r\n', 'just words  \nand more'],
+    ['CRLF front matter', '---\r\ntitle: Win\r\n---\r\nLine one\r\nLine two', 'Title: Win\n\nLine one\nLine two'],
+    ['unclosed block stays whole, no title', '---\ntitle: Open\nbody', '---\ntitle: Open\nbody'],
+    ['closing line may carry more dashes', '---\na: 1\n----\nBody', '-\nBody'],
+    ['empty note', '', ''],
+    ['front matter only, no title', '---\na: 1\n---\n', ''],
+  ])('%s', (_name, input, expected) => {
+    expect(client.embeddingInputText(input)).toBe(expected);
+  });
+
+  it('keeps the first 12,000 code units, title line included', () => {
+    const text = client.embeddingInputText(`# Long\n${long}`);
+    expect(text.length).toBe(12_000);
+    expect(text.startsWith('Title: Long\n\n# Long\nxxx')).toBe(true);
+  });
+});
+
+describe('state stores', () => {
+  it('keys notes by trimmed path with forward slashes and ignores an empty path', () => {
+    let calls = 0;
+    const off = client.subscribeNoteEmbeddingState(() => calls++);
+    client.setNoteEmbeddingState(' notes\\a.md ', 'failed', '  boom  ');
+    client.setNoteEmbeddingState('   ', 'indexed');
+    expect(client.getNoteEmbeddingState('notes/a.md')).toMatchObject({ state: 'failed', error: 'boom' });
+    expect(client.getNoteEmbeddingState('')).toBeNull();
+    client.setNoteEmbeddingState('notes/a.md', 'indexed', '   ');
+    expect(client.getNoteEmbeddingState('notes\\a.md')).not.toHaveProperty('error');
+    expect(calls).toBe(2);
+    off();
+    client.setNoteEmbeddingState('b.md', 'queued');
+    expect(calls).toBe(2);
+  });
+
+  it.each([
+    [{ type: 'modelProgress', progress: 42.6, status: 'progress', file: 'onnx/model_quantized.onnx' }, { phase: 'downloading', progressPct: 43, detail: 'progress' }],
+    [{ type: 'modelProgress', status: '', file: 'tokenizer.json' }, { phase: 'downloading', progressPct: 0, detail: 'tokenizer.json' }],
+    [{ type: 'modelProgress', progress: 180, status: 'done', file: 'x' }, { phase: 'downloading', progressPct: 100, detail: 'done' }],
+    [{ type: 'modelProgress', progress: -4, status: 'initiate', file: 'x' }, { phase: 'downloading', progressPct: 0, detail: 'initiate' }],
+    [{ type: 'modelReady' }, { phase: 'ready', progressPct: 100 }],
+    [{ type: 'modelError', error: '' }, { phase: 'failed', progressPct: 0, detail: 'Could not download AI model.' }],
+    [{ type: 'modelError', error: 'Could not locate file' }, { phase: 'failed', progressPct: 0, detail: 'Could not locate file' }],
+  ])('worker message %j sets the model state', async (message, expected) => {
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'idle', progressPct: 0 });
+    let seen = 0;
+    client.subscribeEmbeddingModelState(() => seen++);
+    void client.embedText('hello');
+    FakeWorker.all[0].reply(message);
+    expect(client.getEmbeddingModelState()).toEqual(expected);
+    expect(seen).toBe(1);
+  });
+
+  it('keeps a finished load finished when late progress arrives', async () => {
+    void client.embedText('hello');
+    const w = FakeWorker.all[0];
+    w.reply({ type: 'modelError', error: 'Could not locate file' });
+    w.reply({ type: 'modelProgress', progress: 50, status: 'progress', file: 'tokenizer.json' });
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'failed', progressPct: 0, detail: 'Could not locate file' });
+  });
+});
+
+describe('requests', () => {
+  it('uses one module worker, increasing ids and trimmed texts; answers may come in any order', async () => {
+    const a = client.embedText('  first ');
+    const b = client.embedText('second');
+    const c = client.embedText('third');
+    expect(FakeWorker.all).toHaveLength(1);
+    expect(FakeWorker.all[0].options?.type).toBe('module');
+    const w = FakeWorker.all[0];
+    expect(w.posted).toEqual([
+      { id: 1, text: 'first' },
+      { id: 2, text: 'second' },
+      { id: 3, text: 'third' },
+    ]);
+    w.reply({ id: 3, error: 'too long' });
+    w.reply({ id: 99, embedding: vector(9) });
+    w.reply({ id: 2, embedding: vector(2) });
+    w.reply({ id: 1, embedding: vector(1) });
+    w.reply({ id: 1, embedding: vector(5) });
+    await expect(a).resolves.toEqual(vector(1));
+    await expect(b).resolves.toEqual(vector(2));
+    await expect(c).rejects.toThrow('too long');
+  });
+
+  it('gives null for a blank text and outside the desktop shell, without a worker', async () => {
+    await expect(client.embedText(' \n ')).resolves.toBeNull();
+    shell.desktop = false;
+    await expect(client.embedText('words')).resolves.toBeNull();
+    await expect(client.indexNoteEmbeddings('/v', ['a.md'])).resolves.toEqual([]);
+    await client.indexNoteEmbedding('/v', 'a.md', 'words');
+    expect(FakeWorker.all).toHaveLength(0);
+    expect(fakeShell.calls).toEqual([]);
+  });
+
+  it.each([
+    ['error', 'Failed to fetch the worker script', 'Failed to fetch the worker script'],
+    ['messageerror', undefined, 'The embedding worker sent a message that could not be read.'],
+  ] as const)('a worker %s event rejects every pending request and fails the model', async (type, message, text) => {
+    const pending = [client.embedText('a'), client.embedText('b')];
+    client.setNoteEmbeddingState('x.md', 'indexed');
+    FakeWorker.all[0].fail(type, message);
+    for (const p of pending) await expect(p).rejects.toThrow(text);
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'failed', progressPct: 0, detail: text });
+    await expect(client.embedText('later')).rejects.toThrow(text);
+    expect(FakeWorker.all).toHaveLength(1);
+    expect(FakeWorker.all[0].posted).toHaveLength(2);
+  });
+});
+
+describe('indexing notes', () => {
+  it('stores only the answer of the newest request for a path', async () => {
+    fakeShell.answer('set_vault_document_embedding', () => null);
+    const older = client.indexNoteEmbedding('/v', 'a.md', 'old words');
+    const newer = client.indexNoteEmbedding('/v', 'a.md', 'new words');
+    await flush();
+    const w = FakeWorker.all[0];
+    w.reply({ id: 2, embedding: vector(2) });
+    await newer;
+    expect(client.getNoteEmbeddingState('a.md')?.state).toBe('indexed');
+    w.reply({ id: 1, error: 'late failure' });
+    await older;
+    const stored = fakeShell.calls.filter((c) => c.cmd === 'set_vault_document_embedding');
+    expect(stored).toHaveLength(1);
+    expect(JSON.parse(stored[0].args.embeddingJson as string)[0]).toBe(2);
+    expect(client.getNoteEmbeddingState('a.md')?.state).toBe('indexed');
+  });
+
+  it('keeps an older answer out when a newer request is still running', async () => {
+    fakeShell.answer('set_vault_document_embedding', () => null);
+    const older = client.indexNoteEmbedding('/v', 'a.md', 'old');
+    void client.indexNoteEmbedding('/v', 'a.md', 'new');
+    await flush();
+    FakeWorker.all[0].reply({ id: 1, embedding: vector(1) });
+    await older;
+    expect(fakeShell.commands()).not.toContain('set_vault_document_embedding');
+    expect(client.getNoteEmbeddingState('a.md')?.state).toBe('embedding');
+  });
+
+  it('marks and rejects on a worker failure and on a store failure', async () => {
+    fakeShell.answer('set_vault_document_embedding', () => {
+      throw 'Embedding must have 384 values.';
+    });
+    const failing = client.indexNoteEmbedding('/v', 'a.md', 'text');
+    const storing = client.indexNoteEmbedding('/v', 'b.md', 'text');
+    await flush();
+    FakeWorker.all[0].reply({ id: 1, error: 'model broke' });
+    FakeWorker.all[0].reply({ id: 2, embedding: vector(1) });
+    await expect(failing).rejects.toThrow('model broke');
+    await expect(storing).rejects.toBe('Embedding must have 384 values.');
+    expect(client.getNoteEmbeddingState('a.md')).toMatchObject({ state: 'failed', error: 'model broke' });
+    expect(client.getNoteEmbeddingState('b.md')).toMatchObject({ state: 'failed', error: 'Embedding must have 384 values.' });
+  });
+
+  it('leaves a note with nothing to embed as it was', async () => {
+    client.setNoteEmbeddingState('a.md', 'indexed');
+    await client.indexNoteEmbedding('/v', 'a.md', '---\ntags: []\n---\n   ');
+    expect(client.getNoteEmbeddingState('a.md')?.state).toBe('indexed');
+    expect(FakeWorker.all).toHaveLength(0);
+  });
+
+  it('indexes each listed note once and reports what became of each, never rejecting', async () => {
+    const files: Record<string, string> = { 'a.md': '# A\nalpha', 'blank.md': '  \n', 'c.md': 'gamma' };
+    fakeShell.answer('read_vault_markdown_file', (args) => {
+      const text = files[args.relativePath as string];
+      if (text === undefined) throw 'No such file or directory (os error 2)';
+      return text;
+    });
+    fakeShell.answer('set_vault_document_embedding', () => null);
+    const all = client.indexNoteEmbeddings('/v', ['a.md', ' a.md', '', 'blank.md', 'missing.md', 'c.md', 'c.md ']);
+    await flush();
+    const w = FakeWorker.all[0];
+    expect(w.posted.map((p) => p.text).sort()).toEqual(['Title: A\n\n# A\nalpha', 'gamma']);
+    for (const p of w.posted) w.reply({ id: p.id, embedding: vector(p.id) });
+    await expect(all).resolves.toEqual([
+      { path: 'a.md', outcome: 'stored' },
+      { path: 'blank.md', outcome: 'skipped' },
+      { path: 'missing.md', outcome: 'failed', error: 'No such file or directory (os error 2)' },
+      { path: 'c.md', outcome: 'stored' },
+    ]);
+    expect(client.getNoteEmbeddingState('blank.md')?.state).toBe('queued');
+    expect(client.getNoteEmbeddingState('missing.md')).toMatchObject({ state: 'failed' });
+    expect(fakeShell.calls.filter((c) => c.cmd === 'set_vault_document_embedding').map((c) => c.args.relativePath).sort()).toEqual(['a.md', 'c.md']);
+  });
+
+  it('reports the worker text for notes that fail to embed', async () => {
+    fakeShell.answer('read_vault_markdown_file', () => 'words');
+    const all = client.indexNoteEmbeddings('/v', ['a.md', 'b.md']);
+    await flush();
+    FakeWorker.all[0].reply({ type: 'modelError', error: 'Unauthorized access to file' });
+    for (const p of FakeWorker.all[0].posted) FakeWorker.all[0].reply({ id: p.id, error: 'Unauthorized access to file' });
+    await expect(all).resolves.toEqual([
+      { path: 'a.md', outcome: 'failed', error: 'Unauthorized access to file' },
+      { path: 'b.md', outcome: 'failed', error: 'Unauthorized access to file' },
+    ]);
+  });
+});

@@ -1,0 +1,285 @@
+// The page's side of meaning search: one background worker that runs the sentence model, the
+// stores that tell the page how the model load and each note's embedding stand, and the
+// operations that embed a text or a note and hand the vector to the back end.
+import { invoke } from '../../shell/ipc';
+import { isDesktopShell } from '../../shell/platform';
+import { errorMessageText as errorText } from '../../shell/errorText';
+
+export type EmbeddingModelPhase = 'idle' | 'downloading' | 'ready' | 'failed';
+
+export interface EmbeddingModelState {
+  phase: EmbeddingModelPhase;
+  progressPct: number;
+  detail?: string;
+}
+
+export type NoteEmbeddingStateName = 'queued' | 'embedding' | 'indexed' | 'failed';
+
+export interface NoteEmbeddingState {
+  state: NoteEmbeddingStateName;
+  updatedAt: number;
+  error?: string;
+}
+
+/** What happened to one note of `indexNoteEmbeddings`. */
+export type NoteEmbeddingOutcome =
+  | { path: string; outcome: 'stored' }
+  | { path: string; outcome: 'skipped' }
+  | { path: string; outcome: 'failed'; error: string };
+
+export const EMBEDDING_TEXT_LIMIT = 12_000;
+export const MODEL_DOWNLOAD_FAILED_TEXT = 'Could not download AI model.';
+export const EMBEDDING_UNAVAILABLE_TEXT =
+  'Could not compute embedding (empty text or embedding model unavailable).';
+const WORKER_BROKEN_TEXT = 'The embedding worker stopped.';
+
+type Listener = () => void;
+
+let modelState: EmbeddingModelState = { phase: 'idle', progressPct: 0 };
+const modelListeners = new Set<Listener>();
+const noteStates = new Map<string, NoteEmbeddingState>();
+const noteListeners = new Set<Listener>();
+
+let worker: Worker | null = null;
+// Once the worker itself has failed it answers nothing more, so later requests fail at once.
+let workerFailure: Error | null = null;
+let nextRequestId = 1;
+const pending = new Map<number, { resolve(v: number[]): void; reject(e: Error): void }>();
+// The newest request per note: an answer for an older one must not overwrite its result.
+const latestRequest = new Map<string, number>();
+
+function notify(listeners: Set<Listener>): void {
+  for (const l of [...listeners]) l();
+}
+
+function setModelState(next: EmbeddingModelState): void {
+  modelState = next;
+  notify(modelListeners);
+}
+
+export function getEmbeddingModelState(): EmbeddingModelState {
+  return modelState;
+}
+
+export function subscribeEmbeddingModelState(listener: Listener): () => void {
+  modelListeners.add(listener);
+  return () => void modelListeners.delete(listener);
+}
+
+export function normalizeNotePath(path: string): string {
+  return path.trim().replace(/\\/g, '/');
+}
+
+export function getNoteEmbeddingState(path: string): NoteEmbeddingState | null {
+  const key = normalizeNotePath(path);
+  if (!key) return null;
+  return noteStates.get(key) ?? null;
+}
+
+export function setNoteEmbeddingState(path: string, state: NoteEmbeddingStateName, error?: string): void {
+  const key = normalizeNotePath(path);
+  if (!key) return;
+  const record: NoteEmbeddingState = { state, updatedAt: Date.now() };
+  const trimmed = error?.trim();
+  if (trimmed) record.error = trimmed;
+  noteStates.set(key, record);
+  notify(noteListeners);
+}
+
+export function subscribeNoteEmbeddingState(listener: Listener): () => void {
+  noteListeners.add(listener);
+  return () => void noteListeners.delete(listener);
+}
+
+/** The runtime's progress as a whole percentage; anything that is not a number reads as 0. */
+export function roundProgress(progress: unknown): number {
+  const n = typeof progress === 'number' && Number.isFinite(progress) ? Math.round(progress) : 0;
+  return Math.min(100, Math.max(0, n));
+}
+
+function failAll(text: string): void {
+  const failure = new Error(text);
+  workerFailure = failure;
+  const waiting = [...pending.values()];
+  pending.clear();
+  for (const p of waiting) p.reject(failure);
+  setModelState({ phase: 'failed', progressPct: 0, detail: text });
+}
+
+function onWorkerMessage(data: unknown): void {
+  if (!data || typeof data !== 'object') return;
+  const msg = data as Record<string, unknown>;
+  switch (msg.type) {
+    case 'modelProgress': {
+      // Other files may still report progress after the load has ended one way or the other.
+      if (modelState.phase === 'ready' || modelState.phase === 'failed') return;
+      const status = typeof msg.status === 'string' ? msg.status : '';
+      const file = typeof msg.file === 'string' ? msg.file : '';
+      setModelState({ phase: 'downloading', progressPct: roundProgress(msg.progress), detail: status || file });
+      return;
+    }
+    case 'modelReady':
+      setModelState({ phase: 'ready', progressPct: 100 });
+      return;
+    case 'modelError': {
+      const text = typeof msg.error === 'string' && msg.error ? msg.error : MODEL_DOWNLOAD_FAILED_TEXT;
+      setModelState({ phase: 'failed', progressPct: 0, detail: text });
+      return;
+    }
+  }
+  if (typeof msg.id !== 'number') return;
+  const request = pending.get(msg.id);
+  if (!request) return;
+  pending.delete(msg.id);
+  if ('embedding' in msg) request.resolve(msg.embedding as number[]);
+  else request.reject(new Error(typeof msg.error === 'string' ? msg.error : String(msg.error)));
+}
+
+function workerEventText(event: Event): string {
+  const message = (event as ErrorEvent).message;
+  if (typeof message === 'string' && message.trim()) return message.trim();
+  return event.type === 'messageerror' ? 'The embedding worker sent a message that could not be read.' : WORKER_BROKEN_TEXT;
+}
+
+function ensureWorker(): Worker {
+  if (worker) return worker;
+  const created = new Worker(new URL('./embedding.worker.ts', import.meta.url), { type: 'module', name: 'embedding' });
+  created.addEventListener('message', (e: MessageEvent) => onWorkerMessage(e.data));
+  const broken = (e: Event) => {
+    e.preventDefault();
+    failAll(workerEventText(e));
+  };
+  created.addEventListener('error', broken);
+  created.addEventListener('messageerror', broken);
+  worker = created;
+  return created;
+}
+
+export async function embedText(text: string): Promise<number[] | null> {
+  if (!isDesktopShell()) return null;
+  const trimmed = text.trim();
+  if (!trimmed) return null;
+  if (workerFailure) throw workerFailure;
+  const w = ensureWorker();
+  const id = nextRequestId++;
+  return new Promise<number[]>((resolve, reject) => {
+    pending.set(id, { resolve, reject });
+    w.postMessage({ id, text: trimmed });
+  });
+}
+
+const FRONT_MATTER_OPEN = /^---\r?\n/;
+
+// The leading block the embedded body leaves out: from an opening "---" line to the first later
+// line that starts with "---".
+function frontMatterBlock(full: string): { block: string; rest: string } | null {
+  const open = FRONT_MATTER_OPEN.exec(full);
+  if (!open) return null;
+  const close = /\r?\n---/g;
+  close.lastIndex = open[0].length;
+  const found = close.exec(full);
+  if (!found) return null;
+  let end = found.index + found[0].length;
+  if (full.startsWith('\r\n', end)) end += 2;
+  else if (full[end] === '\n') end += 1;
+  return { block: full.slice(open[0].length, found.index), rest: full.slice(end) };
+}
+
+function stripOneQuote(value: string): string {
+  let v = value;
+  if (v.startsWith('"') || v.startsWith("'")) v = v.slice(1);
+  if (v.endsWith('"') || v.endsWith("'")) v = v.slice(0, -1);
+  return v;
+}
+
+function noteTitle(full: string, block: string | null): string | null {
+  if (block !== null) {
+    for (const line of block.split(/\r?\n/)) {
+      const m = /^title:\s*(.*)$/i.exec(line);
+      if (m) return stripOneQuote(m[1].trim());
+    }
+  }
+  for (const line of full.split(/\r?\n/)) {
+    const m = /^\s*#\s+(\S.*)$/.exec(line);
+    if (m) return m[1].trim();
+  }
+  return null;
+}
+
+/** The text embedded for a note: its title line, then the body without front matter, capped. */
+export function embeddingInputText(full: string): string {
+  const fm = frontMatterBlock(full);
+  const title = noteTitle(full, fm ? fm.block : null);
+  const body = (fm ? fm.rest : full).replace(/\r\n/g, '\n').trim();
+  const text = title !== null ? `Title: ${title}\n\n${body}` : body;
+  return text.slice(0, EMBEDDING_TEXT_LIMIT);
+}
+
+function requestKey(vaultRoot: string, path: string): string {
+  return `${vaultRoot}\u0000${normalizeNotePath(path)}`;
+}
+
+// The outcome of one note; rejects with the failure so that `indexNoteEmbedding` can pass it on.
+async function embedAndStore(vaultRoot: string, path: string, fullText: string): Promise<NoteEmbeddingOutcome> {
+  const input = embeddingInputText(fullText);
+  if (!input.trim()) return { path, outcome: 'skipped' };
+  const key = requestKey(vaultRoot, path);
+  const seq = (latestRequest.get(key) ?? 0) + 1;
+  latestRequest.set(key, seq);
+  const superseded = () => latestRequest.get(key) !== seq;
+
+  setNoteEmbeddingState(path, 'embedding');
+  let embedding: number[] | null;
+  try {
+    embedding = await embedText(input);
+  } catch (e) {
+    if (superseded()) return { path, outcome: 'skipped' };
+    setNoteEmbeddingState(path, 'failed', errorText(e));
+    throw e;
+  }
+  if (superseded()) return { path, outcome: 'skipped' };
+  if (!embedding) {
+    setNoteEmbeddingState(path, 'failed', EMBEDDING_UNAVAILABLE_TEXT);
+    return { path, outcome: 'failed', error: EMBEDDING_UNAVAILABLE_TEXT };
+  }
+  try {
+    await invoke('set_vault_document_embedding', {
+      vaultRoot,
+      relativePath: path,
+      embeddingJson: JSON.stringify(Array.from(embedding)),
+    });
+  } catch (e) {
+    if (!superseded()) setNoteEmbeddingState(path, 'failed', errorText(e));
+    throw e;
+  }
+  if (!superseded()) setNoteEmbeddingState(path, 'indexed');
+  return { path, outcome: 'stored' };
+}
+
+export async function indexNoteEmbedding(vaultRoot: string, path: string, fullText: string): Promise<void> {
+  if (!isDesktopShell()) return;
+  await embedAndStore(vaultRoot, path, fullText);
+}
+
+/** Embeds every listed note at once; never rejects, and tells what became of each path. */
+export async function indexNoteEmbeddings(vaultRoot: string, paths: string[]): Promise<NoteEmbeddingOutcome[]> {
+  if (!isDesktopShell()) return [];
+  const unique: string[] = [];
+  for (const p of paths) {
+    const trimmed = p.trim();
+    if (trimmed && !unique.includes(trimmed)) unique.push(trimmed);
+  }
+  return Promise.all(
+    unique.map(async (path): Promise<NoteEmbeddingOutcome> => {
+      setNoteEmbeddingState(path, 'queued');
+      try {
+        const text = await invoke<string>('read_vault_markdown_file', { vaultRoot, relativePath: path });
+        return await embedAndStore(vaultRoot, path, text);
+      } catch (e) {
+        const error = errorText(e);
+        if (getNoteEmbeddingState(path)?.state !== 'failed') setNoteEmbeddingState(path, 'failed', error);
+        return { path, outcome: 'failed', error: getNoteEmbeddingState(path)?.error ?? error };
+      }
+    }),
+  );
+}

@@ -1,0 +1,107 @@
+// The File Settings page's upkeep of the embeddings index: which notes still lack a vector, and
+// the actions that fill them or refresh the search text. The Settings dialog holds this state so
+// that it outlives switching between its pages.
+import { useCallback, useEffect, useState } from 'react';
+import { invoke } from '../../shell/ipc';
+import { indexNoteEmbeddings } from './embeddingClient';
+import { errorMessageText } from '../../shell/errorText';
+
+export const MISSING_EMBEDDINGS_LIMIT = 5000;
+
+export interface EmbeddingsMaintenance {
+  missing: string[];
+  checking: boolean;
+  indexing: boolean;
+  refreshing: boolean;
+  error: string | null;
+  recheck(): Promise<void>;
+  indexMissing(): Promise<void>;
+  refreshSearchText(): Promise<void>;
+}
+
+export function uniqueTrimmedPaths(paths: readonly string[]): string[] {
+  const out: string[] = [];
+  for (const p of paths) {
+    const t = p.trim();
+    if (t !== '' && !out.includes(t)) out.push(t);
+  }
+  return out;
+}
+
+export const indexedMessage = (n: number) => (n === 1 ? 'Indexed 1 file embedding.' : `Indexed ${n} file embeddings.`);
+export const refreshedMessage = (n: number) =>
+  n === 1 ? 'Refreshed search text for 1 note.' : `Refreshed search text for ${n} notes.`;
+
+/** `active`: the dialog is open on File Settings with the advanced switch on. */
+export function useEmbeddingsMaintenance(
+  vaultRoot: string | null,
+  active: boolean,
+  onToast: (message: string) => void,
+): EmbeddingsMaintenance {
+  const root = vaultRoot?.trim() || null;
+  const [missing, setMissing] = useState<string[]>([]);
+  const [checking, setChecking] = useState(false);
+  const [indexing, setIndexing] = useState(false);
+  const [refreshing, setRefreshing] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const recheck = useCallback(async () => {
+    if (!root) {
+      setMissing([]);
+      setError(null);
+      return;
+    }
+    setChecking(true);
+    setError(null);
+    try {
+      const paths = await invoke<string[]>('list_vault_paths_missing_embeddings', {
+        vaultRoot: root,
+        limit: MISSING_EMBEDDINGS_LIMIT,
+      });
+      setMissing(uniqueTrimmedPaths(paths));
+    } catch (e) {
+      setError(errorMessageText(e));
+      setMissing([]);
+    } finally {
+      setChecking(false);
+    }
+  }, [root]);
+
+  const indexMissing = useCallback(async () => {
+    if (!root || missing.length === 0) return;
+    setIndexing(true);
+    setError(null);
+    try {
+      const outcomes = await indexNoteEmbeddings(root, [...missing]);
+      const stored = outcomes.filter((o) => o.outcome === 'stored').length;
+      onToast(indexedMessage(stored));
+      await recheck();
+      const failed = outcomes.find((o) => o.outcome === 'failed');
+      if (failed && failed.outcome === 'failed') setError(failed.error);
+    } catch (e) {
+      setError(errorMessageText(e));
+    } finally {
+      setIndexing(false);
+    }
+  }, [root, missing, onToast, recheck]);
+
+  const refreshSearchText = useCallback(async () => {
+    if (!root) return;
+    setRefreshing(true);
+    setError(null);
+    try {
+      const count = await invoke<number>('backfill_vault_search_body_text', { vaultRoot: root });
+      onToast(refreshedMessage(count));
+    } catch (e) {
+      setError(errorMessageText(e));
+    } finally {
+      setRefreshing(false);
+    }
+  }, [root, onToast]);
+
+  useEffect(() => {
+    if (active) void recheck();
+  }, [active, recheck]);
+
+  return { missing, checking, indexing, refreshing, error, recheck, indexMissing, refreshSearchText };
+}

@@ -1,0 +1,449 @@
+// The three dialogs of building a prompt: categories and tags for the chosen notes, the framing
+// choices, and the offer to keep a copied prompt as a note.
+import type { Layer } from '../../shell/layers';
+import { useEffect, useId, useMemo, useRef, useState, type ReactNode } from 'react';
+import { ClipboardCheck, X } from 'lucide-react';
+import { normalizePath } from '../search/searchRanking';
+import { toggleTagInList } from '../notes/noteText';
+import { sortCatalogueRows, suggestedTagsFor } from '../../catalogues/builtInTaxonomy';
+import { defaultPresetKey, resolvePresetInstruction } from '../../catalogues/presetResolvers';
+import { applyCategoryAndTags, readCategoryAndTags, type PromptChoices, type PromptDocumentRead, type TemplateValues } from './promptRules';
+import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
+import { confirmInPage } from '../../shell/pageDialogs';
+
+function PromptModal(props: { titleId: string; onClose(): void; children: ReactNode; className?: string; layer: Layer }) {
+  const { onClose } = props;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') {
+        e.stopPropagation();
+        onClose();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose]);
+  return (
+    <div className={`qv-overlay ${props.layer}`} role="dialog" aria-modal="true" aria-labelledby={props.titleId}>
+      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
+      <div className={`qv-modal catalogue-dialog ${props.className ?? ''}`}>{props.children}</div>
+    </div>
+  );
+}
+
+function ModalHeader({ titleId, title, onClose, children }: { titleId: string; title: string; onClose(): void; children?: ReactNode }) {
+  return (
+    <header className="qv-notice-header">
+      <div className="qv-notice-heading">
+        <h2 id={titleId} className="qv-notice-title">
+          {title}
+        </h2>
+        {children}
+      </div>
+      <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close" onClick={onClose}>
+        <X size={18} aria-hidden="true" />
+      </button>
+    </header>
+  );
+}
+
+interface FilesRow {
+  relativePath: string;
+  markdown: string;
+  category: string;
+  tagsComma: string;
+}
+
+export interface FilesForPromptDialogProps {
+  open: boolean;
+  onClose(): void;
+  docs: PromptDocumentRead[];
+  categoryLabels: string[];
+  vaultTaxonomy: VaultTaxonomyCategory[];
+  onContinue(prepared: PromptDocumentRead[]): void;
+}
+
+export function FilesForPromptDialog({ open, onClose, docs, categoryLabels, vaultTaxonomy, onContinue }: FilesForPromptDialogProps) {
+  const [rows, setRows] = useState<FilesRow[]>([]);
+  const [expanded, setExpanded] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const titleId = useId();
+
+  useEffect(() => {
+    if (!open) return;
+    setRows(docs.map((d) => ({ ...d, ...readCategoryAndTags(d.markdown) })));
+    setError(null);
+    setExpanded(null);
+  }, [open, docs]);
+
+  if (!open) return null;
+
+  const update = (path: string, patch: Partial<FilesRow>) => setRows((prev) => prev.map((r) => (r.relativePath === path ? { ...r, ...patch } : r)));
+
+  const saveAndContinue = () => {
+    const missing = rows.find((r) => r.category.trim() === '');
+    if (missing) {
+      setError(`Every file needs a category. Missing for: ${normalizePath(missing.relativePath)}`);
+      return;
+    }
+    setError(null);
+    onContinue(rows.map((r) => ({ relativePath: r.relativePath, markdown: applyCategoryAndTags(r.relativePath, r.markdown, r.category, r.tagsComma) })));
+  };
+
+  return (
+    <PromptModal layer="layer-315" titleId={titleId} onClose={onClose}>
+      <ModalHeader titleId={titleId} title="Files for prompt" onClose={onClose} />
+      <div className="prompt-flow-body">
+        {rows.map((row) => {
+          const isOpen = expanded === row.relativePath;
+          const has = row.category.trim() !== '';
+          return (
+            <div key={row.relativePath} className="prompt-flow-row" data-testid="prompt-file-row">
+              <button type="button" className="catalogue-row-toggle" aria-expanded={isOpen} onClick={() => setExpanded(isOpen ? null : row.relativePath)}>
+                <span>
+                  <strong>{normalizePath(row.relativePath)}</strong>
+                  <br />
+                  <span className="qv-muted">
+                    Category: {has ? row.category : '— choose in expanded view —'}
+                    {has ? ' · YAML present' : ' · assign below'}
+                  </span>
+                </span>
+              </button>
+              {isOpen ? (
+                <div className="catalogue-row-body">
+                  <label className="catalogue-field">
+                    <span>
+                      Category <span aria-hidden="true">*</span>
+                    </span>
+                    <select className="qv-select" required value={row.category} onChange={(e) => update(row.relativePath, { category: e.target.value })}>
+                      <option value="">Choose category…</option>
+                      {row.category !== '' && !categoryLabels.includes(row.category) ? <option value={row.category}>{row.category}</option> : null}
+                      {categoryLabels.map((label) => (
+                        <option key={label} value={label}>
+                          {label}
+                        </option>
+                      ))}
+                    </select>
+                  </label>
+                  <div className="prompt-chips">
+                    {suggestedTagsFor(row.category, vaultTaxonomy).map((tag) => (
+                      <button key={tag} type="button" className="qv-button qv-button-ghost" onClick={() => update(row.relativePath, { tagsComma: toggleTagInList(row.tagsComma, tag) })}>
+                        {tag}
+                      </button>
+                    ))}
+                  </div>
+                  <label className="catalogue-field">
+                    <span>Tags for this note</span>
+                    <input className="qv-input" placeholder="Comma-separated tags" value={row.tagsComma} onChange={(e) => update(row.relativePath, { tagsComma: e.target.value })} />
+                  </label>
+                </div>
+              ) : null}
+            </div>
+          );
+        })}
+        {error ? (
+          <p className="qv-error-text" role="alert">
+            {error}
+          </p>
+        ) : null}
+      </div>
+      <footer className="qv-notice-footer">
+        <button type="button" className="qv-button" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="qv-button qv-button-primary" onClick={saveAndContinue}>
+          Save &amp; continue
+        </button>
+      </footer>
+    </PromptModal>
+  );
+}
+
+/** A one-line answer asked in the page, so that both hosts show it alike. */
+function TextPromptDialog(props: { title: string; initial: string; onDone(answer: string | null): void }) {
+  const [value, setValue] = useState(props.initial);
+  const titleId = useId();
+  const inputRef = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    inputRef.current?.focus();
+    inputRef.current?.select();
+  }, []);
+  return (
+    <PromptModal layer="layer-318" titleId={titleId} onClose={() => props.onDone(null)}>
+      <ModalHeader titleId={titleId} title={props.title} onClose={() => props.onDone(null)} />
+      <input
+        ref={inputRef}
+        className="qv-input"
+        aria-label={props.title}
+        value={value}
+        onChange={(e) => setValue(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') props.onDone(value);
+        }}
+      />
+      <footer className="qv-notice-footer">
+        <button type="button" className="qv-button" onClick={() => props.onDone(null)}>
+          Cancel
+        </button>
+        <button type="button" className="qv-button qv-button-primary" onClick={() => props.onDone(value)}>
+          OK
+        </button>
+      </footer>
+    </PromptModal>
+  );
+}
+
+export interface FinishPromptDialogProps {
+  open: boolean;
+  onClose(): void;
+  vaultTaxonomy: VaultTaxonomyCategory[];
+  vaultPromptOutputPresets: VaultPromptOutputPreset[];
+  vaultPromptTemplates: VaultPromptTemplate[];
+  suggestedRoleCategory: string | null;
+  onSaveTemplate(values: TemplateValues): Promise<void>;
+  onCompileToClipboard(choices: PromptChoices): void;
+  onAddCompiledToChat(choices: PromptChoices): void;
+}
+
+const OVERRIDE_CHOICE = '\u0000template-role';
+const same = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
+
+export function FinishPromptDialog(props: FinishPromptDialogProps) {
+  const { open, vaultTaxonomy, vaultPromptOutputPresets, vaultPromptTemplates, suggestedRoleCategory } = props;
+  const titleId = useId();
+  const roleCategories = useMemo(() => sortCatalogueRows(vaultTaxonomy.filter((c) => c.rolePrompt.trim() !== '')), [vaultTaxonomy]);
+  const templates = useMemo(() => sortCatalogueRows(vaultPromptTemplates), [vaultPromptTemplates]);
+  const presets = useMemo(() => sortCatalogueRows(vaultPromptOutputPresets), [vaultPromptOutputPresets]);
+  const suggested = useMemo(
+    () => roleCategories.find((c) => suggestedRoleCategory != null && same(c.label, suggestedRoleCategory))?.label ?? null,
+    [roleCategories, suggestedRoleCategory],
+  );
+  const autoTemplate = useMemo(
+    () => (suggested === null ? null : templates.find((t) => same(t.roleCategoryLabel, suggested)) ?? null),
+    [templates, suggested],
+  );
+
+  const [roleCategory, setRoleCategory] = useState('');
+  const [override, setOverride] = useState('');
+  const [request, setRequest] = useState('');
+  const [outputKey, setOutputKey] = useState('');
+  const [templateKey, setTemplateKey] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [askingName, setAskingName] = useState(false);
+
+  // A reload hands over new objects for unchanged rows (saving a template reloads the list); only
+  // a real change of the auto template or of the presets starts the choices afresh.
+  const startKey = JSON.stringify([
+    suggested,
+    presets.map((p) => p.stableKey),
+    autoTemplate && [autoTemplate.stableKey, autoTemplate.roleCategoryLabel, autoTemplate.templateRolePrompt, autoTemplate.leadQuestion, autoTemplate.outputStableKey],
+  ]);
+  const startFrom = useRef({ autoTemplate, suggested, presets });
+  startFrom.current = { autoTemplate, suggested, presets };
+
+  useEffect(() => {
+    if (!open) return;
+    const { autoTemplate, suggested, presets } = startFrom.current;
+    if (autoTemplate) {
+      setRoleCategory(autoTemplate.roleCategoryLabel.trim() || (suggested ?? ''));
+      setOverride(autoTemplate.templateRolePrompt.trim());
+      setRequest(autoTemplate.leadQuestion.trim());
+      setOutputKey(autoTemplate.outputStableKey.trim() || defaultPresetKey(presets));
+      setTemplateKey(autoTemplate.stableKey);
+    } else {
+      setRoleCategory(suggested ?? '');
+      setOverride('');
+      setRequest('');
+      setOutputKey(defaultPresetKey(presets));
+      setTemplateKey(null);
+    }
+  }, [open, startKey]);
+
+  if (!open) return null;
+
+  const matchedPreset = presets.find((p) => same(p.stableKey, outputKey));
+  const effectiveOutputKey = matchedPreset?.stableKey ?? presets[0]?.stableKey ?? '';
+  const effectiveRole = override.trim() || (roleCategories.find((c) => same(c.label, roleCategory))?.rolePrompt.trim() ?? '');
+  const chosenTemplate = templateKey === null ? null : templates.find((t) => same(t.stableKey, templateKey)) ?? null;
+
+  const choices = (): PromptChoices => ({
+    roleCategoryLabel: roleCategory.trim(),
+    rolePrompt: effectiveRole,
+    leadQuestion: request.trim(),
+    outputStableKey: presets.find((p) => same(p.stableKey, effectiveOutputKey))?.stableKey ?? effectiveOutputKey,
+    outputInstruction: resolvePresetInstruction(effectiveOutputKey, presets),
+  });
+
+  const chooseTemplate = async (value: string) => {
+    // "None" forgets which template was applied and keeps the choices it made.
+    if (value === '') {
+      setTemplateKey(null);
+      return;
+    }
+    const t = templates.find((x) => same(x.stableKey, value));
+    if (!t) return;
+    const pairs: [string, string][] = [
+      [roleCategory, t.roleCategoryLabel],
+      [override, t.templateRolePrompt],
+      [request, t.leadQuestion],
+      [outputKey, t.outputStableKey],
+    ];
+    if (pairs.some(([mine, theirs]) => mine.trim() !== '' && mine.trim() !== theirs.trim())) {
+      if (!(await confirmInPage('Apply this template and replace your current role/question/output selections?'))) return;
+    }
+    setRoleCategory(t.roleCategoryLabel.trim());
+    setOverride(t.templateRolePrompt.trim());
+    setRequest(t.leadQuestion.trim());
+    setOutputKey(t.outputStableKey.trim() || defaultPresetKey(presets));
+    setTemplateKey(t.stableKey);
+  };
+
+  const finishSave = async (answer: string | null) => {
+    setAskingName(false);
+    const name = (answer ?? '').trim();
+    if (name === '') return;
+    const c = choices();
+    setSaving(true);
+    try {
+      await props.onSaveTemplate({
+        label: name,
+        roleCategoryLabel: roleCategory.trim(),
+        templateRolePrompt: override.trim(),
+        leadQuestion: request.trim(),
+        outputStableKey: c.outputInstruction || c.outputStableKey,
+      });
+    } catch {
+      // The flow has shown the failure; the dialog keeps its choices.
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const noPresets = presets.length === 0;
+
+  return (
+    <PromptModal layer="layer-316" titleId={titleId} onClose={props.onClose}>
+      <ModalHeader titleId={titleId} title="Finish prompt" onClose={props.onClose}>
+        <p className="qv-muted qv-notice-subtitle">
+          Pick <strong>one role</strong> for this chat. Optionally add what you’re asking the model to do, and how outputs should look.
+        </p>
+      </ModalHeader>
+      <div className="prompt-flow-body">
+        <label className="catalogue-field">
+          <span>Prompt template</span>
+          <div className="catalogue-toolbar">
+            <select className="qv-select" aria-label="Prompt template" value={chosenTemplate?.stableKey ?? ''} onChange={(e) => void chooseTemplate(e.target.value)}>
+              <option value="">None</option>
+              {templates.map((t) => (
+                <option key={t.stableKey} value={t.stableKey}>
+                  {t.label}
+                </option>
+              ))}
+            </select>
+            <button type="button" className="qv-button" disabled={saving} onClick={() => setAskingName(true)}>
+              {saving ? 'Saving…' : 'Save as template…'}
+            </button>
+          </div>
+        </label>
+        <label className="catalogue-field">
+          <span>
+            Role (one prompt-wide perspective){' '}
+            <span title="Template role override takes precedence over category role when active." aria-label="Role precedence help">
+              ?
+            </span>
+          </span>
+          <select
+            className="qv-select"
+            aria-label="Role"
+            value={override.trim() !== '' ? OVERRIDE_CHOICE : roleCategories.find((c) => same(c.label, roleCategory))?.label ?? ''}
+            onChange={(e) => {
+              if (e.target.value === OVERRIDE_CHOICE) return;
+              setRoleCategory(e.target.value);
+              setOverride('');
+            }}
+          >
+            <option value="">None — omit role preamble</option>
+            {override.trim() !== '' ? <option value={OVERRIDE_CHOICE}>{`Template role${chosenTemplate ? ` — ${chosenTemplate.label}` : ''}`}</option> : null}
+            {roleCategories.map((c) => (
+              <option key={c.label} value={c.label}>
+                {c.label}
+              </option>
+            ))}
+          </select>
+          <small className="qv-muted">
+            Role source: <strong>{override.trim() !== '' ? 'Template role' : 'Category role'}</strong>
+          </small>
+          {roleCategories.length === 0 ? <small className="qv-muted">No category in this vault carries a role text yet; templates can still set one.</small> : null}
+        </label>
+        <label className="catalogue-field">
+          <span>
+            Your question / task <span className="qv-muted">(optional)</span>
+          </span>
+          <textarea
+            className="qv-textarea"
+            spellCheck
+            placeholder={'e.g. "Please propose a cohesive branding refresh plan across these notes."'}
+            value={request}
+            onChange={(e) => setRequest(e.target.value)}
+          />
+        </label>
+        <label className="catalogue-field">
+          <span>How should the AI format its answer?</span>
+          <select className="qv-select" aria-label="Output format" value={effectiveOutputKey} onChange={(e) => setOutputKey(e.target.value)}>
+            {presets.map((p) => (
+              <option key={p.stableKey} value={p.stableKey}>
+                {p.stableKey.toLowerCase() === 'markdown' ? `${p.label} (default)` : p.label}
+              </option>
+            ))}
+          </select>
+          {noPresets ? <p className="qv-alert qv-alert-warning">No output presets loaded. Confirm the desktop app opened your vault at least once.</p> : null}
+        </label>
+      </div>
+      <footer className="qv-notice-footer">
+        <button type="button" className="qv-button" onClick={props.onClose}>
+          Cancel
+        </button>
+        <button type="button" className="qv-button" disabled={noPresets} onClick={() => props.onCompileToClipboard(choices())}>
+          Copy to clipboard
+        </button>
+        <button
+          type="button"
+          className="qv-button qv-button-primary"
+          disabled={noPresets}
+          title="Open a new chat tab with this compiled prompt in the message box (ranked files still attach as context)"
+          onClick={() => props.onAddCompiledToChat(choices())}
+        >
+          Add to chat
+        </button>
+      </footer>
+      {askingName ? <TextPromptDialog title="Template name" initial={roleCategory.trim() || 'New prompt template'} onDone={(a) => void finishSave(a)} /> : null}
+    </PromptModal>
+  );
+}
+
+export function SaveCompiledPromptOfferDialog({ open, onNo, onYes }: { open: boolean; onNo(): void; onYes(): void }) {
+  const titleId = useId();
+  if (!open) return null;
+  return (
+    <PromptModal layer="layer-318" titleId={titleId} onClose={onNo}>
+      <header className="qv-notice-header">
+        <ClipboardCheck className="qv-notice-icon" size={20} aria-hidden="true" />
+        <h2 id={titleId} className="qv-notice-title">
+          Copied to clipboard
+        </h2>
+      </header>
+      <p className="qv-notice-message">
+        Save this compiled prompt as a vault Markdown file? You can edit the filename, category, tags, and body before saving. The clipboard is
+        unchanged either way.
+      </p>
+      <footer className="qv-notice-footer">
+        <button type="button" className="qv-button" onClick={onNo}>
+          No thanks
+        </button>
+        <button type="button" className="qv-button qv-button-primary" onClick={onYes}>
+          Yes, save…
+        </button>
+      </footer>
+    </PromptModal>
+  );
+}

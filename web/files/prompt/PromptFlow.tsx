@@ -1,0 +1,204 @@
+// Building a prompt from the Files workspace's ranked matches: read the chosen notes, write their
+// categories and tags back, take the framing choices, then copy, hand to the chat or save.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { invoke } from '../../shell/ipc';
+import { isDesktopShell } from '../../shell/platform';
+import { errorMessageText } from '../../shell/errorText';
+import { normalizePath } from '../search/searchRanking';
+import type { PromptFlowSlotProps } from '../workspace/workspaceSlots';
+import { taxonomyLabels } from '../../catalogues/builtInTaxonomy';
+import { FilesForPromptDialog, FinishPromptDialog, SaveCompiledPromptOfferDialog } from './PromptDialogs';
+import {
+  compiledPromptTitle,
+  compileSelectedPrompt,
+  mostFrequentCategory,
+  promptNotePaths,
+  templateListWithChoices,
+  type CompiledPromptOffer,
+  type PromptChoices,
+  type PromptDocumentRead,
+  type TemplateValues,
+} from './promptRules';
+import type { VaultPromptTemplate } from '../../catalogues/catalogueTypes';
+
+export type PromptFlowCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+
+const EMPTY_PROMPT = 'Compiled prompt is empty for the current selection.';
+
+export function PromptFlow(props: PromptFlowSlotProps & { call?: PromptFlowCall; writeClipboard?(text: string): Promise<void> }) {
+  const { request, vaultRoot, call = invoke, onBusyChange, onDone, onError, onStatus } = props;
+  const writeClipboard = props.writeClipboard ?? ((text: string) => navigator.clipboard.writeText(text));
+  const [docsRead, setDocsRead] = useState<PromptDocumentRead[]>([]);
+  const [prepared, setPrepared] = useState<PromptDocumentRead[] | null>(null);
+  const [filesOpen, setFilesOpen] = useState(false);
+  const [finishOpen, setFinishOpen] = useState(false);
+  const [suggestedRole, setSuggestedRole] = useState<string | null>(null);
+  const [offer, setOffer] = useState<CompiledPromptOffer | null>(null);
+  const busyRef = useRef(false);
+
+  const setBusy = useCallback(
+    (busy: boolean) => {
+      busyRef.current = busy;
+      onBusyChange(busy);
+    },
+    [onBusyChange],
+  );
+
+  useEffect(() => {
+    if (!request || !vaultRoot || busyRef.current) return;
+    let live = true;
+    const paths = promptNotePaths(request.ranked, request.manualSelection);
+    (async () => {
+      if (paths.length === 0) {
+        onError('Select at least one relevant file to compile.');
+        onDone();
+        return;
+      }
+      setBusy(true);
+      try {
+        const docs: PromptDocumentRead[] = [];
+        for (const relativePath of paths) {
+          const markdown = (await call('read_vault_markdown_file', { vaultRoot, relativePath })) as string;
+          docs.push({ relativePath, markdown: typeof markdown === 'string' ? markdown : '' });
+        }
+        if (!live) return;
+        setDocsRead(docs);
+        setFilesOpen(true);
+      } catch (err) {
+        onError(errorMessageText(err));
+        onDone();
+      } finally {
+        setBusy(false);
+      }
+    })();
+    return () => {
+      live = false;
+    };
+    // A new request object is a new press of "Create prompt".
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [request]);
+
+  const finish = useCallback(() => {
+    setFinishOpen(false);
+    setPrepared(null);
+    onDone();
+  }, [onDone]);
+
+  const closeFiles = useCallback(() => {
+    setFilesOpen(false);
+    setDocsRead([]);
+    onDone();
+  }, [onDone]);
+
+  const writeBackPromptFiles = async (docs: PromptDocumentRead[]) => {
+    const before = docsRead;
+    setFilesOpen(false);
+    setDocsRead([]);
+    setBusy(true);
+    const written: string[] = [];
+    try {
+      for (const doc of docs) {
+        const read = before.find((d) => normalizePath(d.relativePath) === normalizePath(doc.relativePath))?.markdown ?? '';
+        if (doc.markdown !== read && isDesktopShell()) {
+          await call('write_vault_markdown_file', { vaultRoot, relativePath: doc.relativePath, content: doc.markdown });
+          written.push(doc.relativePath);
+        }
+      }
+    } catch (err) {
+      if (written.length > 0) props.onNotesRewritten(written);
+      onError(errorMessageText(err));
+      setBusy(false);
+      onDone();
+      return;
+    }
+    if (written.length > 0) props.onNotesRewritten(written);
+    const top = mostFrequentCategory(docs);
+    setSuggestedRole(top === null ? null : props.vaultTaxonomy.find((c) => c.label.trim().toLowerCase() === top)?.label ?? null);
+    setPrepared(docs);
+    setFinishOpen(true);
+    setBusy(false);
+  };
+
+  const copyCompiledPrompt = async (choices: PromptChoices) => {
+    if (!prepared) return;
+    const docs = prepared;
+    finish();
+    setBusy(true);
+    try {
+      const text = compileSelectedPrompt(docs, choices);
+      if (text === '') {
+        onError(EMPTY_PROMPT);
+        return;
+      }
+      await writeClipboard(text);
+      props.onCopied();
+      if (isDesktopShell() && vaultRoot) {
+        setOffer({ markdown: text, suggestedTitle: compiledPromptTitle(choices.leadQuestion), categoryHint: choices.roleCategoryLabel.trim() });
+      }
+    } catch (err) {
+      onError(errorMessageText(err));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const sendCompiledPromptToChat = (choices: PromptChoices) => {
+    if (!prepared) return;
+    const docs = prepared;
+    finish();
+    const text = compileSelectedPrompt(docs, choices);
+    if (text === '') {
+      onError(EMPTY_PROMPT);
+      return;
+    }
+    props.onAddCompiledPromptToChat(text);
+  };
+
+  // The list is read afresh: the one on screen may be a stand-in for a failed load, and writing
+  // it back would replace every stored template.
+  const saveChoicesAsTemplate = async (values: TemplateValues) => {
+    try {
+      const stored = (await call('list_vault_prompt_templates', { vaultRoot })) as VaultPromptTemplate[];
+      const { updated, payloadJson } = templateListWithChoices(Array.isArray(stored) ? stored : [], values);
+      await call('replace_vault_prompt_templates', { vaultRoot, payloadJson });
+      props.onTemplateSaved();
+      onStatus(updated ? 'Prompt template updated.' : 'Prompt template saved.');
+    } catch (err) {
+      onError(errorMessageText(err));
+      throw err;
+    }
+  };
+
+  return (
+    <>
+      <FilesForPromptDialog
+        open={filesOpen}
+        onClose={closeFiles}
+        docs={docsRead}
+        categoryLabels={taxonomyLabels(props.vaultTaxonomy)}
+        vaultTaxonomy={props.vaultTaxonomy}
+        onContinue={(docs) => void writeBackPromptFiles(docs)}
+      />
+      <FinishPromptDialog
+        open={finishOpen}
+        onClose={finish}
+        vaultTaxonomy={props.vaultTaxonomy}
+        vaultPromptOutputPresets={props.vaultPromptOutputPresets}
+        vaultPromptTemplates={props.vaultPromptTemplates}
+        suggestedRoleCategory={suggestedRole}
+        onSaveTemplate={saveChoicesAsTemplate}
+        onCompileToClipboard={(c) => void copyCompiledPrompt(c)}
+        onAddCompiledToChat={sendCompiledPromptToChat}
+      />
+      <SaveCompiledPromptOfferDialog
+        open={offer !== null}
+        onNo={() => setOffer(null)}
+        onYes={() => {
+          const o = offer;
+          setOffer(null);
+          if (o && vaultRoot) props.onSaveCompiledPrompt({ body: o.markdown, title: o.suggestedTitle, category: o.categoryHint || undefined });
+        }}
+      />
+    </>
+  );
+}

@@ -1,0 +1,123 @@
+// Drops a note into the vault's top level from anywhere: a title, some text, "Save capture".
+// The dialog stays mounted, so what was typed survives closing it until a save succeeds.
+import { useState, type ClipboardEvent } from 'react';
+import { X } from 'lucide-react';
+import { invoke } from '../../shell/ipc';
+import { indexNoteEmbedding } from '../embeddings/embeddingClient';
+import { createUnderFreeStem } from '../intake/freeFileName';
+import { errorMessageText } from '../../shell/errorText';
+import { markdownForPaste } from '../editor/pasteAsMarkdown';
+import { quickCaptureBody, quickCaptureNoteText, quickCaptureSlug } from './quickCapture';
+import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
+import '../files.css';
+
+export interface QuickCaptureDialogProps {
+  open: boolean;
+  vaultRoot: string | null;
+  onClose(): void;
+  onSaved(message: string): void;
+}
+
+export function QuickCaptureDialog({ open, vaultRoot, onClose, onSaved }: QuickCaptureDialogProps) {
+  const { ensureBodySaveAllowed } = useVaultIntakeDialog();
+  const [title, setTitle] = useState('');
+  const [content, setContent] = useState('');
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const save = async () => {
+    if (!vaultRoot) {
+      setError('Choose a vault folder first.');
+      return;
+    }
+    const trimmedTitle = title.trim();
+    if (!trimmedTitle) {
+      setError('Add a title first.');
+      return;
+    }
+    const body = quickCaptureBody(trimmedTitle, content);
+    if (!(await ensureBodySaveAllowed(body))) return;
+    setSaving(true);
+    setError(null);
+    try {
+      const path = await createUnderFreeStem(quickCaptureSlug(trimmedTitle), (stem) =>
+        invoke<string>('create_vault_markdown_file', { vaultRoot, parentRelative: '', name: `${stem}.md` }),
+      );
+      const text = quickCaptureNoteText(body);
+      try {
+        await invoke('write_vault_markdown_file', { vaultRoot, relativePath: path, content: text });
+      } catch (writeError) {
+        // The note was made but holds nothing of the capture: take it away again, so that the
+        // same title can be saved once the cause is gone.
+        await invoke('delete_vault_entry', { vaultRoot, relativePath: path }).catch(() => undefined);
+        throw writeError;
+      }
+      void indexNoteEmbedding(vaultRoot, path, text).catch(() => undefined);
+      onSaved(`Quick capture saved: ${path}`);
+      setTitle('');
+      setContent('');
+      onClose();
+    } catch (e) {
+      setError(errorMessageText(e));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  // Copied web content arrives as Markdown, as it does in the editor.
+  const onPaste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
+    const markdown = markdownForPaste(e.clipboardData.getData('text/html'), e.clipboardData.getData('text/plain'));
+    if (markdown === null) return;
+    e.preventDefault();
+    const area = e.currentTarget;
+    const next = area.value.slice(0, area.selectionStart) + markdown + area.value.slice(area.selectionEnd);
+    setContent(next);
+  };
+
+  if (!open) return null;
+  return (
+    <div className="qv-overlay layer-318" role="dialog" aria-modal="true" aria-labelledby="quick-capture-title">
+      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close quick capture" onClick={onClose} />
+      <div className="qv-modal quick-capture-modal">
+        <header className="quick-capture-header">
+          <h2 id="quick-capture-title" className="quick-capture-title">
+            Quick capture
+          </h2>
+          <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close" onClick={onClose}>
+            <X size={18} aria-hidden="true" />
+          </button>
+        </header>
+        <input
+          className="qv-input quick-capture-input"
+          placeholder="Title"
+          aria-label="Title"
+          autoFocus
+          value={title}
+          onChange={(e) => setTitle(e.target.value)}
+        />
+        <textarea
+          className="qv-input quick-capture-content"
+          placeholder="Paste or type memory content…"
+          aria-label="Content"
+          rows={10}
+          value={content}
+          onChange={(e) => setContent(e.target.value)}
+          onPaste={onPaste}
+        />
+        {error ? (
+          <p role="alert" className="quick-capture-error">
+            {error}
+          </p>
+        ) : null}
+        <div className="quick-capture-actions">
+          <button type="button" className="qv-button" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="button" className="qv-button qv-button-primary" disabled={saving} onClick={() => void save()}>
+            {saving ? 'Saving…' : 'Save capture'}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

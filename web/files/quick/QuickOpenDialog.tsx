@@ -1,0 +1,219 @@
+// The keyboard finder over the vault's notes: path words, or meaning after "~".
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { FileText } from 'lucide-react';
+import { isDesktopShell } from '../../shell/platform';
+import { embedText } from '../embeddings/embeddingClient';
+import { errorMessageText } from '../../shell/errorText';
+import {
+  modifierLabel,
+  QUICK_OPEN_LIMIT,
+  QUICK_OPEN_MEANING_DELAY_MS,
+  quickOpenList,
+  quickOpenMode,
+  searchableNotes,
+} from './quickOpen';
+import { searchByEmbedding } from '../search/searchQueries';
+import { normalizePath } from '../search/searchRanking';
+import type { VaultEntry } from '../vault/vaultTypes';
+import type { VaultRecent } from '../vault/vaultRecents';
+import '../files.css';
+
+export interface QuickOpenDialogProps {
+  open: boolean;
+  vaultRoot?: string | null;
+  onClose(): void;
+  entries: VaultEntry[];
+  recents: VaultRecent[];
+  onPick(entry: VaultEntry): void;
+}
+
+export function QuickOpenDialog({ open, vaultRoot = null, onClose, entries, recents, onPick }: QuickOpenDialogProps) {
+  const [filter, setFilter] = useState('');
+  const [selected, setSelected] = useState(0);
+  const [meaningResults, setMeaningResults] = useState<VaultEntry[]>([]);
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const inputRef = useRef<HTMLInputElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+
+  const { meaning, query } = quickOpenMode(filter);
+  const root = vaultRoot?.trim() || null;
+  const meaningAvailable = root !== null && isDesktopShell();
+
+  useEffect(() => {
+    if (!open) return;
+    setFilter('');
+    setSelected(0);
+    setMeaningResults([]);
+    setError(null);
+    setRunning(false);
+    const frame = requestAnimationFrame(() => {
+      inputRef.current?.focus();
+      inputRef.current?.select();
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [open]);
+
+  useEffect(() => {
+    if (!open || !meaning || !query || !meaningAvailable || !root) {
+      setRunning(false);
+      setError(null);
+      setMeaningResults([]);
+      return;
+    }
+    let cancelled = false;
+    setRunning(true);
+    setError(null);
+    const timer = setTimeout(() => {
+      void (async () => {
+        try {
+          const hits = await searchByEmbedding(root, query, QUICK_OPEN_LIMIT, embedText);
+          if (cancelled) return;
+          const notes = new Map(searchableNotes(entries).map((e) => [normalizePath(e.relativePath), e]));
+          const rows: VaultEntry[] = [];
+          for (const hit of hits) {
+            const note = notes.get(normalizePath(hit.relativePath));
+            if (note) rows.push(note);
+          }
+          setMeaningResults(rows);
+        } catch (e) {
+          if (cancelled) return;
+          setMeaningResults([]);
+          setError(errorMessageText(e));
+        } finally {
+          if (!cancelled) setRunning(false);
+        }
+      })();
+    }, QUICK_OPEN_MEANING_DELAY_MS);
+    return () => {
+      cancelled = true;
+      clearTimeout(timer);
+    };
+  }, [open, meaning, query, meaningAvailable, root, entries]);
+
+  const rows = useMemo(() => {
+    if (meaning) return query ? meaningResults.slice(0, QUICK_OPEN_LIMIT) : [];
+    return quickOpenList(entries, recents, filter).slice(0, QUICK_OPEN_LIMIT);
+  }, [meaning, query, meaningResults, entries, recents, filter]);
+
+  const rowCount = rows.length;
+  const selectedRow = rowCount === 0 ? 0 : Math.min(selected, rowCount - 1);
+  useEffect(() => {
+    setSelected((s) => (rowCount === 0 ? 0 : Math.min(Math.max(s, 0), rowCount - 1)));
+  }, [rowCount, filter]);
+
+  useEffect(() => {
+    if (!open) return;
+    const row = listRef.current?.querySelector<HTMLElement>(`[data-row="${selectedRow}"]`);
+    row?.scrollIntoView?.({ block: 'nearest' });
+  }, [open, selectedRow, rows]);
+
+  const rowsRef = useRef(rows);
+  rowsRef.current = rows;
+  const selectedRef = useRef(selectedRow);
+  selectedRef.current = selectedRow;
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (e: KeyboardEvent) => {
+      const count = rowsRef.current.length;
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        onClose();
+      } else if (e.key === 'ArrowDown') {
+        e.preventDefault();
+        setSelected(count === 0 ? 0 : Math.min(selectedRef.current + 1, count - 1));
+      } else if (e.key === 'ArrowUp') {
+        e.preventDefault();
+        setSelected(Math.max(selectedRef.current - 1, 0));
+      } else if (e.key === 'Enter') {
+        e.preventDefault();
+        const row = rowsRef.current[selectedRef.current];
+        if (row) onPick(row);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [open, onClose, onPick]);
+
+  if (!open) return null;
+
+  const recentPaths = new Set(recents.map((r) => normalizePath(r.relativePath)));
+  const blank = filter.trim() === '';
+  let emptyText: string | null = null;
+  if (meaning && !query) emptyText = null;
+  else if (rowCount === 0 && !running) {
+    if (meaning) emptyText = 'No Markdown hits for that semantic query yet (embed indexing may still be catching up).';
+    else if (!blank) emptyText = 'No Markdown files match that filter.';
+    else emptyText = 'No searchable Markdown files in this vault.';
+  } else if (rowCount === 0) emptyText = 'Searching by meaning…';
+
+  return (
+    <div className="qv-overlay layer-320" role="dialog" aria-modal="true" aria-labelledby="quick-open-title">
+      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close quick open" onClick={onClose} />
+      <div className="qv-modal quick-open-modal">
+        <h2 id="quick-open-title" className="sr-only">
+          Quick open file
+        </h2>
+        <p className="qv-muted quick-open-help">
+          Jump to a Markdown file. <kbd>{modifierLabel()}</kbd>
+          <kbd>P</kbd> to toggle. Prefix with <mark>~</mark> for <mark>meaning</mark>-based ranking (desktop). Paths + file
+          names otherwise. Empty search lists <mark>recent</mark> first.
+        </p>
+        <input
+          ref={inputRef}
+          type="search"
+          className="qv-input quick-open-input"
+          placeholder="Path or file name…  ~semantic query"
+          aria-label="Quick open filter"
+          autoComplete="off"
+          spellCheck={false}
+          value={filter}
+          onChange={(e) => {
+            setFilter(e.target.value);
+            setSelected(0);
+          }}
+        />
+        {error ? (
+          <p role="alert" className="quick-open-error">
+            {error}
+          </p>
+        ) : null}
+        {meaning && query && !meaningAvailable ? (
+          <p className="qv-muted">Meaning-based search runs in the desktop app with a vault open.</p>
+        ) : null}
+        <div ref={listRef} className="quick-open-list qv-scrollbar" role="listbox" aria-label="Matching files">
+          {meaning && !query ? (
+            <p className="qv-muted">
+              Type words after <mark>~</mark> to match by embedding similarity.
+            </p>
+          ) : emptyText ? (
+            <p className="qv-muted">{emptyText}</p>
+          ) : (
+            rows.map((entry, i) => {
+              const path = normalizePath(entry.relativePath);
+              const slash = path.lastIndexOf('/');
+              const badge = blank && recentPaths.has(path) ? 'Recent' : meaning && query ? 'Match' : null;
+              return (
+                <button
+                  key={entry.relativePath}
+                  type="button"
+                  role="option"
+                  data-row={i}
+                  aria-selected={i === selectedRow}
+                  className={`quick-open-row${i === selectedRow ? ' is-selected' : ''}`}
+                  onMouseEnter={() => setSelected(i)}
+                  onClick={() => onPick(entry)}
+                >
+                  <FileText size={16} aria-hidden="true" />
+                  <span className="quick-open-name">{entry.name}</span>
+                  {slash > 0 ? <span className="qv-muted quick-open-folder"> · {path.slice(0, slash)}</span> : null}
+                  {badge ? <span className="quick-open-badge">{badge}</span> : null}
+                </button>
+              );
+            })
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,212 @@
+// The File Settings page: where the vault lies, the bulk import, the Files diagnostics switch,
+// the quick-capture shortcut, the upkeep of the embeddings index and the meaning-search tuning.
+import { SettingsSectionHeader } from '../../shell/settings/SettingsSectionHeader';
+import { stripExtendedPathPrefix } from '../../shell/windowsPath';
+import { isDesktopShell } from '../../shell/platform';
+import type { SearchSettingControls, SemanticStrictness } from '../vault/vaultTypes';
+import type { EmbeddingsMaintenance } from '../embeddings/useEmbeddingsMaintenance';
+import '../files.css';
+
+export interface FileSettingsSectionProps extends SearchSettingControls {
+  libraryFolderPath: string | null;
+  vaultPickError: string | null;
+  showAdvancedSettings?: boolean;
+  onBulkImportMarkdownFromFolder?: () => void;
+  onToast(message: string): void;
+  maintenance: EmbeddingsMaintenance;
+}
+
+export const THRESHOLD_BIAS_RANGE = { min: -0.15, max: 0.15, step: 0.01 } as const;
+export const MAX_EXPANSION_RANGE = { min: 4, max: 30, step: 1 } as const;
+
+const STRICTNESS: { value: SemanticStrictness; label: string }[] = [
+  { value: 'conservative', label: 'Conservative' },
+  { value: 'balanced', label: 'Balanced' },
+  { value: 'broad', label: 'Broad' },
+];
+
+export function FileSettingsSection(props: FileSettingsSectionProps) {
+  const { maintenance: m } = props;
+  const vaultRoot = props.libraryFolderPath?.trim() || null;
+  const noVault = vaultRoot === null;
+  const canImport = isDesktopShell() && Boolean(props.onBulkImportMarkdownFromFolder);
+
+  return (
+    <div className="settings-section file-settings">
+      <SettingsSectionHeader title="File Settings">
+        Your Markdown library path, bulk import, Quick Capture shortcut, and semantic search tuning.
+      </SettingsSectionHeader>
+
+      <section className="settings-block settings-block-first">
+        <h3 className="settings-block-label">Markdown library</h3>
+        {vaultRoot ? (
+          <>
+            <p className="qv-muted">
+              Folder whose <code>.md</code> files appear in the file list. The library location cannot be changed from
+              Settings.
+            </p>
+            <p className="file-settings-path">
+              <code>{stripExtendedPathPrefix(vaultRoot)}</code>
+            </p>
+            {props.vaultPickError ? (
+              <p role="alert" className="file-settings-warning">
+                {props.vaultPickError}
+              </p>
+            ) : null}
+            <div className="file-settings-frame">
+              <h4 className="file-settings-frame-label">Bulk Markdown import</h4>
+              <p className="qv-muted">
+                Copies every .md file from the <strong>top level only</strong> of a folder you choose into the vault root.
+                No bulk category/YAML wizard — use sidebar <strong>Add file…</strong> for one‑at‑a‑time classified saves
+                or edit details afterward.
+              </p>
+              <button
+                type="button"
+                className="qv-button"
+                disabled={!canImport}
+                onClick={() => props.onBulkImportMarkdownFromFolder?.()}
+              >
+                Import Markdown from folder…
+              </button>
+            </div>
+          </>
+        ) : (
+          <p className="qv-muted">
+            Complete the welcome step to choose your library folder. Capture and search settings below still apply once a
+            folder is selected.
+          </p>
+        )}
+      </section>
+
+      <section className="settings-block">
+        <h3 className="settings-block-label">File viewer</h3>
+        <label className="file-settings-check">
+          <input
+            type="checkbox"
+            checked={props.showFileIndexMetadata}
+            onChange={(e) => props.onSetShowFileIndexMetadata(e.target.checked)}
+          />
+          <span>Show indexing and metadata badges in Files</span>
+        </label>
+        <p className="qv-muted">
+          When enabled, each open note shows indexing status (Idle, Indexed, …) and metadata completeness (e.g. Metadata
+          set) in the header, plus a read-only metadata block in Source view. Requires <strong>Advanced settings</strong>{' '}
+          on Account to stay on.
+        </p>
+      </section>
+
+      <section className="settings-block">
+        <h3 className="settings-block-label">Capture &amp; search</h3>
+        <p className="qv-muted">
+          Shortcut: <kbd className="file-settings-key">Ctrl+Shift+Space</kbd> (Mac: Cmd+Shift+Space). Full shortcut
+          customization may come later.
+        </p>
+
+        <div className="file-settings-frame" aria-label="Embeddings index" role="group">
+          <h4 className="file-settings-frame-label">Embeddings index</h4>
+          <p>
+            Missing vectors: <span data-testid="missing-vectors">{m.checking ? 'Checking…' : m.missing.length}</span>
+          </p>
+          <div className="file-settings-buttons">
+            <button
+              type="button"
+              className="qv-button"
+              disabled={noVault || m.checking || m.indexing}
+              onClick={() => void m.recheck()}
+            >
+              Recheck
+            </button>
+            <button
+              type="button"
+              className="qv-button"
+              disabled={noVault || m.indexing || m.checking || m.missing.length === 0}
+              onClick={() => void m.indexMissing()}
+            >
+              {m.indexing ? 'Indexing…' : 'Index missing'}
+            </button>
+            <button
+              type="button"
+              className="qv-button"
+              disabled={noVault || m.refreshing || m.indexing}
+              title="Fill body_text in the vault index for keyword/hybrid search (keeps existing embeddings)"
+              onClick={() => void m.refreshSearchText()}
+            >
+              {m.refreshing ? 'Refreshing…' : 'Refresh search text'}
+            </button>
+          </div>
+          <p className="qv-muted">
+            Use <strong>Refresh search text</strong> if <code>body_text</code> is empty in <code>.corvan/index.sqlite</code>{' '}
+            (hybrid in-text search). Then <strong>Index missing</strong> for embeddings if needed.
+          </p>
+          {m.error ? (
+            <p role="alert" className="file-settings-error">
+              {m.error}
+            </p>
+          ) : null}
+        </div>
+
+        <h4 className="file-settings-frame-label">Semantic strictness</h4>
+        <div className="file-settings-buttons" role="group" aria-label="Semantic strictness">
+          {STRICTNESS.map((s) => (
+            <button
+              key={s.value}
+              type="button"
+              className={`qv-button${props.semanticStrictness === s.value ? ' qv-button-primary' : ''}`}
+              aria-pressed={props.semanticStrictness === s.value}
+              onClick={() => props.onSetSemanticStrictness(s.value)}
+            >
+              {s.label}
+            </button>
+          ))}
+        </div>
+
+        <div className="file-settings-frame">
+          <h4 className="file-settings-frame-label">Advanced search tuning</h4>
+          <label className="file-settings-check">
+            <input
+              type="checkbox"
+              checked={props.showSearchMatchBadges}
+              onChange={(e) => props.onSetShowSearchMatchBadges(e.target.checked)}
+            />
+            <span>Show match labels in search results</span>
+          </label>
+          <p className="qv-muted">Adds Name match, In note, Similar topic, and strength chips on ranked rows.</p>
+          <label className="file-settings-check">
+            <input
+              type="checkbox"
+              checked={props.showSemanticDebugScores}
+              onChange={(e) => props.onSetShowSemanticDebugScores(e.target.checked)}
+            />
+            <span>Show semantic scores in results</span>
+          </label>
+          <p className="qv-muted">Shows raw similarity numbers beside meaning-based hits for diagnosis.</p>
+          <label className="file-settings-slider">
+            <span>Threshold bias: {props.semanticThresholdBias.toFixed(2)}</span>
+            <input
+              type="range"
+              {...THRESHOLD_BIAS_RANGE}
+              value={props.semanticThresholdBias}
+              onChange={(e) => props.onSetSemanticThresholdBias(Number(e.target.value))}
+            />
+          </label>
+          <p className="qv-muted">
+            Raise for fewer, stricter meaning matches; lower for more marginal matches on top of strictness.
+          </p>
+          <label className="file-settings-slider">
+            <span>Max semantic expansion: {props.semanticMaxExpansion}</span>
+            <input
+              type="range"
+              {...MAX_EXPANSION_RANGE}
+              value={props.semanticMaxExpansion}
+              onChange={(e) => props.onSetSemanticMaxExpansion(Number(e.target.value))}
+            />
+          </label>
+          <p className="qv-muted">
+            Caps how many embedding hits are considered after the cutoff when blending name search with meaning-based
+            suggestions.
+          </p>
+        </div>
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,207 @@
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeShell } from '../../shell/testing/fakeShell';
+import { click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
+import type { FilesSidebarProps } from './FilesSidebar';
+import type { VaultEntry } from '../vault/vaultTypes';
+
+vi.mock('../../shell/ipc', async () => {
+  const { fakeShell } = await import('../../shell/testing/fakeShell');
+  return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => true };
+});
+
+const { FilesSidebar } = await import('./FilesSidebar');
+
+const dir = (relativePath: string): VaultEntry => ({ entryType: 'directory', relativePath, name: relativePath.split('/').pop()! });
+const note = (relativePath: string, over: Partial<VaultEntry> = {}): VaultEntry => ({
+  entryType: 'markdown',
+  relativePath,
+  name: relativePath.split('/').pop()!,
+  ...over,
+});
+
+const listing = [
+  note('notes.md'),
+  dir('Notes'),
+  note('Notes-old.md'),
+  note('Notes/a.md', { markdownDocType: 'MASTER', markdownSearchable: false }),
+  note('boss.md', { markdownDocType: 'master', markdownStatus: 'Superseded' }),
+  note('hidden.md', { markdownSearchable: false }),
+];
+
+function props(over: Partial<FilesSidebarProps> = {}): FilesSidebarProps {
+  return {
+    vaultRoot: '/v',
+    entries: listing,
+    loading: false,
+    error: null,
+    searchText: '',
+    onSearchTextChange: () => undefined,
+    semanticStrictness: 'balanced',
+    onSetSemanticStrictness: () => undefined,
+    showSemanticDebugScores: false,
+    showSearchMatchBadges: true,
+    semanticThresholdBias: 0,
+    semanticMaxExpansion: 10,
+    embedText: async () => [1],
+    selectedEntry: null,
+    expanded: new Set(),
+    onExpandedChange: () => undefined,
+    onSelectEntry: () => undefined,
+    recents: [],
+    recentsOpen: true,
+    onToggleRecents: () => undefined,
+    onNewFile: () => undefined,
+    onAddFile: () => undefined,
+    pdfChecking: false,
+    onRefresh: () => undefined,
+    onRankedSelectionChange: () => undefined,
+    rankedChatResetNonce: 0,
+    onCreatePrompt: () => undefined,
+    createPromptBusy: false,
+    promptCreated: false,
+    onRankedListChanged: () => undefined,
+    onClearError: () => undefined,
+    ...over,
+  };
+}
+
+describe('FilesSidebar', () => {
+  let m: Mounted | undefined;
+  beforeEach(() => {
+    fakeShell.reset();
+    fakeShell.answer('search_vault_by_keyword_frequency', () => []);
+    fakeShell.answer('search_vault_by_embedding', () => []);
+  });
+  afterEach(async () => {
+    await m?.unmount();
+    m = undefined;
+  });
+
+  const rows = () => [...m!.container.querySelectorAll<HTMLButtonElement>('.qv-tree-row')];
+  const names = () => rows().map((r) => r.querySelector('.qv-tree-name')?.textContent);
+
+  it('shows folders first, notes in locale order, icons by type and a.md only under an open Notes', async () => {
+    m = await renderInDocument(<FilesSidebar {...props()} />);
+    expect(names()).toEqual(['Notes', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']);
+    expect(m.container.querySelector('[aria-label="Master document"]')).not.toBeNull();
+    expect(m.container.querySelector('[aria-label="Excluded from vault search"]')).not.toBeNull();
+    await m.rerender(<FilesSidebar {...props({ expanded: new Set(['Notes']) })} />);
+    const a = rows().find((r) => r.querySelector('.qv-tree-name')?.textContent === 'a.md')!;
+    expect(a.style.paddingLeft).toBe(`${28 + 6}px`);
+    expect(a.querySelector('[aria-label="Master document"]')).not.toBeNull();
+  });
+
+  it.each([
+    { text: 'notes', tip: '2 Markdown files match this filter' },
+    { text: 'boss', tip: '1 Markdown file match this filter' },
+    { text: '', tip: '6 items in the vault list' },
+  ])('count badge for "$text"', async ({ text, tip }) => {
+    m = await renderInDocument(<FilesSidebar {...props({ searchText: text })} />);
+    await act(async () => undefined);
+    expect(m.container.querySelector('.qv-sidebar-heading .qv-count-badge')?.getAttribute('title')).toBe(tip);
+  });
+
+  it('reports the ticked ranked notes once per change, sorted, and prunes them when no longer ranked', async () => {
+    const reports: string[][] = [];
+    const onRankedSelectionChange = (paths: string[]) => reports.push(paths);
+    m = await renderInDocument(<FilesSidebar {...props({ searchText: 'notes', onRankedSelectionChange })} />);
+    await act(async () => undefined);
+    const boxes = () => [...m!.container.querySelectorAll<HTMLInputElement>('.qv-ranked input[type="checkbox"]')];
+    expect(boxes().map((b) => b.getAttribute('aria-label'))).toEqual(['Select notes.md for prompt compile', 'Select Notes-old.md for prompt compile']);
+    await click(boxes()[0]);
+    await click(boxes()[1]);
+    await m.rerender(<FilesSidebar {...props({ searchText: 'notes', onRankedSelectionChange })} />);
+    await m.rerender(<FilesSidebar {...props({ searchText: 'old', onRankedSelectionChange })} />);
+    await act(async () => undefined);
+    expect(reports).toEqual([[], ['notes.md'], ['Notes-old.md', 'notes.md'], ['Notes-old.md']]);
+  });
+
+  it('lists at most five recent notes that are listed and searchable', async () => {
+    const recents = ['hidden.md', 'gone.md', 'notes.md', 'boss.md'].map((relativePath, i) => ({ relativePath, at: i }));
+    m = await renderInDocument(<FilesSidebar {...props({ recents })} />);
+    expect([...m.container.querySelectorAll('.qv-recents-list button')].map((b) => b.textContent)).toEqual(['notes.md', 'boss.md']);
+  });
+
+  describe('a long tree', () => {
+    // jsdom lays nothing out: the sidebar shows 300 px, the tree starts 100 px down its content
+    // and every row is 20 px high.
+    const ROW_PX = 20;
+    const many = Array.from({ length: 400 }, (_, i) => note(`n${String(i).padStart(3, '0')}.md`));
+    const rect = (top: number, height: number) => ({ top, bottom: top + height, height, left: 0, right: 0, width: 0, x: 0, y: top, toJSON: () => ({}) }) as DOMRect;
+    beforeEach(() => {
+      vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+        return this.tagName === 'ASIDE' ? 300 : 0;
+      });
+      vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+        const aside = this.closest('aside');
+        const list = this.closest<HTMLElement>('ul.qv-tree');
+        if (!aside) return rect(0, 0);
+        if (this === aside) return rect(0, 300);
+        const listTop = 100 - aside.scrollTop;
+        if (this === list) return rect(listTop, 0);
+        if (list && this.parentElement === list) {
+          const i = [...list.children].indexOf(this);
+          return rect(listTop + parseFloat(list.style.paddingTop || '0') + i * ROW_PX, ROW_PX);
+        }
+        return rect(0, 0);
+      });
+    });
+    afterEach(() => vi.restoreAllMocks());
+
+    const list = () => m!.container.querySelector<HTMLElement>('ul.qv-tree')!;
+
+    it('draws the rows near the viewport, stands in for the rest with their height, and follows the scroll', async () => {
+      const onSelectEntry = vi.fn();
+      m = await renderInDocument(<FilesSidebar {...props({ entries: many, onSelectEntry })} />);
+      // In view: the tree's first 200 px, that is 10 rows, and a margin of 30 below.
+      expect(names()).toEqual(many.slice(0, 40).map((e) => e.name));
+      expect(list().style.paddingTop).toBe('0px');
+      expect(list().style.paddingBottom).toBe(`${(400 - 40) * ROW_PX}px`);
+
+      const aside = m.container.querySelector('aside')!;
+      aside.scrollTop = 2000;
+      await act(async () => void aside.dispatchEvent(new Event('scroll')));
+      // The viewport now starts 1900 px into the tree: rows 95 to 109, with 30 more on each side.
+      expect(names()).toEqual(many.slice(65, 140).map((e) => e.name));
+      expect(list().style.paddingTop).toBe(`${65 * ROW_PX}px`);
+      expect(list().style.paddingBottom).toBe(`${(400 - 140) * ROW_PX}px`);
+
+      await click(rows().find((r) => r.textContent === 'n100.md')!);
+      expect(onSelectEntry).toHaveBeenCalledWith(many[100], false);
+    });
+
+    it("keeps a focused row drawn in the padding's place while it is scrolled out of the slice, above or below", async () => {
+      m = await renderInDocument(<FilesSidebar {...props({ entries: many })} />);
+      const aside = m.container.querySelector('aside')!;
+      const scrollTo = async (top: number) => {
+        aside.scrollTop = top;
+        await act(async () => void aside.dispatchEvent(new Event('scroll')));
+      };
+      const focusRow = async (name: string) => act(async () => rows().find((r) => r.textContent === name)!.focus());
+
+      await focusRow('n005.md');
+      await scrollTo(2000);
+      expect(names()).toEqual(['n005.md', ...many.slice(65, 140).map((e) => e.name)]);
+      expect(document.activeElement?.textContent).toBe('n005.md');
+      expect(list().style.paddingTop).toBe(`${64 * ROW_PX}px`);
+      expect(list().style.paddingBottom).toBe(`${(400 - 140) * ROW_PX}px`);
+
+      await focusRow('n139.md');
+      await scrollTo(0);
+      expect(names()).toEqual([...many.slice(0, 40).map((e) => e.name), 'n139.md']);
+      expect(document.activeElement?.textContent).toBe('n139.md');
+      expect(list().style.paddingTop).toBe('0px');
+      expect(list().style.paddingBottom).toBe(`${(400 - 41) * ROW_PX}px`);
+
+      await act(async () => (document.activeElement as HTMLElement).blur());
+      expect(names()).toEqual(many.slice(0, 40).map((e) => e.name));
+    });
+
+    it('draws a tree of 150 rows whole', async () => {
+      m = await renderInDocument(<FilesSidebar {...props({ entries: many.slice(0, 150) })} />);
+      expect(rows()).toHaveLength(150);
+      expect(list().getAttribute('style')).toBeNull();
+    });
+  });
+});

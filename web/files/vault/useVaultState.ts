@@ -1,0 +1,372 @@
+// The page's one holder of the open vault: the saved root and its restore, the listing, the
+// first-run actions, the bulk Markdown import, the search settings and the catalogue lists. The
+// back end remembers nothing between calls, so every vault command gets its root from here.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { invoke } from '../../shell/ipc';
+import { readSetting, writeSetting } from '../../shell/settings/settingsStorage';
+import { SETTING } from '../../shell/settings/settingKeys';
+import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
+import { errorMessageText } from '../../shell/errorText';
+import {
+  clampMaxExpansion,
+  clampThresholdBias,
+  readSearchSettings,
+  writeSwitch,
+  type StoredSearchSettings,
+} from '../search/searchSettings';
+import type { SearchSettingControls, SemanticStrictness, VaultEntry } from './vaultTypes';
+import { useVaultCatalogues, type VaultCatalogues } from './vaultCatalogues';
+
+export interface PreparedVault {
+  vaultRoot: string;
+  welcomeRelativePath?: string | null;
+}
+
+export interface WatchFolderCandidate {
+  absolutePath: string;
+  fileName: string;
+  kind?: string;
+}
+
+export interface VaultState extends VaultCatalogues {
+  saveFolderRoot: string | null;
+  suggestedDefaultPath: string | null;
+  bootstrapDone: boolean;
+  entries: VaultEntry[];
+  loading: boolean;
+  error: string | null;
+  semanticStrictness: SemanticStrictness;
+  setSemanticStrictness(value: SemanticStrictness): void;
+  showSemanticDebugScores: boolean;
+  setShowSemanticDebugScores(value: boolean): void;
+  showSearchMatchBadges: boolean;
+  setShowSearchMatchBadges(value: boolean): void;
+  semanticThresholdBias: number;
+  setSemanticThresholdBias(value: number): void;
+  semanticMaxExpansion: number;
+  setSemanticMaxExpansion(value: number): void;
+  showFileIndexMetadata: boolean;
+  setShowFileIndexMetadata(value: boolean): void;
+  vaultPickError: string | null;
+  pendingWelcomeRelativePath: string | null;
+  clearPendingWelcomeOpen(): void;
+  pendingMemoryPacksOnboarding: boolean;
+  clearPendingMemoryPacksOnboarding(): void;
+  /** The number of notes imported; 0 when cancelled or nothing to import. A failed command rejects with its text. */
+  bulkImportMarkdownFromFolder(): Promise<number>;
+  refreshFiles(): Promise<void>;
+  createRecommendedFolder(): Promise<void>;
+  chooseEmptyLibraryFolder(): Promise<void>;
+  chooseExistingLibraryFolder(): Promise<void>;
+  clearVaultPickError(): void;
+  retrySuggestDefaultVault(): Promise<void>;
+}
+
+export type VaultCall = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+
+const ROOT = SETTING.saveFolderRoot;
+
+export function readSavedVaultRoot(): string | null {
+  return readSetting(ROOT.key, ROOT.earlierKeys);
+}
+
+export function forgetSavedVaultRoot(): void {
+  writeSetting(ROOT.key, '');
+  for (const key of ROOT.earlierKeys) localStorage.removeItem(key);
+}
+
+export function isVaultNotAccessibleError(message: string): boolean {
+  return message.includes('not accessible');
+}
+
+export const BULK_IMPORT_TITLE = 'Bulk Markdown import';
+
+export function bulkImportQuestion(count: number): string {
+  return (
+    `Import ${count} Markdown file(s) from the top level of this folder into the vault root?\n\n` +
+    'Files are copied as-is at import time (no bulk category/tags). Later you can use Edit details\u2026 or classified save workflows per file.'
+  );
+}
+
+/** The top-level Markdown files of a watch-folder listing, as trimmed absolute paths without repeats. */
+export function bulkImportPaths(candidates: readonly WatchFolderCandidate[]): string[] {
+  const seen = new Set<string>();
+  for (const c of candidates) {
+    if ((c.kind ?? 'markdown') === 'pdf') continue;
+    if (!c.fileName.toLowerCase().endsWith('.md')) continue;
+    const path = c.absolutePath.trim();
+    if (path !== '') seen.add(path);
+  }
+  return [...seen];
+}
+
+export function useVaultState(call: VaultCall = invoke): VaultState {
+  const callRef = useRef(call);
+  callRef.current = call;
+  const run = useCallback(<T,>(cmd: string, args?: Record<string, unknown>) => callRef.current(cmd, args ?? {}) as Promise<T>, []);
+
+  const [saveFolderRoot, setSaveFolderRoot] = useState<string | null>(null);
+  const [suggestedDefaultPath, setSuggestedDefaultPath] = useState<string | null>(null);
+  const [bootstrapDone, setBootstrapDone] = useState(false);
+  const [entries, setEntries] = useState<VaultEntry[]>([]);
+  const [loading, setLoading] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [vaultPickError, setVaultPickError] = useState<string | null>(null);
+  const [pendingWelcomeRelativePath, setPendingWelcome] = useState<string | null>(null);
+  const [pendingMemoryPacksOnboarding, setPendingOnboarding] = useState(false);
+  const [settings, setSettings] = useState<StoredSearchSettings>(readSearchSettings);
+
+  const rootRef = useRef<string | null>(null);
+  rootRef.current = saveFolderRoot;
+  const generation = useRef(0);
+
+  const openRoot = useCallback((root: string) => {
+    writeSetting(ROOT.key, root);
+    setSaveFolderRoot(root);
+    setSuggestedDefaultPath(null);
+  }, []);
+
+  const applyPreparedVault = useCallback(
+    (prepared: PreparedVault) => {
+      openRoot(prepared.vaultRoot);
+      const welcome = prepared.welcomeRelativePath?.trim() || null;
+      setPendingWelcome(welcome);
+      setPendingOnboarding(welcome !== null);
+    },
+    [openRoot],
+  );
+
+  useEffect(() => {
+    let alive = true;
+    void (async () => {
+      setError(null);
+      try {
+        const saved = readSavedVaultRoot();
+        if (saved) {
+          const accessible = await run<boolean>('vault_root_is_accessible', { vaultRoot: saved });
+          if (!alive) return;
+          if (accessible) {
+            setSaveFolderRoot(saved);
+          } else {
+            forgetSavedVaultRoot();
+            const path = await run<string>('get_default_vault_path');
+            if (alive) setSuggestedDefaultPath(path);
+          }
+        } else {
+          const path = await run<string>('get_default_vault_path');
+          if (alive) setSuggestedDefaultPath(path);
+        }
+      } catch (err) {
+        if (alive) setError(errorMessageText(err));
+      } finally {
+        if (alive) setBootstrapDone(true);
+      }
+    })();
+    return () => {
+      alive = false;
+    };
+  }, [run]);
+
+  const refreshFiles = useCallback(async () => {
+    const root = rootRef.current;
+    const mine = ++generation.current;
+    if (!root) {
+      setEntries([]);
+      setLoading(false);
+      return;
+    }
+    const newest = () => generation.current === mine;
+    setLoading(true);
+    setError(null);
+    try {
+      const reply = await run<VaultEntry[]>('list_vault_entries', { vaultRoot: root });
+      if (newest()) setEntries(Array.isArray(reply) ? reply : []);
+    } catch (err) {
+      if (!newest()) return;
+      const message = errorMessageText(err);
+      if (isVaultNotAccessibleError(message)) {
+        forgetSavedVaultRoot();
+        setSaveFolderRoot(null);
+        setError(null);
+        setEntries([]);
+        try {
+          const path = await run<string>('get_default_vault_path');
+          if (newest()) setSuggestedDefaultPath(path);
+        } catch (pathErr) {
+          if (newest()) setError(errorMessageText(pathErr));
+        }
+      } else {
+        setError(message);
+        setEntries([]);
+      }
+    } finally {
+      if (newest()) setLoading(false);
+    }
+  }, [run]);
+
+  useEffect(() => {
+    void refreshFiles();
+  }, [saveFolderRoot, refreshFiles]);
+
+  const createRecommendedFolder = useCallback(async () => {
+    setError(null);
+    setVaultPickError(null);
+    try {
+      applyPreparedVault(await run<PreparedVault>('init_default_vault'));
+    } catch (err) {
+      setError(errorMessageText(err));
+    }
+  }, [run, applyPreparedVault]);
+
+  const pickFolder = useCallback(async () => {
+    const picked = await run<string | null>('pick_vault_folder');
+    return picked && picked.trim() !== '' ? picked : null;
+  }, [run]);
+
+  const chooseEmptyLibraryFolder = useCallback(async () => {
+    setVaultPickError(null);
+    setError(null);
+    try {
+      const picked = await pickFolder();
+      if (!picked) return;
+      applyPreparedVault(await run<PreparedVault>('prepare_empty_vault', { vaultRoot: picked }));
+    } catch (err) {
+      setVaultPickError(errorMessageText(err));
+    }
+  }, [run, pickFolder, applyPreparedVault]);
+
+  const chooseExistingLibraryFolder = useCallback(async () => {
+    setVaultPickError(null);
+    setError(null);
+    try {
+      const picked = await pickFolder();
+      if (!picked) return;
+      openRoot(await run<string>('prepare_existing_vault', { vaultRoot: picked }));
+    } catch (err) {
+      setVaultPickError(errorMessageText(err));
+    }
+  }, [run, pickFolder, openRoot]);
+
+  const retrySuggestDefaultVault = useCallback(async () => {
+    setError(null);
+    setVaultPickError(null);
+    try {
+      setSuggestedDefaultPath(await run<string>('get_default_vault_path'));
+    } catch (err) {
+      setError(errorMessageText(err));
+    }
+  }, [run]);
+
+  const bulkImportMarkdownFromFolder = useCallback(async () => {
+    const root = rootRef.current;
+    if (!root) return 0;
+    const folder = await run<string | null>('pick_vault_folder');
+    if (!folder || folder.trim() === '') return 0;
+    const candidates = await run<WatchFolderCandidate[]>('list_watch_folder_markdown_candidates', {
+      watchFolder: folder.trim(),
+    });
+    const paths = bulkImportPaths(Array.isArray(candidates) ? candidates : []);
+    if (paths.length === 0) return 0;
+    const answer = await run<string>('plugin:dialog|message', {
+      message: bulkImportQuestion(paths.length),
+      title: BULK_IMPORT_TITLE,
+      kind: 'info',
+      buttons: { custom: ['Import', 'Cancel'] },
+    });
+    if (answer !== 'Import') return 0;
+    const written = await run<string[]>('import_external_markdown_files', {
+      vaultRoot: root,
+      destParentRelative: '',
+      sourcePaths: paths,
+    });
+    await refreshFiles();
+    const list = Array.isArray(written) ? written : [];
+    if (list.length > 0) void indexNoteEmbeddings(root, list).catch(() => undefined);
+    return list.length;
+  }, [run, refreshFiles]);
+
+  const setSemanticStrictness = useCallback((value: SemanticStrictness) => {
+    writeSetting(SETTING.semanticStrictness.key, value);
+    setSettings((s) => ({ ...s, semanticStrictness: value }));
+  }, []);
+  const setShowSemanticDebugScores = useCallback((on: boolean) => {
+    writeSwitch(SETTING.semanticDebugScores.key, on);
+    setSettings((s) => ({ ...s, showSemanticDebugScores: on }));
+  }, []);
+  const setShowSearchMatchBadges = useCallback((on: boolean) => {
+    writeSwitch(SETTING.searchMatchBadges.key, on);
+    setSettings((s) => ({ ...s, showSearchMatchBadges: on }));
+  }, []);
+  const setShowFileIndexMetadata = useCallback((on: boolean) => {
+    writeSwitch(SETTING.showFileIndexMetadata.key, on);
+    setSettings((s) => ({ ...s, showFileIndexMetadata: on }));
+  }, []);
+  const setSemanticThresholdBias = useCallback((value: number) => {
+    const bias = clampThresholdBias(value);
+    writeSetting(SETTING.semanticThresholdBias.key, String(bias));
+    setSettings((s) => ({ ...s, semanticThresholdBias: bias }));
+  }, []);
+  const setSemanticMaxExpansion = useCallback((value: number) => {
+    const max = clampMaxExpansion(value);
+    writeSetting(SETTING.semanticMaxExpansion.key, String(max));
+    setSettings((s) => ({ ...s, semanticMaxExpansion: max }));
+  }, []);
+
+  const clearVaultPickError = useCallback(() => setVaultPickError(null), []);
+  const clearPendingWelcomeOpen = useCallback(() => setPendingWelcome(null), []);
+  const clearPendingMemoryPacksOnboarding = useCallback(() => setPendingOnboarding(false), []);
+
+  const catalogues = useVaultCatalogues(saveFolderRoot, callRef.current);
+
+  return {
+    saveFolderRoot,
+    suggestedDefaultPath,
+    bootstrapDone,
+    entries,
+    loading,
+    error,
+    semanticStrictness: settings.semanticStrictness,
+    setSemanticStrictness,
+    showSemanticDebugScores: settings.showSemanticDebugScores,
+    setShowSemanticDebugScores,
+    showSearchMatchBadges: settings.showSearchMatchBadges,
+    setShowSearchMatchBadges,
+    semanticThresholdBias: settings.semanticThresholdBias,
+    setSemanticThresholdBias,
+    semanticMaxExpansion: settings.semanticMaxExpansion,
+    setSemanticMaxExpansion,
+    showFileIndexMetadata: settings.showFileIndexMetadata,
+    setShowFileIndexMetadata,
+    vaultPickError,
+    pendingWelcomeRelativePath,
+    clearPendingWelcomeOpen,
+    pendingMemoryPacksOnboarding,
+    clearPendingMemoryPacksOnboarding,
+    bulkImportMarkdownFromFolder,
+    refreshFiles,
+    createRecommendedFolder,
+    chooseEmptyLibraryFolder,
+    chooseExistingLibraryFolder,
+    clearVaultPickError,
+    retrySuggestDefaultVault,
+    ...catalogues,
+  };
+}
+
+/** The vault state's search settings under the names the Settings dialog takes. */
+export function searchSettingControlsOf(vault: VaultState): SearchSettingControls {
+  return {
+    semanticStrictness: vault.semanticStrictness,
+    onSetSemanticStrictness: vault.setSemanticStrictness,
+    showSemanticDebugScores: vault.showSemanticDebugScores,
+    onSetShowSemanticDebugScores: vault.setShowSemanticDebugScores,
+    showSearchMatchBadges: vault.showSearchMatchBadges,
+    onSetShowSearchMatchBadges: vault.setShowSearchMatchBadges,
+    semanticThresholdBias: vault.semanticThresholdBias,
+    onSetSemanticThresholdBias: vault.setSemanticThresholdBias,
+    semanticMaxExpansion: vault.semanticMaxExpansion,
+    onSetSemanticMaxExpansion: vault.setSemanticMaxExpansion,
+    showFileIndexMetadata: vault.showFileIndexMetadata,
+    onSetShowFileIndexMetadata: vault.setShowFileIndexMetadata,
+  };
+}

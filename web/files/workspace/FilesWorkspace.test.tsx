@@ -1,0 +1,174 @@
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeShell } from '../../shell/testing/fakeShell';
+import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
+import type { FilesWorkspaceProps } from './FilesWorkspace';
+import type { VaultEntry } from '../vault/vaultTypes';
+
+vi.mock('../../shell/ipc', async () => {
+  const { fakeShell } = await import('../../shell/testing/fakeShell');
+  return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => true };
+});
+vi.mock('../embeddings/embeddingClient', () => ({
+  embedText: async () => null,
+  indexNoteEmbedding: async () => undefined,
+  indexNoteEmbeddings: async () => [],
+  getEmbeddingModelState: () => ({ phase: 'idle', progressPct: 0 }),
+  subscribeEmbeddingModelState: () => () => undefined,
+  getNoteEmbeddingState: () => null,
+  setNoteEmbeddingState: () => undefined,
+  subscribeNoteEmbeddingState: () => () => undefined,
+  normalizeNotePath: (p: string) => p.trim().replace(/\\/g, '/'),
+}));
+
+const { FilesWorkspace, editorBodyOf } = await import('./FilesWorkspace');
+const { VaultIntakeDialogProvider } = await import('../intake/VaultIntakeDialogProvider');
+
+const note = (relativePath: string): VaultEntry => ({ entryType: 'markdown', relativePath, name: relativePath.split('/').pop()! });
+const entries = [note('a.md'), note('b.md')];
+
+function props(over: Partial<FilesWorkspaceProps> = {}): FilesWorkspaceProps {
+  const nothing = async () => undefined;
+  return {
+    saveFolderRoot: '/v',
+    bootstrapDone: true,
+    suggestedDefaultPath: null,
+    entries,
+    loading: false,
+    error: null,
+    vaultPickError: null,
+    pendingWelcomeRelativePath: null,
+    onWelcomeOpened: () => undefined,
+    onRefresh: nothing,
+    onCreateRecommendedFolder: nothing,
+    onChooseEmptyLibraryFolder: nothing,
+    onChooseExistingLibraryFolder: nothing,
+    onRetrySuggestDefaultVault: nothing,
+    semanticStrictness: 'balanced',
+    onSetSemanticStrictness: () => undefined,
+    showSemanticDebugScores: false,
+    showSearchMatchBadges: false,
+    semanticThresholdBias: 0,
+    semanticMaxExpansion: 10,
+    showFileDiagnostics: false,
+    vaultTaxonomy: [],
+    vaultPromptOutputPresets: [],
+    vaultPromptTemplates: [],
+    onRefreshPromptTemplates: nothing,
+    onRankedSelectionChange: () => undefined,
+    onAddCompiledPromptToChat: () => undefined,
+    rankedChatResetNonce: 0,
+    ...over,
+  };
+}
+
+const view = (p: FilesWorkspaceProps) => (
+  <VaultIntakeDialogProvider>
+    <FilesWorkspace {...p} />
+  </VaultIntakeDialogProvider>
+);
+
+function typeInto(area: HTMLTextAreaElement, value: string) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!;
+  setter.call(area, value);
+  area.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+describe('FilesWorkspace', () => {
+  let m: Mounted | undefined;
+  const files = new Map<string, string>();
+  const originalConfirm = window.confirm;
+
+  beforeEach(() => {
+    localStorage.clear();
+    fakeShell.reset();
+    files.clear();
+    files.set('a.md', '---\ntitle: A\n---\n\nBody');
+    files.set('b.md', 'Plain b');
+    fakeShell.answer('read_vault_markdown_file', ({ relativePath }) => files.get(String(relativePath)));
+    fakeShell.answer('write_vault_markdown_file', ({ relativePath, content }) => void files.set(String(relativePath), String(content)));
+  });
+  afterEach(async () => {
+    await m?.unmount();
+    m = undefined;
+    window.confirm = originalConfirm;
+  });
+
+  const row = (name: string) => [...m!.container.querySelectorAll<HTMLButtonElement>('.qv-tree-row')].find((b) => b.textContent === name)!;
+  const area = () => m!.container.querySelector<HTMLTextAreaElement>('textarea[aria-label="Markdown source"]')!;
+  // Notes open in the preview; editing happens in the source view.
+  const source = () => m!.container.querySelector<HTMLTextAreaElement>('textarea[aria-label="Markdown source"]') ?? click(buttonNamed(m!.container, 'Source'));
+
+  it('keeps one blank line after the front matter through two saves', async () => {
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    expect(area().value).toBe('Body');
+    await act(async () => typeInto(area(), 'Body\nmore'));
+    await click(buttonNamed(m.container, 'Save'));
+    await act(async () => typeInto(area(), 'Body\nmore\nagain'));
+    await click(buttonNamed(m.container, 'Save'));
+    expect(files.get('a.md')).toBe('---\ntitle: A\n---\n\nBody\nmore\nagain');
+    expect(m.container.textContent).toContain('Saved.');
+    expect(JSON.parse(localStorage.getItem('quillstack.vaultRecents')!)['/v'][0].relativePath).toBe('a.md');
+  });
+
+  it.each([
+    { answer: false, open: 'a.md', text: 'Body edited' },
+    { answer: true, open: 'b.md', text: 'Plain b' },
+  ])('asks before leaving unsaved edits; answered $answer', async ({ answer, open, text }) => {
+    const asked: string[] = [];
+    window.confirm = ((q: string) => {
+      asked.push(q);
+      return Promise.resolve(answer);
+    }) as unknown as typeof window.confirm;
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeInto(area(), 'Body edited'));
+    await click(row('b.md'));
+    expect(asked).toEqual(['Discard unsaved changes to this file?']);
+    expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe(open);
+    await source();
+    expect(area().value).toBe(text);
+  });
+
+  it.each([
+    { length: 50_000, mode: 'preview' },
+    { length: 50_001, mode: 'source' },
+  ])('a body of $length characters opens in $mode', async ({ length, mode }) => {
+    files.set('a.md', `---\ntitle: A\n---\n\n${'x'.repeat(length)}`);
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    expect(m.container.querySelector('[data-viewer-mode]')?.getAttribute('data-viewer-mode')).toBe(mode);
+  });
+
+  it('a blocked body is not written', async () => {
+    m = await renderInDocument(view(props()));
+    await click(row('b.md'));
+    await source();
+    await act(async () => typeInto(area(), 'bad\u0000'));
+    await click(buttonNamed(m.container, 'Save'));
+    expect(m.container.querySelector('#vault-intake-notice-title')?.textContent).toBe("Can't save this note");
+    await click(buttonNamed(m.container, 'OK'));
+    expect(fakeShell.commands()).not.toContain('write_vault_markdown_file');
+  });
+
+  it('the first-run screen names the default folder and offers the other ways in', async () => {
+    m = await renderInDocument(view(props({ saveFolderRoot: null, suggestedDefaultPath: '/home/me/Documents/QuillstackVault/' })));
+    expect(m.container.textContent).toContain('Creates your folder in Documents (QuillstackVault)');
+    expect(buttonNamed(m.container, 'Get started')).toBeTruthy();
+    await m.rerender(view(props({ saveFolderRoot: null, bootstrapDone: false })));
+    expect(m.container.textContent).toBe('Loading…');
+    await m.rerender(view(props({ saveFolderRoot: null, error: null })));
+    expect(m.container.textContent).toContain('We could not determine the suggested files folder');
+  });
+
+  it.each([
+    { text: '---\na: 1\n---\n\nBody', body: 'Body', yaml: 'a: 1' },
+    { text: '---\na: 1\n---\nBody', body: 'Body', yaml: 'a: 1' },
+    { text: '\nNo block', body: '\nNo block', yaml: null },
+  ])('fills the editor from $text', ({ text, body, yaml }) => {
+    expect(editorBodyOf(text)).toEqual({ frontMatterYaml: yaml, body });
+  });
+});
