@@ -210,4 +210,15 @@ describe('ChatThread', () => {
     expect(mounted.container.firstElementChild!.innerHTML).toBe(await finishedDom(<AllAtOnce messages={messages} />));
     mounted.unmount();
   });
+
+  it('opens with a long newest reply formatted whole in the first task', async () => {
+    const reply = Array.from({ length: 12 }, (_, i) => `### Part ${i}\n\nA paragraph of the long reply, part ${i}, with **bold** words.\n`).join('\n');
+    expect(reply.length).toBeGreaterThan(800);
+    const messages: ChatThreadMessage[] = [...thread('l', 39), { role: 'assistant', content: reply }];
+    const mounted = mountInOneTask(<Thread threadKey="long" messages={messages} />);
+    const headings = bubble(mounted.container, '39-assistant')?.querySelectorAll('h3') ?? [];
+    expect([...headings].map((h) => h.textContent)).toEqual(Array.from({ length: 12 }, (_, i) => `Part ${i}`));
+    expect(bubble(mounted.container, '0-user')).toBeNull();
+    mounted.unmount();
+  });
 });

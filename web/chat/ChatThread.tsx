@@ -7,10 +7,13 @@ import { ChatMessageBubble } from './ChatMessageBubble';
 import type { ChatThreadMessage } from './chatSessionModel';
 
 /**
- * What a long chat opens with: about a screen of short messages. Should they not fill the list,
- * as many more steps of it are drawn before the first frame as fill it.
+ * A step of the newest messages a long chat opens with: at least one message, and more while they
+ * are short. Should they not fill the list, as many more steps are drawn before the first frame as
+ * fill it.
  */
-const FIRST_CHARS = 700;
+const STEP_CHARS = 400;
+/** A step up to this long is parsed at once; a longer single message is drawn over several tasks. */
+const AT_ONCE_CHARS = 2_500;
 /** What each later task adds in front. */
 const BATCH_CHARS = 4_000;
 /** Chats up to this many messages are drawn as they always were, all at once. */
@@ -45,14 +48,14 @@ interface Drawing {
  * a single longer message: that one is drawn over several tasks, as any long text is.
  */
 function stepAtOnce(messages: readonly ChatThreadMessage[], end: number): number | null {
-  const from = batchStart(messages, end, FIRST_CHARS);
+  const from = batchStart(messages, end, STEP_CHARS);
   const total = messages.slice(from, end).reduce((sum, m) => sum + messageChars(m), 0);
-  return from < end && total <= FIRST_CHARS ? from : null;
+  return from < end && total <= AT_ONCE_CHARS ? from : null;
 }
 
 function opening(threadKey: string | null, messages: readonly ChatThreadMessage[]): Drawing {
   if (messages.length <= FEW_MESSAGES) return { threadKey, count: messages.length, from: 0, firstFrom: null };
-  const from = batchStart(messages, messages.length, FIRST_CHARS);
+  const from = batchStart(messages, messages.length, STEP_CHARS);
   return { threadKey, count: messages.length, from, firstFrom: stepAtOnce(messages, messages.length) };
 }
 
