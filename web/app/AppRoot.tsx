@@ -6,7 +6,8 @@ import { TitleBar } from '../shell/titlebar/TitleBar';
 import { UpdateBanner } from '../shell/updates/UpdateBanner';
 import { UpdaterProvider } from './providers/UpdaterProvider';
 import { useTheme } from '../shell/useTheme';
-import { FilesWorkspace, type FilesWorkspaceHandle, type RankedSelection } from '../files/workspace/FilesWorkspace';
+import { FilesWorkspace, type FilesWorkspaceHandle } from '../files/workspace/FilesWorkspace';
+import type { RankedSelection } from '../files/search/rankedSelection';
 import type { SearchSettings } from '../files/vault/vaultTypes';
 import { QuickCaptureDialog } from '../files/quick/QuickCaptureDialog';
 import { VaultIntakeDialogProvider } from '../files/intake/VaultIntakeDialogProvider';
@@ -316,7 +317,6 @@ function Frame() {
   }, [setWorkspaceMode]);
   const onChatClose = useCallback(() => setWorkspaceMode('vault'), [setWorkspaceMode]);
   const onConsumedComposerDraft = useCallback(() => setPendingComposerDraft(null), []);
-  const onWelcomeOpened = vault.clearPendingWelcomeOpen;
 
   return (
     <div className={`app-shell theme-${theme}`}>
@@ -371,25 +371,8 @@ function Frame() {
           <FilesWorkspace
             active={workspaceMode === 'vault'}
             ref={filesRef}
-            saveFolderRoot={vaultRoot}
-            bootstrapDone={vault.bootstrapDone}
-            suggestedDefaultPath={vault.suggestedDefaultPath}
-            entries={vault.entries}
-            loading={vault.loading}
-            error={vault.error}
-            vaultPickError={vault.vaultPickError}
-            pendingWelcomeRelativePath={vault.pendingWelcomeRelativePath}
-            onWelcomeOpened={onWelcomeOpened}
-            onRefresh={refreshFiles}
-            onCreateRecommendedFolder={vault.createRecommendedFolder}
-            onChooseEmptyLibraryFolder={vault.chooseEmptyLibraryFolder}
-            onChooseExistingLibraryFolder={vault.chooseExistingLibraryFolder}
-            onRetrySuggestDefaultVault={vault.retrySuggestDefaultVault}
-            {...searchSettings}
-            onSetSemanticStrictness={vault.setSemanticStrictness}
+            vault={vault}
             showFileDiagnostics={showFileDiagnostics}
-            {...catalogues}
-            onRefreshPromptTemplates={vault.refreshVaultPromptTemplates}
             onRankedSelectionChange={onRankedSelectionChange}
             onAddCompiledPromptToChat={onAddCompiledPromptToChat}
             rankedChatResetNonce={rankedResetNonce}
