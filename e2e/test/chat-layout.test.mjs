@@ -1,10 +1,11 @@
 // The chat at the desktop window's default size: with the settings bar open, context files
 // listed and a long draft in the composer, the thread keeps at least half of the workspace's
-// height; the bars and the composer give way (they scroll inside themselves).
+// height; the bars and the composer give way (they scroll inside themselves). A long chat keeps
+// to its end when the window changes size, before it is opened or once it is drawn.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { makeFolder } from '../lib/filesWorkspace.mjs';
-import { composer, screenshot, useChatStandIns, withChat } from '../lib/chatPage.mjs';
+import { composer, eventually, invokeIn, screenshot, seedSession, useChatStandIns, withChat, withFreshHome } from '../lib/chatPage.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
 useChatStandIns();
@@ -40,4 +41,47 @@ describe('the chat at 800x600', () => {
       });
     });
   }
+});
+
+describe('a long chat at its end', () => {
+  const thread = (tag) =>
+    Array.from({ length: 80 }, (_, i) =>
+      i % 2 === 0
+        ? { role: 'user', content: `Question ${tag} ${i}` }
+        : { role: 'assistant', content: `### Answer ${tag} ${i}\n\n- a step\n- another **step**\n\n\`\`\`\ncode ${i}\n\`\`\`\n` },
+    );
+  const distanceFromEnd = (page) =>
+    page.evaluate(() => {
+      const list = document.querySelector('.qv-chat-messages');
+      return list.scrollHeight - list.scrollTop - list.clientHeight;
+    });
+  const drawn = (page) =>
+    page.waitForFunction(() => document.querySelectorAll('.qv-chat-messages .qv-chat-bubble').length === 80 && document.querySelectorAll('.qv-chat-messages h3').length === 40);
+
+  test('stays at its end when the window gets smaller, once drawn or just before it opens', async () => {
+    await withFreshHome(async (home) => {
+      const small = await seedSession(home, { messages: [{ role: 'user', content: 'hello' }] });
+      const first = await seedSession(home, { messages: thread('a') });
+      const second = await seedSession(home, { messages: thread('b') });
+      await invokeIn(home, 'chat_history_set_workspace', {
+        payload: { lastActiveSessionId: small, lastActiveProviderId: 'gateway', tabSessionIds: [small, first, second] },
+      });
+      await withChat({ home }, async ({ page }) => {
+        const open = (id) => page.locator(`.qv-chat-rail-entry[data-session-id="${id}"] .qv-chat-rail-open`).click();
+        await open(first);
+        await drawn(page);
+        await eventually(async () => assert.ok((await distanceFromEnd(page)) <= 1), 'the opened chat at its end');
+        await page.setViewportSize({ width: 800, height: 860 });
+        await eventually(async () => assert.ok((await distanceFromEnd(page)) <= 1, `${await distanceFromEnd(page)} px from the end`), 'at its end after the resize');
+
+        await page.setViewportSize({ width: 1280, height: 860 });
+        await open(small);
+        await page.waitForFunction(() => document.querySelectorAll('.qv-chat-messages .qv-chat-bubble').length === 1);
+        await page.setViewportSize({ width: 800, height: 860 });
+        await open(second);
+        await drawn(page);
+        await eventually(async () => assert.ok((await distanceFromEnd(page)) <= 1, `${await distanceFromEnd(page)} px from the end`), 'the chat opened after the resize at its end');
+      });
+    });
+  });
 });

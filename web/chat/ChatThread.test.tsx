@@ -1,4 +1,4 @@
-import { act, createRef, type ReactNode } from 'react';
+import { act, createRef, useCallback, useRef, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { describe, expect, it, vi } from 'vitest';
 import type { ChatThreadMessage } from './chatSessionModel';
@@ -77,6 +77,37 @@ function AllAtOnce({ messages }: { messages: ChatThreadMessage[] }) {
         />
       ))}
     </>
+  );
+}
+
+/** The thread in a list of the given height, where every drawn message takes `perMessage` px. */
+function InList({ messages, height, perMessage }: { messages: ChatThreadMessage[]; height: number; perMessage: number }) {
+  const listRef = useRef<HTMLDivElement | null>(null);
+  const attach = useCallback(
+    (list: HTMLDivElement | null) => {
+      if (list) {
+        Object.defineProperty(list, 'clientHeight', { configurable: true, get: () => height });
+        Object.defineProperty(list, 'scrollHeight', {
+          configurable: true,
+          get: () => Math.max(height, list.querySelectorAll('.qv-chat-bubble').length * perMessage),
+        });
+      }
+      listRef.current = list;
+    },
+    [height, perMessage],
+  );
+  return (
+    <div ref={attach}>
+      <ChatThread
+        threadKey="tall"
+        messages={messages}
+        listRef={listRef}
+        generating={false}
+        renderMarkdown
+        copiedMessageKey={null}
+        onCopyMessage={nothing}
+      />
+    </div>
   );
 }
 
@@ -161,6 +192,33 @@ describe('ChatThread', () => {
     expect(opened.at(-1)?.querySelector('h3')?.textContent).toBe('Answer c49');
     await settle(mounted.container);
     expect(mounted.container.innerHTML).toBe(await finishedDom(<AllAtOnce messages={other} />));
+    mounted.unmount();
+  });
+
+  it('fills a tall list with the newest messages before the first frame, and no more than it needs', async () => {
+    const messages = thread('t', 200);
+    const mounted = mountInOneTask(<InList messages={[]} height={1500} perMessage={40} />);
+    mounted.rerender(<InList messages={messages} height={1500} perMessage={40} />);
+    const first = bubbles(mounted.container);
+    expect(first.length * 40).toBeGreaterThan(1500);
+    expect(first.length).toBeLessThan(60);
+    expect(first.at(-1)?.getAttribute('data-message-key')).toBe('199-assistant');
+    // What fills the list is drawn formatted, as it ends.
+    expect(first[0].querySelector('.qv-chat-typing')).toBeNull();
+    expect(bubble(mounted.container, '199-assistant')?.querySelector('h3')?.textContent).toBe('Answer t199');
+    await settle(mounted.container);
+    expect(mounted.container.firstElementChild!.innerHTML).toBe(await finishedDom(<AllAtOnce messages={messages} />));
+    mounted.unmount();
+  });
+
+  it('opens with a long newest reply formatted whole in the first task', async () => {
+    const reply = Array.from({ length: 12 }, (_, i) => `### Part ${i}\n\nA paragraph of the long reply, part ${i}, with **bold** words.\n`).join('\n');
+    expect(reply.length).toBeGreaterThan(800);
+    const messages: ChatThreadMessage[] = [...thread('l', 39), { role: 'assistant', content: reply }];
+    const mounted = mountInOneTask(<Thread threadKey="long" messages={messages} />);
+    const headings = bubble(mounted.container, '39-assistant')?.querySelectorAll('h3') ?? [];
+    expect([...headings].map((h) => h.textContent)).toEqual(Array.from({ length: 12 }, (_, i) => `Part ${i}`));
+    expect(bubble(mounted.container, '0-user')).toBeNull();
     mounted.unmount();
   });
 });

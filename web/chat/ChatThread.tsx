@@ -1,13 +1,19 @@
 // The messages of the chat on screen. A long chat opens with its newest messages, those in view
-// at the end of the list, drawn in the first task; the earlier ones are put in front of them a
-// batch per later task, so that opening a chat never waits for every message's preview. Once all
-// are drawn, the list is what drawing every message at once gives.
+// at the end of the list, drawn before the first frame; the earlier ones are put in front of them
+// a batch per later task, so that opening a chat never waits for every message's preview. Once
+// all are drawn, the list is what drawing every message at once gives.
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { ChatMessageBubble } from './ChatMessageBubble';
 import type { ChatThreadMessage } from './chatSessionModel';
 
-/** About what the first task can draw without being noticed: more than a screen of messages. */
-const FIRST_CHARS = 2_500;
+/**
+ * A step of the newest messages a long chat opens with: at least one message, and more while they
+ * are short. Should they not fill the list, as many more steps are drawn before the first frame as
+ * fill it.
+ */
+const STEP_CHARS = 400;
+/** A step up to this long is parsed at once; a longer single message is drawn over several tasks. */
+const AT_ONCE_CHARS = 2_500;
 /** What each later task adds in front. */
 const BATCH_CHARS = 4_000;
 /** Chats up to this many messages are drawn as they always were, all at once. */
@@ -37,13 +43,20 @@ interface Drawing {
   firstFrom: number | null;
 }
 
+/**
+ * Where the step of messages before `end` starts that is parsed at once, or null when the step is
+ * a single longer message: that one is drawn over several tasks, as any long text is.
+ */
+function stepAtOnce(messages: readonly ChatThreadMessage[], end: number): number | null {
+  const from = batchStart(messages, end, STEP_CHARS);
+  const total = messages.slice(from, end).reduce((sum, m) => sum + messageChars(m), 0);
+  return from < end && total <= AT_ONCE_CHARS ? from : null;
+}
+
 function opening(threadKey: string | null, messages: readonly ChatThreadMessage[]): Drawing {
   if (messages.length <= FEW_MESSAGES) return { threadKey, count: messages.length, from: 0, firstFrom: null };
-  const from = batchStart(messages, messages.length, FIRST_CHARS);
-  // The newest messages are parsed within the first task only when they are few enough to keep
-  // it short; a single longer message is drawn over several tasks as any long text is.
-  const total = messages.slice(from).reduce((sum, m) => sum + messageChars(m), 0);
-  return { threadKey, count: messages.length, from, firstFrom: from < messages.length && total <= FIRST_CHARS ? from : null };
+  const from = batchStart(messages, messages.length, STEP_CHARS);
+  return { threadKey, count: messages.length, from, firstFrom: stepAtOnce(messages, messages.length) };
 }
 
 export interface ChatThreadProps {
@@ -71,13 +84,13 @@ export function ChatThread({ threadKey, messages, listRef, generating, renderMar
 
   // Where the list stood before a batch was put in front, so that a reader who scrolled away from
   // the end keeps what they look at.
-  const before = useRef<{ top: number; height: number } | null>(null);
+  const before = useRef<{ top: number; height: number; shown: number } | null>(null);
   const { from, firstFrom } = drawing;
   useEffect(() => {
     if (from === 0 && firstFrom === null) return undefined;
     const timer = setTimeout(() => {
       const list = listRef.current;
-      before.current = list ? { top: list.scrollTop, height: list.scrollHeight } : null;
+      before.current = list ? { top: list.scrollTop, height: list.scrollHeight, shown: list.clientHeight } : null;
       setState((s) =>
         s.threadKey === threadKey ? { ...s, from: batchStart(messages, s.from, BATCH_CHARS), firstFrom: null } : s,
       );
@@ -89,9 +102,21 @@ export function ChatThread({ threadKey, messages, listRef, generating, renderMar
     const was = before.current;
     before.current = null;
     if (!list || !was) return;
-    const atEnd = was.height - was.top - list.clientHeight <= 1;
+    // Against the height the list had then: the window may have been resized since.
+    const atEnd = was.height - was.top - was.shown <= 1;
     list.scrollTop = atEnd ? list.scrollHeight : was.top + (list.scrollHeight - was.height);
   }, [from, listRef]);
+  // While opening, the newest messages drawn must fill the list before the first frame; a list not
+  // laid out (hidden) has no height to fill.
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!list || firstFrom === null || from === 0) return;
+    if (list.clientHeight === 0 || list.scrollHeight > list.clientHeight) return;
+    const next = stepAtOnce(messages, from);
+    if (next === null) return;
+    before.current = { top: list.scrollTop, height: list.scrollHeight, shown: list.clientHeight };
+    setState((s) => (s.threadKey === threadKey && s.from === from ? { ...s, from: next, firstFrom: next } : s));
+  }, [threadKey, messages, from, firstFrom, listRef]);
 
   const lastIndex = messages.length - 1;
   return (

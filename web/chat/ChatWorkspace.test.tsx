@@ -16,41 +16,9 @@ const { VaultIntakeDialogProvider } = await import('../files/intake/VaultIntakeD
 const { VaultExportJobStore } = await import('./vaultExportJob');
 const { buttonNamed, click, renderInDocument } = await import('../shell/testing/renderInDocument');
 type Props = import('./ChatWorkspace').ChatWorkspaceProps;
+const { props } = await import('./testing/mountChatHooks');
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
-
-function props(patch: Partial<Props> = {}): Props {
-  const nothing = () => undefined;
-  return {
-    embedded: true,
-    open: true,
-    onClose: nothing,
-    vaultRoot: null,
-    rankedContextPaths: [],
-    rankedContextScores: {},
-    onContextCapToast: nothing,
-    onCopyToast: nothing,
-    vaultTaxonomy: [],
-    vaultPromptOutputPresets: [],
-    vaultPromptTemplates: [],
-    pendingComposerDraft: null,
-    onConsumedComposerDraft: nothing,
-    vaultEntries: [],
-    semanticStrictness: 'balanced',
-    showSemanticDebugScores: false,
-    showSearchMatchBadges: false,
-    semanticThresholdBias: 0,
-    semanticMaxExpansion: 10,
-    onSyncSessionContextToFiles: nothing,
-    onRegisterFilesContextHandler: nothing,
-    onNewChatClearVaultContext: nothing,
-    onVaultAfterClassifiedSave: nothing,
-    onRefreshVaultTaxonomy: async () => undefined,
-    onRegisterVaultExportReview: nothing,
-    onStartMemoryPackInChat: nothing,
-    ...patch,
-  };
-}
 
 const session = { id: 's1', providerId: 'gateway', model: 'general', titlePreview: 'T', status: 'open', createdAt: 1, updatedAt: 1, tabOrder: 0 };
 

@@ -133,11 +133,16 @@ export function orderOpenChats(
   return out;
 }
 
+// One formatter for every entry: making one per call, as toLocaleString does, costs more than the
+// rest of drawing the rail.
+let railTimeFormat: Intl.DateTimeFormat | null = null;
+
 export function formatRailTime(millis: number): string {
   try {
     const date = new Date(millis);
     if (Number.isNaN(date.getTime())) return '';
-    return date.toLocaleString(undefined, { dateStyle: 'short', timeStyle: 'short' });
+    railTimeFormat ??= new Intl.DateTimeFormat(undefined, { dateStyle: 'short', timeStyle: 'short' });
+    return railTimeFormat.format(date);
   } catch {
     return '';
   }

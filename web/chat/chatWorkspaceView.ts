@@ -1,0 +1,133 @@
+// What the chat workspace shows and what its host hands it. The view lives in one mutable record
+// read through a ref, so that every asynchronous step reads the latest state instead of the one
+// of the render that started it.
+import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../catalogues/catalogueTypes';
+import type { SemanticStrictness, VaultEntry } from '../files/vault/vaultTypes';
+import type { ChatHistorySessionSummary } from './chatHistoryClient';
+import { readChatRailOpen, readNewChatDefaults } from './chatPreferences';
+import type { ChatSettings, ChatThreadMessage } from './chatSessionModel';
+import type { GatewayHttpError, WebSearchEvent } from './gatewayClient';
+
+export type FilesContextHandler = (paths: string[]) => void;
+
+export interface ChatWorkspaceProps {
+  embedded: boolean;
+  open: boolean;
+  onClose(): void;
+  vaultRoot: string | null;
+  rankedContextPaths: string[];
+  rankedContextScores: Record<string, number>;
+  onContextCapToast(message: string): void;
+  onCopyToast(message: string): void;
+  vaultTaxonomy: VaultTaxonomyCategory[];
+  vaultPromptOutputPresets: VaultPromptOutputPreset[];
+  vaultPromptTemplates: VaultPromptTemplate[];
+  pendingComposerDraft: string | null;
+  onConsumedComposerDraft(): void;
+  vaultEntries: VaultEntry[];
+  semanticStrictness: SemanticStrictness;
+  showSemanticDebugScores: boolean;
+  showSearchMatchBadges: boolean;
+  semanticThresholdBias: number;
+  semanticMaxExpansion: number;
+  onSyncSessionContextToFiles(paths: string[], scores: Record<string, number>): void;
+  onRegisterFilesContextHandler(handler: FilesContextHandler): void;
+  onNewChatClearVaultContext(): void;
+  onVaultAfterClassifiedSave(paths: string[]): void;
+  onRefreshVaultTaxonomy(): Promise<void>;
+  onRegisterVaultExportReview(handler: (() => void) | null): void;
+  onStartMemoryPackInChat(packId: string): void;
+}
+
+export type DisplaySettings = Omit<ChatSettings, 'contextPaths'>;
+
+/** The classified-save dialog, opened for a chat's reviewed summary or for one message. */
+export interface SaveDialogState {
+  purpose: 'export' | 'message';
+  /** The chat a reviewed summary belongs to; it is the one marked as saved and closed. */
+  sessionId?: string;
+  body: string;
+  title?: string;
+  category?: string;
+  tagsComma?: string;
+  notice?: string;
+  key: number;
+}
+
+export interface WorkspaceView {
+  tabs: string[];
+  activeId: string | null;
+  /** True between leaving a chat for a new one and the new one being current. */
+  between: boolean;
+  shownThread: ChatThreadMessage[];
+  shownThreadId: string | null;
+  composer: string;
+  settings: DisplaySettings;
+  openSessions: ChatHistorySessionSummary[];
+  /** Counts the asks for a fresh open-sessions list; each change loads it again. */
+  openSessionsAsked: number;
+  errorLine: string | null;
+  gatewayError: GatewayHttpError | null;
+  busy: string | null;
+  railOpen: boolean;
+  webSearchEvent: WebSearchEvent | null;
+  closeTarget: string | null;
+  composerCopied: boolean;
+  copiedMessageKey: string | null;
+  copyMenu: { text: string; key: string } | null;
+  /** Stops the work under the busy overlay, when it can be stopped. */
+  busyCancel: (() => void) | null;
+  compressOpen: boolean;
+  notices: { bannerDismissed: boolean; dialogDismissed: boolean };
+  saveDialog: SaveDialogState | null;
+}
+
+export const SIGN_IN_LINE = 'Sign in to use AI chat. Open Settings → Account.';
+export const SAVE_BUSY_TOOLTIP = 'A vault summary is already in progress. Please wait until it completes.';
+
+export const noop = () => undefined;
+
+export function failureText(failure: unknown): string {
+  if (failure instanceof Error) return failure.message;
+  return typeof failure === 'string' ? failure : String(failure);
+}
+
+export function displayOf(settings: ChatSettings): DisplaySettings {
+  const { contextPaths: _paths, ...display } = settings;
+  return display;
+}
+
+export function initialView(): WorkspaceView {
+  const defaults = readNewChatDefaults();
+  return {
+    tabs: [],
+    activeId: null,
+    between: false,
+    shownThread: [],
+    shownThreadId: null,
+    composer: '',
+    settings: {
+      mode: defaults.mode,
+      tone: defaults.tone,
+      templateStableKey: defaults.templateStableKey,
+      webSearchPref: defaults.webSearchPref,
+      richReplies: defaults.richReplies,
+      renderMarkdown: defaults.renderMarkdown,
+    },
+    openSessions: [],
+    openSessionsAsked: 0,
+    errorLine: null,
+    gatewayError: null,
+    busy: null,
+    railOpen: readChatRailOpen(),
+    webSearchEvent: null,
+    closeTarget: null,
+    composerCopied: false,
+    copiedMessageKey: null,
+    copyMenu: null,
+    busyCancel: null,
+    compressOpen: false,
+    notices: { bannerDismissed: false, dialogDismissed: false },
+    saveDialog: null,
+  };
+}

@@ -1,0 +1,149 @@
+// Compressing a chat: its tail after the first user turn summarised into one reply under a busy
+// overlay that can be cancelled, the tail meter, and the two long-thread notices.
+import { useEffect, useMemo } from 'react';
+import { threadRows, type ChatThreadMessage } from './chatSessionModel';
+import { failureText } from './chatWorkspaceView';
+import {
+  compressMeter,
+  compressMinTailChars,
+  longThreadDialogChars,
+  longThreadNoticeChars,
+  noticeFlagsForCount,
+  nothingToCompressToast,
+  splitPinnedTail,
+  threadCharCount,
+  type CompressMeter,
+} from './compression';
+import { GatewaySummaryError, requestGatewaySummary } from './gatewayClient';
+import type { ChatCore } from './useChatCore';
+
+export interface ChatCompressionActions {
+  compressThread(): Promise<void>;
+  openCompress(): void;
+  closeCompress(): void;
+  dismissBanner(): void;
+  dismissLongDialog(): void;
+}
+
+export interface ChatCompression extends ChatCompressionActions {
+  shownCount: number;
+  meter: CompressMeter;
+  showBanner: boolean;
+  showLongDialog: boolean;
+}
+
+export function chatCompressionOperations(core: ChatCore): ChatCompressionActions {
+  const { view, store, runtimes } = core;
+  const closeCompress = () => {
+    view.compressOpen = false;
+    core.rerender();
+  };
+
+  const compressThread = async () => {
+    const id = view.activeId;
+    if (!id || !core.desktop || core.generating.isGenerating(id) || view.busy !== null) return closeCompress();
+    const accessToken = core.token.current;
+    if (!accessToken) {
+      view.errorLine = 'Sign in to compress threads.';
+      return closeCompress();
+    }
+    const { pinned, tail } = splitPinnedTail(view.shownThread);
+    const tailChars = threadCharCount(tail);
+    if (pinned.length === 0 || tail.length === 0 || tailChars < compressMinTailChars) {
+      closeCompress();
+      core.host.current.onCopyToast(nothingToCompressToast(tailChars));
+      return;
+    }
+    // A stalled gateway must not lock the workspace: the overlay offers Cancel, which aborts
+    // the summary and leaves the thread as it was.
+    const controller = new AbortController();
+    if (!core.beginBusy('Compressing thread…', () => controller.abort())) return closeCompress();
+    closeCompress();
+    const settings = core.currentSettings();
+    const tone = core.instructionFor(settings);
+    try {
+      const summary = await requestGatewaySummary({
+        accessToken,
+        kind: 'compress',
+        chatId: id,
+        messages: threadRows(tail),
+        tone: tone || undefined,
+        signal: controller.signal,
+      });
+      if (controller.signal.aborted) return;
+      const thread: ChatThreadMessage[] = [...pinned, { role: 'assistant', content: summary.markdown }];
+      try {
+        await store.replaceMessages(id, threadRows(thread));
+      } catch (failure) {
+        view.errorLine = failureText(failure);
+        return;
+      }
+      if (controller.signal.aborted) return;
+      const record = runtimes.get(id);
+      if (record) {
+        record.messages = thread;
+        record.status = 'idle';
+      } else {
+        runtimes.set(id, { messages: thread, settings, composerDraft: '', status: 'idle', abortController: null, webSearchEvent: null });
+      }
+      if (core.isCurrentChat(id)) core.showThread(id, thread);
+      core.host.current.onCopyToast('Thread compressed — opening message kept; tail summarized into one reply.');
+    } catch (failure) {
+      if (controller.signal.aborted) return;
+      if (failure instanceof GatewaySummaryError) {
+        view.errorLine = failure.httpError.message;
+        view.gatewayError = null;
+      } else view.errorLine = failureText(failure);
+    } finally {
+      core.endBusy();
+    }
+  };
+
+  return {
+    compressThread,
+    closeCompress,
+    openCompress() {
+      view.compressOpen = true;
+      core.rerender();
+    },
+    dismissBanner() {
+      view.notices = { ...view.notices, bannerDismissed: true };
+      core.rerender();
+    },
+    dismissLongDialog() {
+      view.notices = { ...view.notices, dialogDismissed: true };
+      core.rerender();
+    },
+  };
+}
+
+export function useChatCompression(core: ChatCore): ChatCompression {
+  const actions = useMemo(() => chatCompressionOperations(core), [core]);
+  const { view } = core;
+  const { shownThread, activeId } = view;
+
+  // The long-thread notices: both come back for another chat, and each once the thread has
+  // dropped under its threshold.
+  useEffect(() => {
+    view.notices = { bannerDismissed: false, dialogDismissed: false };
+    core.rerender();
+  }, [activeId, view, core]);
+  const shownCount = useMemo(() => threadCharCount(shownThread), [shownThread]);
+  const meter = useMemo(() => compressMeter(shownThread), [shownThread]);
+  useEffect(() => {
+    const next = noticeFlagsForCount(view.notices, shownCount);
+    if (next !== view.notices) {
+      view.notices = next;
+      core.rerender();
+    }
+  }, [shownCount, view, core]);
+
+  const showNotices = core.desktop && shownThread.length > 0;
+  return {
+    ...actions,
+    shownCount,
+    meter,
+    showBanner: showNotices && shownCount >= longThreadNoticeChars && !view.notices.bannerDismissed,
+    showLongDialog: showNotices && shownCount >= longThreadDialogChars && !view.notices.dialogDismissed,
+  };
+}

@@ -1,0 +1,280 @@
+// The chat tabs: switching to a chat, making a new one, closing one (asking first when it holds
+// something), opening one from the rail, and the text another feature hands over, which opens a
+// new chat of its own.
+import { useEffect, useMemo, useRef } from 'react';
+import { readNewChatDefaults } from './chatPreferences';
+import { moveToFront, normalizeContextPathList, normalizeSessionSettings, storedThread, type ChatSettings, type ChatThreadMessage } from './chatSessionModel';
+import { gatewayProviderId } from './gatewayClient';
+import type { ChatCore } from './useChatCore';
+
+export interface ChatTabs {
+  switchToTab(id: string, tabList?: string[]): Promise<void>;
+  newChat(options?: { clearVaultContext?: boolean }): Promise<void>;
+  closeChatTab(id: string): Promise<void>;
+  /** Closes at once a chat that holds nothing; otherwise asks through the close dialog. */
+  requestCloseTab(id: string): Promise<void>;
+  openFromRail(id: string): Promise<void>;
+}
+
+function sameRows(a: readonly ChatThreadMessage[], b: readonly ChatThreadMessage[]): boolean {
+  return a.length === b.length && a.every((m, i) => m.role === b[i].role && m.content === b[i].content);
+}
+
+export function chatTabOperations(core: ChatCore): ChatTabs {
+  const { view, store, runtimes, summaries, draftCache, generating: gen } = core;
+
+  const switchToTab = async (id: string, tabList?: string[]) => {
+    if (!core.desktop || view.busy) return;
+    core.snapshotActiveTab();
+    core.saveDraftOnLeave();
+    const tabs = moveToFront(tabList ?? view.tabs, id);
+    const record = runtimes.get(id);
+    if (record && record.status === 'generating') {
+      view.activeId = id;
+      view.tabs = tabs;
+      if (!summaries.has(id)) {
+        const now = Date.now();
+        summaries.set(id, {
+          id,
+          providerId: gatewayProviderId,
+          model: record.settings.mode,
+          titlePreview: null,
+          status: 'open',
+          createdAt: now,
+          updatedAt: now,
+          tabOrder: 0,
+        });
+      }
+      core.applySessionSettings(record.settings);
+      core.setComposerByWorkspace(draftCache.get(id) ?? record.composerDraft);
+      view.webSearchEvent = record.webSearchEvent;
+      core.clearErrors();
+      core.showThread(id, record.messages);
+      await core.storeWorkspace();
+      core.askOpenSessions();
+      return;
+    }
+    // The chat becomes active only once its read succeeded and it is open, so a failed read
+    // never leaves one chat active with another chat's thread.
+    const detail = await store.getSession(id);
+    if (detail.session.status !== 'open' || detail.session.providerId !== gatewayProviderId) return;
+    view.activeId = id;
+    view.tabs = tabs;
+    summaries.set(id, detail.session);
+    const settings = normalizeSessionSettings(detail.settings);
+    core.applySessionSettings(settings);
+    const draft = draftCache.get(id) ?? detail.composerDraft ?? '';
+    core.setComposerByWorkspace(draft);
+    const stored = storedThread(detail.messages);
+    // A reply that finished while the chat was hidden keeps its reasoning and sources.
+    const thread = record && sameRows(record.messages, stored) ? record.messages : stored;
+    const keptError = record?.gatewayError ?? null;
+    runtimes.set(id, {
+      messages: thread,
+      settings,
+      composerDraft: draft,
+      status: 'idle',
+      abortController: null,
+      webSearchEvent: null,
+      gatewayError: keptError,
+    });
+    view.webSearchEvent = null;
+    view.errorLine = null;
+    view.gatewayError = keptError;
+    core.showThread(id, thread);
+    await core.storeWorkspace();
+    core.askOpenSessions();
+  };
+
+  const newChat = async ({ clearVaultContext = true }: { clearVaultContext?: boolean } = {}) => {
+    if (!core.desktop || view.busy) return;
+    core.snapshotActiveTab();
+    core.saveDraftOnLeave();
+    view.between = true;
+    const leftComposer = view.composer;
+    const run = makeNewChat();
+    core.runs.newChatRun = run;
+    try {
+      await run;
+    } finally {
+      if (core.runs.newChatRun === run) core.runs.newChatRun = null;
+    }
+
+    async function makeNewChat() {
+      try {
+        const defaults = readNewChatDefaults();
+        const contextPaths = clearVaultContext === false ? normalizeContextPathList(core.host.current.rankedContextPaths) : [];
+        const settings: ChatSettings = {
+          mode: defaults.mode,
+          tone: defaults.tone,
+          templateStableKey: defaults.templateStableKey,
+          webSearchPref: 'auto',
+          richReplies: defaults.richReplies,
+          renderMarkdown: defaults.renderMarkdown,
+          contextPaths,
+        };
+        const id = await store.createSession({
+          providerId: gatewayProviderId,
+          model: defaults.mode,
+          titlePreview: null,
+          settings: { ...settings, composerDraft: '' },
+        });
+        await store.registerTab(id, gatewayProviderId);
+        view.tabs = moveToFront([...view.tabs, id], id);
+        view.activeId = id;
+        view.between = false;
+        // What was typed while the chat was being made belongs to it; the text of the chat left
+        // is already that chat's draft.
+        const typedMeanwhile = view.composer !== leftComposer ? view.composer : '';
+        if (typedMeanwhile !== '') draftCache.set(id, typedMeanwhile);
+        core.setComposerByWorkspace(typedMeanwhile);
+        view.webSearchEvent = null;
+        core.showThread(id, []);
+        core.applySessionSettings(settings);
+        core.clearErrors();
+        runtimes.set(id, {
+          messages: [],
+          settings,
+          composerDraft: '',
+          status: 'idle',
+          abortController: null,
+          webSearchEvent: null,
+          gatewayError: null,
+        });
+        if (clearVaultContext !== false) core.host.current.onNewChatClearVaultContext();
+        await core.storeWorkspace();
+        core.askOpenSessions();
+      } catch (failure) {
+        // No chat is current until the next switch; the chat left keeps its record and draft,
+        // and its thread is no longer shown, so a send cannot carry it into another chat.
+        if (view.between) {
+          view.between = false;
+          view.activeId = null;
+          core.showThread(null, []);
+        }
+        throw failure;
+      }
+    }
+  };
+
+  const closeChatTab = async (id: string) => {
+    if (!core.desktop || view.busy) return;
+    const record = runtimes.get(id);
+    if (gen.isGenerating(id) || record?.status === 'generating') {
+      record?.abortController?.abort();
+      gen.markGenerating(id, false);
+    }
+    runtimes.delete(id);
+    core.closedIds.add(id);
+    await store.setSessionStatus(id, 'closed');
+    core.clearDraft(id);
+    const before = view.tabs;
+    const remaining = before.filter((x) => x !== id);
+    view.tabs = remaining;
+    summaries.delete(id);
+    const wasActive = view.activeId === id;
+    if (wasActive) {
+      // Nothing of the closed chat is kept or stored by the steps that follow.
+      view.activeId = null;
+      core.setComposerByWorkspace('');
+      core.showThread(null, []);
+    }
+    if (remaining.length === 0) {
+      await newChat();
+      return;
+    }
+    if (wasActive) {
+      const at = before.indexOf(id);
+      const next = at > 0 ? before[at - 1] : remaining[0];
+      await switchToTab(next, remaining);
+    } else {
+      await core.storeWorkspace();
+    }
+    core.askOpenSessions();
+  };
+
+  const requestCloseTab = async (id: string) => {
+    if (!core.desktop || view.busy) return;
+    let holds: boolean;
+    if (id === view.activeId) {
+      holds = view.shownThread.length > 0 || view.composer.trim() !== '' || gen.isGenerating(id);
+    } else if (gen.isGenerating(id)) {
+      holds = true;
+    } else {
+      let detail;
+      try {
+        detail = await store.getSession(id);
+      } catch (failure) {
+        core.showError(failure);
+        return;
+      }
+      holds =
+        detail.messages.some((m) => (m.role === 'user' || m.role === 'assistant') && m.content.trim() !== '') ||
+        (detail.composerDraft ?? '').trim() !== '' ||
+        (draftCache.get(id) ?? '').trim() !== '';
+    }
+    if (!holds) {
+      await closeChatTab(id).catch(core.showError);
+      return;
+    }
+    view.closeTarget = id;
+    core.rerender();
+  };
+
+  const openFromRail = async (id: string) => {
+    if (!core.desktop || view.busy) return;
+    try {
+      let tabs = view.tabs;
+      if (!tabs.includes(id)) {
+        await store.registerTab(id, gatewayProviderId);
+        const record = await store.getWorkspace();
+        tabs = record.tabSessionIds ?? [];
+      }
+      await switchToTab(id, tabs);
+    } catch (failure) {
+      core.showError(failure);
+    }
+  };
+
+  return { switchToTab, newChat, closeChatTab, requestCloseTab, openFromRail };
+}
+
+export function useChatTabs(core: ChatCore): ChatTabs {
+  return useMemo(() => chatTabOperations(core), [core]);
+}
+
+/**
+ * A text handed over by another feature opens a new chat that keeps the attached files. Under
+ * the busy overlay it waits, so it never replaces what the user is typing.
+ */
+export function useHandedOverDraft(core: ChatCore, tabs: ChatTabs, pendingComposerDraft: string | null): void {
+  const handling = useRef(false);
+  const seen = useRef<string | null>(null);
+  const busyNow = core.view.busy !== null;
+  const { newChat } = tabs;
+  useEffect(() => {
+    if (pendingComposerDraft === null) {
+      seen.current = null;
+      return;
+    }
+    if (pendingComposerDraft === seen.current || handling.current || busyNow) return;
+    seen.current = pendingComposerDraft;
+    handling.current = true;
+    core.host.current.onConsumedComposerDraft();
+    const text = pendingComposerDraft.trim();
+    if (text === '') {
+      handling.current = false;
+      return;
+    }
+    void (async () => {
+      try {
+        await newChat({ clearVaultContext: false });
+        core.setComposerByWorkspace(text);
+      } catch (failure) {
+        core.showError(failure);
+      } finally {
+        handling.current = false;
+      }
+    })();
+  }, [core, pendingComposerDraft, busyNow, newChat]);
+}
