@@ -58,6 +58,27 @@ describe('a long chat at its end', () => {
   const drawn = (page) =>
     page.waitForFunction(() => document.querySelectorAll('.qv-chat-messages .qv-chat-bubble').length === 80 && document.querySelectorAll('.qv-chat-messages h3').length === 40);
 
+  test('at 800x600 a long chat keeps its header and its composer inside the workspace', async () => {
+    await withFreshHome(async (home) => {
+      const id = await seedSession(home, { messages: thread('c') });
+      await invokeIn(home, 'chat_history_set_workspace', {
+        payload: { lastActiveSessionId: id, lastActiveProviderId: 'gateway', tabSessionIds: [id] },
+      });
+      await withChat({ home }, async ({ page }) => {
+        await page.setViewportSize({ width: 800, height: 600 });
+        await drawn(page);
+        await screenshot(page, 'layout-800x600-long-chat');
+        const boxes = await page.evaluate(() => {
+          const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+          const send = document.querySelector('.qv-chat-composer button[aria-label="Send message"]');
+          return { main: box('.qv-chat-main'), thread: box('.qv-chat-messages'), send: send.getBoundingClientRect() };
+        });
+        assert.ok(boxes.send.bottom <= boxes.main.bottom + 1, `Send ends at ${boxes.send.bottom}px, the workspace at ${boxes.main.bottom}px`);
+        assert.ok(boxes.thread.height >= boxes.main.height / 2, `the thread is ${boxes.thread.height}px of ${boxes.main.height}px`);
+      });
+    });
+  });
+
   test('stays at its end when the window gets smaller, once drawn or just before it opens', async () => {
     await withFreshHome(async (home) => {
       const small = await seedSession(home, { messages: [{ role: 'user', content: 'hello' }] });
