@@ -92,7 +92,7 @@ export interface PromptFlowSlotProps {
   onCopied(): void;
 }
 
-export { PromptFlow as PromptFlowSlot } from '../prompt/PromptFlow';
+export { LazyPromptFlow as PromptFlowSlot } from '../prompt/LazyPromptFlow';
 
 /** What the file operations (context menus, drag-move, drops, "Add file…") get from the workspace. */
 export interface FileOperationsContext {
