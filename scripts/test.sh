@@ -9,6 +9,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 echo "== C++ tests"
 ctest --preset default
 
+echo "== Front-end import order"
+node --test "$root/.ci/check-imports.test.mjs"
+node "$root/.ci/check-imports.mjs" "$root/web"
+
 echo "== Front-end unit tests"
 (cd "$root/web" && npm test --silent)
 

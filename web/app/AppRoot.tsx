@@ -6,7 +6,8 @@ import { TitleBar } from '../shell/titlebar/TitleBar';
 import { UpdateBanner } from '../shell/updates/UpdateBanner';
 import { UpdaterProvider } from './providers/UpdaterProvider';
 import { useTheme } from '../shell/useTheme';
-import { FilesWorkspace, type FilesWorkspaceHandle, type RankedSelection } from '../files/workspace/FilesWorkspace';
+import { FilesWorkspace, type FilesWorkspaceHandle } from '../files/workspace/FilesWorkspace';
+import type { RankedSelection } from '../files/search/rankedSelection';
 import type { SearchSettings } from '../files/vault/vaultTypes';
 import { VaultIntakeDialogProvider } from '../files/intake/VaultIntakeDialogProvider';
 import { indexNoteEmbeddings } from '../files/embeddings/indexNoteEmbeddings';
@@ -322,7 +323,6 @@ function Frame() {
   }, [setWorkspaceMode]);
   const onChatClose = useCallback(() => setWorkspaceMode('vault'), [setWorkspaceMode]);
   const onConsumedComposerDraft = useCallback(() => setPendingComposerDraft(null), []);
-  const onWelcomeOpened = vault.clearPendingWelcomeOpen;
 
   return (
     <div className={`app-shell theme-${theme}`}>
@@ -377,25 +377,8 @@ function Frame() {
           <FilesWorkspace
             active={workspaceMode === 'vault'}
             ref={filesRef}
-            saveFolderRoot={vaultRoot}
-            bootstrapDone={vault.bootstrapDone}
-            suggestedDefaultPath={vault.suggestedDefaultPath}
-            entries={vault.entries}
-            loading={vault.loading}
-            error={vault.error}
-            vaultPickError={vault.vaultPickError}
-            pendingWelcomeRelativePath={vault.pendingWelcomeRelativePath}
-            onWelcomeOpened={onWelcomeOpened}
-            onRefresh={refreshFiles}
-            onCreateRecommendedFolder={vault.createRecommendedFolder}
-            onChooseEmptyLibraryFolder={vault.chooseEmptyLibraryFolder}
-            onChooseExistingLibraryFolder={vault.chooseExistingLibraryFolder}
-            onRetrySuggestDefaultVault={vault.retrySuggestDefaultVault}
-            {...searchSettings}
-            onSetSemanticStrictness={vault.setSemanticStrictness}
+            vault={vault}
             showFileDiagnostics={showFileDiagnostics}
-            {...catalogues}
-            onRefreshPromptTemplates={vault.refreshVaultPromptTemplates}
             onRankedSelectionChange={onRankedSelectionChange}
             onAddCompiledPromptToChat={onAddCompiledPromptToChat}
             rankedChatResetNonce={rankedResetNonce}

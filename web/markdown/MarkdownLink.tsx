@@ -1,14 +1,16 @@
 // One link of rendered Markdown: an in-page anchor scrolls to its heading, an outside address
 // opens in the system browser, any other address is inert, and a link without one is left as is.
+// The opener comes from whoever renders the Markdown, so these pieces need nothing of the shell.
 import type { AnchorHTMLAttributes, MouseEvent, ReactNode } from 'react';
 import { isExternalHref, isInertLocalHref } from './links';
-import { openExternalUrl } from '../shell/openExternalUrl';
 import { inPageTarget, scrollToHeading } from './headingNavigation';
 
 export interface MarkdownLinkProps extends AnchorHTMLAttributes<HTMLAnchorElement> {
   children?: ReactNode;
   /** The element that holds the rendered headings. */
   headingContainer(): HTMLElement | null;
+  /** Opens an outside address in the system browser. */
+  openExternal(url: string): Promise<void>;
 }
 
 function consumed(action: () => void) {
@@ -19,7 +21,7 @@ function consumed(action: () => void) {
   };
 }
 
-export function MarkdownLink({ href, children, headingContainer, ...rest }: MarkdownLinkProps) {
+export function MarkdownLink({ href, children, headingContainer, openExternal, ...rest }: MarkdownLinkProps) {
   const target = inPageTarget(href);
   if (target !== null) {
     const onClick = consumed(() => {
@@ -33,7 +35,7 @@ export function MarkdownLink({ href, children, headingContainer, ...rest }: Mark
     );
   }
   if (href && isExternalHref(href)) {
-    const onClick = consumed(() => void openExternalUrl(href.trim()).catch(() => undefined));
+    const onClick = consumed(() => void openExternal(href.trim()).catch(() => undefined));
     return (
       <a {...rest} href={href} onClick={onClick}>
         {children}

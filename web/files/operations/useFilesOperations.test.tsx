@@ -12,7 +12,7 @@ vi.mock('../../shell/ipc', async () => {
 vi.mock('../embeddings/indexNoteEmbeddings', () => ({ indexNoteEmbeddings: vi.fn(async () => undefined) }));
 const { VaultIntakeDialogProvider } = await import('../intake/VaultIntakeDialogProvider');
 const { useFilesOperations } = await import('./useFilesOperations');
-type Request = import('./useFilesOperations').ClassifiedSaveRequest;
+type Request = import('./operationsHost').ClassifiedSaveRequest;
 type Ops = import('./useFilesOperations').FilesOperations;
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));

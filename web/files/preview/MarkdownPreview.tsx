@@ -5,6 +5,7 @@ import type { Components } from 'react-markdown';
 import { FileDown } from 'lucide-react';
 import { hasIconScheme } from '../../markdown/iconScheme';
 import { MarkdownLink } from '../../markdown/MarkdownLink';
+import { openExternalUrl } from '../../shell/openExternalUrl';
 import { exportNoteAsPdf, type PdfExportResult } from '../pdf/exportNoteAsPdf';
 import { IconImage } from './IconImage';
 import { VaultImage } from './VaultImage';
@@ -73,7 +74,7 @@ export function MarkdownPreview({
   const components = useMemo<Components>(
     () => ({
       a({ node: _node, ...props }) {
-        return <MarkdownLink {...props} headingContainer={() => containerRef.current} />;
+        return <MarkdownLink {...props} headingContainer={() => containerRef.current} openExternal={openExternalUrl} />;
       },
       img({ node: _node, src, alt, title }) {
         const source = typeof src === 'string' ? src : '';

@@ -3,13 +3,13 @@
 // cannot be loaded ends that press with a message, as a failed reading of the notes does.
 import { lazy, Suspense, useState } from 'react';
 import { LoadBoundary } from '../../shell/LoadBoundary';
-import type { PromptFlowSlotProps } from '../workspace/workspaceSlots';
+import type { PromptFlowProps } from './PromptFlow';
 
 const LoadedPromptFlow = lazy(() => import('./PromptFlow').then((m) => ({ default: m.PromptFlow })));
 
 export const PROMPT_FLOW_LOAD_FAILED = 'The prompt builder could not be loaded. Restart Quillstack to try again.';
 
-export function LazyPromptFlow(props: PromptFlowSlotProps) {
+export function LazyPromptFlow(props: PromptFlowProps) {
   const [mounted, setMounted] = useState(props.request !== null);
   if (props.request !== null && !mounted) setMounted(true);
   if (!mounted) return null;

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
 import { PromptFlow } from './PromptFlow';
-import type { PromptFlowSlotProps } from '../workspace/workspaceSlots';
+import type { PromptFlowProps } from './PromptFlow';
 import type { RankedMatch } from '../search/searchRanking';
 import { builtInOutputPresets } from '../../catalogues/builtInOutputPresets';
 import { FinishPromptDialog } from './PromptDialogs';
@@ -41,7 +41,7 @@ describe('PromptFlow', () => {
     const calls: [string, Record<string, unknown>][] = [];
     const copied: string[] = [];
     const events: string[] = [];
-    const props: PromptFlowSlotProps = {
+    const props: PromptFlowProps = {
       request: { ranked: ['a.md', 'b.md', 'c.md'].map(match), manualSelection: ['a.md', 'b.md'] },
       vaultRoot: '/v',
       vaultTaxonomy: [{ id: 1, label: 'Finance', rolePrompt: 'You are a careful accountant.', sortOrder: 0, tags: ['tax', 'budget'] }],

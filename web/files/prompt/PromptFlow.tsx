@@ -5,7 +5,8 @@ import { invoke } from '../../shell/ipc';
 import { isDesktopShell } from '../../shell/platform';
 import { errorMessageText } from '../../shell/errorText';
 import { normalizePath } from '../search/searchRanking';
-import type { PromptFlowSlotProps } from '../workspace/workspaceSlots';
+import type { RankedMatch } from '../search/searchRanking';
+import type { ClassifiedSavePreset } from '../dialogs/classifiedSavePreset';
 import { taxonomyLabels } from '../../catalogues/builtInTaxonomy';
 import { FilesForPromptDialog, FinishPromptDialog, SaveCompiledPromptOfferDialog } from './PromptDialogs';
 import {
@@ -19,13 +20,38 @@ import {
   type PromptDocumentRead,
   type TemplateValues,
 } from './promptRules';
-import type { VaultPromptTemplate } from '../../catalogues/catalogueTypes';
+import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
+
+/** "Create prompt" from the sidebar: the ranked matches and the rows picked by hand. */
+export interface PromptFlowRequest {
+  ranked: RankedMatch[];
+  manualSelection: string[];
+}
+
+export interface PromptFlowProps {
+  request: PromptFlowRequest | null;
+  vaultRoot: string;
+  vaultTaxonomy: VaultTaxonomyCategory[];
+  vaultPromptOutputPresets: VaultPromptOutputPreset[];
+  vaultPromptTemplates: VaultPromptTemplate[];
+  onBusyChange(busy: boolean): void;
+  onDone(): void;
+  onStatus(message: string): void;
+  onError(message: string): void;
+  /** Notes the compiler rewrote: they are embedded again and the listing refreshed. */
+  onNotesRewritten(paths: string[]): void;
+  onAddCompiledPromptToChat(text: string): void;
+  onSaveCompiledPrompt(preset: ClassifiedSavePreset): void;
+  onTemplateSaved(): void;
+  /** A compiled prompt went to the clipboard: "Create prompt" reads "Created" for a while. */
+  onCopied(): void;
+}
 
 export type PromptFlowCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
 
 const EMPTY_PROMPT = 'Compiled prompt is empty for the current selection.';
 
-export function PromptFlow(props: PromptFlowSlotProps & { call?: PromptFlowCall; writeClipboard?(text: string): Promise<void> }) {
+export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; writeClipboard?(text: string): Promise<void> }) {
   const { request, vaultRoot, call = invoke, onBusyChange, onDone, onError, onStatus } = props;
   const writeClipboard = props.writeClipboard ?? ((text: string) => navigator.clipboard.writeText(text));
   const [docsRead, setDocsRead] = useState<PromptDocumentRead[]>([]);

@@ -1,6 +1,11 @@
 // The manual selection of ranked matches and the report the chat takes from it. Pure.
 import { normalizePath, type RankedMatch } from './searchRanking';
 
+/** The scores of the ranked notes picked for the chat, by path. */
+export interface RankedSelection {
+  scores: Record<string, number>;
+}
+
 export interface RankedSelectionReport {
   paths: string[];
   scores: Record<string, number>;

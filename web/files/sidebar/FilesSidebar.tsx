@@ -2,18 +2,17 @@
 // the ranked matches, the recent files and the file tree. The search itself is the pipeline's;
 // this column turns its results into controls. Drag-move and the context menus hook in through
 // the row handlers.
-import { useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent, type ReactNode, type RefObject } from 'react';
 import { ChevronDown, ChevronRight, FilePlus, FileText, RefreshCw, Upload } from 'lucide-react';
 import { MatchReasonBadges } from '../search/MatchReasonBadges';
 import { MeaningIndexProgress } from '../embeddings/MeaningIndexProgress';
 import { groupTreeEntries, parentFolder, treeOrder, visibleTreeRows, withAncestorsExpanded } from './fileTree';
 import { FileTreeList, treeRowKey, type TreeRowHandlers } from './FileTreeList';
-import { pruneSelection, rankedSelectionReport } from '../search/rankedSelection';
+import { pruneSelection, rankedSelectionReport, type RankedSelection } from '../search/rankedSelection';
 import { isNameSearchQuery, normalizePath, type RankedMatch } from '../search/searchRanking';
 import type { EmbedText } from '../search/searchQueries';
 import type { VaultRecent } from '../vault/vaultRecents';
 import { useSearchPipeline } from '../search/useSearchPipeline';
-import type { RankedSelection } from '../workspace/FilesWorkspace';
 import type { SearchTuningProps, SemanticStrictness, VaultEntry } from '../vault/vaultTypes';
 import '../files.css';
 
@@ -54,6 +53,8 @@ export interface FilesSidebarProps extends SearchTuningProps {
   /** The title-update offer of a rename, when there is one. */
   titleUpdateOffer?: ReactNode;
   dragState?: TreeDragState;
+  /** The sidebar's own box: the file operations find its rows and drop targets inside it. */
+  sidebarRef?: RefObject<HTMLElement | null>;
   onRowPointerDown?(entry: VaultEntry, event: PointerEvent<HTMLElement>): void;
   /** True when the click that ended a drag should be ignored. */
   consumeDragClick?(): boolean;
@@ -197,7 +198,8 @@ export function FilesSidebar(props: FilesSidebarProps) {
     }),
     [],
   );
-  const sidebarRef = useRef<HTMLElement>(null);
+  const ownSidebarRef = useRef<HTMLElement>(null);
+  const sidebarRef = props.sidebarRef ?? ownSidebarRef;
 
   let treeBody: ReactNode;
   if (props.loading) treeBody = <p className="qv-muted qv-tree-message">Loading…</p>;

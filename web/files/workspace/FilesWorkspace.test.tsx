@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeShell } from '../../shell/testing/fakeShell';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
-import type { FilesWorkspaceProps } from './FilesWorkspace';
+import type { FilesVault, FilesWorkspaceProps } from './FilesWorkspace';
 import type { VaultEntry } from '../vault/vaultTypes';
 
 vi.mock('../../shell/ipc', async () => {
@@ -21,44 +21,47 @@ vi.mock('../embeddings/embeddingClient', () => ({
   normalizeNotePath: (p: string) => p.trim().replace(/\\/g, '/'),
 }));
 
-const { FilesWorkspace, editorBodyOf } = await import('./FilesWorkspace');
+const { FilesWorkspace } = await import('./FilesWorkspace');
+const { editorBodyOf } = await import('./useOpenNote');
 const { VaultIntakeDialogProvider } = await import('../intake/VaultIntakeDialogProvider');
 
 const note = (relativePath: string): VaultEntry => ({ entryType: 'markdown', relativePath, name: relativePath.split('/').pop()! });
 const entries = [note('a.md'), note('b.md')];
 
-function props(over: Partial<FilesWorkspaceProps> = {}): FilesWorkspaceProps {
+function props(over: Partial<FilesVault> = {}): FilesWorkspaceProps {
   const nothing = async () => undefined;
   return {
-    saveFolderRoot: '/v',
-    bootstrapDone: true,
-    suggestedDefaultPath: null,
-    entries,
-    loading: false,
-    error: null,
-    vaultPickError: null,
-    pendingWelcomeRelativePath: null,
-    onWelcomeOpened: () => undefined,
-    onRefresh: nothing,
-    onCreateRecommendedFolder: nothing,
-    onChooseEmptyLibraryFolder: nothing,
-    onChooseExistingLibraryFolder: nothing,
-    onRetrySuggestDefaultVault: nothing,
-    semanticStrictness: 'balanced',
-    onSetSemanticStrictness: () => undefined,
-    showSemanticDebugScores: false,
-    showSearchMatchBadges: false,
-    semanticThresholdBias: 0,
-    semanticMaxExpansion: 10,
+    vault: {
+      saveFolderRoot: '/v',
+      bootstrapDone: true,
+      suggestedDefaultPath: null,
+      entries,
+      loading: false,
+      error: null,
+      vaultPickError: null,
+      pendingWelcomeRelativePath: null,
+      clearPendingWelcomeOpen: () => undefined,
+      refreshFiles: nothing,
+      createRecommendedFolder: nothing,
+      chooseEmptyLibraryFolder: nothing,
+      chooseExistingLibraryFolder: nothing,
+      retrySuggestDefaultVault: nothing,
+      semanticStrictness: 'balanced',
+      setSemanticStrictness: () => undefined,
+      showSemanticDebugScores: false,
+      showSearchMatchBadges: false,
+      semanticThresholdBias: 0,
+      semanticMaxExpansion: 10,
+      vaultTaxonomy: [],
+      vaultPromptOutputPresets: [],
+      vaultPromptTemplates: [],
+      refreshVaultPromptTemplates: nothing,
+      ...over,
+    },
     showFileDiagnostics: false,
-    vaultTaxonomy: [],
-    vaultPromptOutputPresets: [],
-    vaultPromptTemplates: [],
-    onRefreshPromptTemplates: nothing,
     onRankedSelectionChange: () => undefined,
     onAddCompiledPromptToChat: () => undefined,
     rankedChatResetNonce: 0,
-    ...over,
   };
 }
 

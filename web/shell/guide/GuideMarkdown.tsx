@@ -2,6 +2,7 @@ import type { RefObject } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import { LucideIconImage } from '../../markdown/LucideIconImage';
 import { MarkdownLink } from '../../markdown/MarkdownLink';
+import { openExternalUrl } from '../openExternalUrl';
 import {
   guideRehypePlugins,
   guideRemarkPlugins,
@@ -12,7 +13,7 @@ import {
 export function GuideMarkdown({ text, scrollRef }: { text: string; scrollRef: RefObject<HTMLElement | null> }) {
   const components: Components = {
     a({ node: _node, ...props }) {
-      return <MarkdownLink {...props} headingContainer={() => scrollRef.current} />;
+      return <MarkdownLink {...props} headingContainer={() => scrollRef.current} openExternal={openExternalUrl} />;
     },
     img({ src, alt }) {
       const source = typeof src === 'string' ? src : undefined;

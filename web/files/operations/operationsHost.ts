@@ -1,0 +1,38 @@
+// What the file operations get from the Files workspace that hosts them.
+import type { RefObject } from 'react';
+import type { VaultEntry } from '../vault/vaultTypes';
+
+/** What the classified-save dialog is opened with by an import. */
+export interface ClassifiedSaveRequest {
+  body: string;
+  title: string;
+  docType: 'note';
+  /** The folder the note goes to in place of the current one; null for the current folder. */
+  destinationOverride: string | null;
+}
+
+export interface FilesOperationsHost {
+  vaultRoot: string | null;
+  entries: VaultEntry[];
+  /** The folder of the selection, where "Add file…" and pasted files go. */
+  currentFolder: string;
+  selected: VaultEntry | null;
+  setSelected(entry: VaultEntry | null): void;
+  openNotePath: string | null;
+  /** The editor's whole text of the open note, unsaved edits included. */
+  openNoteText(): string;
+  openNoteDirty(): boolean;
+  /** The open note now lives at another path (its folder or itself was renamed or moved). */
+  moveOpenNote(newPath: string): void;
+  /** Reads the open note again and sets its front matter, editor text and saved body from the file. */
+  reloadOpenNote(): Promise<void>;
+  updateExpanded(update: (expanded: ReadonlySet<string>) => Set<string>): void;
+  /** Expands every ancestor folder of the path, the path itself not included. */
+  expandAncestors(path: string): void;
+  showError(message: string | null): void;
+  showStatus(message: string | null): void;
+  refresh(): Promise<void>;
+  openClassifiedSave(request: ClassifiedSaveRequest): void;
+  clearClassifiedSave(): void;
+  sidebar: RefObject<HTMLElement | null>;
+}

@@ -1,0 +1,88 @@
+// Drag-move of tree rows with the pointer: a row dragged past a small distance shows its drop
+// target inside the sidebar's box, and a release there moves the entry into that folder.
+import { useCallback, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
+import { invoke } from '../../shell/ipc';
+import { errorMessageText } from '../../shell/errorText';
+import type { VaultEntry } from '../vault/vaultTypes';
+import { dragHasStarted, dropTargetAt, insideBox, type Point } from './dropTarget';
+import { followMove } from './followMove';
+import type { FilesOperationsHost } from './operationsHost';
+import { joinVaultPath } from './vaultPaths';
+
+interface DragGesture {
+  entry: VaultEntry;
+  start: Point;
+  moved: boolean;
+}
+
+export function useTreeDragMove(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null) {
+  const vaultRef = useRef(vaultRoot);
+  vaultRef.current = vaultRoot;
+  const [draggedPath, setDraggedPath] = useState<string | null>(null);
+  const [dropTarget, setDropTarget] = useState<string | null>(null);
+
+  const gesture = useRef<DragGesture | null>(null);
+  const swallowClick = useRef(false);
+
+  const rowPointerDown = useCallback((e: ReactPointerEvent, entry: VaultEntry) => {
+    if (e.button !== 0) return;
+    swallowClick.current = false;
+    gesture.current = { entry, start: { x: e.clientX, y: e.clientY }, moved: false };
+    const sidebarBox = () => hostRef.current.sidebar.current;
+    const onMove = (m: PointerEvent) => {
+      const g = gesture.current;
+      if (!g) return;
+      const p = { x: m.clientX, y: m.clientY };
+      if (!g.moved && !dragHasStarted(g.start, p)) return;
+      if (!g.moved) {
+        g.moved = true;
+        swallowClick.current = true;
+        setDraggedPath(g.entry.relativePath);
+      }
+      setDropTarget(insideBox(sidebarBox(), p) ? dropTargetAt(sidebarBox(), p) : null);
+    };
+    const finish = (up: PointerEvent) => {
+      document.removeEventListener('pointermove', onMove);
+      document.removeEventListener('pointerup', finish);
+      document.removeEventListener('pointercancel', finish);
+      const g = gesture.current;
+      gesture.current = null;
+      // Only the click this release produces is swallowed, not a later one.
+      setTimeout(() => (swallowClick.current = false), 0);
+      setDraggedPath(null);
+      setDropTarget(null);
+      const p = { x: up.clientX, y: up.clientY };
+      const root = vaultRef.current;
+      if (!g || !g.moved || !root || !insideBox(sidebarBox(), p)) return;
+      void moveEntry(root, g.entry, dropTargetAt(sidebarBox(), p));
+    };
+    document.addEventListener('pointermove', onMove);
+    document.addEventListener('pointerup', finish);
+    document.addEventListener('pointercancel', finish);
+    // moveEntry reads only refs and the host.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  /** For the row's click handler: true when this click ends a drag and must be ignored. */
+  const clickEndsDrag = useCallback(() => {
+    const swallow = swallowClick.current;
+    swallowClick.current = false;
+    return swallow;
+  }, []);
+
+  const moveEntry = async (root: string, entry: VaultEntry, folder: string) => {
+    const h = hostRef.current;
+    try {
+      await invoke('move_vault_entry', { vaultRoot: root, fromRelative: entry.relativePath, toParentRelative: folder });
+      const newPath = joinVaultPath(folder, entry.name);
+      followMove(h, entry.relativePath, newPath);
+      h.showError(null);
+      h.showStatus(`Moved to "${newPath}".`);
+      await h.refresh();
+    } catch (e) {
+      h.showError(errorMessageText(e));
+    }
+  };
+
+  return { rowPointerDown, clickEndsDrag, draggedPath, dropTarget };
+}
