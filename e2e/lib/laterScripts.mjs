@@ -4,7 +4,17 @@ import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
 // The screens and libraries that must not be part of the first frame, by their files' names.
-export const LATER_SCREENS = ['ChatWorkspace', 'SettingsDialog', 'MarkdownPreview', 'HelpManualModal', 'pdfRenderer', 'buildNotePdfDocument'];
+export const LATER_SCREENS = [
+  'ChatWorkspace',
+  'SettingsDialog',
+  'MarkdownPreview',
+  'HelpManualModal',
+  'pdfRenderer',
+  'buildNotePdfDocument',
+  'QuickCaptureDialog',
+  'MemoryPackOnboardingDialog',
+  'PromptFlow',
+];
 // The sign-in library's file has no name of its own; its client class names it.
 export const SIGN_IN_MARK = 'GoTrueClient';
 

@@ -102,7 +102,7 @@ describe('the page', () => {
 });
 
 describe('script files loaded after the first frame', () => {
-  test('the first frame runs none of the chat, Settings, preview, PDF, guide or sign-in code', async () => {
+  test('the first frame runs none of the chat, Settings, preview, PDF, guide, quick capture, pack onboarding, prompt flow or sign-in code', async () => {
     const first = await firstFrameScripts(webDist);
     const names = [...first.keys()].map((f) => path.basename(f));
     for (const screen of LATER_SCREENS) assert.ok(!names.some((n) => n.startsWith(`${screen}-`)), `${screen} in ${names}`);

@@ -1,5 +1,6 @@
 // The page's first frame: the frame and the Files workspace, drawn while the vault listing is still
-// on its way; the chat's and Settings' script files are only fetched after it.
+// on its way; the script files of the chat, Settings and the closed dialogs are only fetched after it.
+import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../shell/auth/AuthContext';
 import { authValue, sessionFor } from '../shell/testing/authValue';
@@ -7,13 +8,25 @@ import { fakeShell } from '../shell/testing/fakeShell';
 import { buttonNamed, click, renderInDocument, shownElement, type Mounted } from '../shell/testing/renderInDocument';
 import { deferred } from '../files/testing/deferred';
 
-const loaded = vi.hoisted(() => ({ chat: 0, settings: 0 }));
+const loaded = vi.hoisted(() => ({ chat: 0, settings: 0, quickCapture: 0, packOnboarding: 0, promptFlow: 0 }));
 vi.mock('../chat/ChatWorkspace', async (original) => {
   loaded.chat++;
   return original();
 });
 vi.mock('./settings/SettingsDialog', async (original) => {
   loaded.settings++;
+  return original();
+});
+vi.mock('../files/quick/QuickCaptureDialog', async (original) => {
+  loaded.quickCapture++;
+  return original();
+});
+vi.mock('../packs/MemoryPackOnboardingDialog', async (original) => {
+  loaded.packOnboarding++;
+  return original();
+});
+vi.mock('../files/prompt/PromptFlow', async (original) => {
+  loaded.promptFlow++;
   return original();
 });
 vi.mock('../shell/ipc', async () => {
@@ -38,7 +51,7 @@ describe('the first frame', () => {
     localStorage.clear();
   });
 
-  it('shows Files before the listing returns, then loads the chat hidden, and Settings when opened', async () => {
+  it('shows Files before the listing returns, then loads the chat hidden, and Settings and quick capture when opened', async () => {
     localStorage.setItem('quillstack.saveFolderRoot', '/v');
     fakeShell.answer('vault_root_is_accessible', () => true);
     // The chat, loaded hidden once the listing is in, asks for its open sessions as the shell
@@ -52,15 +65,28 @@ describe('the first frame', () => {
     expect(m.container.querySelector('header.qv-titlebar')).not.toBeNull();
     expect(fakeShell.commands()).toContain('list_vault_entries');
     const chatWrapper = m.container.querySelectorAll<HTMLElement>('.workspace-wrapper')[1];
-    expect({ ...loaded, chatDrawn: chatWrapper.childElementCount }).toEqual({ chat: 0, settings: 0, chatDrawn: 0 });
+    expect({ ...loaded, chatDrawn: chatWrapper.childElementCount }).toEqual({
+      chat: 0,
+      settings: 0,
+      quickCapture: 0,
+      packOnboarding: 0,
+      promptFlow: 0,
+      chatDrawn: 0,
+    });
 
     listing.resolve([{ entryType: 'markdown', relativePath: 'a.md', name: 'a.md' }]);
     await shownElement(chatWrapper, '*');
     expect(chatWrapper.hidden).toBe(true);
-    expect(loaded).toEqual({ chat: 1, settings: 0 });
+    expect(loaded).toEqual({ chat: 1, settings: 0, quickCapture: 0, packOnboarding: 0, promptFlow: 0 });
 
     await click(buttonNamed(m.container, 'Open settings'));
     await shownElement(m.container, '#settings-dialog-title');
-    expect(loaded).toEqual({ chat: 1, settings: 1 });
+    expect(loaded).toEqual({ chat: 1, settings: 1, quickCapture: 0, packOnboarding: 0, promptFlow: 0 });
+
+    await act(async () => {
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { ctrlKey: true, shiftKey: true, code: 'Space', key: ' ', bubbles: true }));
+    });
+    await shownElement(m.container, '[role="dialog"][aria-labelledby="quick-capture-title"]');
+    expect(loaded).toEqual({ chat: 1, settings: 1, quickCapture: 1, packOnboarding: 0, promptFlow: 0 });
   });
 });

@@ -22,11 +22,27 @@ vi.mock('../packs/MemoryPacksSettingsSection', () => ({
   ),
 }));
 
+// A new vault prepared through "Get started" brings the onboarding up, as it does in the app; every
+// other call meets no back end, as before.
+const firstRun: Record<string, unknown> = {
+  get_default_vault_path: '/d',
+  init_default_vault: { vaultRoot: '/d', welcomeRelativePath: 'README.md' },
+};
+vi.mock('../shell/ipc', async (original) => {
+  const ipc = await original<typeof import('../shell/ipc')>();
+  return {
+    ...ipc,
+    invoke: (cmd: string, args?: Record<string, unknown>) =>
+      cmd in firstRun ? Promise.resolve(firstRun[cmd]) : ipc.invoke(cmd, args),
+  };
+});
+
 // The onboarding dialog's end, as it calls the root: the install's message, then the kit's start.
 vi.mock('../packs/MemoryPackOnboardingDialog', () => ({
   MemoryPackOnboardingDialog: (p: { onInstalled(message: string): void; onStartPackInChat(id: string): void }) => (
     <button
       type="button"
+      className="finish-onboarding"
       onClick={() => {
         p.onInstalled('Memory packs installed (15 new files).');
         p.onStartPackInChat('brand-kit');
@@ -58,6 +74,14 @@ describe("the root's pack start handler", () => {
     await m?.unmount();
     m = undefined;
   });
+
+  async function finishOnboarding(auth: AuthState): Promise<Mounted> {
+    const mounted = await renderInDocument(view(auth));
+    m = mounted;
+    await click(await shownElement(mounted.container, 'button.qv-first-run-start'));
+    await click(await shownElement(mounted.container, 'button.finish-onboarding'));
+    return mounted;
+  }
 
   async function startFromSettings(auth: AuthState) {
     m = await renderInDocument(view(auth));
@@ -97,8 +121,7 @@ describe("the root's pack start handler", () => {
 
   it('after onboarding without a session the install toast stays, says the chat waits, and the chat starts on sign-in', async () => {
     start.result = { ok: true, paths: ['Quillstack-packs/brand-kit/brand-kit-coach.md'], starterMessage: 'Hello' };
-    m = await renderInDocument(view(authValue()));
-    await click(buttonNamed(m.container, 'Finish onboarding'));
+    const m = await finishOnboarding(authValue());
     expect(toastText(m.container)).toBe(`Memory packs installed (15 new files). ${KIT_CHAT_AFTER_SIGN_IN}`);
     expect(start.calls).toEqual([]);
     await m.rerender(view(authValue({ session: sessionFor('u1') })));
@@ -112,8 +135,7 @@ describe("the root's pack start handler", () => {
 
   it('after onboarding with a session the kit\'s chat starts at once', async () => {
     start.result = { ok: true, paths: ['Quillstack-packs/brand-kit/brand-kit-coach.md'], starterMessage: 'Hello' };
-    m = await renderInDocument(view(authValue({ session: sessionFor('u1') })));
-    await click(buttonNamed(m.container, 'Finish onboarding'));
+    const m = await finishOnboarding(authValue({ session: sessionFor('u1') }));
     await act(async () => new Promise((r) => setTimeout(r, 0)));
     expect(start.calls).toEqual(['brand-kit']);
     expect(toastText(m.container)).toBe('Your guide is attached — press Send when you are ready.');

@@ -121,7 +121,10 @@ describe('AppRoot', () => {
       document.body.dispatchEvent(event);
     });
     expect(event.defaultPrevented).toBe(opens);
-    expect(m.container.querySelector('[role="dialog"][aria-labelledby="quick-capture-title"]') !== null).toBe(opens);
+    // The dialog's file is fetched on its first opening.
+    const dialog = '[role="dialog"][aria-labelledby="quick-capture-title"]';
+    if (opens) await shownElement(m.container, dialog);
+    expect(m.container.querySelector(dialog) !== null).toBe(opens);
   });
 
   it('the theme toggle flips the theme and stores it', async () => {

@@ -9,7 +9,6 @@ import { useTheme } from '../shell/useTheme';
 import { FilesWorkspace, type FilesWorkspaceHandle } from '../files/workspace/FilesWorkspace';
 import type { RankedSelection } from '../files/search/rankedSelection';
 import type { SearchSettings } from '../files/vault/vaultTypes';
-import { QuickCaptureDialog } from '../files/quick/QuickCaptureDialog';
 import { VaultIntakeDialogProvider } from '../files/intake/VaultIntakeDialogProvider';
 import { indexNoteEmbeddings } from '../files/embeddings/indexNoteEmbeddings';
 import { errorMessageText } from '../shell/errorText';
@@ -17,11 +16,15 @@ import { searchSettingControlsOf, useVaultState } from '../files/vault/useVaultS
 import type { FilesContextHandler } from '../chat/ChatWorkspace';
 import { VaultExportJobBanner } from '../chat/VaultExportJobBanner';
 import { VaultExportJobProvider } from '../chat/VaultExportJobProvider';
-import { MemoryPackOnboardingDialog } from '../packs/MemoryPackOnboardingDialog';
-import { startPackInChat } from './startPackInChat';
 import { confirmQuit } from './confirmQuit';
 import { interceptLinkClicks } from '../shell/interceptLinkClicks';
-import { afterNextPaint, LazyChatWorkspace, LazySettingsDialog } from './lazyScreens';
+import {
+  afterNextPaint,
+  LazyChatWorkspace,
+  LazyMemoryPackOnboardingDialog,
+  LazyQuickCaptureDialog,
+  LazySettingsDialog,
+} from './lazyScreens';
 import { isQuickCaptureChord } from './quickCaptureKey';
 import { EMPTY_RANKED_CONTEXT, normalizeRankedContext, type RankedContext, type ScoreMap } from './rankedContext';
 import { ToastTimer } from './toastTimer';
@@ -210,6 +213,9 @@ function Frame() {
       }
       let result;
       try {
+        // The pack reader is fetched on the first start; a file that cannot be loaded fails the
+        // start as a pack that cannot be read does.
+        const { startPackInChat } = await import('./startPackInChat');
         result = await startPackInChat(vaultRoot, packId);
       } catch {
         return;
@@ -339,13 +345,13 @@ function Frame() {
         onRefreshVaultFiles={relist}
         onStartMemoryPackInChat={startPack}
       />
-      <QuickCaptureDialog
+      <LazyQuickCaptureDialog
         open={quickCaptureOpen}
         vaultRoot={vaultRoot}
         onClose={() => setQuickCaptureOpen(false)}
         onSaved={onQuickCaptureSaved}
       />
-      <MemoryPackOnboardingDialog
+      <LazyMemoryPackOnboardingDialog
         open={Boolean(vaultRoot) && vault.pendingMemoryPacksOnboarding}
         vaultRoot={vaultRoot ?? ''}
         onClose={clearPendingMemoryPacksOnboarding}

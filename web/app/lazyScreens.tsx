@@ -1,35 +1,16 @@
-// The chat workspace and Settings are script files of their own, fetched when first needed, so the
-// first frame waits only for the frame and the Files workspace. Both files come from the program's
-// own assets, so a load takes milliseconds; until then a short loading line stands in.
-import { Component, lazy, Suspense, type ReactNode } from 'react';
+// The chat workspace, Settings, quick capture and the pack onboarding are script files of their
+// own, fetched when first needed, so the first frame waits only for the frame and the Files
+// workspace. The files come from the program's own assets, so a load takes milliseconds; until
+// then a short loading line stands in, or nothing where a dialog is only opening.
+import { lazy, Suspense, useState, type ComponentType } from 'react';
+import { LoadBoundary } from '../shell/LoadBoundary';
 import type { ChatWorkspaceProps } from '../chat/ChatWorkspace';
+import type { QuickCaptureDialogProps } from '../files/quick/QuickCaptureDialog';
+import type { MemoryPackOnboardingDialogProps } from '../packs/MemoryPackOnboardingDialog';
 import type { SettingsDialogProps } from './settings/SettingsDialog';
 
 const LoadedChat = lazy(() => import('../chat/ChatWorkspace').then((m) => ({ default: m.ChatWorkspace })));
 const LoadedSettings = lazy(() => import('./settings/SettingsDialog').then((m) => ({ default: m.SettingsDialog })));
-
-interface BoundaryProps {
-  failed: ReactNode;
-  onFailure?(): void;
-  children: ReactNode;
-}
-
-// A script file that cannot be loaded leaves the rest of the window working.
-class LoadBoundary extends Component<BoundaryProps, { failed: boolean }> {
-  state = { failed: false };
-
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-
-  componentDidCatch() {
-    this.props.onFailure?.();
-  }
-
-  render() {
-    return this.state.failed ? this.props.failed : this.props.children;
-  }
-}
 
 function LoadingLine({ text }: { text: string }) {
   return (
@@ -78,6 +59,38 @@ export function LazySettingsDialog({ mounted, ...props }: SettingsDialogProps & 
     </LoadBoundary>
   );
 }
+
+interface DialogProps {
+  open: boolean;
+  onClose(): void;
+}
+
+// A dialog that is loaded on its first opening and stays mounted from then on, as it was before it
+// had a file of its own (what was typed into it survives closing it). A failed load closes it
+// again, as the guide does.
+function lazyDialog<P extends DialogProps>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
+  const Loaded = lazy(() => load().then((component) => ({ default: component })));
+  return function LazyDialog(props: P) {
+    const [mounted, setMounted] = useState(props.open);
+    if (props.open && !mounted) setMounted(true);
+    if (!mounted) return null;
+    return (
+      <LoadBoundary onFailure={props.onClose}>
+        <Suspense fallback={null}>
+          <Loaded {...props} />
+        </Suspense>
+      </LoadBoundary>
+    );
+  };
+}
+
+export const LazyQuickCaptureDialog = lazyDialog<QuickCaptureDialogProps>(() =>
+  import('../files/quick/QuickCaptureDialog').then((m) => m.QuickCaptureDialog),
+);
+
+export const LazyMemoryPackOnboardingDialog = lazyDialog<MemoryPackOnboardingDialogProps>(() =>
+  import('../packs/MemoryPackOnboardingDialog').then((m) => m.MemoryPackOnboardingDialog),
+);
 
 // Runs `task` once the page has painted the frame it is drawing now and the browser has had a
 // turn for input; the returned function cancels it.

@@ -5,7 +5,8 @@ import type { ClassifiedSavePreset } from '../dialogs/classifiedSavePreset';
 import { NoteDetailsDialog } from '../dialogs/NoteDetailsDialog';
 import { SaveClassifiedNoteDialog } from '../dialogs/SaveClassifiedNoteDialog';
 import { joinFrontMatter, splitFrontMatter } from '../notes/noteText';
-import { PromptFlow, type PromptFlowProps } from '../prompt/PromptFlow';
+import { LazyPromptFlow } from '../prompt/LazyPromptFlow';
+import type { PromptFlowProps } from '../prompt/PromptFlow';
 import { QuickOpenDialog } from '../quick/QuickOpenDialog';
 import type { VaultRecent } from '../vault/vaultRecents';
 import type { VaultEntry } from '../vault/vaultTypes';
@@ -88,7 +89,7 @@ export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
         onClose={props.onQuickOpenClosed}
         onPick={props.onQuickOpenPicked}
       />
-      <PromptFlow {...props.prompt} vaultRoot={vaultRoot} {...catalogues} />
+      <LazyPromptFlow {...props.prompt} vaultRoot={vaultRoot} {...catalogues} />
     </>
   );
 }

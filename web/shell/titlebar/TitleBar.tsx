@@ -12,7 +12,7 @@ import {
 import type { Theme } from '../theme';
 import type { WorkspaceMode } from '../workspaceMode';
 import { windowCommand } from '../windowApi';
-import { GuideLoadBoundary } from './GuideLoadBoundary';
+import { LoadBoundary } from '../LoadBoundary';
 import { ThemeToggle } from './ThemeToggle';
 import { WindowControls } from './WindowControls';
 import { WorkspaceSwitch } from './WorkspaceSwitch';
@@ -90,11 +90,11 @@ export function TitleBar(props: TitleBarProps) {
         </div>
         <div className="qv-titlebar-actions titlebar-actions">
           {helpOpen ? (
-            <GuideLoadBoundary onFailure={closeHelp}>
+            <LoadBoundary onFailure={closeHelp}>
               <Suspense fallback={null}>
                 <HelpManualModal open onClose={closeHelp} />
               </Suspense>
-            </GuideLoadBoundary>
+            </LoadBoundary>
           ) : null}
           <ThemeToggle theme={props.theme} onToggleTheme={props.onToggleTheme} />
           {props.authLoading ? null : props.authSignedIn ? (
