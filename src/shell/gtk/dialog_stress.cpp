@@ -1,6 +1,6 @@
 // Drives every native dialog of the desktop window many times in a row, with real X input (XTest)
-// where a person would use the keyboard or the pointer, while events and calls keep reaching the
-// page. Meant for the sanitizer build: any memory fault ends the run there, and any warning or
+// where a person would use the keyboard or the pointer, and drops files on the page from a second
+// X client, while events and calls keep reaching the page. Meant for the sanitizer build: any memory fault ends the run there, and any warning or
 // critical that GLib, GDK or GTK logs fails it here.
 //
 // usage: quillstack_dialog_stress [ROUNDS]   (under with_xvfb.py --window-manager; default 50)
@@ -294,8 +294,8 @@ void open_round(const Files& files) {
         std::printf("    the chooser stayed open after Return (field: \"%s\"); Return again\n",
                     location_text(chooser).c_str());
         press_key("Return");
+        wait_closed(chooser, "open dialog");
     }
-    wait_closed(chooser, "open dialog");
     expect(finish(std::move(call), "open"), files.note, "open one by typing");
 
     // One file, picked and opened with the pointer.
