@@ -1,10 +1,12 @@
 // Drives every native dialog of the desktop window many times in a row, with real X input (XTest)
-// where a person would use the keyboard or the pointer, while events and calls keep reaching the
-// page. Meant for the sanitizer build: any memory fault ends the run there, and any warning or
+// where a person would use the keyboard or the pointer, and drops files on the page from a second
+// X client, while events and calls keep reaching the page. Meant for the sanitizer build: any memory fault ends the run there, and any warning or
 // critical that GLib, GDK or GTK logs fails it here.
 //
 // usage: quillstack_dialog_stress [ROUNDS]   (under with_xvfb.py --window-manager; default 50)
 #include <glib/gstdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -126,11 +128,18 @@ GtkWidget* wait_for_dialog(bool (*is_kind)(GtkWidget*), const std::string& what)
     return dialog;
 }
 
-void wait_closed(GtkWidget* dialog, const std::string& what) {
+bool closes_within(GtkWidget* dialog, double seconds) {
     GtkWidget* watched = dialog;
     g_object_add_weak_pointer(G_OBJECT(watched), reinterpret_cast<gpointer*>(&watched));
-    spin_until([&] { return !watched || !gtk_widget_get_visible(watched); }, what + " to close");
+    gint64 deadline = g_get_monotonic_time() + gint64(seconds * G_USEC_PER_SEC);
+    while (watched && gtk_widget_get_visible(watched) && g_get_monotonic_time() < deadline) spin_for(0.05);
+    bool closed = !watched || !gtk_widget_get_visible(watched);
     if (watched) g_object_remove_weak_pointer(G_OBJECT(watched), reinterpret_cast<gpointer*>(&watched));
+    return closed;
+}
+
+void wait_closed(GtkWidget* dialog, const std::string& what) {
+    if (!closes_within(dialog, 60)) give_up("no answer within the time: " + what + " to close");
 }
 
 GtkWidget* response_button(GtkWidget* dialog, int response) {
@@ -161,6 +170,8 @@ struct Files {
     std::string folder;       // what the choosers show
     std::string note, other;  // two files to open
     std::string existing;     // a file a save replaces
+    std::string pair_folder;  // holds only the two files opened together
+    std::string pair_first, pair_second;
 };
 
 std::string make_file(const std::string& folder, const std::string& name, const std::string& text) {
@@ -242,6 +253,11 @@ void show_path_bar_next() {
     g_object_unref(chooser_settings);
 }
 
+std::string location_text(GtkWidget* chooser) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(chooser));
+    return focus && GTK_IS_ENTRY(focus) ? gtk_entry_get_text(GTK_ENTRY(focus)) : "";
+}
+
 void open_round(const Files& files) {
     Json one = {{"options", {{"title", "Choose a note file to import"}, {"multiple", false}, {"directory", false},
                              {"filters", Json::array({{{"name", "Notes"}, {"extensions", {"md", "txt", "pdf"}}}})}}}};
@@ -264,8 +280,22 @@ void open_round(const Files& files) {
     spin_for(0.2);
     type_text(files.note);
     spin_for(0.4);
+    // The field completes names as they are typed; should a completion have raced the keys,
+    // the path is typed once more over it, as a person would on seeing it.
+    for (int again = 0; again < 3 && location_text(chooser) != files.note; ++again) {
+        std::printf("    typed path read back as \"%s\"; typing it again\n", location_text(chooser).c_str());
+        press_key("a", "Control_L");
+        type_text(files.note);
+        spin_for(0.4);
+    }
     press_key("Return");
-    wait_closed(chooser, "open dialog");
+    // Return taken by the completion's popup closes only the popup; a person presses it again.
+    if (!closes_within(chooser, 3)) {
+        std::printf("    the chooser stayed open after Return (field: \"%s\"); Return again\n",
+                    location_text(chooser).c_str());
+        press_key("Return");
+        wait_closed(chooser, "open dialog");
+    }
     expect(finish(std::move(call), "open"), files.note, "open one by typing");
 
     // One file, picked and opened with the pointer.
@@ -276,29 +306,33 @@ void open_round(const Files& files) {
     wait_closed(chooser, "open dialog");
     expect(finish(std::move(call), "open"), files.other, "open one by the pointer");
 
-    // Several files.
+    // Several files, as a person picks them: the chooser opens on a folder holding just the
+    // two, Control+A in its file list selects both, Open takes them.
     Json several = one;
     several["options"]["multiple"] = true;
-    show_path_bar_next();
+    several["options"]["defaultPath"] = files.pair_folder;
     call = start_post("plugin:dialog|open", several);
     chooser = wait_for_dialog(is_chooser, "open dialog");
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), files.folder.c_str());
-    // The folder loads asynchronously, and a selection made before it has loaded is dropped.
+    // The folder loads asynchronously; a selection made before that is lost, so the keys are
+    // pressed again until both files are held.
     spin_until(
         [&] {
-            gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser), files.note.c_str());
-            gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser), files.other.c_str());
+            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(chooser));
+            if (focus && GTK_IS_TREE_VIEW(focus)) press_key("a", "Control_L");
+            spin_for(0.3);
             GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
             guint count = g_slist_length(chosen);
             g_slist_free_full(chosen, g_free);
-            if (count < 2) spin_for(0.1);
             return count == 2;
         },
         "both files to be selected");
     click_widget(response_button(chooser, GTK_RESPONSE_ACCEPT));
     wait_closed(chooser, "open dialog");
     Json picked = finish(std::move(call), "open several");
-    if (!picked.is_array() || picked.size() != 2) give_up("open several: got " + json_text(picked));
+    if (picked != Json::array({files.pair_first, files.pair_second}) &&
+        picked != Json::array({files.pair_second, files.pair_first}))
+        give_up("open several: got " + json_text(picked));
+    step("open several");
 
     // Cancelled by the pointer and by Escape.
     for (bool escape : {false, true}) {
@@ -390,6 +424,77 @@ void save_round(const Files& files, int round) {
     }
 }
 
+// The second program drops come from, on the same X server; it stays for the whole run.
+class DropSource {
+public:
+    explicit DropSource(const std::vector<std::string>& paths) {
+        std::vector<std::string> args = {QS_DROP_SOURCE, "1040", "640"};
+        args.insert(args.end(), paths.begin(), paths.end());
+        std::vector<gchar*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        gint out = -1;
+        GError* error = nullptr;
+        if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                      &m_pid, &m_input, &out, nullptr, &error))
+            give_up(std::string("cannot start the drop source: ") + (error ? error->message : "?"));
+        FILE* said = fdopen(out, "r");
+        char line[128] = {};
+        if (!said || !std::fgets(line, sizeof line, said) ||
+            std::sscanf(line, "ready %d %d %d %d", &x, &y, &width, &height) != 4)
+            give_up(std::string("the drop source did not show: ") + line);
+        std::fclose(said);
+    }
+    ~DropSource() {
+        close(m_input);  // it ends when its input closes
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        g_spawn_close_pid(m_pid);
+    }
+    int x = 0, y = 0, width = 0, height = 0;
+
+private:
+    GPid m_pid = 0;
+    gint m_input = -1;
+};
+
+int page_drops() {
+    auto call = start_script("return window.__stress.drops.length;");
+    spin_until([&] { return call->done; }, "the page's drop count");
+    return std::atoi(call->json.c_str());
+}
+
+// Files dragged from the other program onto the page, with the button held and the pointer
+// moved in steps as a hand would, while events and calls keep running.
+void drop_round(const DropSource& source, const Files& files) {
+    int before = page_drops();
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view()));
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    int from_x = source.x + source.width / 2, from_y = source.y + source.height / 2;
+    int to_x = ox + 200, to_y = oy + 200;  // inside the page, away from the source window
+    move_pointer(from_x, from_y);
+    spin_for(0.15);
+    press_button(true);
+    spin_for(0.15);
+    constexpr int steps = 24;
+    for (int i = 1; i <= steps; ++i) {
+        move_pointer(from_x + (to_x - from_x) * i / steps, from_y + (to_y - from_y) * i / steps);
+        spin_for(0.04);
+    }
+    for (int i = 0; i < 5; ++i) {  // a few moves over the page before letting go
+        move_pointer(to_x + i, to_y + i);
+        spin_for(0.05);
+    }
+    press_button(false);
+    spin_until([&] { return page_drops() > before; }, "the drop to reach the page", 20);
+    auto last = start_script("return window.__stress.drops[window.__stress.drops.length - 1];");
+    spin_until([&] { return last->done; }, "the dropped paths");
+    Json got = Json::parse(last->json, nullptr, false);
+    expect(got, Json::array({files.pair_first, files.pair_second}), "files dropped from another program");
+    spin_for(0.2);
+}
+
 // Events from another thread and calls from the page keep arriving while dialogs open and close.
 class Traffic {
 public:
@@ -402,14 +507,25 @@ public:
             }
         });
         m_page = start_script(R"(
-            window.__stress = { ticks: 0, calls: 0, stop: false };
-            window.__quillstackEvent = () => { window.__stress.ticks++; };
+            window.__stress = { ticks: 0, calls: 0, stop: false, drops: [] };
+            // The page's own channel installs its handler when it starts; it keeps getting the
+            // ticks, and ours stays in front of it. The drops stay ours, so the page does not act.
+            let pageHandler = window.__quillstackEvent;
+            const ours = (event, id, payload) => {
+                window.__stress.ticks++;
+                if (event === 'window://drag-drop') window.__stress.drops.push(payload.paths);
+                else if (!event.startsWith('window://drag') && pageHandler) pageHandler(event, id, payload);
+            };
+            Object.defineProperty(window, '__quillstackEvent',
+                {configurable: true, get: () => ours, set: (handler) => { pageHandler = handler; }});
+            await window.webkit.messageHandlers.bridge.postMessage({cmd: 'plugin:event|listen',
+                args: {event: 'window://drag-drop', target: {kind: 'Window', label: 'main'}}});
             while (!window.__stress.stop) {
                 await window.webkit.messageHandlers.bridge.postMessage({cmd: 'plugin:window|is_maximized', args: {label: 'main'}});
                 window.__stress.calls++;
                 await new Promise((r) => setTimeout(r, 2));
             }
-            return window.__stress;)");
+            return {ticks: window.__stress.ticks, calls: window.__stress.calls, drops: window.__stress.drops.length};)");
     }
     ~Traffic() {
         m_stop = true;
@@ -465,6 +581,10 @@ Files make_files() {
     f.note = make_file(f.folder, "plan-notes.md", "# Plan\n");
     f.other = make_file(f.folder, "minutes.txt", "minutes\n");
     f.existing = make_file(f.folder, "existing-export.pdf", "%PDF-1.4\n");
+    f.pair_folder = f.folder + "/both";
+    g_mkdir(f.pair_folder.c_str(), 0700);
+    f.pair_first = make_file(f.pair_folder, "agenda.md", "# Agenda\n");
+    f.pair_second = make_file(f.pair_folder, "budget.txt", "budget\n");
     return f;
 }
 
@@ -483,12 +603,14 @@ int main(int argc, char** argv) {
     Files files = make_files();
     {
         Traffic traffic;
+        DropSource source({files.pair_first, files.pair_second});
         for (int round = 1; round <= rounds; ++round) {
             gint64 started = g_get_monotonic_time();
             message_round(round);
             folder_round(files);
             open_round(files);
             save_round(files, round);
+            drop_round(source, files);
             std::printf("round %d of %d done in %.1f s, %zu warnings so far\n", round, rounds,
                         double(g_get_monotonic_time() - started) / G_USEC_PER_SEC, g_log_lines.size());
             std::fflush(stdout);

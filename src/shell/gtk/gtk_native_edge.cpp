@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "shell/gtk/dialog_transitions.h"
 #include "shell/process_restart.h"
 
 namespace qs {
@@ -56,26 +57,62 @@ std::string documents_folder() {
     return docs ? docs : g_get_home_dir();
 }
 
+// A dialog's one answer to the page. Destroying a dialog does not emit "response": a message
+// dialog goes with its parent window, and a chooser can be destroyed by others too. The page's
+// call then still ends, answered as a close without a choice.
+template <class Answer>
+class DialogAnswer {
+public:
+    using Fn = std::function<void(std::optional<Answer>)>;
+    // `read` turns a response into the answer while the dialog is still whole.
+    using Read = std::function<std::optional<Answer>(GtkWidget*, gint)>;
+
+    static void connect(GtkWidget* dialog, Read read, Fn done) {
+        auto* self = new DialogAnswer{std::move(read), std::move(done)};
+        g_signal_connect(dialog, "response", G_CALLBACK(on_response), self);
+        g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), self,
+                              +[](gpointer data, GClosure*) { delete static_cast<DialogAnswer*>(data); },
+                              GConnectFlags(0));
+    }
+
+private:
+    DialogAnswer(Read read, Fn done) : m_read(std::move(read)), m_done(std::move(done)) {}
+
+    void give(std::optional<Answer> answer) {
+        if (m_answered) return;
+        m_answered = true;
+        m_done(std::move(answer));
+    }
+
+    static void on_response(GtkDialog* dialog, gint response, gpointer data) {
+        auto* self = static_cast<DialogAnswer*>(data);
+        std::optional<Answer> answer = self->m_read(GTK_WIDGET(dialog), response);
+        // Answered first: the destroy below frees this object.
+        self->give(std::move(answer));
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+    }
+
+    static void on_destroy(GtkWidget*, gpointer data) { static_cast<DialogAnswer*>(data)->give(std::nullopt); }
+
+    Read m_read;
+    Fn m_done;
+    bool m_answered = false;
+};
+
 // Runs a file chooser and hands its picked paths (none when cancelled) to `done`.
 void run_chooser(GtkWidget* dialog, std::function<void(std::optional<std::vector<std::string>>)> done) {
-    auto* pending = new std::function<void(std::optional<std::vector<std::string>>)>(std::move(done));
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                         std::unique_ptr<std::function<void(std::optional<std::vector<std::string>>)>> fn(
-                             static_cast<std::function<void(std::optional<std::vector<std::string>>)>*>(data));
-                         std::optional<std::vector<std::string>> picked;
-                         if (response == GTK_RESPONSE_ACCEPT) {
-                             picked.emplace();
-                             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                             for (GSList* f = files; f; f = f->next) {
-                                 picked->emplace_back(static_cast<char*>(f->data));
-                                 g_free(f->data);
-                             }
-                             g_slist_free(files);
-                         }
-                         gtk_widget_destroy(GTK_WIDGET(d));
-                         (*fn)(std::move(picked));
-                     }),
-                     pending);
+    DialogAnswer<std::vector<std::string>>::connect(
+        dialog,
+        [](GtkWidget* d, gint response) -> std::optional<std::vector<std::string>> {
+            if (response != GTK_RESPONSE_ACCEPT) return std::nullopt;
+            std::vector<std::string> picked;
+            GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+            for (GSList* f = files; f; f = f->next) picked.emplace_back(static_cast<char*>(f->data));
+            g_slist_free_full(files, g_free);
+            return picked;
+        },
+        std::move(done));
+    switch_dialog_panes_at_once(dialog);
     gtk_widget_show(dialog);
 }
 
@@ -269,11 +306,6 @@ std::string mnemonic_label(const std::string& label) {
     return out;
 }
 
-struct PendingMessage {
-    MessageAnswerFn answer;
-    std::vector<std::string> custom_labels;
-};
-
 }  // namespace
 
 void GtkNativeEdge::show_message(const MessageDialog& dialog, MessageAnswerFn answer) {
@@ -290,26 +322,23 @@ void GtkNativeEdge::show_message(const MessageDialog& dialog, MessageAnswerFn an
     // Custom buttons answer with their position: GTK keeps response ids from 0 up for the caller.
     for (std::size_t i = 0; i < dialog.custom_labels.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(d), mnemonic_label(dialog.custom_labels[i]).c_str(), static_cast<gint>(i));
-    auto* pending = new PendingMessage{std::move(answer), dialog.custom_labels};
-    g_signal_connect(d, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                         std::unique_ptr<PendingMessage> p(static_cast<PendingMessage*>(data));
-                         std::optional<std::string> label;
-                         if (!p->custom_labels.empty()) {
-                             if (response >= 0 && static_cast<std::size_t>(response) < p->custom_labels.size())
-                                 label = p->custom_labels[static_cast<std::size_t>(response)];
-                         } else {
-                             switch (response) {
-                                 case GTK_RESPONSE_OK: label = "Ok"; break;
-                                 case GTK_RESPONSE_CANCEL: label = "Cancel"; break;
-                                 case GTK_RESPONSE_YES: label = "Yes"; break;
-                                 case GTK_RESPONSE_NO: label = "No"; break;
-                                 default: break;  // Escape, or the dialog's own close button
-                             }
-                         }
-                         gtk_widget_destroy(GTK_WIDGET(d));
-                         p->answer(label);
-                     }),
-                     pending);
+    DialogAnswer<std::string>::connect(
+        d,
+        [labels = dialog.custom_labels](GtkWidget*, gint response) -> std::optional<std::string> {
+            if (!labels.empty()) {
+                if (response >= 0 && static_cast<std::size_t>(response) < labels.size())
+                    return labels[static_cast<std::size_t>(response)];
+                return std::nullopt;
+            }
+            switch (response) {
+                case GTK_RESPONSE_OK: return "Ok";
+                case GTK_RESPONSE_CANCEL: return "Cancel";
+                case GTK_RESPONSE_YES: return "Yes";
+                case GTK_RESPONSE_NO: return "No";
+                default: return std::nullopt;  // Escape, or the dialog's own close button
+            }
+        },
+        [answer = std::move(answer)](std::optional<std::string> label) { answer(std::move(label)); });
     gtk_widget_show(d);
 }
 

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "shell/gtk/dialog_transitions.h"
 #include "shell/gtk/event_loop.h"
 #include "shell/page_origin.h"
 
@@ -23,6 +24,7 @@ GtkWidget* folder_dialog(GtkWindow* parent, const std::string& title) {
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    switch_dialog_panes_at_once(dialog);
     return dialog;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,9 +20,11 @@
 #include "lib/setup_main_window.h"
 #include "shell/embedded_assets.h"
 #include "shell/gtk/desktop_app.h"
+#include "shell/gtk/gtk_native_edge.h"
 #include "shell/gtk/platform_workarounds.h"
 #include "shell/page_origin.h"
 #include "shell/gtk/page_call.h"
+#include "shell/gtk/x_input.h"
 #include "shell/shell_events.h"
 #include "support/json.h"
 
@@ -31,6 +34,15 @@ namespace {
 using Host = DesktopHost;
 
 Host* g_host = nullptr;
+std::vector<std::string> g_criticals;  // what GLib, GDK and GTK logged as critical or worse
+
+GLogWriterOutput keep_criticals(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
+        for (gsize i = 0; i < count; ++i)
+            if (std::string(fields[i].key) == "MESSAGE" && fields[i].value)
+                g_criticals.emplace_back(static_cast<const char*>(fields[i].value));
+    return g_log_writer_default(level, fields, count, nullptr);
+}
 std::string g_opened_file;  // where the stand-in system handler writes each address it is given
 
 void write_file(const std::string& path, const std::string& text, int mode) {
@@ -440,6 +452,131 @@ TEST_F(DesktopPage, TheSaveChoosersPathIsWrittenByteExactAndNoOtherPath) {
     g_free(dir);
 }
 
+// Answered as a person does, through the X server: the path typed into the location field
+// (Control+L) and taken with Return, or the chooser closed by Escape. Nothing GTK logs as
+// critical may come of it, and the page gets the path or nothing.
+TEST_F(DesktopPage, AChooserAnsweredFromTheKeyboardClosesWithoutACritical) {
+    char* dir = g_dir_make_tmp("qs-page-keys-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    std::string note = std::string(dir) + "/plan-notes.md";
+    ASSERT_TRUE(g_file_set_contents(note.c_str(), "# Plan\n", -1, nullptr));
+    const std::string open = R"({cmd: 'plugin:dialog|open', args: {options: {title: 'Choose a note file to import',
+        filters: [{name: 'Notes', extensions: ['md', 'txt', 'pdf']}]}}})";
+    struct Case {
+        const char* how;
+        bool typed;
+        std::string wanted;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 3; ++i) cases.push_back({"typed and Return", true, json_text(Json(note))});
+    cases.push_back({"Escape", false, "null"});
+    for (const Case& c : cases) {
+        std::size_t before = g_criticals.size();
+        ScriptResult reply;
+        webkit_web_view_call_async_javascript_function(
+            view(), ("return await window.webkit.messageHandlers.bridge.postMessage(" + open + ");").c_str(), -1,
+            nullptr, nullptr, nullptr, nullptr, on_script_done, &reply);
+        GtkWidget* chooser = nullptr;
+        ASSERT_TRUE(spin_for([&] {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next)
+                if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
+                    gtk_window_is_active(GTK_WINDOW(w->data)))
+                    chooser = GTK_WIDGET(w->data);
+            g_list_free(windows);
+            return chooser != nullptr;
+        })) << c.how;
+        spin_for([] { return false; }, 0.5);  // its folder and path bar load first
+        if (c.typed) {
+            press_key("l", "Control_L");
+            ASSERT_TRUE(spin_for([&] {
+                GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(chooser));
+                return focus && GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+            })) << "the location field did not show";
+            spin_for([] { return false; }, 0.2);
+            type_text(note);
+            spin_for([] { return false; }, 0.5);
+            press_key("Return");
+        } else {
+            press_key("Escape");
+        }
+        spin_until(reply.done, c.how);
+        spin_for([] { return false; }, 1.0);  // what the chooser still has queued after the close
+        EXPECT_EQ(PageValue::parse(reply.json), PageValue::parse(R"({"status":"ok","value":)" + c.wanted + "}")) << c.how;
+        EXPECT_EQ(std::vector<std::string>(g_criticals.begin() + before, g_criticals.end()), std::vector<std::string>{})
+            << c.how;
+    }
+    g_unlink(note.c_str());
+    g_rmdir(dir);
+    g_free(dir);
+}
+
+// A dialog can go without a response: a message dialog with its parent window, any dialog when
+// something destroys it. The caller still gets its one answer, as for a close without a choice.
+TEST_F(DesktopPage, ADialogDestroyedWithoutAResponseStillAnswersOnce) {
+    struct Case {
+        const char* what;
+        bool window_goes;  // else the dialog itself is destroyed
+        std::function<void(GtkNativeEdge&, std::function<void(std::string)>)> show;
+    };
+    auto text = [](const auto& r) -> std::string {
+        if (!r.ok()) return "error";
+        return r.value() ? "chosen" : "none";
+    };
+    std::vector<Case> cases = {
+        {"message with its window", true,
+         [&](GtkNativeEdge& e, auto done) {
+             e.show_message(MessageDialog{"Discard the edits?", "", MessageKind::Warning, ButtonSet::OkCancel, {}},
+                            [=](auto r) { done(text(r)); });
+         }},
+        {"custom labels with its window", true,
+         [&](GtkNativeEdge& e, auto done) {
+             e.show_message(MessageDialog{"Import?", "", MessageKind::Info, ButtonSet::Ok, {"Import", "Cancel"}},
+                            [=](auto r) { done(text(r)); });
+         }},
+        {"message destroyed", false,
+         [&](GtkNativeEdge& e, auto done) {
+             e.show_message(MessageDialog{"Saved.", "", MessageKind::Info, ButtonSet::Ok, {}}, [=](auto r) { done(text(r)); });
+         }},
+        {"open destroyed", false,
+         [&](GtkNativeEdge& e, auto done) { e.show_open(OpenDialog{"Open", "", {}, false, false}, [=](auto r) { done(text(r)); }); }},
+        {"save destroyed", false,
+         [&](GtkNativeEdge& e, auto done) {
+             e.show_save(SaveDialog{"Save", "Plan.pdf", {}, true}, [=](auto r) { done(text(r)); });
+         }},
+    };
+    for (const Case& c : cases) {
+        // A window of its own, so the page's window stays.
+        GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        GtkWidget* other_view = webkit_web_view_new();
+        gtk_container_add(GTK_CONTAINER(window), other_view);
+        gtk_widget_show_all(GTK_WIDGET(window));
+        auto edge = std::make_unique<GtkNativeEdge>(window, WEBKIT_WEB_VIEW(other_view), "Quillstack", g_host->app->shell());
+        std::vector<std::string> answers;
+        c.show(*edge, [&answers](std::string a) { answers.push_back(std::move(a)); });
+        GtkWidget* dialog = nullptr;
+        ASSERT_TRUE(spin_for([&] {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next)
+                if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
+                    gtk_window_get_transient_for(GTK_WINDOW(w->data)) == window)
+                    dialog = GTK_WIDGET(w->data);
+            g_list_free(windows);
+            return dialog != nullptr;
+        })) << c.what;
+        spin_for([] { return false; }, 0.3);
+        if (c.window_goes) {
+            gtk_widget_destroy(GTK_WIDGET(window));
+        } else {
+            gtk_widget_destroy(dialog);
+            gtk_widget_destroy(GTK_WIDGET(window));
+        }
+        spin_for([] { return false; }, 0.3);
+        edge.reset();
+        EXPECT_EQ(answers, std::vector<std::string>{"none"}) << c.what;
+    }
+}
+
 TEST_F(DesktopPage, TheWindowIsMaximisedRestoredAndMinimisedThroughThePluginCommands) {
     GtkWindow* window = main_window();
     in_page(R"(window.__seen = []; window.__quillstackEvent = (event, id, payload) => window.__seen.push(event);
@@ -786,6 +923,7 @@ TEST_F(DesktopPage, CloseGoesThroughThePagesQuitQuestion) {
 }  // namespace qs
 
 int main(int argc, char** argv) {
+    g_log_set_writer_func(qs::keep_criticals, nullptr, nullptr);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -51,11 +51,19 @@ void click_widget(GtkWidget* widget) {
     GtkAllocation a;
     gtk_widget_get_allocation(widget, &a);
     gtk_widget_translate_coordinates(widget, top, a.width / 2, a.height / 2, &x, &y);
-    Display* d = x_display();
-    XTestFakeMotionEvent(d, -1, ox + x, oy + y, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
+    move_pointer(ox + x, oy + y);
+    press_button(true);
+    press_button(false);
+}
+
+void move_pointer(int x, int y) {
+    XTestFakeMotionEvent(x_display(), -1, x, y, CurrentTime);
+    XFlush(x_display());
+}
+
+void press_button(bool down) {
+    XTestFakeButtonEvent(x_display(), 1, down ? True : False, CurrentTime);
+    XFlush(x_display());
 }
 
 }  // namespace qs

@@ -17,4 +17,8 @@ void type_text(const std::string& text);
 // A click of the first button in the middle of `widget`.
 void click_widget(GtkWidget* widget);
 
+// The pointer to a point of the screen, and the first button pressed or released there.
+void move_pointer(int x, int y);
+void press_button(bool down);
+
 }  // namespace qs
