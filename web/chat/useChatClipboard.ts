@@ -17,8 +17,10 @@ export interface ChatClipboard {
 
 export function chatClipboardOperations(core: ChatCore): ChatClipboard {
   const { view } = core;
-  let composerTimer: ReturnType<typeof setTimeout> | null = null;
-  let messageTimer: ReturnType<typeof setTimeout> | null = null;
+  const timers: { composer: ReturnType<typeof setTimeout> | null; message: ReturnType<typeof setTimeout> | null } = {
+    composer: null,
+    message: null,
+  };
 
   const written = async (text: string) => {
     try {
@@ -29,18 +31,27 @@ export function chatClipboardOperations(core: ChatCore): ChatClipboard {
     }
   };
 
+  // Marks what was copied, says so, and takes the mark off again after a moment; a second copy
+  // of the same kind starts the moment afresh.
+  const flash = (slot: keyof typeof timers, mark: (on: boolean) => void) => {
+    mark(true);
+    core.rerender();
+    core.host.current.onCopyToast('Copied to clipboard');
+    const running = timers[slot];
+    if (running) clearTimeout(running);
+    timers[slot] = setTimeout(() => {
+      mark(false);
+      core.rerender();
+    }, COPIED_MS);
+  };
+
   return {
     async copyComposer() {
       const text = view.composer;
       if (text.trim() === '' || !(await written(text))) return;
-      view.composerCopied = true;
-      core.rerender();
-      core.host.current.onCopyToast('Copied to clipboard');
-      if (composerTimer) clearTimeout(composerTimer);
-      composerTimer = setTimeout(() => {
-        view.composerCopied = false;
-        core.rerender();
-      }, COPIED_MS);
+      flash('composer', (on) => {
+        view.composerCopied = on;
+      });
     },
     openMessageCopyMenu(text, key) {
       if (text.trim() === '') return;
@@ -55,18 +66,12 @@ export function chatClipboardOperations(core: ChatCore): ChatClipboard {
     },
     async copyMessageToClipboard(text, key) {
       if (text.trim() === '' || !(await written(text))) return;
-      view.copiedMessageKey = key;
-      core.rerender();
-      core.host.current.onCopyToast('Copied to clipboard');
-      if (messageTimer) clearTimeout(messageTimer);
-      messageTimer = setTimeout(() => {
-        view.copiedMessageKey = null;
-        core.rerender();
-      }, COPIED_MS);
+      flash('message', (on) => {
+        view.copiedMessageKey = on ? key : null;
+      });
     },
     dispose() {
-      if (composerTimer) clearTimeout(composerTimer);
-      if (messageTimer) clearTimeout(messageTimer);
+      for (const running of Object.values(timers)) if (running) clearTimeout(running);
     },
   };
 }
