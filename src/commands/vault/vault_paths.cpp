@@ -94,6 +94,13 @@ bool inside_program_folder(const VaultRoot& root, const fs::path& p) {
     return path_lies_inside(p, root.program_folder) || (root.program_real && path_lies_inside(p, *root.program_real));
 }
 
+// The resolved path of an existing entry, refused when it lies in the program folder or outside.
+Result<fs::path> kept_inside(const VaultRoot& root, fs::path canonical) {
+    if (inside_program_folder(root, canonical)) return fail("Invalid path.");
+    if (!path_lies_inside(canonical, root.canonical)) return fail(kPathEscapesText);
+    return canonical;
+}
+
 }  // namespace
 
 Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relative) {
@@ -104,9 +111,7 @@ Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relati
     fs::path canonical = real_path(joined, ec);
     // Only an existing path resolves; anything else takes the careful way of a new path.
     if (ec) return resolve_in_vault(root.text, normalized);
-    if (inside_program_folder(root, canonical)) return fail("Invalid path.");
-    if (!path_lies_inside(canonical, root.canonical)) return fail(kPathEscapesText);
-    return canonical;
+    return kept_inside(root, std::move(canonical));
 }
 
 Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relative, FolderMemo& memo) {
@@ -123,10 +128,7 @@ Result<fs::path> resolve_in_vault(const VaultRoot& root, std::string_view relati
         if (ec) return resolve_in_vault(root, normalized);
         memo = FolderMemo{std::move(folder), std::move(canonical)};
     }
-    fs::path canonical = memo.canonical / joined.filename();
-    if (inside_program_folder(root, canonical)) return fail("Invalid path.");
-    if (!path_lies_inside(canonical, root.canonical)) return fail(kPathEscapesText);
-    return canonical;
+    return kept_inside(root, memo.canonical / joined.filename());
 }
 
 Result<fs::path> resolve_in_vault(const std::string& vault_root, std::string_view relative) {
