@@ -1,5 +1,6 @@
 // The page's first frame: the frame and the Files workspace, drawn while the vault listing is still
-// on its way; the script files of the chat, Settings and the closed dialogs are only fetched after it.
+// on its way; the script files of the chat, Settings, the closed dialogs and what a shown note
+// needs are only fetched after it.
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../shell/auth/AuthContext';
@@ -27,6 +28,25 @@ vi.mock('../packs/MemoryPackOnboardingDialog', async (original) => {
 });
 vi.mock('../files/prompt/PromptFlow', async (original) => {
   loaded.promptFlow++;
+  return original();
+});
+// What only a shown note or an opened dialog needs: the YAML reader, the paste converter and the
+// note dialogs (the chat, loaded later, brings some of them along).
+const noteParts = vi.hoisted(() => ({ yaml: 0, paste: 0, saveDialog: 0, detailsDialog: 0 }));
+vi.mock('../files/notes/frontMatterYaml', async (original) => {
+  noteParts.yaml++;
+  return original();
+});
+vi.mock('../files/editor/pasteAsMarkdown', async (original) => {
+  noteParts.paste++;
+  return original();
+});
+vi.mock('../files/dialogs/SaveClassifiedNoteDialog', async (original) => {
+  noteParts.saveDialog++;
+  return original();
+});
+vi.mock('../files/dialogs/NoteDetailsDialog', async (original) => {
+  noteParts.detailsDialog++;
   return original();
 });
 vi.mock('../shell/ipc', async () => {
@@ -73,6 +93,7 @@ describe('the first frame', () => {
       promptFlow: 0,
       chatDrawn: 0,
     });
+    expect(noteParts).toEqual({ yaml: 0, paste: 0, saveDialog: 0, detailsDialog: 0 });
 
     listing.resolve([{ entryType: 'markdown', relativePath: 'a.md', name: 'a.md' }]);
     await shownElement(chatWrapper, '*');

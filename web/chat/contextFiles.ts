@@ -1,7 +1,8 @@
 // The vault notes attached to a chat, read fresh at every send and checked against the size
 // limits before anything goes to the gateway.
 import { invoke } from '../shell/ipc';
-import { firstHeading, isPlainObject, loadFrontMatterYaml, parseFrontMatter, splitFrontMatter } from '../files/notes/noteText';
+import { firstHeading, isPlainObject, parseFrontMatter, splitFrontMatter } from '../files/notes/noteText';
+import { loadFrontMatterYaml } from '../files/notes/frontMatterYaml';
 import type { ContextFile } from './gatewayClient';
 
 export const contextFileMaxChars = 150_000;

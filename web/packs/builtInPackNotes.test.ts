@@ -1,14 +1,8 @@
 // The built-in pack notes as the front end reads them once installed: the same front matter,
 // search flags, master keys and headings that the back end's layout test expects.
 import { describe, expect, it } from 'vitest';
-import {
-  firstHeading,
-  frontMatterMasterKey,
-  isPlainObject,
-  loadFrontMatterYaml,
-  parseFrontMatter,
-  searchVisibility,
-} from '../files/notes/noteText';
+import { firstHeading, frontMatterMasterKey, isPlainObject, parseFrontMatter } from '../files/notes/noteText';
+import { loadFrontMatterYaml, searchVisibility } from '../files/notes/frontMatterYaml';
 import plan from '../../src/commands/memory_packs/layout/pack_plan.json';
 
 const noteFiles = import.meta.glob('../../packs/*/*.md', { query: '?raw', import: 'default', eager: true }) as Record<

@@ -3,7 +3,7 @@
 import type { ReactNode } from 'react';
 import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { taxonomyLabels } from '../../catalogues/builtInTaxonomy';
-import { dumpFrontMatterYaml } from '../notes/noteText';
+import { dumpFrontMatterYaml } from '../notes/frontMatterYaml';
 import { categoryChoices, docTypeChoices, frontMatterPreviewObject, type NoteDetailsFields } from './noteDetailsForm';
 import { SuggestedTagChips } from './SuggestedTagChips';
 

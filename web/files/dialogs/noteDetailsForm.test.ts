@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dumpFrontMatterYaml } from '../notes/noteText';
+import { dumpFrontMatterYaml } from '../notes/frontMatterYaml';
 import {
   classifiedFileStem,
   detailsFieldsProblem,

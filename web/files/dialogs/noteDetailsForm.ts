@@ -1,7 +1,8 @@
 // The fields of the two note dialogs (new classified note, details of a note): filling them from
 // a note or from the dialog's inputs, the YAML preview, and the JSON the back end receives.
 // Pure: no DOM, no command calls.
-import { firstHeading, isPlainObject, loadFrontMatterYaml, parseFrontMatter, splitTags, titleSlug, todayIsoDate } from '../notes/noteText';
+import { firstHeading, isPlainObject, parseFrontMatter, splitTags, titleSlug, todayIsoDate } from '../notes/noteText';
+import { loadFrontMatterYaml } from '../notes/frontMatterYaml';
 
 export const NOTE_DOC_TYPES = Object.freeze([
   { value: 'note', label: 'Note' },

@@ -14,8 +14,9 @@ import { EDITS, editorShortcutEdit, insertTextEdit, modifierLabel, type Edit, ty
 import { EditorFooter } from './EditorFooter';
 import { changeKindOf, EditHistory, guessChangeKind, historyShortcut, type ChangeKind, type EditorSnapshot } from './editorHistory';
 import { MarkdownToolbar } from './MarkdownToolbar';
-import { fileDetailsBadgeStyle, fileDetailsStatus, joinFrontMatter, searchVisibility, type SearchVisibility } from '../notes/noteText';
-import { markdownForPaste } from './pasteAsMarkdown';
+import { fileDetailsBadgeStyle, joinFrontMatter, type SearchVisibility } from '../notes/noteText';
+import { useFrontMatterYaml, type FrontMatterYaml } from '../notes/useFrontMatterYaml';
+import { pasteAsMarkdownSoon, usePasteAsMarkdownReady } from './lazyPasteAsMarkdown';
 import type { VaultEntry } from '../vault/vaultTypes';
 
 export type ViewerMode = 'source' | 'preview';
@@ -49,9 +50,9 @@ export interface NoteEditorPaneProps {
   onPdfExportDone?(result: PdfExportResult): void;
 }
 
-function visibilityOf(fullText: string): SearchVisibility {
+function visibilityOf(reader: FrontMatterYaml, fullText: string): SearchVisibility {
   try {
-    return searchVisibility(fullText);
+    return reader.searchVisibility(fullText);
   } catch {
     // A block whose YAML cannot be read counts as a block without keys.
     return { hasFrontMatter: true, isCurrentMaster: false, includeInSearch: true };
@@ -188,6 +189,10 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     onEditorTextChange(after.text);
   };
   const applyNamed = useCallback((name: EditName) => apply(EDITS[name]), [apply]);
+  // The search switch and the details badge read the note's YAML; both wait for its reader.
+  const shownNote = entry?.entryType === 'markdown' && !loadError;
+  const yamlReader = useFrontMatterYaml(shownNote);
+  usePasteAsMarkdownReady(shownNote);
 
   if (!entry) {
     return (
@@ -205,8 +210,8 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
   const fullText = joinFrontMatter(props.frontMatterYaml, editorText);
   const dirty = isNote && !loadError && editorText !== props.savedBody;
   const readyNote = isNote && !loadError;
-  const visibility = readyNote ? visibilityOf(fullText) : null;
-  const details = readyNote && props.showFileDiagnostics ? fileDetailsStatus(fullText) : null;
+  const visibility = readyNote && yamlReader ? visibilityOf(yamlReader, fullText) : null;
+  const details = readyNote && yamlReader && props.showFileDiagnostics ? yamlReader.fileDetailsStatus(fullText) : null;
   const busy = props.saving || props.searchSwitchBusy;
   const canPreview = props.renderPreview !== undefined;
   const showPreview = props.viewerMode === 'preview' && canPreview;
@@ -224,10 +229,20 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     applyNamed(name);
   };
   const onPaste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
-    const markdown = markdownForPaste(e.clipboardData.getData('text/html'), e.clipboardData.getData('text/plain'));
+    const markdown = pasteAsMarkdownSoon(e.clipboardData.getData('text/html'), e.clipboardData.getData('text/plain'));
     if (markdown === null) return;
     e.preventDefault();
-    apply(insertTextEdit(markdown));
+    if (typeof markdown === 'string') {
+      apply(insertTextEdit(markdown));
+      return;
+    }
+    // The converter was still on its way: the text goes where the paste was made, unless the
+    // editor shows another note by then.
+    const area = e.currentTarget;
+    const pastedInto = entryKey;
+    void markdown.then((text) => {
+      if (text !== '' && textareaRef.current === area && knownEntry.current === pastedInto) apply(insertTextEdit(text));
+    });
   };
 
   let searchTip: string | undefined;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { looksLikeMarkdown, markdownForPaste } from './pasteAsMarkdown';
+import { looksLikeMarkdown } from './looksLikeMarkdown';
+import { markdownForPaste } from './pasteAsMarkdown';
 
 describe('paste as Markdown', () => {
   it.each([

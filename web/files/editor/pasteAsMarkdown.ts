@@ -2,17 +2,7 @@
 // Markdown, or comes without HTML, is pasted as it is.
 import TurndownService from 'turndown';
 import { gfm } from '@joplin/turndown-plugin-gfm';
-
-/** True when the plain text already looks like Markdown, so converting its HTML would only lose it. */
-export function looksLikeMarkdown(plain: string): boolean {
-  return (
-    plain.includes('```') ||
-    /^#{1,6}\s/m.test(plain) ||
-    /^\s*[-*]\s/m.test(plain) ||
-    /^\s*\d+\.\s/m.test(plain) ||
-    /\[[^\]]+\]\([^)]+\)/.test(plain)
-  );
-}
+import { looksLikeMarkdown } from './looksLikeMarkdown';
 
 function hasHeadingRow(table: HTMLTableElement): boolean {
   const first = table.rows[0];

@@ -1,20 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  dumpFrontMatterYaml,
-  fileDetailsBadgeStyle,
-  fileDetailsStatus,
-  firstHeading,
-  frontMatterMasterKey,
-  joinFrontMatter,
-  loadFrontMatterYaml,
-  parseFrontMatter,
-  searchVisibility,
-  splitFrontMatter,
-  splitTags,
-  titleSlug,
-  todayIsoDate,
-  toggleTagInList,
-} from './noteText';
+import { fileDetailsBadgeStyle, firstHeading, frontMatterMasterKey, joinFrontMatter, parseFrontMatter, splitFrontMatter, splitTags, titleSlug, todayIsoDate, toggleTagInList } from './noteText';
+import { dumpFrontMatterYaml, fileDetailsStatus, loadFrontMatterYaml, searchVisibility } from './frontMatterYaml';
 
 describe('front matter split', () => {
   it.each([

@@ -1,6 +1,7 @@
 // Turns a handful of vault notes plus optional framing into one plain-text prompt. Everything here
 // is pure: a compile runs on the page's one thread, so each step is a single pass over the text.
-import { isPlainObject, loadFrontMatterYaml, parseFrontMatter } from '../notes/noteText';
+import { isPlainObject, parseFrontMatter } from '../notes/noteText';
+import { loadFrontMatterYaml } from '../notes/frontMatterYaml';
 
 export interface PromptDocument {
   path: string;

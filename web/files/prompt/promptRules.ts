@@ -1,16 +1,7 @@
 // The prompt-building flow's rules that need no screen: which matches are read, a note's category
 // and tags in and out of its front matter, the suggested role, the compile and a template's save.
-import {
-  dumpFrontMatterYaml,
-  firstHeading,
-  isPlainObject,
-  joinFrontMatter,
-  loadFrontMatterYaml,
-  parseFrontMatter,
-  splitTags,
-  todayIsoDate,
-  type FrontMatterObject,
-} from '../notes/noteText';
+import { firstHeading, isPlainObject, joinFrontMatter, parseFrontMatter, splitTags, todayIsoDate, type FrontMatterObject } from '../notes/noteText';
+import { dumpFrontMatterYaml, loadFrontMatterYaml } from '../notes/frontMatterYaml';
 import { noteTitleFromPath, normalizePath, type RankedMatch } from '../search/searchRanking';
 import { compilePrompt } from './promptCompiler';
 import { timeStampedTemplateKey, templatesToPayload } from '../../catalogues/catalogueEditing';

@@ -356,6 +356,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
           setQuickOpen(false);
           void selectEntry(entry, true);
         }}
+        onError={setErrorText}
         prompt={{
           request: promptRequest,
           onBusyChange: setPromptBusy,

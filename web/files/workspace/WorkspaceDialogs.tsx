@@ -2,8 +2,7 @@
 // a compiled prompt kept as a note), the open note's details, quick open and building a prompt.
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import type { ClassifiedSavePreset } from '../dialogs/classifiedSavePreset';
-import { NoteDetailsDialog } from '../dialogs/NoteDetailsDialog';
-import { SaveClassifiedNoteDialog } from '../dialogs/SaveClassifiedNoteDialog';
+import { LazyNoteDetailsDialog, LazySaveClassifiedNoteDialog } from '../dialogs/LazyNoteDialogs';
 import { joinFrontMatter, splitFrontMatter } from '../notes/noteText';
 import { LazyPromptFlow } from '../prompt/LazyPromptFlow';
 import type { PromptFlowProps } from '../prompt/PromptFlow';
@@ -40,6 +39,8 @@ export interface WorkspaceDialogsProps {
   recents: VaultRecent[];
   onQuickOpenClosed(): void;
   onQuickOpenPicked(entry: VaultEntry): void;
+  /** Shows a failure in the workspace's message line. */
+  onError(message: string): void;
   prompt: Omit<PromptFlowProps, 'vaultRoot' | 'vaultTaxonomy' | 'vaultPromptOutputPresets' | 'vaultPromptTemplates'>;
 }
 
@@ -55,7 +56,7 @@ export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
   const savedFullText = joinFrontMatter(note.frontMatterYaml, note.savedBody);
   return (
     <>
-      <SaveClassifiedNoteDialog
+      <LazySaveClassifiedNoteDialog
         open={saveRequest.open}
         vaultRoot={vaultRoot}
         defaultParentRelative={saveRequest.dest ?? props.currentFolder}
@@ -68,9 +69,10 @@ export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
         vaultTaxonomy={props.vaultTaxonomy}
         onClose={props.onSaveClosed}
         onSaved={props.onSaved}
+        onLoadFailed={props.onError}
       />
       {selected?.entryType === 'markdown' ? (
-        <NoteDetailsDialog
+        <LazyNoteDetailsDialog
           open={props.detailsOpen}
           vaultRoot={vaultRoot}
           relativePath={selected.relativePath}
@@ -79,6 +81,7 @@ export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
           vaultTaxonomy={props.vaultTaxonomy}
           onClose={props.onDetailsClosed}
           onApplied={props.onDetailsApplied}
+          onLoadFailed={props.onError}
         />
       ) : null}
       <QuickOpenDialog
