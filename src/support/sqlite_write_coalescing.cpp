@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 namespace qs::sqlite {
 namespace {
@@ -78,95 +80,51 @@ int x_write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offs
     return SQLITE_OK;
 }
 
-int x_truncate(sqlite3_file* file, sqlite3_int64 size) {
-    File* f = reinterpret_cast<File*>(file);
-    int rc = flush(f);
-    return rc != SQLITE_OK ? rc : real_methods(f)->xTruncate(f->real, size);
-}
+// Every other call goes to the platform's file as it is; those that depend on what is written
+// (a size, a sync, a lock change, a truncate, a file control, a memory map) hand the held bytes on
+// first.
+template <auto Method, bool FlushFirst,
+          typename Fn = std::remove_pointer_t<std::remove_reference_t<decltype(std::declval<sqlite3_io_methods>().*Method)>>>
+struct Forward;
 
-int x_sync(sqlite3_file* file, int flags) {
-    File* f = reinterpret_cast<File*>(file);
-    int rc = flush(f);
-    return rc != SQLITE_OK ? rc : real_methods(f)->xSync(f->real, flags);
-}
+template <auto Method, bool FlushFirst, typename R, typename... A>
+struct Forward<Method, FlushFirst, R(sqlite3_file*, A...)> {
+    static R call(sqlite3_file* file, A... args) {
+        File* f = reinterpret_cast<File*>(file);
+        if constexpr (FlushFirst) {
+            int rc = flush(f);
+            if (rc != SQLITE_OK) return rc;
+        }
+        return (real_methods(f)->*Method)(f->real, args...);
+    }
+};
 
-int x_file_size(sqlite3_file* file, sqlite3_int64* size) {
-    File* f = reinterpret_cast<File*>(file);
-    int rc = flush(f);
-    return rc != SQLITE_OK ? rc : real_methods(f)->xFileSize(f->real, size);
-}
+template <auto Method>
+constexpr auto flushed = &Forward<Method, true>::call;
+template <auto Method>
+constexpr auto passed = &Forward<Method, false>::call;
 
-int x_lock(sqlite3_file* file, int level) {
-    File* f = reinterpret_cast<File*>(file);
-    int rc = flush(f);
-    return rc != SQLITE_OK ? rc : real_methods(f)->xLock(f->real, level);
-}
-
-int x_unlock(sqlite3_file* file, int level) {
-    File* f = reinterpret_cast<File*>(file);
-    int rc = flush(f);
-    return rc != SQLITE_OK ? rc : real_methods(f)->xUnlock(f->real, level);
-}
-
-int x_check_reserved_lock(sqlite3_file* file, int* out) {
-    File* f = reinterpret_cast<File*>(file);
-    return real_methods(f)->xCheckReservedLock(f->real, out);
-}
-
-int x_file_control(sqlite3_file* file, int op, void* arg) {
-    File* f = reinterpret_cast<File*>(file);
-    int rc = flush(f);
-    if (rc != SQLITE_OK) return rc;
-    return real_methods(f)->xFileControl(f->real, op, arg);
-}
-
-int x_sector_size(sqlite3_file* file) {
-    File* f = reinterpret_cast<File*>(file);
-    return real_methods(f)->xSectorSize(f->real);
-}
-
-int x_device_characteristics(sqlite3_file* file) {
-    File* f = reinterpret_cast<File*>(file);
-    return real_methods(f)->xDeviceCharacteristics(f->real);
-}
-
-int x_shm_map(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
-    File* f = reinterpret_cast<File*>(file);
-    return real_methods(f)->xShmMap(f->real, region, size, extend, out);
-}
-
-int x_shm_lock(sqlite3_file* file, int offset, int n, int flags) {
-    File* f = reinterpret_cast<File*>(file);
-    return real_methods(f)->xShmLock(f->real, offset, n, flags);
-}
-
-void x_shm_barrier(sqlite3_file* file) {
-    File* f = reinterpret_cast<File*>(file);
-    real_methods(f)->xShmBarrier(f->real);
-}
-
-int x_shm_unmap(sqlite3_file* file, int delete_flag) {
-    File* f = reinterpret_cast<File*>(file);
-    return real_methods(f)->xShmUnmap(f->real, delete_flag);
-}
-
-int x_fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
-    File* f = reinterpret_cast<File*>(file);
-    int rc = flush(f);
-    if (rc != SQLITE_OK) return rc;
-    return real_methods(f)->xFetch(f->real, offset, amount, out);
-}
-
-int x_unfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
-    File* f = reinterpret_cast<File*>(file);
-    return real_methods(f)->xUnfetch(f->real, offset, page);
-}
-
+using M = sqlite3_io_methods;
 const sqlite3_io_methods kMethods = {
-    3,           x_close,     x_read,          x_write,     x_truncate,     x_sync,
-    x_file_size, x_lock,      x_unlock,        x_check_reserved_lock,       x_file_control,
-    x_sector_size,            x_device_characteristics,     x_shm_map,      x_shm_lock,
-    x_shm_barrier,            x_shm_unmap,     x_fetch,     x_unfetch,
+    3,
+    x_close,
+    x_read,
+    x_write,
+    flushed<&M::xTruncate>,
+    flushed<&M::xSync>,
+    flushed<&M::xFileSize>,
+    flushed<&M::xLock>,
+    flushed<&M::xUnlock>,
+    passed<&M::xCheckReservedLock>,
+    flushed<&M::xFileControl>,
+    passed<&M::xSectorSize>,
+    passed<&M::xDeviceCharacteristics>,
+    passed<&M::xShmMap>,
+    passed<&M::xShmLock>,
+    passed<&M::xShmBarrier>,
+    passed<&M::xShmUnmap>,
+    flushed<&M::xFetch>,
+    passed<&M::xUnfetch>,
 };
 
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
