@@ -1,6 +1,7 @@
-// The page's first frame: the frame and the Files workspace, drawn while the vault listing is still
-// on its way; the script files of the chat, Settings, the closed dialogs and what a shown note
-// needs are only fetched after it.
+// The page's first frame: the frame, with the Files workspace's place in its loading state; the
+// workspace's own script is fetched once that frame is painted and shows before the vault listing
+// returns; the script files of the chat, Settings, the closed dialogs and what a shown note needs
+// are only fetched after it.
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext, type AuthState } from '../shell/auth/AuthContext';
@@ -9,7 +10,11 @@ import { fakeShell } from '../shell/testing/fakeShell';
 import { buttonNamed, click, renderInDocument, shownElement, type Mounted } from '../shell/testing/renderInDocument';
 import { deferred } from '../files/testing/deferred';
 
-const loaded = vi.hoisted(() => ({ chat: 0, settings: 0, quickCapture: 0, packOnboarding: 0, promptFlow: 0 }));
+const loaded = vi.hoisted(() => ({ files: 0, chat: 0, settings: 0, quickCapture: 0, packOnboarding: 0, promptFlow: 0 }));
+vi.mock('../files/workspace/FilesWorkspace', async (original) => {
+  loaded.files++;
+  return original();
+});
 vi.mock('../chat/ChatWorkspace', async (original) => {
   loaded.chat++;
   return original();
@@ -79,13 +84,24 @@ describe('the first frame', () => {
     fakeShell.answer('chat_history_list_open_sessions', () => []);
     const listing = deferred<unknown>();
     fakeShell.answer('list_vault_entries', () => listing.promise);
+    // What the first committed frame holds, read as React puts it into the document (the
+    // workspace's script may well be in by the time the render call returns).
+    const firstFrame: { files: number; waiting: boolean }[] = [];
+    const watch = new MutationObserver(() => {
+      if (firstFrame.length > 0 || !document.querySelector('header.qv-titlebar')) return;
+      firstFrame.push({ files: loaded.files, waiting: document.querySelector('.qv-files-first-run')?.textContent === 'Loading…' });
+    });
+    watch.observe(document.body, { childList: true, subtree: true });
     m = await renderInDocument(view(authValue({ session: sessionFor('u1') })));
+    watch.disconnect();
+    expect(firstFrame).toEqual([{ files: 0, waiting: true }]);
 
     await shownElement(m.container, '.qv-files-sidebar');
-    expect(m.container.querySelector('header.qv-titlebar')).not.toBeNull();
+    expect(m.container.querySelector('[aria-busy="true"]')).toBeNull();
     expect(fakeShell.commands()).toContain('list_vault_entries');
     const chatWrapper = m.container.querySelectorAll<HTMLElement>('.workspace-wrapper')[1];
     expect({ ...loaded, chatDrawn: chatWrapper.childElementCount }).toEqual({
+      files: 1,
       chat: 0,
       settings: 0,
       quickCapture: 0,
@@ -98,16 +114,16 @@ describe('the first frame', () => {
     listing.resolve([{ entryType: 'markdown', relativePath: 'a.md', name: 'a.md' }]);
     await shownElement(chatWrapper, '*');
     expect(chatWrapper.hidden).toBe(true);
-    expect(loaded).toEqual({ chat: 1, settings: 0, quickCapture: 0, packOnboarding: 0, promptFlow: 0 });
+    expect(loaded).toEqual({ files: 1, chat: 1, settings: 0, quickCapture: 0, packOnboarding: 0, promptFlow: 0 });
 
     await click(buttonNamed(m.container, 'Open settings'));
     await shownElement(m.container, '#settings-dialog-title');
-    expect(loaded).toEqual({ chat: 1, settings: 1, quickCapture: 0, packOnboarding: 0, promptFlow: 0 });
+    expect(loaded).toEqual({ files: 1, chat: 1, settings: 1, quickCapture: 0, packOnboarding: 0, promptFlow: 0 });
 
     await act(async () => {
       document.body.dispatchEvent(new KeyboardEvent('keydown', { ctrlKey: true, shiftKey: true, code: 'Space', key: ' ', bubbles: true }));
     });
     await shownElement(m.container, '[role="dialog"][aria-labelledby="quick-capture-title"]');
-    expect(loaded).toEqual({ chat: 1, settings: 1, quickCapture: 1, packOnboarding: 0, promptFlow: 0 });
+    expect(loaded).toEqual({ files: 1, chat: 1, settings: 1, quickCapture: 1, packOnboarding: 0, promptFlow: 0 });
   });
 });

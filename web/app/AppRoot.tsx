@@ -6,7 +6,7 @@ import { TitleBar } from '../shell/titlebar/TitleBar';
 import { UpdateBanner } from '../shell/updates/UpdateBanner';
 import { UpdaterProvider } from './providers/UpdaterProvider';
 import { useTheme } from '../shell/useTheme';
-import { FilesWorkspace, type FilesWorkspaceHandle } from '../files/workspace/FilesWorkspace';
+import type { FilesWorkspaceHandle } from '../files/workspace/FilesWorkspace';
 import type { RankedSelection } from '../files/search/rankedSelection';
 import type { SearchSettings } from '../files/vault/vaultTypes';
 import { VaultIntakeDialogProvider } from '../files/intake/VaultIntakeDialogProvider';
@@ -21,6 +21,7 @@ import { interceptLinkClicks } from '../shell/interceptLinkClicks';
 import {
   afterNextPaint,
   LazyChatWorkspace,
+  LazyFilesWorkspace,
   LazyMemoryPackOnboardingDialog,
   LazyQuickCaptureDialog,
   LazySettingsDialog,
@@ -374,7 +375,7 @@ function Frame() {
       <UpdateBanner />
       <div className="workspace-area">
         <div className="workspace-wrapper" hidden={workspaceMode !== 'vault'}>
-          <FilesWorkspace
+          <LazyFilesWorkspace
             active={workspaceMode === 'vault'}
             ref={filesRef}
             vault={vault}

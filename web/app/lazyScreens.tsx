@@ -1,14 +1,21 @@
-// The chat workspace, Settings, quick capture and the pack onboarding are script files of their
-// own, fetched when first needed, so the first frame waits only for the frame and the Files
-// workspace. The files come from the program's own assets, so a load takes milliseconds; until
-// then a short loading line stands in, or nothing where a dialog is only opening.
-import { lazy, Suspense, useState, type ComponentType } from 'react';
+// The Files workspace, the chat workspace, Settings, quick capture and the pack onboarding are
+// script files of their own, so the first frame waits only for the frame around them. The Files
+// workspace is fetched as soon as that frame is painted, the others when first needed. The files
+// come from the program's own assets, so a load takes milliseconds; until then the Files
+// workspace's own loading state or a short loading line stands in, or nothing where a dialog is
+// only opening.
+import { forwardRef, lazy, Suspense, useEffect, useState, type ComponentType } from 'react';
 import { LoadBoundary } from '../shell/LoadBoundary';
 import type { ChatWorkspaceProps } from '../chat/ChatWorkspace';
+import type { FilesWorkspaceHandle, FilesWorkspaceProps } from '../files/workspace/FilesWorkspace';
+import { FirstRunLoading } from '../files/workspace/FirstRunLoading';
 import type { QuickCaptureDialogProps } from '../files/quick/QuickCaptureDialog';
 import type { MemoryPackOnboardingDialogProps } from '../packs/MemoryPackOnboardingDialog';
 import type { SettingsDialogProps } from './settings/SettingsDialog';
 
+const LoadedFiles = lazy(() =>
+  import('../files/workspace/FilesWorkspace').then((m) => ({ default: m.FilesWorkspace })),
+);
 const LoadedChat = lazy(() => import('../chat/ChatWorkspace').then((m) => ({ default: m.ChatWorkspace })));
 const LoadedSettings = lazy(() => import('./settings/SettingsDialog').then((m) => ({ default: m.SettingsDialog })));
 
@@ -19,6 +26,34 @@ function LoadingLine({ text }: { text: string }) {
     </div>
   );
 }
+
+// Until its script is in, the Files workspace's place shows its loading screen, as the workspace
+// itself does while the shell has not said which vault is open; should the shell name the vault
+// first, the workspace's area stays empty for the moment it takes the script to arrive.
+function FilesWaiting({ vaultOpen }: { vaultOpen: boolean }) {
+  if (vaultOpen) return <div className="qv-files-viewer qv-files-workspace" aria-busy="true" />;
+  return (
+    <div className="qv-files-viewer qv-files-first-run">
+      <FirstRunLoading />
+    </div>
+  );
+}
+
+export const LazyFilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspaceProps>(
+  function LazyFilesWorkspace(props, ref) {
+    const [fetching, setFetching] = useState(false);
+    useEffect(() => (fetching ? undefined : afterNextPaint(() => setFetching(true))), [fetching]);
+    const waiting = <FilesWaiting vaultOpen={Boolean(props.vault.saveFolderRoot)} />;
+    if (!fetching) return waiting;
+    return (
+      <LoadBoundary failed={<LoadingLine text="The Files workspace could not be loaded. Restart Quillstack to try again." />}>
+        <Suspense fallback={waiting}>
+          <LoadedFiles {...props} ref={ref} />
+        </Suspense>
+      </LoadBoundary>
+    );
+  },
+);
 
 // Nothing is loaded or drawn while `mounted` is false.
 export function LazyChatWorkspace({ mounted, ...props }: ChatWorkspaceProps & { mounted: boolean }) {

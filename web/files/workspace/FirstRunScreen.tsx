@@ -1,6 +1,7 @@
 // What the Files workspace shows while no vault is open: the restore, the offer of the default
 // folder with the other ways in, or why no default folder could be offered.
 import { AppLogo } from '../../shell/AppLogo';
+import { FirstRunLoading } from './FirstRunLoading';
 import { stripExtendedPathPrefix } from '../../shell/windowsPath';
 
 export interface FirstRunScreenProps {
@@ -22,14 +23,7 @@ export function folderNameOf(path: string): string {
 
 export function FirstRunScreen(props: FirstRunScreenProps) {
   const { bootstrapDone, suggestedDefaultPath, error, vaultPickError } = props;
-  if (!bootstrapDone) {
-    return (
-      <div className="qv-first-run">
-        <AppLogo className="qv-first-run-logo qv-pulse" />
-        <p className="qv-muted">Loading…</p>
-      </div>
-    );
-  }
+  if (!bootstrapDone) return <FirstRunLoading />;
   if (suggestedDefaultPath) {
     return (
       <div className="qv-first-run">
