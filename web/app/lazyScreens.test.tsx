@@ -30,6 +30,8 @@ describe('LazyFilesWorkspace', () => {
     { vault: null, waiting: '.qv-files-first-run', text: 'Loading…' },
     { vault: '/v', waiting: '.qv-files-workspace[aria-busy="true"]', text: '' },
   ])('with vault $vault draws the waiting state first, then says a file that cannot be loaded', async ({ vault, waiting, text }) => {
+    // React reports the caught failure on the console.
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     m = await renderInDocument(<LazyFilesWorkspace {...props(vault)} />);
     expect(m.container.querySelector(waiting)).not.toBeNull();
     expect(m.container.textContent).toBe(text);
@@ -37,5 +39,6 @@ describe('LazyFilesWorkspace', () => {
     const failed = await shownElement(m.container, '[role="status"]');
     expect(failed.textContent).toBe('The Files workspace could not be loaded. Restart Quillstack to try again.');
     expect(m.container.querySelector(waiting)).toBeNull();
+    logged.mockRestore();
   });
 });

@@ -4,8 +4,9 @@
 // come from the program's own assets, so a load takes milliseconds; until then the Files
 // workspace's own loading state or a short loading line stands in, or nothing where a dialog is
 // only opening.
-import { forwardRef, lazy, Suspense, useEffect, useState, type ComponentType } from 'react';
+import { forwardRef, lazy, Suspense, useEffect, useState } from 'react';
 import { LoadBoundary } from '../shell/LoadBoundary';
+import { lazyDialog } from '../shell/lazyDialog';
 import type { ChatWorkspaceProps } from '../chat/ChatWorkspace';
 import type { FilesWorkspaceHandle, FilesWorkspaceProps } from '../files/workspace/FilesWorkspace';
 import { FirstRunLoading } from '../files/workspace/FirstRunLoading';
@@ -93,30 +94,6 @@ export function LazySettingsDialog({ mounted, ...props }: SettingsDialogProps & 
       </Suspense>
     </LoadBoundary>
   );
-}
-
-interface DialogProps {
-  open: boolean;
-  onClose(): void;
-}
-
-// A dialog that is loaded on its first opening and stays mounted from then on, as it was before it
-// had a file of its own (what was typed into it survives closing it). A failed load closes it
-// again, as the guide does.
-function lazyDialog<P extends DialogProps>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
-  const Loaded = lazy(() => load().then((component) => ({ default: component })));
-  return function LazyDialog(props: P) {
-    const [mounted, setMounted] = useState(props.open);
-    if (props.open && !mounted) setMounted(true);
-    if (!mounted) return null;
-    return (
-      <LoadBoundary onFailure={props.onClose}>
-        <Suspense fallback={null}>
-          <Loaded {...props} />
-        </Suspense>
-      </LoadBoundary>
-    );
-  };
 }
 
 export const LazyQuickCaptureDialog = lazyDialog<QuickCaptureDialogProps>(() =>

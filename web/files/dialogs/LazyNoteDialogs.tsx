@@ -1,13 +1,9 @@
 // The classified save and the note-details dialog are a script file of their own (with the YAML
 // writer and the paste converter they use), fetched when one of them first opens; from then on it
 // stays mounted, as it was before. A file that cannot be loaded closes the dialog again and says so.
-import { lazy, Suspense, useState, type ComponentType } from 'react';
-import { LoadBoundary } from '../../shell/LoadBoundary';
+import { lazyDialog, type LazyDialogProps } from '../../shell/lazyDialog';
 import type { NoteDetailsDialogProps } from './NoteDetailsDialog';
 import type { SaveClassifiedNoteDialogProps } from './SaveClassifiedNoteDialog';
-
-const LoadedSave = lazy(() => import('./SaveClassifiedNoteDialog').then((m) => ({ default: m.SaveClassifiedNoteDialog })));
-const LoadedDetails = lazy(() => import('./NoteDetailsDialog').then((m) => ({ default: m.NoteDetailsDialog })));
 
 export const NOTE_DIALOG_LOAD_FAILED = 'This dialog could not be loaded. Restart Quillstack to try again.';
 
@@ -16,31 +12,16 @@ interface LoadFailure {
   onLoadFailed(message: string): void;
 }
 
-interface DialogProps {
-  open: boolean;
-  onClose(): void;
-}
+const failed = (props: LazyDialogProps & LoadFailure) => {
+  props.onLoadFailed(NOTE_DIALOG_LOAD_FAILED);
+  props.onClose();
+};
 
-// Mounted from its first opening on; until its file is in, an opening draws nothing.
-function lazyDialog<P extends DialogProps>(Loaded: ComponentType<P>) {
-  return function LazyDialog({ onLoadFailed, ...rest }: P & LoadFailure) {
-    const props = rest as unknown as P;
-    const [mounted, setMounted] = useState(props.open);
-    if (props.open && !mounted) setMounted(true);
-    if (!mounted && !props.open) return null;
-    const failed = () => {
-      onLoadFailed(NOTE_DIALOG_LOAD_FAILED);
-      props.onClose();
-    };
-    return (
-      <LoadBoundary onFailure={failed}>
-        <Suspense fallback={null}>
-          <Loaded {...props} />
-        </Suspense>
-      </LoadBoundary>
-    );
-  };
-}
-
-export const LazySaveClassifiedNoteDialog = lazyDialog<SaveClassifiedNoteDialogProps>(LoadedSave);
-export const LazyNoteDetailsDialog = lazyDialog<NoteDetailsDialogProps>(LoadedDetails);
+export const LazySaveClassifiedNoteDialog = lazyDialog<SaveClassifiedNoteDialogProps & LoadFailure>(
+  () => import('./SaveClassifiedNoteDialog').then((m) => m.SaveClassifiedNoteDialog),
+  failed,
+);
+export const LazyNoteDetailsDialog = lazyDialog<NoteDetailsDialogProps & LoadFailure>(
+  () => import('./NoteDetailsDialog').then((m) => m.NoteDetailsDialog),
+  failed,
+);
