@@ -11,15 +11,23 @@ foreach(src ${QS_TEST_SOURCES})
 endforeach()
 list(REMOVE_DUPLICATES QS_TEST_DIRS)
 
+# Fixtures and helpers that tests share (ZIP writer, index probes, PDF fixtures): a library of
+# their own, so nothing written for a test reaches the program.
+file(GLOB_RECURSE QS_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+list(FILTER QS_TEST_SUPPORT_SOURCES INCLUDE REGEX "/test_support/[^/]*\\.cpp$")
+add_library(qs_test_support STATIC ${QS_TEST_SUPPORT_SOURCES})
+target_include_directories(qs_test_support PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(qs_test_support PUBLIC qs_shell GTest::gtest GTest::gmock)
+
 foreach(dir ${QS_TEST_DIRS})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
   string(REPLACE "/" "_" name ${rel})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/test_support/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   add_executable(test_${name} ${sources} ${CMAKE_SOURCE_DIR}/src/testing/test_main.cpp)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   # Fixtures kept in the tree (the update-signing test key, for one).
   target_compile_definitions(test_${name} PRIVATE QS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  target_link_libraries(test_${name} PRIVATE qs_shell GTest::gtest GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE qs_test_support qs_shell GTest::gtest GTest::gmock)
   # The loopback host keeps its testable parts in a library beside its program.
   if(name STREQUAL "src_shell_browser")
     target_link_libraries(test_${name} PRIVATE qs_loopback)
