@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <linux/openat2.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -329,12 +332,10 @@ struct Prefix {
     bool over_limit = false;
 };
 
-// Reads up to `limit` bytes and one more, so that a caller can tell a file past its limit.
-// The buffer grows with what is really read: a sparse or lying file reports any size at all.
-Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool regular_only) {
-    // Non-blocking, so that a named pipe in the vault reads as empty instead of holding the call.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(io_error_text(errno));
+// Reads up to `limit` bytes and one more from the opened file, which it closes, so that a caller
+// can tell a file past its limit. The buffer grows with what is really read: a sparse or lying
+// file reports any size at all.
+Result<Prefix> read_fd_prefix(int fd, std::size_t limit, bool regular_only) {
     Prefix out;
     if (regular_only) {
         struct stat st {};
@@ -377,6 +378,13 @@ Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool re
     return out;
 }
 
+Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool regular_only) {
+    // Non-blocking, so that a named pipe in the vault reads as empty instead of holding the call.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(io_error_text(errno));
+    return read_fd_prefix(fd, limit, regular_only);
+}
+
 Result<std::optional<std::string>> text_within(Result<Prefix> read) {
     if (!read.ok()) return std::move(read).take_error();
     if (read->over_limit) return std::optional<std::string>();
@@ -409,6 +417,71 @@ Result<std::optional<std::string>> read_regular_file_bytes_within(const fs::path
     QS_TRY(read, read_file_prefix(path, limit, true));
     if (read.over_limit) return std::optional<std::string>();
     return std::optional<std::string>(std::move(read.bytes));
+}
+
+namespace {
+
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+std::atomic<bool> g_beneath_resolution_missing{false};
+
+// One component at a time from the root, none of them followed as a link: for kernels without
+// openat2. Every folder on the way is held open, so a folder swapped for a link after it was
+// passed no longer matters.
+int open_by_components(int root_fd, const fs::path& relative) {
+    int dir = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
+    if (dir < 0) return -1;
+    auto last = std::prev(relative.end());
+    for (auto it = relative.begin(); it != relative.end(); ++it) {
+        const std::string& name = it->native();
+        if (name.empty() || name == "." || name == "..") {
+            ::close(dir);
+            errno = EXDEV;
+            return -1;
+        }
+        int flags = it == last ? kReadFlags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(dir, name.c_str(), flags);
+        int error = errno;
+        ::close(dir);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        dir = next;
+    }
+    return dir;
+}
+
+}  // namespace
+
+void use_component_walk_for_testing(bool on) { g_beneath_resolution_missing = on; }
+
+Result<int> open_below(const fs::path& root, const fs::path& path) {
+    if (!path_lies_inside(path, root)) return fail(kPathEscapesText);
+    fs::path relative = path.lexically_relative(root);
+    if (relative.empty() || relative == ".") return fail(io_error_text(EISDIR));
+    int root_fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0) return fail(io_error_text(errno));
+    int fd = -1;
+    if (!g_beneath_resolution_missing.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = kReadFlags;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        fd = static_cast<int>(::syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how));
+        // Kernels before 5.6, and sandboxes that filter the call, answer that it does not exist.
+        if (fd < 0 && (errno == ENOSYS || errno == EPERM)) g_beneath_resolution_missing = true;
+    }
+    if (g_beneath_resolution_missing.load(std::memory_order_relaxed)) fd = open_by_components(root_fd, relative);
+    int error = errno;
+    ::close(root_fd);
+    if (fd < 0) return fail(io_error_text(error));
+    return fd;
+}
+
+Result<std::optional<std::string>> read_regular_file_text_below(const fs::path& root, const fs::path& path,
+                                                                std::size_t limit) {
+    QS_TRY(fd, open_below(root, path));
+    return text_within(read_fd_prefix(fd, limit, true));
 }
 
 bool exists_following_links(const fs::path& path) {

@@ -129,6 +129,18 @@ Result<std::optional<std::string>> read_file_text_within(const fs::path& path, s
 // whose reported size is past the limit is not read at all.
 Result<std::optional<std::string>> read_regular_file_text_within(const fs::path& path, std::size_t limit);
 
+// Opens `path`, which must lie below the folder `root`, for reading without following a link at
+// any component below the root, so that an entry checked earlier and swapped for a link since
+// cannot lead the read anywhere else: a link on the way fails with the system's text for it, a
+// path outside the root with "Path escapes the chosen folder.". The caller owns the descriptor
+// and looks at what it opened through it.
+Result<int> open_below(const fs::path& root, const fs::path& path);
+// read_regular_file_text_within for a file opened so.
+Result<std::optional<std::string>> read_regular_file_text_below(const fs::path& root, const fs::path& path,
+                                                                std::size_t limit);
+// Makes open_below take the way of kernels without openat2, so that it can be tested here.
+void use_component_walk_for_testing(bool on);
+
 // The bytes of a regular file that holds at most `limit` of them, or none when it holds more;
 // a file whose reported size is past the limit is not read at all.
 Result<std::optional<std::string>> read_regular_file_bytes_within(const fs::path& path, std::size_t limit);
