@@ -1,6 +1,7 @@
 #include "support/safe_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <linux/openat2.h>
 #include <sys/random.h>
@@ -91,6 +92,8 @@ Status check_write_inside(const fs::path& target, const fs::path& canonical_root
 }
 
 namespace {
+
+constexpr std::string_view kBatchTempPrefix = ".qs-batch-";
 
 // Short on purpose: the target's name may already use all of the 255 bytes a name can have.
 std::string random_temp_name() {
@@ -258,7 +261,10 @@ Status NewFileBatch::add(const fs::path& path, std::string_view bytes) {
     else m_file_systems.emplace_back(st.st_dev, dir);
 
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path temporary = folder / random_temp_name();
+        // Named for the process that writes it, so that once that process is gone, killed
+        // part-way, whoever meets the file knows it for a leftover.
+        fs::path temporary =
+            folder / (std::string(kBatchTempPrefix) + std::to_string(::getpid()) + "-" + random_temp_name().substr(4));
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -275,8 +281,20 @@ Status NewFileBatch::add(const fs::path& path, std::string_view bytes) {
     return errno_failure(EEXIST);
 }
 
+namespace {
+
+std::function<void(NewFileBatch::Step)>& batch_step_hook() {
+    static std::function<void(NewFileBatch::Step)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void NewFileBatch::set_step_hook_for_testing(std::function<void(Step)> hook) { batch_step_hook() = std::move(hook); }
+
 Status NewFileBatch::sync() {
     if (m_synced == m_files.size()) return ok_status();
+    if (batch_step_hook()) batch_step_hook()(Step::Sync);
     bool synced_whole = true;
     for (auto& [device, fd] : m_file_systems) {
         if (::syncfs(fd) == 0) continue;
@@ -300,6 +318,7 @@ Status NewFileBatch::sync() {
 Result<bool> NewFileBatch::commit(std::size_t index) {
     if (index >= m_synced || m_files[index].temporary.empty()) return fail(io_error_text(EINVAL));
     File& file = m_files[index];
+    if (batch_step_hook()) batch_step_hook()(Step::Name);
     int renamed = ::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.target.c_str(), RENAME_NOREPLACE);
     // A file system that cannot rename without replacing still links without replacing.
     if (renamed != 0 && errno == EINVAL) {
@@ -323,6 +342,29 @@ void NewFileBatch::finish() {
     m_synced = m_files.size();
     for (const fs::path& folder : m_named_folders) sync_folder_of(folder / ".");
     m_named_folders.clear();
+}
+
+bool is_abandoned_batch_temporary(std::string_view name) {
+    if (!name.starts_with(kBatchTempPrefix)) return false;
+    name.remove_prefix(kBatchTempPrefix.size());
+    std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9) return false;
+    pid_t pid = 0;
+    for (char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9') return false;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+void remove_abandoned_batch_temporaries(const fs::path& folder) {
+    std::error_code ec;
+    auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code kind_ec;
+        if (!it->is_regular_file(kind_ec) || it->is_symlink(kind_ec)) continue;
+        if (is_abandoned_batch_temporary(it->path().filename().native())) ::unlink(it->path().c_str());
+    }
 }
 
 namespace {

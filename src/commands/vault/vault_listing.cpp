@@ -129,6 +129,8 @@ Result<WalkedEntries> walk_for_listing(const std::string& vault_root) {
     QS_CHECK(walk_vault(canonical, canonical, VaultWalkOptions{true, false},
                         [&](const fs::path& path, bool is_folder) -> Status {
         std::string name = path_text(path.filename());
+        // What a pack install killed part-way left behind goes with the first listing after it.
+        if (!is_folder && is_abandoned_batch_temporary(path.filename().native())) ::unlink(path.c_str());
         if (!is_folder && !has_extension(name, "md")) return ok_status();
         auto relative = relative_to_root(path, canonical);
         if (!relative) return fail("Path error.");
