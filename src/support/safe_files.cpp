@@ -1,12 +1,16 @@
 #include "support/safe_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <linux/openat2.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +92,8 @@ Status check_write_inside(const fs::path& target, const fs::path& canonical_root
 }
 
 namespace {
+
+constexpr std::string_view kBatchTempPrefix = ".qs-batch-";
 
 // Short on purpose: the target's name may already use all of the 255 bytes a name can have.
 std::string random_temp_name() {
@@ -255,7 +261,10 @@ Status NewFileBatch::add(const fs::path& path, std::string_view bytes) {
     else m_file_systems.emplace_back(st.st_dev, dir);
 
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path temporary = folder / random_temp_name();
+        // Named for the process that writes it, so that once that process is gone, killed
+        // part-way, whoever meets the file knows it for a leftover.
+        fs::path temporary =
+            folder / (std::string(kBatchTempPrefix) + std::to_string(::getpid()) + "-" + random_temp_name().substr(4));
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -272,8 +281,20 @@ Status NewFileBatch::add(const fs::path& path, std::string_view bytes) {
     return errno_failure(EEXIST);
 }
 
+namespace {
+
+std::function<void(NewFileBatch::Step)>& batch_step_hook() {
+    static std::function<void(NewFileBatch::Step)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void NewFileBatch::set_step_hook_for_testing(std::function<void(Step)> hook) { batch_step_hook() = std::move(hook); }
+
 Status NewFileBatch::sync() {
     if (m_synced == m_files.size()) return ok_status();
+    if (batch_step_hook()) batch_step_hook()(Step::Sync);
     bool synced_whole = true;
     for (auto& [device, fd] : m_file_systems) {
         if (::syncfs(fd) == 0) continue;
@@ -297,6 +318,7 @@ Status NewFileBatch::sync() {
 Result<bool> NewFileBatch::commit(std::size_t index) {
     if (index >= m_synced || m_files[index].temporary.empty()) return fail(io_error_text(EINVAL));
     File& file = m_files[index];
+    if (batch_step_hook()) batch_step_hook()(Step::Name);
     int renamed = ::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.target.c_str(), RENAME_NOREPLACE);
     // A file system that cannot rename without replacing still links without replacing.
     if (renamed != 0 && errno == EINVAL) {
@@ -322,6 +344,29 @@ void NewFileBatch::finish() {
     m_named_folders.clear();
 }
 
+bool is_abandoned_batch_temporary(std::string_view name) {
+    if (!name.starts_with(kBatchTempPrefix)) return false;
+    name.remove_prefix(kBatchTempPrefix.size());
+    std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9) return false;
+    pid_t pid = 0;
+    for (char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9') return false;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+void remove_abandoned_batch_temporaries(const fs::path& folder) {
+    std::error_code ec;
+    auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code kind_ec;
+        if (!it->is_regular_file(kind_ec) || it->is_symlink(kind_ec)) continue;
+        if (is_abandoned_batch_temporary(it->path().filename().native())) ::unlink(it->path().c_str());
+    }
+}
+
 namespace {
 
 struct Prefix {
@@ -329,12 +374,10 @@ struct Prefix {
     bool over_limit = false;
 };
 
-// Reads up to `limit` bytes and one more, so that a caller can tell a file past its limit.
-// The buffer grows with what is really read: a sparse or lying file reports any size at all.
-Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool regular_only) {
-    // Non-blocking, so that a named pipe in the vault reads as empty instead of holding the call.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(io_error_text(errno));
+// Reads up to `limit` bytes and one more from the opened file, which it closes, so that a caller
+// can tell a file past its limit. The buffer grows with what is really read: a sparse or lying
+// file reports any size at all.
+Result<Prefix> read_fd_prefix(int fd, std::size_t limit, bool regular_only) {
     Prefix out;
     if (regular_only) {
         struct stat st {};
@@ -377,6 +420,13 @@ Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool re
     return out;
 }
 
+Result<Prefix> read_file_prefix(const fs::path& path, std::size_t limit, bool regular_only) {
+    // Non-blocking, so that a named pipe in the vault reads as empty instead of holding the call.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(io_error_text(errno));
+    return read_fd_prefix(fd, limit, regular_only);
+}
+
 Result<std::optional<std::string>> text_within(Result<Prefix> read) {
     if (!read.ok()) return std::move(read).take_error();
     if (read->over_limit) return std::optional<std::string>();
@@ -409,6 +459,71 @@ Result<std::optional<std::string>> read_regular_file_bytes_within(const fs::path
     QS_TRY(read, read_file_prefix(path, limit, true));
     if (read.over_limit) return std::optional<std::string>();
     return std::optional<std::string>(std::move(read.bytes));
+}
+
+namespace {
+
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+std::atomic<bool> g_beneath_resolution_missing{false};
+
+// One component at a time from the root, none of them followed as a link: for kernels without
+// openat2. Every folder on the way is held open, so a folder swapped for a link after it was
+// passed no longer matters.
+int open_by_components(int root_fd, const fs::path& relative) {
+    int dir = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
+    if (dir < 0) return -1;
+    auto last = std::prev(relative.end());
+    for (auto it = relative.begin(); it != relative.end(); ++it) {
+        const std::string& name = it->native();
+        if (name.empty() || name == "." || name == "..") {
+            ::close(dir);
+            errno = EXDEV;
+            return -1;
+        }
+        int flags = it == last ? kReadFlags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(dir, name.c_str(), flags);
+        int error = errno;
+        ::close(dir);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        dir = next;
+    }
+    return dir;
+}
+
+}  // namespace
+
+void use_component_walk_for_testing(bool on) { g_beneath_resolution_missing = on; }
+
+Result<int> open_below(const fs::path& root, const fs::path& path) {
+    if (!path_lies_inside(path, root)) return fail(kPathEscapesText);
+    fs::path relative = path.lexically_relative(root);
+    if (relative.empty() || relative == ".") return fail(io_error_text(EISDIR));
+    int root_fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0) return fail(io_error_text(errno));
+    int fd = -1;
+    if (!g_beneath_resolution_missing.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = kReadFlags;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        fd = static_cast<int>(::syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how));
+        // Kernels before 5.6, and sandboxes that filter the call, answer that it does not exist.
+        if (fd < 0 && (errno == ENOSYS || errno == EPERM)) g_beneath_resolution_missing = true;
+    }
+    if (g_beneath_resolution_missing.load(std::memory_order_relaxed)) fd = open_by_components(root_fd, relative);
+    int error = errno;
+    ::close(root_fd);
+    if (fd < 0) return fail(io_error_text(error));
+    return fd;
+}
+
+Result<std::optional<std::string>> read_regular_file_text_below(const fs::path& root, const fs::path& path,
+                                                                std::size_t limit) {
+    QS_TRY(fd, open_below(root, path));
+    return text_within(read_fd_prefix(fd, limit, true));
 }
 
 bool exists_following_links(const fs::path& path) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -83,7 +84,8 @@ Result<bool> create_file_complete(const fs::path& path, std::string_view bytes);
 // New files made durable together instead of one sync each: every content is written to a
 // temporary file of its own in its target's folder, one sync of each file system holding them
 // makes them all durable, and only then is each given its name, never replacing anything. The
-// temporaries of files not given their names are removed, the batch's end included.
+// temporaries of files not given their names are removed, the batch's end included; those of a
+// process killed part-way are known by their names (is_abandoned_batch_temporary).
 class NewFileBatch {
 public:
     NewFileBatch() = default;
@@ -102,6 +104,10 @@ public:
     // Removes the temporaries not committed and makes the names given so far durable.
     void finish();
 
+    // For tests: runs before the sync of a batch and before each file is given its name.
+    enum class Step { Sync, Name };
+    static void set_step_hook_for_testing(std::function<void(Step)> hook);
+
 private:
     struct File {
         fs::path target;
@@ -114,6 +120,12 @@ private:
     std::vector<std::pair<dev_t, int>> m_file_systems;
     std::set<fs::path> m_named_folders;
 };
+
+// A batch's temporaries carry the id of the process that wrote them; one whose process has
+// ended (killed part-way through a batch) is a leftover that anyone who meets it may remove.
+bool is_abandoned_batch_temporary(std::string_view name);
+// Removes every such leftover below the folder; links are not followed.
+void remove_abandoned_batch_temporaries(const fs::path& folder);
 
 // Renames without ever replacing an entry that exists at `to`.
 Status rename_no_replace(const fs::path& from, const fs::path& to);
@@ -128,6 +140,18 @@ Result<std::optional<std::string>> read_file_text_within(const fs::path& path, s
 // system's text for a folder; told from the opened file, so nothing is read from it); a file
 // whose reported size is past the limit is not read at all.
 Result<std::optional<std::string>> read_regular_file_text_within(const fs::path& path, std::size_t limit);
+
+// Opens `path`, which must lie below the folder `root`, for reading without following a link at
+// any component below the root, so that an entry checked earlier and swapped for a link since
+// cannot lead the read anywhere else: a link on the way fails with the system's text for it, a
+// path outside the root with "Path escapes the chosen folder.". The caller owns the descriptor
+// and looks at what it opened through it.
+Result<int> open_below(const fs::path& root, const fs::path& path);
+// read_regular_file_text_within for a file opened so.
+Result<std::optional<std::string>> read_regular_file_text_below(const fs::path& root, const fs::path& path,
+                                                                std::size_t limit);
+// Makes open_below take the way of kernels without openat2, so that it can be tested here.
+void use_component_walk_for_testing(bool on);
 
 // The bytes of a regular file that holds at most `limit` of them, or none when it holds more;
 // a file whose reported size is past the limit is not read at all.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <string.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <set>
 
@@ -63,6 +65,49 @@ std::set<std::string> names_in(const fs::path& folder) {
 std::string content_of(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A read below a root never follows a link on the way, whichever way the kernel offers.
+TEST(OpenBelow, ReadsOnlyWhatLiesBelowTheRootWithoutLinks) {
+    testing::TempDir dir;
+    fs::path root = fs::canonical(dir.path()) / "root";
+    fs::create_directories(root / "sub");
+    fs::create_directories(dir.path() / "outside");
+    std::ofstream(root / "sub" / "note.md") << "inside";
+    std::ofstream(dir.path() / "outside" / "secret.md") << "outside";
+    fs::create_symlink(root / "sub" / "note.md", root / "sub" / "alias.md");
+    fs::create_symlink(dir.path() / "outside" / "secret.md", root / "leak.md");
+    fs::create_directory_symlink(dir.path() / "outside", root / "door");
+    fs::create_directory_symlink(root / "sub", root / "inner");
+    const std::string loop = ::strerror(ELOOP);
+    struct Case {
+        fs::path path;
+        std::string text;     // empty: refused
+        std::string failure;  // part of the message
+    } cases[] = {
+        {root / "sub" / "note.md", "inside", ""},
+        {root / "sub" / "alias.md", "", loop},
+        {root / "leak.md", "", loop},
+        {root / "door" / "secret.md", "", ""},
+        {root / "inner" / "note.md", "", ""},
+        {dir.path() / "outside" / "secret.md", "", kPathEscapesText},
+        {root / "sub", "", ::strerror(EISDIR)},
+    };
+    for (bool component_walk : {false, true}) {
+        use_component_walk_for_testing(component_walk);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path.string() + (component_walk ? " by components" : " at once"));
+            auto read = read_regular_file_text_below(root, c.path, 1024);
+            if (!c.text.empty()) {
+                ASSERT_TRUE(read.ok()) << read.error();
+                EXPECT_EQ(read->value_or(""), c.text);
+            } else {
+                ASSERT_FALSE(read.ok());
+                EXPECT_NE(read.error().find(c.failure), std::string::npos) << read.error();
+            }
+        }
+    }
+    use_component_walk_for_testing(false);
 }
 
 TEST(SafeWrites, AnyValidNameCanBeCreatedAndReplacedLeavingNothingBeside) {

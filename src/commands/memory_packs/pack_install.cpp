@@ -84,6 +84,8 @@ Status create_pack_folder(const PackVault& vault, std::string_view pack_id) {
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) return fail(std::string(lead_in) + io_error_text(ec));
+    // An install killed part-way left its unnamed notes' temporaries in the packs' folders.
+    remove_abandoned_batch_temporaries(target.parent_path());
     return ok_status();
 }
 
@@ -175,6 +177,26 @@ Status PackNoteIndex::add(const std::string& relative) {
     return m_open->writer.upsert(std::move(*row.value()));
 }
 
+Status PackNoteIndex::add_if_unindexed(const std::string& relative) {
+    QS_CHECK(open());
+    if (!m_has_row) m_has_row.emplace(m_open->db.prepare("SELECT 1 FROM documents WHERE id = ?1"));
+    if (!m_has_row->ok()) return fail("Could not update vault index: " + m_has_row->error());
+    sqlite::Statement& stmt = m_has_row->value();
+    stmt.reset();
+    QS_TRY(has_row, stmt.bind(1, relative).step());
+    stmt.reset();
+    if (has_row) return ok_status();
+    if (!m_root) {
+        QS_TRY(root, VaultRoot::resolve(m_vault.text));
+        m_root = std::move(root);
+    }
+    // A note that cannot be read stays without a row, as after a rebuild; it was not this
+    // install's to write.
+    auto row = prepare_index_row(*m_root, relative);
+    if (!row.ok() || !row.value()) return ok_status();
+    return m_open->writer.upsert(std::move(*row.value()));
+}
+
 Status PackNoteIndex::flush_rows() {
     if (!m_open) return ok_status();
     return m_open->writer.flush();
@@ -190,9 +212,17 @@ Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::st
     if (!is_installable_pack_path(path_in_pack)) return ok_status();
     fs::path folder = pack_folder(vault, pack_id);
     fs::path target = folder / std::string(path_in_pack);
+    std::string relative = std::string(kPacksFolder) + "/" + std::string(pack_id) + "/" + std::string(path_in_pack);
     // An entry of any kind counts, a dangling link included: nothing is ever written through it.
     if (entry_exists(target)) {
         ++result.files_skipped;
+        // A note left by an install that was killed or ran out of space before its row was
+        // written gets its row now.
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(target, ec))) {
+            if (vault.notes) return vault.notes->add_if_unindexed(relative);
+            if (!has_index_row(vault.text, relative)) (void)index_vault_file(vault.text, relative);
+        }
         return ok_status();
     }
     QS_CHECK(with_lead_in(check_write_inside(target, vault.path), "Could not create folder: "));
@@ -211,7 +241,6 @@ Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::st
     if (ec) return fail("Could not create folder: " + io_error_text(ec));
     // Between the creation of the folders and the write a link may have been put in their place.
     QS_CHECK(with_lead_in(check_write_inside(target, vault.path), "Could not create folder: "));
-    std::string relative = std::string(kPacksFolder) + "/" + std::string(pack_id) + "/" + std::string(path_in_pack);
     if (vault.notes) return vault.notes->stage(target, std::move(relative), bytes, result);
     auto created = with_lead_in(create_file_complete(target, bytes), "Could not write pack file: ");
     if (!created.ok()) return std::move(created).take_error();

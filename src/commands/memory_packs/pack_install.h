@@ -15,6 +15,7 @@
 #include "support/json.h"
 #include "support/result.h"
 #include "support/safe_files.h"
+#include "support/sqlite_db.h"
 
 namespace qs {
 
@@ -74,6 +75,8 @@ public:
     Status add(const std::string& relative);
     // Names the notes staged and writes the rows left.
     Status finish();
+    // Prepares the row of a note already in place whose row is missing.
+    Status add_if_unindexed(const std::string& relative);
 
 private:
     struct Open;
@@ -88,6 +91,7 @@ private:
     const PackVault& m_vault;
     std::optional<VaultRoot> m_root;
     std::unique_ptr<Open> m_open;
+    std::optional<Result<sqlite::Statement>> m_has_row;
     NewFileBatch m_files;
     std::vector<Staged> m_staged;
     std::size_t m_named = 0;

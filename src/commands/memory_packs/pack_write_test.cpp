@@ -3,11 +3,17 @@
 // and has its row, and nothing after the failure is named.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 
 #include "commands/memory_packs/pack_download.h"
 #include "commands/memory_packs/test_support/zip_writer.h"
+#include "support/safe_files.h"
+#include "testing/command_harness.h"
 #include "testing/temp_vault.h"
 #include "testing/vault_index_rows.h"
 
@@ -90,6 +96,68 @@ TEST(PackInstallWrites, NotesWhosePlaceIsTakenAreSkippedAndKeptAsTheyWere) {
               (std::vector<std::string>{"a.md", "b.md", "folder.md/", "mine.md"}));
     EXPECT_EQ(vault.read("Quillstack-packs/p/a.md"), "a");
     EXPECT_EQ(vault.read("Quillstack-packs/p/mine.md"), "my own");
+}
+
+std::size_t temporaries_below(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const std::string& entry : entries_below(folder))
+        if (fs::path(entry).filename().string().starts_with(".qs-")) ++count;
+    return count;
+}
+
+// An install killed part-way, before its notes were synced or while they were being named:
+// once the program runs again (a listing, or the next install) no temporary is left, and a
+// re-install gives every pack note its row, those named before the kill included.
+TEST(PackInstallWrites, AKilledInstallLeavesNothingOnceTheProgramRunsAgain) {
+    using Step = NewFileBatch::Step;
+    struct Case {
+        const char* what;
+        Step step;
+        int nth;
+        bool listed_first;
+    } cases[] = {
+        {"killed at the sync, then listed", Step::Sync, 1, true},
+        {"killed at the sync, then installed again", Step::Sync, 1, false},
+        {"killed at a rename, then listed", Step::Name, 30, true},
+        {"killed at a rename, then installed again", Step::Name, 30, false},
+    };
+    constexpr int kNotes = 60;
+    std::vector<ZipFixtureEntry> entries;
+    for (int i = 0; i < kNotes; ++i) entries.push_back({"notes/n" + std::to_string(i) + ".md", "kiwi " + std::to_string(i)});
+    const std::string zip = make_zip(entries);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempVault vault;
+        auto pv = resolve_pack_vault(vault.root());
+        ASSERT_TRUE(pv.ok());
+        ASSERT_TRUE(create_pack_folder(pv.value(), "p").ok());
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int met = 0;
+            NewFileBatch::set_step_hook_for_testing([&](Step step) {
+                if (step == c.step && ++met == c.nth) ::raise(SIGKILL);
+            });
+            (void)install_pack_from_zip(pv.value(), "p", zip, {});
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const fs::path pack = vault.path("Quillstack-packs/p");
+        ASSERT_GT(temporaries_below(pack), 0u);
+        if (c.listed_first) {
+            ASSERT_TRUE(call("list_vault_entries", {{"vaultRoot", vault.root()}}).ok);
+            EXPECT_EQ(temporaries_below(pack), 0u);
+        }
+        ASSERT_TRUE(create_pack_folder(pv.value(), "p").ok());
+        auto again = install_pack_from_zip(pv.value(), "p", zip, {});
+        ASSERT_TRUE(again.ok()) << again.error();
+        EXPECT_EQ(temporaries_below(pack), 0u);
+        auto rows = index_rows(vault.root());
+        EXPECT_EQ(rows.size(), static_cast<std::size_t>(kNotes));
+        EXPECT_EQ(rows["Quillstack-packs/p/notes/n0.md"].body_text, "kiwi 0");
+    }
 }
 
 }  // namespace

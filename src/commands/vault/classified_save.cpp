@@ -89,7 +89,7 @@ Result<SavedNote> save_classified_vault_markdown(const std::string& vault_root, 
     fs::path written = fs::canonical(file, ec);
     if (ec) return fail("Could not verify new file: " + io_error_text(ec));
     if (!path_lies_inside(written, parent.canonical_root)) return fail(kPathEscapesText);
-    QS_CHECK(index_vault_file(vault_root, relative));
+    QS_CHECK(index_saved_note(vault_root, relative));
     touched.push_back(relative);
     return SavedNote{relative, dedupe_touched_paths(touched)};
 }

@@ -9,8 +9,9 @@
 namespace qs {
 
 Result<SupersededNote> prepare_supersede(const std::string& vault_root, const std::string& relative_path) {
+    QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(file, resolve_in_vault(vault_root, relative_path));
-    QS_TRY(text, read_note_file(file));
+    QS_TRY(text, read_note_file(root, file));
     auto split = split_front_matter(text);
     if (!split) return fail("Could not parse front matter in " + relative_path + " when superseding.");
     auto parsed = read_front_matter_for_edit(split->yaml);

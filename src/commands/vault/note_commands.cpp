@@ -37,8 +37,9 @@ std::string base64(std::string_view bytes) {
 }  // namespace
 
 Result<std::string> read_vault_markdown_file(const std::string& vault_root, const std::string& relative_path) {
+    QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(path, resolve_in_vault(vault_root, relative_path));
-    return read_note_file(path);
+    return read_note_file(root, path);
 }
 
 Result<bool> vault_root_is_accessible(const std::string& vault_root) {
@@ -72,7 +73,7 @@ Result<Unit> write_vault_markdown_file(const std::string& vault_root, const std:
     fs::create_directories(path.parent_path(), ec);
     if (ec) return fail(io_error_text(ec));
     QS_CHECK(write_file_atomic(path, content));
-    QS_CHECK(index_vault_file(vault_root, relative_path));
+    QS_CHECK(index_saved_note(vault_root, relative_path));
     return Unit{};
 }
 
@@ -92,7 +93,7 @@ Result<std::string> create_vault_markdown_file(const std::string& vault_root, co
     fs::path canonical = real_path(path, ec);
     if (ec) return fail("Could not verify new file: " + io_error_text(ec));
     if (!path_lies_inside(canonical, parent.canonical_root)) return fail(kPathEscapesText);
-    QS_CHECK(index_vault_file(vault_root, relative));
+    QS_CHECK(index_saved_note(vault_root, relative));
     return relative;
 }
 

@@ -11,8 +11,8 @@ CommandError too_large() {
 
 }  // namespace
 
-Result<std::string> read_note_file(const std::filesystem::path& path) {
-    QS_TRY(text, read_regular_file_text_within(path, kNoteSizeLimit));
+Result<std::string> read_note_file(const std::filesystem::path& canonical_root, const std::filesystem::path& path) {
+    QS_TRY(text, read_regular_file_text_below(canonical_root, path, kNoteSizeLimit));
     if (!text) return too_large();
     return std::move(*text);
 }

@@ -39,14 +39,15 @@ Result<Unit> patch_vault_markdown_title(const std::string& vault_root, const std
     auto yaml = write_yaml(front_matter);
     if (!yaml.ok()) return fail("Could not build YAML: " + yaml.error());
     QS_CHECK(write_file_atomic(file, compose_note(*yaml, split->body)));
-    QS_CHECK(index_vault_file(vault_root, relative));
+    QS_CHECK(index_saved_note(vault_root, relative));
     return Unit{};
 }
 
 Result<Unit> set_vault_markdown_searchable(const std::string& vault_root, const std::string& relative_path,
                                            bool searchable) {
+    QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(file, resolve_in_vault(vault_root, relative_path));
-    QS_TRY(text, read_note_file(file));
+    QS_TRY(text, read_note_file(root, file));
     auto split = split_front_matter(text);
     if (!split) return fail("This file has no YAML front matter. Use Classified save or add a --- block.");
     auto parsed = read_front_matter_for_edit(split->yaml);
@@ -65,7 +66,7 @@ Result<Unit> set_vault_markdown_searchable(const std::string& vault_root, const 
     }
     QS_TRY(yaml, write_yaml(front_matter));
     QS_CHECK(write_file_atomic(file, compose_note(yaml, split->body)));
-    QS_CHECK(index_vault_file(vault_root, relative_path));
+    QS_CHECK(index_saved_note(vault_root, relative_path));
     return Unit{};
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "commands/vault/front_matter.h"
 #include "commands/vault/vault_paths.h"
@@ -34,15 +35,19 @@ constexpr std::size_t kHeadPiece = 2048;
 constexpr std::size_t kHeadLimit = 24576;
 
 // Reads only the start of the note, piece by piece, until its front-matter block is complete;
-// on the way it notes the file's stamp, which tells the index whether the note moved.
+// on the way it notes the file's stamp, which tells the index whether the note moved. A note
+// that is a link gets no stamp: what it holds can change with its target or with the link, and
+// the index reads it again each time rather than trust either stamp alone.
 std::optional<FrontMatterSplit> read_head_front_matter(const fs::path& path, FileStamp& stamp) {
     struct stat st {};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    bool is_link = fd < 0 && errno == ELOOP;
+    if (is_link) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (::stat(path.c_str(), &st) == 0) stamp = FileStamp::of(st);
+        if (!is_link && ::lstat(path.c_str(), &st) == 0) stamp = FileStamp::of(st);
         return std::nullopt;
     }
-    if (::fstat(fd, &st) == 0) stamp = FileStamp::of(st);
+    if (!is_link && ::fstat(fd, &st) == 0) stamp = FileStamp::of(st);
     std::string head;
     std::optional<FrontMatterSplit> found;
     while (head.size() < kHeadLimit) {
@@ -124,6 +129,8 @@ Result<WalkedEntries> walk_for_listing(const std::string& vault_root) {
     QS_CHECK(walk_vault(canonical, canonical, VaultWalkOptions{true, false},
                         [&](const fs::path& path, bool is_folder) -> Status {
         std::string name = path_text(path.filename());
+        // What a pack install killed part-way left behind goes with the first listing after it.
+        if (!is_folder && is_abandoned_batch_temporary(path.filename().native())) ::unlink(path.c_str());
         if (!is_folder && !has_extension(name, "md")) return ok_status();
         auto relative = relative_to_root(path, canonical);
         if (!relative) return fail("Path error.");

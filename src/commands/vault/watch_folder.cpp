@@ -29,7 +29,7 @@ Result<std::vector<WatchFolderCandidate>> list_watch_folder_markdown_candidates(
     if (ec) return fail(io_error_text(ec));
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec) return fail(io_error_text(ec));
-        const std::string& name = it->path().filename().native();
+        const std::string name = it->path().filename().native();
         std::filesystem::path path = canonical / it->path().filename();
         std::error_code kind_ec;
         if (!std::filesystem::is_regular_file(path, kind_ec)) continue;

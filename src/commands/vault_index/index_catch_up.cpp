@@ -89,11 +89,15 @@ bool still_checked(const Checked& checked, const FileStamp& stamp, const StoredR
     return row && row->updated_at == checked.updated_at;
 }
 
-bool gone_from_disk(const fs::path& canonical_root, const std::string& id) {
-    auto path = join_vault_path(canonical_root, id);
-    if (!path.ok()) return false;
+// A row the walk did not meet stays only while its path still resolves inside the vault to a
+// regular file, as a rebuild's read needs. So a note gone, a note that became a folder, and one
+// whose folder became a link leading out of the vault all lose their rows; one whose state
+// cannot be looked at keeps it.
+bool gone_from_disk(const VaultRoot& root, const std::string& id) {
+    auto path = resolve_in_vault(root, id);
+    if (!path.ok()) return true;
     struct stat st {};
-    if (::stat(path->c_str(), &st) == 0) return false;
+    if (::stat(path->c_str(), &st) == 0) return !S_ISREG(st.st_mode);
     return errno == ENOENT || errno == ENOTDIR;
 }
 
@@ -116,13 +120,22 @@ Status catch_up_with_disk(const VaultRoot& root, sqlite::Database& db, const std
             auto row = rows.find(note.relative);
             StoredRow* stored = row == rows.end() ? nullptr : &row->second;
             if (stored) stored->seen = true;
+            auto known = checked.find(note.relative);
+            if (note.stamp.known && known != checked.end()) {
+                if (still_checked(known->second, note.stamp, stored)) continue;
+                // Changed since this process last read it, whatever the row's time says: a row is
+                // written after its read, and storing an embedding moves that time on again.
+                if (!(known->second.stamp == note.stamp)) {
+                    candidates.push_back({note.relative, note.stamp, stored != nullptr});
+                    continue;
+                }
+            }
             if (stored && note.stamp.known) {
                 auto second = stored_second(stored->updated_at);
-                // A file last touched before the second its row was written has not changed since.
+                // A row holds the second its note's read began: a file last touched before that
+                // second has not changed since.
                 if (second && note.stamp.latest_second() < *second) continue;
             }
-            auto known = checked.find(note.relative);
-            if (note.stamp.known && known != checked.end() && still_checked(known->second, note.stamp, stored)) continue;
             candidates.push_back({note.relative, note.stamp, stored != nullptr});
         }
         if (checked.size() > notes.size()) {
@@ -131,11 +144,11 @@ Status catch_up_with_disk(const VaultRoot& root, sqlite::Database& db, const std
             std::erase_if(checked, [&](const auto& entry) { return !listed.count(entry.first); });
         }
     }
-    // Rows the walk did not meet may still have their note: one below an index folder or a folder
-    // link, which the listing does not enter. Only a row whose file is truly missing goes.
+    // Rows the walk did not meet may still have their note: one below a folder link, which the
+    // listing does not enter.
     std::vector<std::string> removals;
     for (const auto& [id, row] : rows)
-        if (!row.seen && gone_from_disk(root.canonical, id)) removals.push_back(id);
+        if (!row.seen && gone_from_disk(root, id)) removals.push_back(id);
     if (candidates.empty() && removals.empty()) return ok_status();
 
     std::unordered_map<std::string, Checked> learned;

@@ -2,12 +2,23 @@
 // index after one listing: their rows and a keyword search match what is on disk.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
 #include <set>
+#include <thread>
+#include <vector>
 
+#include "commands/vault_index/note_indexing.h"
+#include "support/safe_files.h"
 #include "testing/command_harness.h"
 #include "testing/temp_vault.h"
 #include "testing/vault_index_rows.h"
@@ -118,6 +129,172 @@ TEST(IndexCatchUp, OutsideChangesAreInTheIndexAfterOneListing) {
         ASSERT_TRUE(list(v).ok);
         EXPECT_EQ(row_ids(v), c.rows);
         for (const auto& [id, row] : index_rows(v.root())) EXPECT_EQ(row.body_text, rows[id].body_text) << id;
+    }
+}
+
+Answer rebuild(const TempVault& v) { return call("rebuild_vault_search_index", {{"vaultRoot", v.root()}}); }
+
+Answer save(const TempVault& v, const std::string& relative, const std::string& content) {
+    return call("write_vault_markdown_file", {{"vaultRoot", v.root()}, {"relativePath", relative}, {"content", content}});
+}
+
+// Waits for the next second of the clock the file system stamps with, so that rows written
+// from now on are stamped later than every file written before.
+void wait_for_next_second() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    time_t start = now.tv_sec;
+    while (now.tv_sec == start) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    }
+}
+
+// Each seam runs once, on the first note read while it is set.
+struct ReadSeams {
+    explicit ReadSeams(NoteReadHooks hooks) { set_note_read_hooks(std::move(hooks)); }
+    ~ReadSeams() { set_note_read_hooks({}); }
+};
+
+struct RowText {
+    std::string absolute_path, body_text;
+    bool operator==(const RowText&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const RowText& row) {
+        return out << row.absolute_path << ": " << row.body_text;
+    }
+};
+
+std::map<std::string, RowText> row_texts(const TempVault& v) {
+    std::map<std::string, RowText> out;
+    for (const auto& [id, row] : index_rows(v.root())) out[id] = {row.absolute_path, row.body_text};
+    return out;
+}
+
+// The ways a note of a listed vault is read for the index: by a rebuild, by a listing that finds
+// it changed, and by a save.
+struct ReadingWay {
+    const char* name;
+    std::function<Answer(const TempVault&)> run;
+};
+
+std::vector<ReadingWay> reading_ways() {
+    return {
+        {"rebuild", [](const TempVault& v) { return rebuild(v); }},
+        {"listing", [](const TempVault& v) { v.write("a.md", "alpha changed"); return list(v); }},
+        {"save", [](const TempVault& v) { return save(v, "a.md", "alpha saved"); }},
+    };
+}
+
+// A note swapped for a link to a file outside the vault between the check of its path and its
+// open: the outside text never reaches a row, whichever way the note is read.
+TEST(IndexCatchUp, ANoteSwappedForALinkOutsideIsNeverReadThrough) {
+    for (bool component_walk : {false, true}) {
+        use_component_walk_for_testing(component_walk);
+        for (const ReadingWay& c : reading_ways()) {
+            SCOPED_TRACE(std::string(c.name) + (component_walk ? " by components" : ""));
+            TempVault v, outside;
+            outside.write("secret.md", "outside platypus");
+            v.write("a.md", "alpha words");
+            v.write("b.md", "bravo words");
+            ASSERT_TRUE(list(v).ok);
+            bool swapped = false;
+            ReadSeams seams({[&](const fs::path& path) {
+                                 if (swapped || path.filename() != "a.md") return;
+                                 swapped = true;
+                                 fs::create_symlink(outside.path("secret.md"), v.path("swap"));
+                                 ASSERT_EQ(::renameat2(AT_FDCWD, v.path("swap").c_str(), AT_FDCWD,
+                                                       v.path("a.md").c_str(), RENAME_EXCHANGE), 0);
+                             },
+                             nullptr});
+            (void)c.run(v);
+            EXPECT_TRUE(swapped);
+            for (const auto& [id, row] : index_rows(v.root()))
+                EXPECT_EQ(row.body_text.find("platypus"), std::string::npos) << id;
+            EXPECT_EQ(found(v, "platypus"), std::set<std::string>{});
+        }
+    }
+    use_component_walk_for_testing(false);
+}
+
+// Another program changes a note right after it was read for the index, and the row is
+// written in a later second: the next listing still brings the change in.
+TEST(IndexCatchUp, AChangeMadeAfterTheReadIsIndexedByTheNextListing) {
+    for (const ReadingWay& c : reading_ways()) {
+        SCOPED_TRACE(c.name);
+        TempVault v;
+        v.write("a.md", "alpha words");
+        v.write("b.md", "bravo words");
+        ASSERT_TRUE(list(v).ok);
+        bool appended = false;
+        ReadSeams seams({nullptr, [&](const fs::path& path) {
+                             if (appended || path.filename() != "a.md") return;
+                             appended = true;
+                             std::ofstream(path, std::ios::app) << " narwhal";
+                             wait_for_next_second();
+                         }});
+        ASSERT_TRUE(c.run(v).ok);
+        ASSERT_TRUE(appended);
+        set_note_read_hooks({});
+        ASSERT_TRUE(list(v).ok);
+        EXPECT_EQ(found(v, "narwhal"), std::set<std::string>{"a.md"});
+    }
+}
+
+// Whatever replaces a note or its folder, a listing leaves the rows a rebuild would.
+TEST(IndexCatchUp, AListingLeavesTheRowsARebuildWould) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempVault& v, const TempVault& outside)> replace;
+    };
+    const Case cases[] = {
+        {"note to a link to another note",
+         [](const TempVault& v, const TempVault&) {
+             fs::remove(v.path("a.md"));
+             fs::create_symlink(v.path("b.md"), v.path("a.md"));
+         }},
+        {"note to a link to a file outside",
+         [](const TempVault& v, const TempVault& outside) {
+             fs::remove(v.path("a.md"));
+             fs::create_symlink(outside.path("far/c.md"), v.path("a.md"));
+         }},
+        {"folder to a link leading out of the vault",
+         [](const TempVault& v, const TempVault& outside) {
+             fs::remove_all(v.path("sub"));
+             fs::create_directory_symlink(outside.path("far"), v.path("sub"));
+         }},
+        {"note to a folder",
+         [](const TempVault& v, const TempVault&) {
+             fs::remove(v.path("a.md"));
+             v.mkdir("a.md");
+         }},
+        {"note to a named pipe",
+         [](const TempVault& v, const TempVault&) {
+             fs::remove(v.path("a.md"));
+             ASSERT_EQ(::mkfifo(v.path("a.md").c_str(), 0600), 0);
+         }},
+    };
+    std::vector<std::unique_ptr<TempVault>> vaults, outsides;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        vaults.push_back(std::make_unique<TempVault>());
+        outsides.push_back(std::make_unique<TempVault>());
+        vaults[i]->write("a.md", "alpha words");
+        vaults[i]->write("b.md", "bravo words");
+        vaults[i]->write("sub/c.md", "charlie words");
+        outsides[i]->write("far/c.md", "outside words");
+    }
+    // Rows written in a later second than every file, as when the notes were indexed long ago.
+    wait_for_next_second();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const TempVault& v = *vaults[i];
+        ASSERT_TRUE(list(v).ok);
+        ASSERT_TRUE(list(v).ok);
+        ASSERT_EQ(row_ids(v), (std::set<std::string>{"a.md", "b.md", "sub/c.md"}));
+        cases[i].replace(v, *outsides[i]);
+        ASSERT_TRUE(list(v).ok);
+        auto listed = row_texts(v);
+        ASSERT_TRUE(rebuild(v).ok);
+        EXPECT_EQ(listed, row_texts(v));
     }
 }
 

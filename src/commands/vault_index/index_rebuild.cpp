@@ -40,6 +40,11 @@ std::function<void()>& walked_hook() {
     return hook;
 }
 
+std::function<void()>& written_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 // The lock, the walk and the prepared rows of every note, handed one by one to `take`.
 Status with_every_note_locked(const std::string& vault_root, const char* lead_in,
                               const std::function<Status(sqlite::Database&)>& before,
@@ -55,6 +60,7 @@ Status with_every_note_locked(const std::string& vault_root, const char* lead_in
         if (!row.ok() || !row.value()) return ok_status();
         return take(db, *row.value());
     }));
+    if (written_hook()) written_hook()();
     Status committed = tx->commit();
     if (!committed.ok()) return fail(lead_in + committed.error());
     return ok_status();
@@ -63,6 +69,7 @@ Status with_every_note_locked(const std::string& vault_root, const char* lead_in
 }  // namespace
 
 void set_rebuild_walked_hook(std::function<void()> hook) { walked_hook() = std::move(hook); }
+void set_rebuild_written_hook(std::function<void()> hook) { written_hook() = std::move(hook); }
 
 Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root) {
     std::optional<IndexRowWriter> writer;
@@ -91,8 +98,7 @@ Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_r
         vault_root, "Could not update body_text: ",
         [&](sqlite::Database& db) -> Status {
             update.emplace(db.prepare(
-                "UPDATE documents SET body_text = ?1, content_hash = ?2, metadata = ?3, updated_at = datetime('now') "
-                "WHERE id = ?4"));
+                "UPDATE documents SET body_text = ?1, content_hash = ?2, metadata = ?3, updated_at = ?5 WHERE id = ?4"));
             writer.emplace(db);
             return ok_status();
         },
@@ -101,7 +107,7 @@ Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_r
             Status updated = stmt.ok() ? Status(ok_status()) : Status(fail(stmt.error()));
             if (stmt.ok()) {
                 stmt->reset();
-                stmt->bind(1, r.body_text).bind(2, r.content_hash).bind(3, r.metadata).bind(4, r.id);
+                stmt->bind(1, r.body_text).bind(2, r.content_hash).bind(3, r.metadata).bind(4, r.id).bind(5, r.read_at);
                 updated = stmt->run();
             }
             if (!updated.ok()) return fail("Could not update body_text for " + r.id + ": " + updated.error());

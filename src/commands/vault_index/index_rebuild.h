@@ -18,5 +18,7 @@ Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_r
 // For tests: runs once a rebuild or backfill holds the write lock and has walked the vault,
 // before it reads the first note; an empty function removes it.
 void set_rebuild_walked_hook(std::function<void()> hook);
+// For tests: runs once every row is written, just before the transaction commits.
+void set_rebuild_written_hook(std::function<void()> hook);
 
 }  // namespace qs

@@ -23,9 +23,10 @@ struct Candidate {
 // from the note's id inside the vault, never from the stored absolute path: the database
 // travels with the vault and its contents cannot be trusted to name a file.
 std::optional<std::string> search_text_from_file(const std::string& vault_root, const std::string& id) {
+    auto root = resolve_vault_root(vault_root);
     auto path = resolve_in_vault(vault_root, id);
-    if (!path.ok()) return std::nullopt;
-    auto text = read_note_file(*path);
+    if (!root.ok() || !path.ok()) return std::nullopt;
+    auto text = read_note_file(*root, *path);
     if (!text.ok()) return std::nullopt;
     return build_body_text(*text);
 }

@@ -1,6 +1,9 @@
 #include "commands/vault_index/note_indexing.h"
 
 #include <openssl/evp.h>
+#include <time.h>
+
+#include <ctime>
 
 #include "commands/vault/front_matter.h"
 #include "commands/vault/note_file.h"
@@ -82,13 +85,35 @@ Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root,
 
 namespace {
 
-Result<std::optional<IndexRow>> prepare_resolved_row(std::string normalized, const fs::path& path) {
+NoteReadHooks& read_hooks() {
+    static NoteReadHooks hooks;
+    return hooks;
+}
+
+// The second the read begins, on the clock the file system stamps its changes with, so that a
+// change made at any moment after the read leaves the file with a stamp no earlier than this
+// second, and the catch-up, which skips notes stamped before their row's second, reads it again.
+std::string second_now() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    struct tm tm {};
+    ::gmtime_r(&now.tv_sec, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+Result<std::optional<IndexRow>> prepare_resolved_row(const fs::path& canonical_root, std::string normalized,
+                                                     const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(path, ec))) return fail("Cannot index " + normalized + ": not a file.");
     if (!has_extension(path_text(path.filename()), "md")) return std::optional<IndexRow>();
-    auto text = read_note_file(path);
-    if (!text.ok()) return fail("Could not read " + normalized + ": " + text.error());
     IndexRow row;
+    row.read_at = second_now();
+    if (read_hooks().before_open) read_hooks().before_open(path);
+    auto text = read_note_file(canonical_root, path);
+    if (!text.ok()) return fail("Could not read " + normalized + ": " + text.error());
+    if (read_hooks().after_read) read_hooks().after_read(path);
     row.content_hash = content_hash_hex(text.value());
     NoteFacts facts = note_facts(text.value(), true);
     if (!facts.metadata.ok()) return std::move(facts.metadata).take_error();
@@ -101,31 +126,34 @@ Result<std::optional<IndexRow>> prepare_resolved_row(std::string normalized, con
 
 }  // namespace
 
+void set_note_read_hooks(NoteReadHooks hooks) { read_hooks() = std::move(hooks); }
+
 Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative) {
     QS_TRY(normalized, normalize_relative_path(relative));
     QS_TRY(path, resolve_in_vault(root, normalized));
-    return prepare_resolved_row(std::move(normalized), path);
+    return prepare_resolved_row(root.canonical, std::move(normalized), path);
 }
 
 Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative, FolderMemo& memo) {
     QS_TRY(normalized, normalize_relative_path(relative));
     QS_TRY(path, resolve_in_vault(root, normalized, memo));
-    return prepare_resolved_row(std::move(normalized), path);
+    return prepare_resolved_row(root.canonical, std::move(normalized), path);
 }
 
 IndexRowWriter::IndexRowWriter(sqlite::Database& db)
     : m_stmt(db.prepare(
           "INSERT INTO documents (id, absolute_path, content_hash, metadata, body_text, embedding, updated_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, NULL, datetime('now')) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6) "
           "ON CONFLICT(id) DO UPDATE SET absolute_path = excluded.absolute_path, content_hash = excluded.content_hash, "
           "metadata = excluded.metadata, body_text = excluded.body_text, embedding = NULL, "
-          "updated_at = datetime('now')")) {}
+          "updated_at = excluded.updated_at")) {}
 
 Status IndexRowWriter::write(const IndexRow& row) {
     Status status = m_stmt.ok() ? Status(ok_status()) : Status(fail(m_stmt.error()));
     if (m_stmt.ok()) {
         m_stmt->reset();
         m_stmt->bind(1, row.id).bind(2, row.absolute_path).bind(3, row.content_hash).bind(4, row.metadata).bind(5, row.body_text);
+        m_stmt->bind(6, row.read_at.empty() ? second_now() : row.read_at);
         status = m_stmt->run();
     }
     if (!status.ok()) return fail("Could not upsert index row for " + row.id + ": " + status.error());
@@ -138,7 +166,22 @@ Status index_vault_file(const std::string& vault_root, std::string_view relative
     QS_TRY(row, prepare_index_row(vault_root, relative));
     if (!row) return ok_status();
     QS_TRY(db, open_migrated_vault_index(vault_root));
-    return upsert_index_row(db, *row);
+    return busy_said_plainly(upsert_index_row(db, *row));
+}
+
+Status index_saved_note(const std::string& vault_root, std::string_view relative) {
+    Status indexed = index_vault_file(vault_root, relative);
+    if (!indexed.ok() && indexed.error() == kVaultIndexBusyText) return fail(kSavedIndexBusyText);
+    return indexed;
+}
+
+bool has_index_row(const std::string& vault_root, std::string_view relative) {
+    auto db = open_migrated_vault_index(vault_root);
+    if (!db.ok()) return false;
+    auto stmt = db->prepare("SELECT 1 FROM documents WHERE id = ?1");
+    if (!stmt.ok()) return false;
+    auto found = stmt->bind(1, relative).step();
+    return found.ok() && found.value();
 }
 
 Status delete_index_row(const std::string& vault_root, std::string_view relative) {

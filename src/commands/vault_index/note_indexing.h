@@ -2,6 +2,7 @@
 // Keeps the `documents` rows of the vault index in step with the note files. Each operation
 // that reaches the database opens and migrates its own connection.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,20 @@ namespace qs {
 namespace fs = std::filesystem;
 
 // Writes or refreshes the row of one note (extension "md" in any ASCII case), clearing its
-// stored embedding; an existing file of another kind is accepted and left out.
+// stored embedding; an existing file of another kind is accepted and left out. A lock held
+// elsewhere past the busy timeout fails with the index's busy text.
 Status index_vault_file(const std::string& vault_root, std::string_view relative);
+
+// index_vault_file for a note just written: when the index was busy past the timeout the
+// failure says that the note was saved and that its row comes with the next listing, whose
+// catch-up finds the file newer than the row.
+Status index_saved_note(const std::string& vault_root, std::string_view relative);
+inline constexpr const char* kSavedIndexBusyText =
+    "The note was saved, but its search entry is not updated yet: the vault index is busy in another window "
+    "or program. It will catch up the next time the vault is listed.";
+
+// Whether the index holds a row with exactly this id; false too when it cannot be opened.
+bool has_index_row(const std::string& vault_root, std::string_view relative);
 
 // Removes the row whose id is the normalised path; succeeds whether or not there was one.
 Status delete_index_row(const std::string& vault_root, std::string_view relative);
@@ -35,7 +48,18 @@ struct IndexRow {
     std::string content_hash;
     std::string metadata;
     std::string body_text;
+    // `updated_at`: the second the note's read began, as UTC "YYYY-MM-DD HH:MM:SS" (now, when
+    // empty). A row never claims a moment later than the text it holds.
+    std::string read_at;
 };
+
+// Test seams around the read of a note being indexed: between the check of its path and its
+// open, and right after its text is read. Called on whichever thread prepares the row.
+struct NoteReadHooks {
+    std::function<void(const fs::path&)> before_open;
+    std::function<void(const fs::path&)> after_read;
+};
+void set_note_read_hooks(NoteReadHooks hooks);
 
 // Reads and prepares the row of a note; no value for an existing file that is not a note.
 // Fails with the path rules' messages, "Cannot index {}: not a file.", "Could not read {}: {}"
@@ -47,7 +71,7 @@ Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::st
 Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative, FolderMemo& memo);
 
 // The insert-or-update of one row: a new row gets the defaults, an existing one its values
-// replaced; both have their embedding cleared and `updated_at` set to now.
+// replaced; both have their embedding cleared and `updated_at` set to the row's `read_at`.
 Status upsert_index_row(sqlite::Database& db, const IndexRow& row);
 
 // The same statement prepared once, for writing many rows on one connection.

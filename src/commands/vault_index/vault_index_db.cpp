@@ -116,12 +116,38 @@ Result<sqlite::Database> open_vault_index(const std::string& vault_root, IndexCo
     auto db = sqlite::Database::open((folder / kVaultIndexFile).string(), sqlite::kDefaultOpenFlags,
                                      sqlite::kBusyTimeoutMs, vfs);
     if (!db.ok()) return fail("Could not open vault index database: " + db.error());
-    Status pragmas = db->exec("PRAGMA foreign_keys = ON;");
+    // A pass over the whole vault keeps its changed pages in memory until it commits instead of
+    // spilling them into the file part-way: a spill takes the exclusive lock, which would shut
+    // every other process's reads out for the rest of a long rebuild.
+    Status pragmas = db->exec(use == IndexConnection::WholeVault ? "PRAGMA foreign_keys = ON; PRAGMA cache_spill = OFF;"
+                                                                 : "PRAGMA foreign_keys = ON;");
     if (!pragmas.ok()) return fail("Could not configure SQLite pragmas: " + pragmas.error());
     return std::move(db).value();
 }
 
 namespace {
+
+// Every table and index the schema creates, and the columns appended to older files.
+constexpr const char* kSchemaObjects =
+    "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('documents', 'idx_documents_absolute_path', "
+    "'idx_documents_masters', 'taxonomy_categories', 'taxonomy_category_tags', 'prompt_output_presets', "
+    "'prompt_templates', 'idx_documents_updated_at', 'vault_automation_prefs')";
+constexpr std::int64_t kSchemaObjectCount = 9;
+constexpr const char* kAppendedColumns =
+    "SELECT (SELECT COUNT(*) FROM pragma_table_info('documents') WHERE lower(name) = 'body_text') + "
+    "(SELECT COUNT(*) FROM pragma_table_info('prompt_templates') "
+    "WHERE lower(name) IN ('template_role_prompt', 'template_tags_csv'))";
+constexpr std::int64_t kAppendedColumnCount = 3;
+
+// Looking takes only a read lock, which another process's long transaction does not hold up (in
+// WAL mode never, in the rollback journal only while it writes into the file), so a file that is
+// already current is never a reason to wait for the write lock.
+bool schema_is_current(sqlite::Database& db) {
+    auto objects = db.query_int64(kSchemaObjects);
+    if (!objects.ok() || objects.value() != kSchemaObjectCount) return false;
+    auto columns = db.query_int64(kAppendedColumns);
+    return columns.ok() && columns.value() == kAppendedColumnCount;
+}
 
 // The schema steps run in one immediate transaction: a new file gets its whole schema with one
 // sync instead of one per statement, and a second connection meeting the same new file waits
@@ -145,19 +171,30 @@ Status ensure_schema(sqlite::Database& db) {
 }  // namespace
 
 Status migrate_vault_index(sqlite::Database& db) {
-    QS_CHECK(ensure_schema(db));
+    bool current = schema_is_current(db);
+    if (!current) QS_CHECK(ensure_schema(db));
 
     QS_CHECK(seed_taxonomy(db));
     QS_CHECK(seed_output_presets(db));
     QS_CHECK(seed_prompt_templates(db));
-    QS_CHECK(with_lead_in(db.exec(kAutomationPrefsTable), "Could not ensure vault_automation_prefs: "));
+    if (!current)
+        QS_CHECK(with_lead_in(db.exec(kAutomationPrefsTable), "Could not ensure vault_automation_prefs: "));
     QS_CHECK(seed_automation_prefs(db));
     return ok_status();
 }
 
+bool is_index_busy(std::string_view message) {
+    return message.find(sqlite3_errstr(SQLITE_BUSY)) != std::string_view::npos;
+}
+
+Status busy_said_plainly(Status status) {
+    if (!status.ok() && is_index_busy(status.error())) return fail(kVaultIndexBusyText);
+    return status;
+}
+
 Result<sqlite::Database> open_migrated_vault_index(const std::string& vault_root, IndexConnection use) {
     QS_TRY(db, open_vault_index(vault_root, use));
-    QS_CHECK(migrate_vault_index(db));
+    QS_CHECK(busy_said_plainly(migrate_vault_index(db)));
     return db;
 }
 

@@ -4,6 +4,7 @@
 // `open_vault_index` and then `migrate_vault_index` (or `open_migrated_vault_index`), runs its
 // own statements and lets the connection close before it replies.
 #include <string>
+#include <string_view>
 
 #include "support/result.h"
 #include "support/sqlite_db.h"
@@ -28,8 +29,19 @@ Result<sqlite::Database> open_vault_index(const std::string& vault_root,
 // every empty catalogue table. Safe to run any number of times, also from two connections at once.
 Status migrate_vault_index(sqlite::Database& db);
 
-// Both of the above, in order.
+// Both of the above, in order; a migration that had to write and met another connection's
+// write lock past the busy timeout fails with the busy text below.
 Result<sqlite::Database> open_migrated_vault_index(const std::string& vault_root,
                                                    IndexConnection use = IndexConnection::Ordinary);
+
+// What a write says when it waited the whole busy timeout for another connection, most often
+// another window or program rebuilding the same vault's index.
+inline constexpr const char* kVaultIndexBusyText =
+    "The vault index is busy: another window or program is updating it. Try again in a moment.";
+
+// Whether a database message is SQLite's own for a lock held elsewhere past the busy timeout.
+bool is_index_busy(std::string_view message);
+// The status with such a message replaced by the busy text.
+Status busy_said_plainly(Status status);
 
 }  // namespace qs

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "commands/vault_index/index_rebuild.h"
+#include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/vault_index_db.h"
 #include "commands/vault_index/vault_index_seed.h"
+#include "testing/child_processes.h"
 #include "testing/command_harness.h"
 #include "testing/temp_vault.h"
 
@@ -295,6 +300,52 @@ TEST(VaultIndexDatabase, ConcurrentFirstOpensSeedOnce) {
                                "|| (SELECT count(*) FROM prompt_templates) || ',' || (SELECT count(*) FROM "
                                "vault_automation_prefs)"),
               (std::vector<std::string>{"6,30,3,8,1"}));
+}
+
+// Another process rebuilds the index of a vault large enough that the rebuild's changes outgrow
+// SQLite's page cache, and holds its transaction open for seconds: a keyword search meanwhile
+// answers from the rows as they were before the rebuild ends, and a save answers ok or says
+// plainly that it was saved.
+TEST(VaultIndexDatabase, ASecondProcessIsAnsweredDuringALongRebuild) {
+    TempVault v;
+    const std::string filler(4000, 'w');
+    for (int i = 0; i < 1500; ++i) v.write("n" + std::to_string(i) + ".md", "note okapi " + filler + std::to_string(i));
+    ASSERT_TRUE(testing::call("list_vault_entries", {{"vaultRoot", v.root()}}).ok);
+    const std::filesystem::path held = v.path("held");
+    auto outcomes = testing::run_in_children(2, [&](int child) -> std::string {
+        if (child == 0) {
+            // The marker stands exactly while the transaction is held.
+            set_rebuild_written_hook([&] {
+                v.write("held", "");
+                std::this_thread::sleep_for(std::chrono::seconds(8));
+                std::filesystem::remove(held);
+            });
+            auto rebuilt = testing::call("rebuild_vault_search_index", {{"vaultRoot", v.root()}});
+            return rebuilt.ok ? "" : "rebuild: " + rebuilt.message();
+        }
+        while (!std::filesystem::exists(held)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto search = testing::call("search_vault_by_keyword_frequency",
+                                    {{"vaultRoot", v.root()}, {"query", "okapi"}, {"limit", 5}});
+        if (!search.ok) return "search: " + search.message();
+        if (search.value.size() != 5) return "search found " + std::to_string(search.value.size());
+        if (!std::filesystem::exists(held)) return "the search waited for the rebuild to end";
+        auto saved = testing::call("write_vault_markdown_file",
+                                   {{"vaultRoot", v.root()}, {"relativePath", "n1.md"}, {"content", "saved walrus"}});
+        if (!saved.ok && saved.message() != kSavedIndexBusyText) return "save: " + saved.message();
+        return "";
+    });
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (const auto& outcome : outcomes) {
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.failure, "");
+    }
+    // Whatever the save met, the next listing brings its row in.
+    ASSERT_TRUE(testing::call("list_vault_entries", {{"vaultRoot", v.root()}}).ok);
+    auto found = testing::call("search_vault_by_keyword_frequency",
+                               {{"vaultRoot", v.root()}, {"query", "walrus"}, {"limit", 5}});
+    ASSERT_TRUE(found.ok) << found.text;
+    ASSERT_EQ(found.value.size(), 1u);
+    EXPECT_EQ(found.value[0]["relativePath"], "n1.md");
 }
 
 }  // namespace

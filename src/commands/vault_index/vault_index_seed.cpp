@@ -18,8 +18,8 @@ std::string_view instruction_of(std::string_view preset_key) {
     return {};
 }
 
-// Counts the table inside an immediate transaction; no transaction is left open when the
-// table already holds rows.
+// Counts the table, and again inside an immediate transaction when it looked empty; no
+// transaction is left open when the table already holds rows.
 struct SeedMessages {
     const char* count;
     const char* begin;
@@ -28,6 +28,10 @@ struct SeedMessages {
 
 Result<std::optional<sqlite::Transaction>> begin_if_empty(sqlite::Database& db, std::string_view count_sql,
                                                          const SeedMessages& messages) {
+    // A table already seeded is told by a plain read first, so that the common case takes no
+    // write lock and never waits on another connection's long transaction.
+    auto seeded = db.query_int64(count_sql);
+    if (seeded.ok() && seeded.value() != 0) return std::optional<sqlite::Transaction>();
     auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
     if (!tx.ok()) return fail(messages.begin + tx.error());
     auto count = db.query_int64(count_sql);
