@@ -125,6 +125,11 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
     ZipFixtureEntry unicode_stale{"caf\x82.md", "u"};
     unicode_stale.unicode_path = "stale.md";
     unicode_stale.unicode_path_crc = 1234;
+    // One name written in two code pages, each with the Unicode path it stands for.
+    ZipFixtureEntry two_raw_names{"caf\x82.md", "u"};
+    two_raw_names.unicode_path = "caf\xC3\xA9.md";
+    two_raw_names.local_name = "caf\xE9.md";
+    two_raw_names.local_extra = unicode_path_extra(crc32_of("caf\xE9.md"), "caf\xC3\xA9.md");
     ZipFixtureEntry local_extra{"extra.md", "e", 8};
     local_extra.local_extra = std::string("\x99\x99\x04\x00abcd", 8);
     std::vector<Case> cases = {
@@ -140,6 +145,8 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
          {{"caf\x82.md", "c"}, {"na\xC3\xAFve.md", "n", 0, 1u << 11}}, {}, {"caf\xC3\xA9.md", "na\xC3\xAFve.md"}, 0},
         {"Unicode path extra with a matching CRC", {unicode_ok}, {}, {"uni\xE2\x9C\x93.md"}, 0},
         {"Unicode path extra with a stale CRC", {unicode_stale}, {}, {"caf\xC3\xA9.md"}, 0},
+        {"local and central raw names differ under one Unicode path", {two_raw_names, {"b.md", "b"}}, {},
+         {"caf\xC3\xA9.md", "b.md"}, 0},
         {"Zstandard and a local extra field", {{"z.md", far_repeats(), 93}, local_extra}, {}, {"z.md", "extra.md"}, 0},
         {"ZIP64 records and a comment", {{"a.md", "a", 8}, {"b.md", "b"}}, {true, "PK\x05\x06 lookalike comment"},
          {"a.md", "b.md"}, 0},
@@ -214,6 +221,14 @@ TEST(PackZipInstall, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
     bad_crc.crc32 = 42;
     ZipFixtureEntry bad_name{"bad\xFF.md", "x"};
     bad_name.flags = 1u << 11;
+    ZipFixtureEntry other_local_name{"caf\x82.md", "u"};
+    other_local_name.unicode_path = "caf\xC3\xA9.md";
+    other_local_name.local_name = "caf\xE9.md";
+    other_local_name.local_extra = unicode_path_extra(crc32_of("caf\xE9.md"), "other.md");
+    ZipFixtureEntry link{"link.md", "/etc/passwd"};
+    link.external_attributes = 0120777u << 16;
+    // An earlier archive in front of one whose end record claims a longer comment than it has.
+    std::string cut_comment = make_zip({{"hidden.md", "h"}}) + make_zip({{"shown.md", "s"}}, {false, "", 40});
     struct Case {
         const char* what;
         std::string bytes;
@@ -235,6 +250,14 @@ TEST(PackZipInstall, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
          "Invalid zip: more than one entry is named a.md"},
         {"doubled separators alike", make_zip({{"sub//b.md", "1"}, {"sub/./b.md", "2"}}),
          "Invalid zip: more than one entry is named sub/b.md"},
+        {"a local Unicode path naming another file", make_zip({other_local_name}),
+         "Invalid zip: the local header of caf\xC3\xA9.md does not match its central directory entry"},
+        {"an end record whose comment runs past the end", cut_comment,
+         "Invalid zip: the comment of the end of central directory record runs past the end of the archive"},
+        {"a symbolic link, then a note through it", make_zip({link, {"link.md/x.md", "x"}}),
+         "Could not read zip entry: link.md is a symbolic link"},
+        {"a note that another note's path runs through", make_zip({{"a.md", "a"}, {"a.md/b.md", "b"}}),
+         "Invalid zip: a.md is both a note and a folder"},
     };
     for (const auto& c : cases) {
         auto got = install_bytes(c.bytes);
