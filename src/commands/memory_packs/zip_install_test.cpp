@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -290,6 +293,33 @@ TEST(PackZipInstall, ArchivesWithBytesInFront) {
         EXPECT_EQ(got.vault->read("Quillstack-packs/p/a.md"), far_repeats()) << c.what;
         EXPECT_EQ(got.vault->read("Quillstack-packs/p/notes/b.md"), "# B\r\n") << c.what;
     }
+}
+
+// An LZMA header may ask for a dictionary of up to 4 GiB, which the decoder would allocate at
+// once; the entry is read in a child process whose address space is far smaller than that.
+TEST(PackZipInstall, LzmaDictionaryIsNoLargerThanTheEntry) {
+    TempVault dir;
+    std::string zip = tool_zip(dir, "7z a -tzip -mm=LZMA ../out.zip a.md notes");
+    auto le = [&](std::size_t at, int n) {
+        std::size_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(zip[at + i]);
+        return v;
+    };
+    // The first entry's data: its 4-byte LZMA header, then the properties byte and the dictionary size.
+    std::size_t dictionary = 30 + le(26, 2) + le(28, 2) + 5;
+    for (int i = 0; i < 4; ++i) zip[dictionary + i] = static_cast<char>(i == 3 ? 0xFF : 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        auto reader = ZipReader::open(zip);
+        auto data = reader.ok() ? reader->read_entry(reader->entries().front()) : Result<std::string>(fail("open"));
+        ::_exit(data.ok() && data.value() == far_repeats() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 std::string zstd_zeros(std::size_t total) {
