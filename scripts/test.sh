@@ -24,6 +24,11 @@ node "$root/.ci/check-imports.mjs" "$root/web"
 echo "== Front-end unit tests"
 (cd "$root/web" && npm test --silent)
 
+echo "== Fuzz targets (20 s each)"
+cmake --preset fuzz -S "$root" >/dev/null
+cmake --build --preset fuzz
+"$root/fuzz/run.sh" 20
+
 echo "== Benchmarks (built, not run: they are not pass/fail tests)"
 cmake --preset bench -S "$root" >/dev/null
 cmake --build --preset bench

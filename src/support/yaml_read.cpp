@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "support/json.h"
+#include "support/os_error.h"
+#include "support/unicode_text.h"
 #include "support/yaml_quote_workaround.h"
 #include "support/yaml_value.h"
 
@@ -283,6 +285,9 @@ std::string custom_tag(std::string_view tag) {
 }  // namespace
 
 Result<YamlValue> read_yaml(std::string_view text) {
+    // YAML is Unicode text, and libfyaml never returns from a directive line that holds a byte
+    // which is not UTF-8, so such text is refused before it gets there.
+    if (!is_valid_utf8(text)) return fail(kInvalidUtf8Text);
     FyParser fy;
     fy_diag_cfg diag_cfg;
     fy_diag_cfg_default(&diag_cfg);

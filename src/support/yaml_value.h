@@ -17,14 +17,19 @@ public:
     enum class Kind { Null, Bool, UInt, Int, Float, Text, Sequence, Mapping, Tagged };
 
     YamlValue() = default;
-    static YamlValue null() { return {}; }
+    static YamlValue null();
     static YamlValue boolean(bool v);
     static YamlValue unsigned_integer(std::uint64_t v);
     static YamlValue signed_integer(std::int64_t v);
     static YamlValue floating(double v);
     static YamlValue text(std::string v);
-    static YamlValue sequence(std::vector<YamlValue> items = {});
-    static YamlValue mapping(std::vector<YamlEntry> entries = {});
+    // These are defined below YamlEntry, and empty ones have overloads rather than default
+    // arguments: clang builds an empty value wherever it is written, and YamlEntry must be
+    // complete by then.
+    static YamlValue sequence();
+    static YamlValue sequence(std::vector<YamlValue> items);
+    static YamlValue mapping();
+    static YamlValue mapping(std::vector<YamlEntry> entries);
     static YamlValue tagged(std::string tag, YamlValue inner);
 
     Kind kind() const { return m_kind; }
@@ -72,6 +77,10 @@ struct YamlEntry {
     YamlValue value;
     bool operator==(const YamlEntry&) const = default;
 };
+
+inline YamlValue YamlValue::null() { return {}; }
+inline YamlValue YamlValue::sequence() { return sequence(std::vector<YamlValue>()); }
+inline YamlValue YamlValue::mapping() { return mapping(std::vector<YamlEntry>()); }
 
 // One YAML document by the 1.2 core schema: repeated keys are refused, aliases are expanded
 // within a bound. A problem reads "{problem} at line {l} column {c}" (counted from 1) where the

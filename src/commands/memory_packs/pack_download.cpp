@@ -71,12 +71,19 @@ Result<std::vector<PackNote>> read_pack_notes(ZipReader& zip) {
         if (entry.folder) continue;
         std::string path = normalise_entry_path(entry.name);
         if (!is_installable_pack_path(path)) continue;
+        if (entry.symlink) return fail("Could not read zip entry: " + entry.name + " is a symbolic link");
         if (!paths.insert(path).second) return fail("Invalid zip: more than one entry is named " + path);
         auto data = with_lead_in(zip.read_entry(entry), "Could not read zip entry data: ");
         if (!data.ok()) return std::move(data).take_error();
         if (!is_valid_utf8(data.value()))
             return fail("Could not read zip entry data: " + entry.name + ": " + kInvalidUtf8Text);
         notes.push_back({std::move(path), std::move(data).value()});
+    }
+    // A note cannot also be a folder of another: writing both would fail halfway through.
+    for (const PackNote& note : notes) {
+        for (std::size_t slash = note.path.find('/'); slash != std::string::npos; slash = note.path.find('/', slash + 1))
+            if (paths.contains(note.path.substr(0, slash)))
+                return fail("Invalid zip: " + note.path.substr(0, slash) + " is both a note and a folder");
     }
     return notes;
 }

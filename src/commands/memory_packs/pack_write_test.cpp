@@ -58,7 +58,7 @@ TEST(PackInstallWrites, AFailedInstallLeavesNoTemporaryAndOnlyWholeNotes) {
          "Could not create folder: Not a directory (os error 20)", {"sub"}, {}},
         {"a later note below an earlier one", nullptr,
          {{"a.md", big}, {"a.md/b.md", "b"}},
-         "Could not create folder: Not a directory (os error 20)", {"a.md"}, {"a.md"}},
+         "Invalid zip: a.md is both a note and a folder", {}, {}},
     };
     for (const Case& c : cases) {
         TempVault vault;

@@ -5,6 +5,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "commands/memory_packs/deflate64.h"
@@ -97,6 +98,10 @@ Result<std::string> unlzma(std::string_view in, std::uint64_t size) {
     decoded = props.options;
     options = *static_cast<lzma_options_lzma*>(decoded);
     free(decoded);
+    // The header asks for a dictionary of up to 4 GiB, which the decoder allocates at once. A
+    // match never reaches further back than the output so far, so the declared size is enough.
+    if (options.dict_size > size)
+        options.dict_size = static_cast<uint32_t>(std::max<std::uint64_t>(size, LZMA_DICT_SIZE_MIN));
     options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     options.ext_size_low = static_cast<uint32_t>(size);
     options.ext_size_high = static_cast<uint32_t>(size >> 32);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -125,6 +128,11 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
     ZipFixtureEntry unicode_stale{"caf\x82.md", "u"};
     unicode_stale.unicode_path = "stale.md";
     unicode_stale.unicode_path_crc = 1234;
+    // One name written in two code pages, each with the Unicode path it stands for.
+    ZipFixtureEntry two_raw_names{"caf\x82.md", "u"};
+    two_raw_names.unicode_path = "caf\xC3\xA9.md";
+    two_raw_names.local_name = "caf\xE9.md";
+    two_raw_names.local_extra = unicode_path_extra(crc32_of("caf\xE9.md"), "caf\xC3\xA9.md");
     ZipFixtureEntry local_extra{"extra.md", "e", 8};
     local_extra.local_extra = std::string("\x99\x99\x04\x00abcd", 8);
     std::vector<Case> cases = {
@@ -140,6 +148,8 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
          {{"caf\x82.md", "c"}, {"na\xC3\xAFve.md", "n", 0, 1u << 11}}, {}, {"caf\xC3\xA9.md", "na\xC3\xAFve.md"}, 0},
         {"Unicode path extra with a matching CRC", {unicode_ok}, {}, {"uni\xE2\x9C\x93.md"}, 0},
         {"Unicode path extra with a stale CRC", {unicode_stale}, {}, {"caf\xC3\xA9.md"}, 0},
+        {"local and central raw names differ under one Unicode path", {two_raw_names, {"b.md", "b"}}, {},
+         {"caf\xC3\xA9.md", "b.md"}, 0},
         {"Zstandard and a local extra field", {{"z.md", far_repeats(), 93}, local_extra}, {}, {"z.md", "extra.md"}, 0},
         {"ZIP64 records and a comment", {{"a.md", "a", 8}, {"b.md", "b"}}, {true, "PK\x05\x06 lookalike comment"},
          {"a.md", "b.md"}, 0},
@@ -214,6 +224,14 @@ TEST(PackZipInstall, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
     bad_crc.crc32 = 42;
     ZipFixtureEntry bad_name{"bad\xFF.md", "x"};
     bad_name.flags = 1u << 11;
+    ZipFixtureEntry other_local_name{"caf\x82.md", "u"};
+    other_local_name.unicode_path = "caf\xC3\xA9.md";
+    other_local_name.local_name = "caf\xE9.md";
+    other_local_name.local_extra = unicode_path_extra(crc32_of("caf\xE9.md"), "other.md");
+    ZipFixtureEntry link{"link.md", "/etc/passwd"};
+    link.external_attributes = 0120777u << 16;
+    // An earlier archive in front of one whose end record claims a longer comment than it has.
+    std::string cut_comment = make_zip({{"hidden.md", "h"}}) + make_zip({{"shown.md", "s"}}, {false, "", 40});
     struct Case {
         const char* what;
         std::string bytes;
@@ -235,6 +253,14 @@ TEST(PackZipInstall, HostileArchivesAreRefusedBeforeAnythingIsWritten) {
          "Invalid zip: more than one entry is named a.md"},
         {"doubled separators alike", make_zip({{"sub//b.md", "1"}, {"sub/./b.md", "2"}}),
          "Invalid zip: more than one entry is named sub/b.md"},
+        {"a local Unicode path naming another file", make_zip({other_local_name}),
+         "Invalid zip: the local header of caf\xC3\xA9.md does not match its central directory entry"},
+        {"an end record whose comment runs past the end", cut_comment,
+         "Invalid zip: the comment of the end of central directory record runs past the end of the archive"},
+        {"a symbolic link, then a note through it", make_zip({link, {"link.md/x.md", "x"}}),
+         "Could not read zip entry: link.md is a symbolic link"},
+        {"a note that another note's path runs through", make_zip({{"a.md", "a"}, {"a.md/b.md", "b"}}),
+         "Invalid zip: a.md is both a note and a folder"},
     };
     for (const auto& c : cases) {
         auto got = install_bytes(c.bytes);
@@ -267,6 +293,33 @@ TEST(PackZipInstall, ArchivesWithBytesInFront) {
         EXPECT_EQ(got.vault->read("Quillstack-packs/p/a.md"), far_repeats()) << c.what;
         EXPECT_EQ(got.vault->read("Quillstack-packs/p/notes/b.md"), "# B\r\n") << c.what;
     }
+}
+
+// An LZMA header may ask for a dictionary of up to 4 GiB, which the decoder would allocate at
+// once; the entry is read in a child process whose address space is far smaller than that.
+TEST(PackZipInstall, LzmaDictionaryIsNoLargerThanTheEntry) {
+    TempVault dir;
+    std::string zip = tool_zip(dir, "7z a -tzip -mm=LZMA ../out.zip a.md notes");
+    auto le = [&](std::size_t at, int n) {
+        std::size_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(zip[at + i]);
+        return v;
+    };
+    // The first entry's data: its 4-byte LZMA header, then the properties byte and the dictionary size.
+    std::size_t dictionary = 30 + le(26, 2) + le(28, 2) + 5;
+    for (int i = 0; i < 4; ++i) zip[dictionary + i] = static_cast<char>(i == 3 ? 0xFF : 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        auto reader = ZipReader::open(zip);
+        auto data = reader.ok() ? reader->read_entry(reader->entries().front()) : Result<std::string>(fail("open"));
+        ::_exit(data.ok() && data.value() == far_repeats() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 std::string zstd_zeros(std::size_t total) {

@@ -68,19 +68,27 @@ struct EndRecord {
     std::uint64_t prefix = 0;
 };
 
-// The end record closest to the end whose comment fits the archive; then its ZIP64 form when
-// the locator stands before it.
+// The end record closest to the end. A signature inside the comment of the real record reads as
+// a record whose own comment runs past the end; it is passed over only when an earlier record's
+// comment ends exactly at the end of the data and holds it. Any other record whose comment runs
+// past the end is refused: one reader takes it with its comment cut short, another refuses it,
+// and taking an earlier record instead would read an archive neither of them sees.
 Result<EndRecord> find_end(std::string_view b) {
     if (b.size() < kEndSize) return fail("the data is too short to be a zip archive");
     std::size_t lowest = b.size() - kEndSize > 0xFFFF ? b.size() - kEndSize - 0xFFFF : 0;
-    std::optional<std::size_t> at;
+    std::optional<std::size_t> at, overrunning;
     for (std::size_t pos = b.size() - kEndSize + 1; pos-- > lowest;) {
         if (le(b, pos, 4) != kEndSig) continue;
-        if (pos + kEndSize + le(b, pos + 20, 2) <= b.size()) {
-            at = pos;
-            break;
+        std::uint64_t end_of_comment = pos + kEndSize + le(b, pos + 20, 2);
+        if (end_of_comment > b.size()) {
+            if (!overrunning) overrunning = pos;
+            continue;
         }
+        if (overrunning && (end_of_comment != b.size() || *overrunning < pos + kEndSize)) break;
+        at = pos;
+        break;
     }
+    if (overrunning && !at) return fail("the comment of the end of central directory record runs past the end of the archive");
     if (!at) return fail("no end of central directory record was found");
     std::size_t pos = *at;
     EndRecord end{le(b, pos + 10, 2), le(b, pos + 12, 4), le(b, pos + 16, 4)};
@@ -109,10 +117,30 @@ Result<EndRecord> find_end(std::string_view b) {
     return end;
 }
 
-// Fills the ZIP64 sizes and offset from extra field 0x0001 and picks the Unicode path (0x7075)
-// when its CRC-32 matches the raw name.
-Status read_extra(std::string_view extra, std::string_view raw_name, ZipEntry& e, bool need_size, bool need_csize,
-                  bool need_offset, std::optional<std::string>& unicode_name) {
+// The Unicode path of extra field 0x7075, when its CRC-32 matches the raw name it stands for.
+std::optional<std::string> unicode_path(std::string_view extra, std::string_view raw_name) {
+    std::size_t pos = 0;
+    while (pos + 4 <= extra.size()) {
+        std::uint64_t id = le(extra, pos, 2), len = le(extra, pos + 2, 2);
+        if (pos + 4 + len > extra.size()) break;
+        std::string_view field = extra.substr(pos + 4, len);
+        if (id == 0x7075 && field.size() >= 5 && field[0] == 1 &&
+            static_cast<std::uint32_t>(le(field, 1, 4)) == crc_of(raw_name))
+            return std::string(field.substr(5));
+        pos += 4 + len;
+    }
+    return std::nullopt;
+}
+
+// The name as the format defines it: the Unicode path where a valid one is given, else the raw
+// bytes as UTF-8 when flagged so, else as code page 437.
+std::string decoded_name(std::string_view raw_name, std::uint16_t flags, std::string_view extra) {
+    if (auto unicode = unicode_path(extra, raw_name)) return std::move(*unicode);
+    return (flags & kFlagUtf8) ? std::string(raw_name) : cp437_to_utf8(raw_name);
+}
+
+// Fills the ZIP64 sizes and offset from extra field 0x0001.
+Status read_zip64_extra(std::string_view extra, ZipEntry& e, bool need_size, bool need_csize, bool need_offset) {
     std::size_t pos = 0;
     while (pos + 4 <= extra.size()) {
         std::uint64_t id = le(extra, pos, 2), len = le(extra, pos + 2, 2);
@@ -130,9 +158,6 @@ Status read_extra(std::string_view extra, std::string_view raw_name, ZipEntry& e
                 (need_offset && !take(e.local_header_offset)))
                 return fail("the ZIP64 extra field of " + e.name + " is too short");
             need_size = need_csize = need_offset = false;
-        } else if (id == 0x7075 && field.size() >= 5 && field[0] == 1) {
-            if (static_cast<std::uint32_t>(le(field, 1, 4)) == crc_of(raw_name))
-                unicode_name = std::string(field.substr(5));
         }
         pos += 4 + len;
     }
@@ -169,15 +194,17 @@ Result<ZipReader> ZipReader::open(std::string_view b, const ZipLimits& limits) {
         std::size_t name_len = le(central, pos + 28, 2), extra_len = le(central, pos + 30, 2),
                     comment_len = le(central, pos + 32, 2);
         e.local_header_offset = le(central, pos + 42, 4);
+        // Unix (3) and macOS (19) writers keep the file's mode in the high half of the
+        // external attributes.
+        std::uint64_t host = le(central, pos + 5, 1), mode = le(central, pos + 38, 4) >> 16;
+        e.symlink = (host == 3 || host == 19) && (mode & 0170000) == 0120000;
         if (pos + kCentralSize + name_len + extra_len + comment_len > central.size())
             return fail("the central directory is damaged");
         std::string_view raw_name = central.substr(pos + kCentralSize, name_len);
         std::string_view extra = central.substr(pos + kCentralSize + name_len, extra_len);
-        e.name = (e.flags & kFlagUtf8) ? std::string(raw_name) : cp437_to_utf8(raw_name);
-        std::optional<std::string> unicode_name;
-        QS_CHECK(read_extra(extra, raw_name, e, e.size == 0xFFFFFFFF, e.compressed_size == 0xFFFFFFFF,
-                            e.local_header_offset == 0xFFFFFFFF, unicode_name));
-        if (unicode_name) e.name = std::move(*unicode_name);
+        e.name = decoded_name(raw_name, e.flags, extra);
+        QS_CHECK(read_zip64_extra(extra, e, e.size == 0xFFFFFFFF, e.compressed_size == 0xFFFFFFFF,
+                                  e.local_header_offset == 0xFFFFFFFF));
         e.folder = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
         if (e.local_header_offset > std::numeric_limits<std::uint64_t>::max() - end.prefix)
             return fail("the local header of " + e.name + " is missing");
@@ -191,16 +218,22 @@ Result<ZipReader> ZipReader::open(std::string_view b, const ZipLimits& limits) {
 }
 
 // The local header must name the entry as the central directory does, with the same method, or
-// the two would describe different files. Its sizes and CRC-32 are not compared: writers that
-// stream leave them for later, and the usual readers take them from the central directory.
+// the two would describe different files. The names are compared as decoded: a writer may store
+// different raw bytes in the two places when both carry the same Unicode path. Its sizes and
+// CRC-32 are not compared: writers that stream leave them for later, and the usual readers take
+// them from the central directory.
 Status ZipReader::check_local_header(const ZipEntry& e, std::string_view raw_name) const {
     std::uint64_t at = e.local_header_offset;
     if (at > m_bytes.size() || m_bytes.size() - at < kLocalSize || le(m_bytes, at, 4) != kLocalSig)
         return fail("the local header of " + e.name + " is missing");
-    std::size_t name_len = le(m_bytes, at + 26, 2);
-    if (m_bytes.size() - at - kLocalSize < name_len || m_bytes.substr(at + kLocalSize, name_len) != raw_name ||
-        le(m_bytes, at + 8, 2) != e.method)
-        return fail("the local header of " + e.name + " does not match its central directory entry");
+    std::size_t name_len = le(m_bytes, at + 26, 2), extra_len = le(m_bytes, at + 28, 2);
+    auto mismatch = [&] { return fail("the local header of " + e.name + " does not match its central directory entry"); };
+    if (m_bytes.size() - at - kLocalSize < name_len || le(m_bytes, at + 8, 2) != e.method) return mismatch();
+    std::string_view local_raw = m_bytes.substr(at + kLocalSize, name_len);
+    if (local_raw == raw_name) return ok_status();
+    std::string_view local_extra = m_bytes.substr(at + kLocalSize + name_len, extra_len);
+    if (decoded_name(local_raw, static_cast<std::uint16_t>(le(m_bytes, at + 6, 2)), local_extra) != e.name)
+        return mismatch();
     return ok_status();
 }
 

@@ -19,6 +19,7 @@ struct ZipLimits {
 struct ZipEntry {
     std::string name;  // UTF-8
     bool folder = false;
+    bool symlink = false;  // its data is the path the link points to, not a file's content
     std::uint16_t flags = 0;
     std::uint16_t method = 0;
     std::uint32_t crc32 = 0;

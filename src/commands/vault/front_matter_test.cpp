@@ -107,6 +107,9 @@ TEST(FrontMatter, ReaderProblemsCarryTheirPosition) {
         {"outer:\n  x: 1\n  x: 2", "duplicate entry with key \"x\" at line 3 column 3"},
         {"{a: 1, a: 2}", "duplicate entry with key \"a\" at line 1 column 8"},
         {"a: 1\n---\nb: 2", "deserializing from YAML containing more than one document is not supported"},
+        // The YAML library would never return from this directive line.
+        {"a: 1\n%x\xE1\n", "stream did not contain valid UTF-8"},
+        {"title: caf\xE9", "stream did not contain valid UTF-8"},
     };
     for (const auto& c : cases) {
         auto value = read_yaml(c.yaml);

@@ -13,6 +13,18 @@ namespace {
 
 constexpr const char* kInterruptedLeadIn = "PDF import was interrupted: ";
 
+// The pages a document's reader could not open, said at the end of the text that was read so
+// that the note shows what it lacks.
+std::string missing_pages_note(const std::vector<std::uint32_t>& pages) {
+    std::string list;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) list += i + 1 == pages.size() ? " and " : ", ";
+        list += std::to_string(pages[i]);
+    }
+    if (pages.size() == 1) return "[Page " + list + " of the PDF could not be read; its text is missing.]";
+    return "[Pages " + list + " of the PDF could not be read; their text is missing.]";
+}
+
 }  // namespace
 
 Result<std::string> extract_pdf_plain_text(const std::string& absolute_path) {
@@ -39,6 +51,7 @@ Result<std::string> extract_pdf_plain_text(const std::string& absolute_path) {
     std::string text(trim_white_space(utf8_lossy(outcome.text)));
     if (text.empty())
         return fail("This PDF has no extractable text (it may be scanned images only). OCR is not supported yet.");
+    if (!outcome.unreadable_pages.empty()) text += "\n\n" + missing_pages_note(outcome.unreadable_pages);
     return text;
 }
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -55,14 +57,11 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
 
 // Everything the child does between fork and exec is async-signal-safe: the program has other
 // threads whose locks a forked child must never touch.
-[[noreturn]] void exec_worker(int out_fd, int exec_error_fd, const char* worker, char* const argv[],
+[[noreturn]] void exec_worker(int out_fd, int log_fd, int exec_error_fd, const char* worker, char* const argv[],
                               const PdfWorkerLimits& limits) {
-    if (::dup2(out_fd, STDOUT_FILENO) < 0) ::_exit(127);
+    if (::dup2(out_fd, STDOUT_FILENO) < 0 || ::dup2(log_fd, STDERR_FILENO) < 0) ::_exit(127);
     int null_fd = ::open("/dev/null", O_RDWR);
-    if (null_fd >= 0) {
-        ::dup2(null_fd, STDIN_FILENO);
-        ::dup2(null_fd, STDERR_FILENO);
-    }
+    if (null_fd >= 0) ::dup2(null_fd, STDIN_FILENO);
     rlimit cpu{limits.cpu_seconds, limits.cpu_seconds + 1};
     rlimit memory{limits.address_space_bytes, limits.address_space_bytes};
     rlimit no_core{0, 0};
@@ -83,7 +82,11 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
     ::_exit(127);
 }
 
-PdfWorkerOutcome signal_outcome(int sig) {
+// `log_tail` is the end of what the worker wrote on its standard error stream: poppler reports
+// an allocation its memory limit refused there and then aborts, which is no crash of its own.
+PdfWorkerOutcome signal_outcome(int sig, const std::string& log_tail) {
+    if (sig == SIGABRT && log_tail.find(pdf_protocol::kPopplerOutOfMemory) != std::string::npos)
+        return interrupted(pdf_protocol::kOutOfMemory);
     if (sig == SIGXCPU) return interrupted("the PDF reader used up its processor time limit and was stopped");
     if (sig == SIGSEGV || sig == SIGBUS || sig == SIGABRT || sig == SIGILL || sig == SIGFPE)
         return interrupted(std::string("the PDF reader crashed (") + ::strsignal(sig) + ")");
@@ -115,36 +118,65 @@ int reap(pid_t pid, Clock::time_point deadline, bool& killed) {
     }
 }
 
-PdfWorkerOutcome parse_output(const std::string& out, std::uint32_t max_pages) {
-    auto line_end = out.find('\n');
-    if (out.empty() || line_end == std::string::npos) return interrupted("the PDF reader stopped without an answer");
-    std::string first = out.substr(0, line_end);
-    std::string rest = first.size() > 2 ? first.substr(2) : std::string();
-    switch (first[0]) {
-        case pdf_protocol::kUnreadable: return {Kind::Unreadable, 0, rest};
-        case pdf_protocol::kWorkerFailure: return interrupted(rest);
-        case pdf_protocol::kPages: break;
-        default: return interrupted("the PDF reader gave an answer that cannot be read");
-    }
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long count = std::strtoull(rest.c_str(), &end, 10);
-    if (rest.empty() || *end != '\0' || errno != 0 || count > UINT32_MAX)
-        return interrupted("the PDF reader gave an answer that cannot be read");
-    auto pages = static_cast<std::uint32_t>(count);
-    if (pages > max_pages) return {Kind::TooManyPages, pages, {}};
-
-    std::string after = out.substr(line_end + 1);
-    auto second_end = after.find('\n');
-    if (second_end == std::string::npos) return interrupted("the PDF reader stopped before it finished");
-    std::string second = after.substr(0, second_end);
-    if (second.size() >= 2 && second[0] == pdf_protocol::kUnreadable) return {Kind::Unreadable, pages, second.substr(2)};
-    if (second.size() >= 2 && second[0] == pdf_protocol::kWorkerFailure) return interrupted(second.substr(2));
-    if (second != std::string(1, pdf_protocol::kText)) return interrupted("the PDF reader gave an answer that cannot be read");
-    return {Kind::Text, pages, after.substr(second_end + 1)};
+std::optional<std::uint64_t> parse_count(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19)
+        return std::nullopt;
+    return std::stoull(text);
 }
 
 }  // namespace
+
+PdfWorkerOutcome parse_pdf_worker_output(std::string_view out, std::uint32_t max_pages) {
+    std::size_t at = 0;
+    auto next_line = [&](std::string& line) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string_view::npos) return false;
+        line = std::string(out.substr(at, end - at));
+        at = end + 1;
+        return true;
+    };
+    auto rest_of = [](const std::string& line) { return line.size() > 2 ? line.substr(2) : std::string(); };
+    auto unexpected = [] { return interrupted("the PDF reader gave an answer that cannot be read"); };
+    std::string line;
+    if (!next_line(line) || line.empty()) return interrupted("the PDF reader stopped without an answer");
+    switch (line[0]) {
+        case pdf_protocol::kUnreadable: return {Kind::Unreadable, 0, rest_of(line)};
+        case pdf_protocol::kWorkerFailure: return interrupted(rest_of(line));
+        case pdf_protocol::kPages: break;
+        default: return unexpected();
+    }
+    auto count = parse_count(rest_of(line));
+    if (!count || *count > UINT32_MAX) return unexpected();
+    auto pages = static_cast<std::uint32_t>(*count);
+    if (pages > max_pages) return {Kind::TooManyPages, pages, {}};
+
+    PdfWorkerOutcome outcome{Kind::Text, pages, {}};
+    std::uint32_t page = 0;
+    bool any_read = false;
+    for (;;) {
+        if (!next_line(line)) return interrupted("the PDF reader stopped before it finished");
+        char kind = line.empty() ? '\0' : line[0];
+        if (kind == pdf_protocol::kUnreadable) return {Kind::Unreadable, pages, rest_of(line)};
+        if (kind == pdf_protocol::kWorkerFailure) return interrupted(rest_of(line));
+        if (line == std::string(1, pdf_protocol::kDone)) break;
+        if (page == pages) return unexpected();
+        ++page;
+        if (kind == pdf_protocol::kUnreadablePage && rest_of(line) == std::to_string(page)) {
+            outcome.unreadable_pages.push_back(page);
+            continue;
+        }
+        auto size = kind == pdf_protocol::kPageText ? parse_count(rest_of(line)) : std::nullopt;
+        if (!size) return unexpected();
+        if (*size > out.size() - at) return interrupted("the PDF reader stopped before it finished");
+        if (any_read) outcome.text += "\n\n";
+        outcome.text.append(out.substr(at, *size));
+        at += *size;
+        any_read = true;
+    }
+    if (page != pages) return unexpected();
+    if (!any_read) return {Kind::Unreadable, pages, "no page of the document can be read"};
+    return outcome;
+}
 
 std::filesystem::path pdf_text_worker_path() {
     if (const char* over = std::getenv("QS_PDF_TEXT_WORKER"); over && *over) return over;
@@ -163,40 +195,57 @@ PdfWorkerOutcome run_pdf_text_worker(const std::filesystem::path& worker, const 
     std::string pages_text = std::to_string(max_pages);
     std::vector<char*> argv{worker_text.data(), const_cast<char*>(pdf_path.c_str()), pages_text.data(), nullptr};
 
-    Fd out_read, out_write, err_read, err_write;
-    if (!make_pipe(out_read, out_write) || !make_pipe(err_read, err_write))
+    Fd out_read, out_write, log_read, log_write, err_read, err_write;
+    if (!make_pipe(out_read, out_write) || !make_pipe(log_read, log_write) || !make_pipe(err_read, err_write))
         return interrupted(std::string("the PDF reader could not be started: ") + std::strerror(errno));
 
     auto deadline = Clock::now() + limits.wall_time;
     pid_t pid = ::fork();
     if (pid < 0) return interrupted(std::string("the PDF reader could not be started: ") + std::strerror(errno));
-    if (pid == 0) exec_worker(out_write.get(), err_write.get(), worker_text.c_str(), argv.data(), limits);
+    if (pid == 0)
+        exec_worker(out_write.get(), log_write.get(), err_write.get(), worker_text.c_str(), argv.data(), limits);
 
     out_write.reset();
+    log_write.reset();
     err_write.reset();
 
-    std::string out;
+    std::string out, log_tail;
+    constexpr std::size_t kLogTail = 4096;
     bool killed = false;
     bool too_long = false;
     bool too_much = false;
     char buf[65536];
-    for (;;) {
+    // Both streams are read until the worker closes them, so that it never waits on a full pipe.
+    while (out_read.get() >= 0 || log_read.get() >= 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             too_long = true;
             break;
         }
-        pollfd p{out_read.get(), POLLIN, 0};
-        int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        pollfd p[2] = {{out_read.get(), POLLIN, 0}, {log_read.get(), POLLIN, 0}};
+        int r = ::poll(p, 2, static_cast<int>(std::min<long long>(left, 1000)));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) continue;
-        ssize_t n = ::read(out_read.get(), buf, sizeof buf);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > limits.max_output_bytes) {
-            too_much = true;
-            break;
+        if (p[1].revents) {
+            ssize_t n = ::read(log_read.get(), buf, sizeof buf);
+            if (n > 0) {
+                log_tail.append(buf, static_cast<std::size_t>(n));
+                if (log_tail.size() > kLogTail) log_tail.erase(0, log_tail.size() - kLogTail);
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                log_read.reset();
+            }
+        }
+        if (p[0].revents) {
+            ssize_t n = ::read(out_read.get(), buf, sizeof buf);
+            if (n > 0) {
+                out.append(buf, static_cast<std::size_t>(n));
+                if (out.size() > limits.max_output_bytes) {
+                    too_much = true;
+                    break;
+                }
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                out_read.reset();
+            }
         }
     }
     if (too_long || too_much) {
@@ -213,8 +262,8 @@ PdfWorkerOutcome run_pdf_text_worker(const std::filesystem::path& worker, const 
         return interrupted("the PDF reader did not finish within " + duration_text(limits.wall_time) +
                            " and was stopped");
     if (too_much) return interrupted("the PDF reader produced more text than an import can hold");
-    if (WIFSIGNALED(status)) return signal_outcome(WTERMSIG(status));
-    PdfWorkerOutcome outcome = parse_output(out, max_pages);
+    if (WIFSIGNALED(status)) return signal_outcome(WTERMSIG(status), log_tail);
+    PdfWorkerOutcome outcome = parse_pdf_worker_output(out, max_pages);
     if (outcome.kind != Kind::Interrupted && WIFEXITED(status) && WEXITSTATUS(status) != 0)
         return interrupted("the PDF reader ended with exit status " + std::to_string(WEXITSTATUS(status)));
     return outcome;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qs {
 
@@ -20,19 +22,24 @@ struct PdfWorkerLimits {
 struct PdfWorkerOutcome {
     enum class Kind {
         TooManyPages,  // `pages` is above the limit; no text was extracted
-        Text,          // `text` holds the text of every page
+        Text,          // `text` holds the text of every page that could be read
         Unreadable,    // `text` holds the reader's description
         Interrupted,   // the worker did not finish normally; `text` says what happened
     };
     Kind kind = Kind::Interrupted;
     std::uint32_t pages = 0;
     std::string text;
+    // With `Text`: the pages (counted from 1) that could not be read; `text` holds the others.
+    std::vector<std::uint32_t> unreadable_pages;
 };
 
 // The worker executable: $QS_PDF_TEXT_WORKER when set, else "quillstack-pdf-text" beside the
 // running program or in its install layout's libexec folder, else the one in the build tree this
 // program was built from.
 std::filesystem::path pdf_text_worker_path();
+
+// Reads what a worker wrote (pdf_text_protocol.h); anything else is an interruption.
+PdfWorkerOutcome parse_pdf_worker_output(std::string_view out, std::uint32_t max_pages);
 
 PdfWorkerOutcome run_pdf_text_worker(const std::filesystem::path& worker, const std::string& pdf_path,
                                      std::uint32_t max_pages, const PdfWorkerLimits& limits = {});

@@ -76,6 +76,78 @@ TEST_F(PdfText, EachDocumentGivesItsOutcome) {
     }
 }
 
+// Page trees and pages as documents from the wild have them: a count the reader cannot use, a
+// NUL inside the text, crop boxes that show nothing, a page that cannot be read.
+TEST_F(PdfText, BrokenPageTreesAndOddPagesGiveTheirSoundAnswers) {
+    using testing::document_pdf;
+    using testing::FixtureDocument;
+    using testing::lines_content;
+    const std::string words = lines_content({"Page words"});
+    // Character code 0 stands for U+0000 in this font.
+    const std::string to_unicode = testing::stream_object(
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Nul def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfchar <00> <0000> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end");
+    FixtureDocument nul{{{lines_content({std::string("Kept before\0kept after", 22), "Next line"})}}};
+    nul.font_keys = "/ToUnicode 6 0 R";
+    nul.extra_objects = {to_unicode};
+    FixtureDocument missing_page{{{lines_content({"First page words"})}, {lines_content({"Second page words"})}}};
+    missing_page.extra_kids = "99 0 R";
+    missing_page.count = "3";
+    struct Case {
+        const char* what;
+        FixtureDocument doc;
+        std::string expected;  // the text, or the start of the message
+    };
+    const std::string no_tree = "Could not read PDF: the document has no readable page tree";
+    const Case cases[] = {
+        {"count 0", {{{words}}, "0"}, no_tree},
+        {"count -5", {{{words}}, "-5"}, no_tree},
+        {"count 2^31-1", {{{words}}, "2147483647"}, no_tree},
+        {"count 2^32", {{{words}}, "4294967296"}, no_tree},
+        {"count above the pages present", {{{words}}, "1000"}, no_tree},
+        {"count missing", {{{words}}, "/Missing"}, no_tree},
+        {"text past a NUL", nul, "Kept beforekept after\nNext line"},
+        {"empty crop box", {{{words, "/CropBox [0 0 0 0]"}}}, "Page words"},
+        {"crop box outside the media box", {{{words, "/CropBox [700 900 800 1000]"}}}, "Page words"},
+        {"one page that cannot be read",
+         missing_page, "First page words\n\nSecond page words\n\n[Page 3 of the PDF could not be read; its text is missing.]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("case.pdf", document_pdf(c.doc));
+        auto a = extract(dir.path("case.pdf").string());
+        if (c.expected.starts_with("Could not read PDF: ")) {
+            EXPECT_FALSE(a.ok);
+            EXPECT_THAT(a.message(), StartsWith(c.expected));
+        } else {
+            EXPECT_TRUE(a.ok) << a.message();
+            EXPECT_EQ(a.message(), c.expected);
+        }
+    }
+}
+
+// A page whose text outgrows the reader's memory limit (set low here) ends in the memory-limit
+// message, whether the limit stops the reader's own allocation or poppler's, which aborts.
+TEST_F(PdfText, TextBombEndsInTheMemoryLimitMessage) {
+    std::string line = "(";
+    for (int word = 0; word < 10; ++word) line += "abcdefghi ";
+    line += ") Tj T*\n";
+    std::string rows;
+    for (int column = 0; column < 11; ++column) {
+        rows += "1 0 0 1 " + std::to_string(column * 540 + 5) + " 5990 Tm\n";
+        for (int row = 0; row < 540; ++row) rows += line;
+    }
+    testing::FixtureDocument bomb{{{"BT /F1 10 Tf 11 TL\n" + rows + "ET", "", "[0 0 6000 6000]"}}};
+    bomb.compress = true;
+    dir.write("bomb.pdf", testing::document_pdf(bomb));
+    PdfWorkerLimits low;
+    low.address_space_bytes = std::size_t{64} << 20;
+    auto outcome = run_pdf_text_worker(pdf_text_worker_path(), dir.path("bomb.pdf").string(), 20, low);
+    EXPECT_EQ(outcome.kind, PdfWorkerOutcome::Kind::Interrupted);
+    EXPECT_EQ(outcome.text, "the PDF reader ran out of its memory limit");
+}
+
 TEST_F(PdfText, TwentyPagesAreAcceptedWholeAndTrimmed) {
     auto a = extract("  " + dir.path("twenty.pdf").string() + "\n");
     ASSERT_TRUE(a.ok) << a.message();
@@ -131,12 +203,19 @@ TEST_F(PdfText, CrashingOrHangingReaderEndsInItsMessageAndTheProgramGoesOn) {
     const Case cases[] = {
         {"kill -SEGV $$", {}, "the PDF reader crashed (Segmentation fault)"},
         {"kill -ABRT $$", {}, "the PDF reader crashed (Aborted)"},
+        // Poppler's way of giving up when its memory limit refuses an allocation.
+        {"echo 'Out of memory' >&2; kill -ABRT $$", {}, "the PDF reader ran out of its memory limit"},
         {"exec /bin/sleep 30", short_wait, "the PDF reader did not finish within 300 ms and was stopped"},
-        {"echo 'P 1'; echo T; while :; do echo aaaaaaaaaaaaaaaaaaaaaaaaaaaaa; done", small_output,
+        {"echo 'P 1'; echo 'T 99999999'; while :; do echo aaaaaaaaaaaaaaaaaaaaaaaaaaaaa; done", small_output,
          "the PDF reader produced more text than an import can hold"},
         {"echo 'P 2'", {}, "the PDF reader stopped before it finished"},
+        {"echo 'P 2'; echo 'T 6'; echo words", {}, "the PDF reader stopped before it finished"},
+        {"echo 'P 1'; echo 'T 60'; echo words; echo D", {}, "the PDF reader stopped before it finished"},
+        {"echo 'P 1'; echo 'U 2'; echo D", {}, "the PDF reader gave an answer that cannot be read"},
+        {"echo 'P 1'; echo 'T 6'; echo words; echo 'T 6'; echo extra; echo D", {},
+         "the PDF reader gave an answer that cannot be read"},
         {"exit 0", {}, "the PDF reader stopped without an answer"},
-        {"echo 'P 1'; echo T; echo words; exit 4", {}, "the PDF reader ended with exit status 4"},
+        {"echo 'P 1'; echo 'T 6'; echo words; echo D; exit 4", {}, "the PDF reader ended with exit status 4"},
         // The limits are in force inside the worker.
         {"echo \"X $(ulimit -v) $(ulimit -t) $(ulimit -c)\"", {}, "1048576 60 0"},
     };
@@ -165,7 +244,7 @@ TEST_F(PdfText, OtherCommandsAreAnsweredWhileAReaderIsBusy) {
     std::string release = dir.path("release").string();
     ::setenv("QS_PDF_TEXT_WORKER",
              fake_worker(dir, "wait.sh", "while [ ! -e '" + release + "' ]; do /bin/sleep 0.01; done; echo 'P 1'; "
-                                         "echo T; echo released").c_str(),
+                                         "echo 'T 9'; echo released; echo D").c_str(),
              1);
     std::mutex m;
     std::condition_variable cv;

@@ -1,9 +1,15 @@
 // The PDF text worker: a process of its own that opens one PDF with poppler, so that a document
 // which makes the parser crash, loop or grow without bound costs only this process. The parent
 // sets its time and memory limits and reads the protocol of pdf_text_protocol.h.
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
+//
+// Poppler's own classes are used rather than its C++ wrapper: the wrapper's page text stops at
+// the first NUL character and reads only what lies inside the crop box.
+#include <ErrorCodes.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <TextOutputDev.h>
+#include <goo/GooString.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 
 #include "commands/vault/pdf_text_protocol.h"
@@ -21,9 +28,8 @@ namespace {
 // The last complaint poppler made, which is the best description of why a document failed.
 std::string g_last_poppler_error;
 
-void remember_poppler_error(const std::string& message, void*) {
-    constexpr std::string_view kPrefix = "error: ";
-    g_last_poppler_error = message.rfind(kPrefix, 0) == 0 ? message.substr(kPrefix.size()) : message;
+void remember_poppler_error(ErrorCategory, Goffset, const char* message) {
+    if (message) g_last_poppler_error = message;
 }
 
 void write_all(const char* data, std::size_t size) {
@@ -50,24 +56,43 @@ std::string one_line(std::string text) {
     return text;
 }
 
+std::string with_poppler_reason(std::string why) {
+    if (!g_last_poppler_error.empty()) why += " (" + one_line(g_last_poppler_error) + ")";
+    return why;
+}
+
+// Text arrives with its length, so a NUL inside a page does not end it; the NUL itself is dropped
+// because a note is text.
+void append_text(void* stream, const char* text, int len) {
+    auto* out = static_cast<std::string*>(stream);
+    for (int i = 0; i < len; ++i)
+        if (text[i] != '\0') *out += text[i];
+}
+
+// A crop box narrower or lower than a point (poppler clips it to the media box, so one that lies
+// outside the page ends up so) shows nothing; the page is then read whole, as text tools do.
+bool crop_box_usable(const Page& page) {
+    const PDFRectangle* crop = page.getCropBox();
+    return crop->x2 - crop->x1 >= 1 && crop->y2 - crop->y1 >= 1;
+}
+
 int run(const std::string& path, long max_pages) {
-    poppler::set_debug_error_function(remember_poppler_error, nullptr);
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
-    if (!doc) {
-        std::string why = "the file is not a PDF or it is damaged";
-        if (!g_last_poppler_error.empty()) why += " (" + one_line(g_last_poppler_error) + ")";
-        write_line(qs::pdf_protocol::kUnreadable, why);
+    globalParams = std::make_unique<GlobalParams>();
+    setErrorCallback(remember_poppler_error);
+    auto doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path));
+    if (!doc->isOk()) {
+        if (doc->getErrorCode() == errEncrypted) {
+            write_line(qs::pdf_protocol::kUnreadable, "the document is encrypted and needs a password to open");
+        } else {
+            write_line(qs::pdf_protocol::kUnreadable, with_poppler_reason("the file is not a PDF or it is damaged"));
+        }
         return 0;
     }
-    // A document that needs a password to open cannot be examined at all (poppler even crashes
-    // when asked for its pages), so it is refused here, before the count.
-    if (doc->is_locked()) {
-        write_line(qs::pdf_protocol::kUnreadable, "the document is encrypted and needs a password to open");
-        return 0;
-    }
-    int pages = doc->pages();
-    if (pages < 0) {
-        write_line(qs::pdf_protocol::kUnreadable, "the document has no readable page tree");
+    // Poppler counts 0 pages when the page tree's count is missing, not positive, or larger
+    // than the document could hold: the document has no page tree that can be read.
+    int pages = doc->getNumPages();
+    if (pages <= 0) {
+        write_line(qs::pdf_protocol::kUnreadable, with_poppler_reason("the document has no readable page tree"));
         return 0;
     }
     write_line(qs::pdf_protocol::kPages, std::to_string(pages));
@@ -75,22 +100,27 @@ int run(const std::string& path, long max_pages) {
         std::fflush(stdout);
         return 0;
     }
+    // Each page's text is written as soon as it is read, so that the parent's output limit stops
+    // a document whose text never ends before this process has gathered all of it.
     std::string text;
-    for (int i = 0; i < pages; ++i) {
-        std::unique_ptr<poppler::page> page(doc->create_page(i));
-        if (!page) {
-            write_line(qs::pdf_protocol::kUnreadable, "page " + std::to_string(i + 1) + " cannot be read");
-            return 0;
+    for (int i = 1; i <= pages; ++i) {
+        Page* page = doc->getPage(i);
+        if (!page || !page->isOk()) {
+            write_line(qs::pdf_protocol::kUnreadablePage, std::to_string(i));
+            continue;
         }
-        poppler::byte_array utf8 = page->text().to_utf8();
-        std::string page_text(utf8.data(), utf8.size());
-        // Poppler ends a page with a form feed; a note separates pages by a blank line instead.
-        while (!page_text.empty() && std::strchr("\f\n\r ", page_text.back())) page_text.pop_back();
-        if (i > 0) text += "\n\n";
-        text += page_text;
+        text.clear();
+        TextOutputDev device(append_text, &text, false, 0, false);
+        if (!device.isOk()) throw std::runtime_error("the text output could not be set up");
+        bool whole_page = !crop_box_usable(*page);
+        doc->displayPage(&device, i, 72, 72, 0, whole_page, !whole_page, false);
+        // Poppler ends a page with a form feed; the parent separates pages by a blank line.
+        while (!text.empty() && std::strchr("\f\n\r ", text.back())) text.pop_back();
+        write_line(qs::pdf_protocol::kPageText, std::to_string(text.size()));
+        write_all(text.data(), text.size());
+        std::fflush(stdout);
     }
-    write_line(qs::pdf_protocol::kText, "");
-    write_all(text.data(), text.size());
+    write_line(qs::pdf_protocol::kDone, "");
     std::fflush(stdout);
     return 0;
 }
@@ -105,7 +135,7 @@ int main(int argc, char** argv) {
     try {
         return run(argv[1], std::strtol(argv[2], nullptr, 10));
     } catch (const std::bad_alloc&) {
-        write_line(qs::pdf_protocol::kWorkerFailure, "the PDF reader ran out of its memory limit");
+        write_line(qs::pdf_protocol::kWorkerFailure, qs::pdf_protocol::kOutOfMemory);
     } catch (const std::exception& e) {
         write_line(qs::pdf_protocol::kWorkerFailure, one_line(e.what()));
     } catch (...) {

@@ -43,6 +43,15 @@ std::string zstd_compress(const std::string& data, int level) {
     return out;
 }
 
+std::string unicode_path_extra(std::uint32_t name_crc, const std::string& unicode) {
+    std::string extra;
+    put(extra, 0x7075, 2);
+    put(extra, 5 + unicode.size(), 2);
+    extra += '\1';
+    put(extra, name_crc, 4);
+    return extra + unicode;
+}
+
 std::string make_zip(const std::vector<ZipFixtureEntry>& entries, const ZipFixtureOptions& options) {
     std::string out, central;
     for (const auto& e : entries) {
@@ -58,13 +67,8 @@ std::string make_zip(const std::vector<ZipFixtureEntry>& entries, const ZipFixtu
             put(extra, stored.size(), 8);
             put(extra, offset, 8);
         }
-        if (e.unicode_path) {
-            put(extra, 0x7075, 2);
-            put(extra, 5 + e.unicode_path->size(), 2);
-            extra += '\1';
-            put(extra, e.unicode_path_crc.value_or(crc32_of(e.name)), 4);
-            extra += *e.unicode_path;
-        }
+        if (e.unicode_path) extra += unicode_path_extra(e.unicode_path_crc.value_or(crc32_of(e.name)), *e.unicode_path);
+        const std::string& local_name = e.local_name.value_or(e.name);
         std::uint32_t size32 = options.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(size);
         std::uint32_t csize32 = options.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(stored.size());
         std::uint32_t offset32 = options.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(offset);
@@ -77,9 +81,9 @@ std::string make_zip(const std::vector<ZipFixtureEntry>& entries, const ZipFixtu
         // Sizes and CRC in the local header stay zero: readers must take them from the central
         // directory, as they must for entries with a data descriptor.
         put(out, 0, 12);
-        put(out, e.name.size(), 2);
+        put(out, local_name.size(), 2);
         put(out, e.local_extra.size(), 2);
-        out += e.name;
+        out += local_name;
         out += e.local_extra;
         out += stored;
 
@@ -97,7 +101,7 @@ std::string make_zip(const std::vector<ZipFixtureEntry>& entries, const ZipFixtu
         put(central, 0, 2);
         put(central, 0, 2);
         put(central, 0, 2);
-        put(central, 0, 4);
+        put(central, e.external_attributes, 4);
         put(central, offset32, 4);
         central += e.name;
         central += extra;
@@ -127,7 +131,7 @@ std::string make_zip(const std::vector<ZipFixtureEntry>& entries, const ZipFixtu
     put(out, options.zip64 ? 0xFFFF : entries.size(), 2);
     put(out, options.zip64 ? 0xFFFFFFFF : central.size(), 4);
     put(out, options.zip64 ? 0xFFFFFFFF : central_offset, 4);
-    put(out, options.comment.size(), 2);
+    put(out, options.comment_length.value_or(options.comment.size()), 2);
     out += options.comment;
     return out;
 }

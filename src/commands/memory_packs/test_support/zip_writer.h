@@ -18,14 +18,20 @@ struct ZipFixtureEntry {
     std::optional<std::string> unicode_path;  // extra field 0x7075
     std::optional<std::uint32_t> unicode_path_crc;  // default: the raw name's
     std::string local_extra;                  // extra bytes in the local header only
+    std::optional<std::string> local_name;    // default: the same raw name as the central entry
+    std::uint32_t external_attributes = 0;    // a Unix mode in the high half (made by Unix)
 };
 
 struct ZipFixtureOptions {
     bool zip64 = false;  // ZIP64 end records and 0x0001 extra fields for every entry
     std::string comment;
+    std::optional<std::uint16_t> comment_length;  // default: the comment's own
 };
 
 std::string make_zip(const std::vector<ZipFixtureEntry>& entries, const ZipFixtureOptions& options = {});
+
+// Extra field 0x7075: `unicode` as the Unicode path of a raw name whose CRC-32 is `name_crc`.
+std::string unicode_path_extra(std::uint32_t name_crc, const std::string& unicode);
 
 std::string raw_deflate(const std::string& data, int level = 6);
 std::string zstd_compress(const std::string& data, int level = 3);

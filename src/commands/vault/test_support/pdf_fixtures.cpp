@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cstdio>
 
 namespace qs::testing {
@@ -37,37 +39,58 @@ std::string assemble(const std::vector<std::string>& objects) {
     return out;
 }
 
-std::string stream_object(const std::string& content) {
-    return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}  // namespace
+
+std::string stream_object(const std::string& content, bool compress) {
+    if (!compress) return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    uLongf size = compressBound(static_cast<uLong>(content.size()));
+    std::string packed(size, '\0');
+    ::compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
+                static_cast<uLong>(content.size()), 9);
+    packed.resize(size);
+    return "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed +
+           "\nendstream";
 }
 
-// Objects: 1 catalog, 2 page tree, 3 font, then a page and its content per page.
-std::string pages_pdf(const std::vector<std::string>& contents) {
+std::string document_pdf(const FixtureDocument& doc) {
     std::vector<std::string> objects(3);
     std::string kids;
-    for (std::size_t i = 0; i < contents.size(); ++i) {
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         std::size_t page_id = 4 + 2 * i;
         kids += std::to_string(page_id) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + std::to_string(page_id + 1) + " 0 R >>");
-        objects.push_back(stream_object(contents[i]));
+        const FixturePage& page = doc.pages[i];
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + page.media_box +
+                          " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(page_id + 1) + " 0 R " +
+                          page.page_keys + " >>");
+        objects.push_back(stream_object(page.content, doc.compress));
     }
+    std::string count = doc.count.empty() ? std::to_string(doc.pages.size()) : doc.count;
     objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
-    objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + doc.extra_kids + "] /Count " + count + " >>";
+    objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding " + doc.font_keys + " >>";
+    objects.insert(objects.end(), doc.extra_objects.begin(), doc.extra_objects.end());
     return assemble(objects);
+}
+
+std::string lines_content(const std::vector<std::string>& lines) {
+    std::string c = "BT /F1 12 Tf 14 TL 72 720 Td\n";
+    for (const auto& line : lines) c += pdf_string(line) + " Tj T*\n";
+    return c + "ET";
+}
+
+namespace {
+
+std::string pages_pdf(const std::vector<std::string>& contents) {
+    FixtureDocument doc;
+    for (const auto& c : contents) doc.pages.push_back({c});
+    return document_pdf(doc);
 }
 
 }  // namespace
 
 std::string text_pdf(const std::vector<std::vector<std::string>>& pages) {
     std::vector<std::string> contents;
-    for (const auto& lines : pages) {
-        std::string c = "BT /F1 12 Tf 14 TL 72 720 Td\n";
-        for (const auto& line : lines) c += pdf_string(line) + " Tj T*\n";
-        c += "ET";
-        contents.push_back(c);
-    }
+    for (const auto& lines : pages) contents.push_back(lines_content(lines));
     return pages_pdf(contents);
 }
 
