@@ -35,6 +35,10 @@ export interface VaultState extends VaultCatalogues {
   entries: VaultEntry[];
   loading: boolean;
   error: string | null;
+  /** The open vault's folder after a listing found it gone; null while it is there. */
+  lostVaultRoot: string | null;
+  /** Gives up a vault whose folder is gone: the first-run screen returns. */
+  closeLostVault(): Promise<void>;
   semanticStrictness: SemanticStrictness;
   setSemanticStrictness(value: SemanticStrictness): void;
   showSemanticDebugScores: boolean;
@@ -111,6 +115,7 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
   const [entries, setEntries] = useState<VaultEntry[]>([]);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [lostVaultRoot, setLostVaultRoot] = useState<string | null>(null);
   const [vaultPickError, setVaultPickError] = useState<string | null>(null);
   const [pendingWelcomeRelativePath, setPendingWelcome] = useState<string | null>(null);
   const [pendingMemoryPacksOnboarding, setPendingOnboarding] = useState(false);
@@ -124,6 +129,7 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
   const openRoot = useCallback((root: string) => {
     opened.current += 1;
     writeSetting(ROOT.key, root);
+    setLostVaultRoot(null);
     setSaveFolderRoot(root);
     setSuggestedDefaultPath(null);
   }, []);
@@ -182,31 +188,42 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
     setError(null);
     try {
       const reply = await run<VaultEntry[]>('list_vault_entries', { vaultRoot: root });
-      if (newest()) setEntries(Array.isArray(reply) ? reply : []);
+      if (!newest()) return;
+      setEntries(Array.isArray(reply) ? reply : []);
+      setLostVaultRoot(null);
     } catch (err) {
       if (!newest()) return;
       const message = errorMessageText(err);
       if (isVaultNotAccessibleError(message)) {
-        forgetSavedVaultRoot();
-        setSaveFolderRoot(null);
-        setError(null);
-        setEntries([]);
-        // Closing the vault lists the empty root again, so this listing is no longer the newest;
-        // the first-run screen still needs the default path unless another vault opened meanwhile.
-        const openedBefore = opened.current;
-        const stillClosed = () => opened.current === openedBefore;
-        try {
-          const path = await run<string>('get_default_vault_path');
-          if (stillClosed()) setSuggestedDefaultPath(path);
-        } catch (pathErr) {
-          if (stillClosed()) setError(errorMessageText(pathErr));
-        }
+        // The folder may only be renamed or on a drive that went away, and the open note may hold
+        // text that exists nowhere else: the vault stays open, with its last listing, until the
+        // user puts the folder back or closes it.
+        setLostVaultRoot(root);
       } else {
         setError(message);
         setEntries([]);
       }
     } finally {
       if (newest()) setLoading(false);
+    }
+  }, [run]);
+
+  const closeLostVault = useCallback(async () => {
+    generation.current++;
+    forgetSavedVaultRoot();
+    setLostVaultRoot(null);
+    setSaveFolderRoot(null);
+    setError(null);
+    setEntries([]);
+    setLoading(false);
+    // Another vault may open while the default path is on its way; then it is not wanted.
+    const openedBefore = opened.current;
+    const stillClosed = () => opened.current === openedBefore;
+    try {
+      const path = await run<string>('get_default_vault_path');
+      if (stillClosed()) setSuggestedDefaultPath(path);
+    } catch (pathErr) {
+      if (stillClosed()) setError(errorMessageText(pathErr));
     }
   }, [run]);
 
@@ -331,6 +348,8 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
     entries,
     loading,
     error,
+    lostVaultRoot,
+    closeLostVault,
     semanticStrictness: settings.semanticStrictness,
     setSemanticStrictness,
     showSemanticDebugScores: settings.showSemanticDebugScores,

@@ -39,6 +39,8 @@ function props(over: Partial<FilesVault> = {}): FilesWorkspaceProps {
       entries,
       loading: false,
       error: null,
+      lostVaultRoot: null,
+      closeLostVault: nothing,
       vaultPickError: null,
       pendingWelcomeRelativePath: null,
       clearPendingWelcomeOpen: () => undefined,
@@ -171,6 +173,43 @@ describe('FilesWorkspace', () => {
     expect(mode()).toBe('preview');
     await click(buttonNamed(m.container, 'Source'));
     expect(area().value).toBe('Plain b, read again');
+  });
+
+  it.each([
+    { answer: false, closed: false },
+    { answer: true, closed: true },
+  ])('a vault folder gone keeps the edit, saves a copy where the user picks, and closes only when told ($answer)', async ({ answer, closed }) => {
+    const asked: string[] = [];
+    window.confirm = ((q: string) => {
+      asked.push(q);
+      return Promise.resolve(answer);
+    }) as unknown as typeof window.confirm;
+    let closeCalls = 0;
+    const closeLostVault = async () => void closeCalls++;
+    const written: { path: unknown; data: unknown }[] = [];
+    fakeShell.answer('plugin:dialog|save', () => '/home/me/rescued.md');
+    fakeShell.answer('plugin:fs|write_file', ({ path, data }) => void written.push({ path, data }));
+    m = await renderInDocument(view(props({ closeLostVault })));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeInto(area(), 'Body — не сохранено'));
+    await m.rerender(view(props({ closeLostVault, lostVaultRoot: '/v' })));
+    const notice = m.container.querySelector('.qv-lost-vault')!;
+    expect(notice.textContent).toContain(
+      'The library folder /v is no longer there. Your unsaved text is kept here: save it somewhere else, or put the folder back and press Refresh.',
+    );
+    expect(area().value).toBe('Body — не сохранено');
+
+    await click(buttonNamed(m.container, 'Close library'));
+    expect([asked, closeCalls]).toEqual([['Discard unsaved changes to this file?'], closed ? 1 : 0]);
+    if (closed) return;
+    await click(buttonNamed(m.container, 'Save as…'));
+    const bytes = Uint8Array.from(atob(String(written[0].data)), (c) => c.charCodeAt(0));
+    expect([written[0].path, new TextDecoder().decode(bytes)]).toEqual(['/home/me/rescued.md', '---\ntitle: A\n---\n\nBody — не сохранено']);
+    expect(m.container.textContent).toContain('Saved a copy as /home/me/rescued.md.');
+    // Once the text is safe elsewhere, closing asks nothing more.
+    await click(buttonNamed(m.container, 'Close library'));
+    expect([asked.length, closeCalls]).toEqual([1, 1]);
   });
 
   it('a blocked body is not written', async () => {

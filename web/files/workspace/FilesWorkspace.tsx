@@ -20,7 +20,10 @@ import type { VaultState } from '../vault/useVaultState';
 import { addVaultRecent, readVaultRecents, type VaultRecent } from '../vault/vaultRecents';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { FirstRunScreen } from './FirstRunScreen';
-import { useOpenNote } from './useOpenNote';
+import { LostVaultNotice, saveNoteCopyAs } from './LostVaultNotice';
+import { DISCARD_QUESTION, useOpenNote } from './useOpenNote';
+import { confirmInPage } from '../../shell/pageDialogs';
+import { errorMessageText } from '../../shell/errorText';
 import { SIDEBAR_MAX_PX, SIDEBAR_MIN_PX, useSidebarResize } from './useSidebarResize';
 import { useTimedMessage, useWorkspaceMessages } from './useTimedMessage';
 import { WorkspaceDialogs, type SaveRequest } from './WorkspaceDialogs';
@@ -39,6 +42,8 @@ export type FilesVault = Pick<
   | 'entries'
   | 'loading'
   | 'error'
+  | 'lostVaultRoot'
+  | 'closeLostVault'
   | 'vaultPickError'
   | 'pendingWelcomeRelativePath'
   | 'clearPendingWelcomeOpen'
@@ -224,6 +229,39 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   const onRankedListChanged = useCallback(() => setPromptCreated(false), []);
   const onSelectFromSidebar = useCallback((entry: VaultEntry, reveal: boolean) => void selectEntry(entry, reveal), [selectEntry]);
   const dismissError = useCallback(() => setErrorText(null), [setErrorText]);
+
+  // The text last written by "Save as…" while the vault's folder is gone: closing the vault after
+  // that loses nothing, so it asks no question.
+  const copiedText = useRef<string | null>(null);
+  const saveCopyAs = async () => {
+    if (selected?.entryType !== 'markdown') return;
+    const text = opened.openNoteText();
+    try {
+      const path = await saveNoteCopyAs(selected.name, text);
+      if (path === null) return;
+      copiedText.current = text;
+      setErrorText(null);
+      setStatusText(`Saved a copy as ${path}.`);
+    } catch (err) {
+      setErrorText(errorMessageText(err));
+    }
+  };
+  const closeLostVault = async () => {
+    const unsaved = opened.hasUnsavedEdits() && copiedText.current !== opened.openNoteText();
+    if (unsaved && !(await confirmInPage(DISCARD_QUESTION))) return;
+    copiedText.current = null;
+    await vault.closeLostVault();
+  };
+  const lostNotice = vault.lostVaultRoot ? (
+    <LostVaultNotice
+      root={vault.lostVaultRoot}
+      unsavedText={opened.hasUnsavedEdits()}
+      onSaveAs={selected?.entryType === 'markdown' && !note.loadError ? () => void saveCopyAs() : undefined}
+      onRefresh={() => void relist()}
+      onClose={() => void closeLostVault()}
+    />
+  ) : null;
+
   const messages = useWorkspaceMessages(errorText, statusText, dismissError);
 
   if (!vaultRoot) {
@@ -303,6 +341,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
         onPointerDown={startResize}
       />
       <div className="qv-files-main">
+        {lostNotice}
         <NoteEditorPane
           vaultRoot={vaultRoot}
           selectedEntry={selected}

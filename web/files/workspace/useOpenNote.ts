@@ -12,6 +12,7 @@ import { largeNoteSavedNotice, richPreviewCharLimit } from '../intake/noteIntake
 import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { joinFrontMatter, splitFrontMatter } from '../notes/noteText';
 import { normalizePath } from '../search/searchRanking';
+import { isVaultNotAccessibleError } from '../vault/useVaultState';
 import type { VaultEntry } from '../vault/vaultTypes';
 
 export const DISCARD_QUESTION = 'Discard unsaved changes to this file?';
@@ -173,7 +174,9 @@ export function useOpenNote(host: OpenNoteHost) {
       setStatusText(notice ?? 'Saved.');
       await relist();
     } catch (err) {
-      showError(err);
+      // A folder that has gone is said once, by the listing, with what to do about the text.
+      if (isVaultNotAccessibleError(errorMessageText(err))) await relist();
+      else showError(err);
     } finally {
       setSaving(false);
     }
