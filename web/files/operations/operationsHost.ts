@@ -7,6 +7,9 @@ export interface ClassifiedSaveRequest {
   body: string;
   title: string;
   docType: 'note';
+  category?: string;
+  /** Tags as the dialog's field shows them, separated by commas. */
+  tagsComma?: string;
   /** The folder the note goes to in place of the current one; null for the current folder. */
   destinationOverride: string | null;
 }
