@@ -260,7 +260,10 @@ describe('useVaultState', () => {
       shell.answer('import_external_markdown_files', () => {
         throw 'Could not copy a.md: Permission denied (os error 13)';
       });
+      const listedBefore = shell.commands().filter((c) => c === 'list_vault_entries').length;
       await expect(out.current!.bulkImportMarkdownFromFolder()).rejects.toBe('Could not copy a.md: Permission denied (os error 13)');
+      // Notes written before the failure show in the tree all the same.
+      expect(shell.commands().filter((c) => c === 'list_vault_entries').length).toBe(listedBefore + 1);
     });
 
     it('a folder of PDF files only returns 0 without asking', async () => {

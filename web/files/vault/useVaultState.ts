@@ -297,12 +297,18 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
       buttons: { custom: ['Import', 'Cancel'] },
     });
     if (answer !== 'Import') return 0;
-    const written = await run<string[]>('import_external_markdown_files', {
-      vaultRoot: root,
-      destParentRelative: '',
-      sourcePaths: paths,
-    });
-    await refreshFiles();
+    let written: string[];
+    try {
+      written = await run<string[]>('import_external_markdown_files', {
+        vaultRoot: root,
+        destParentRelative: '',
+        sourcePaths: paths,
+      });
+    } finally {
+      // A write that failed part-way may still have brought notes in: the tree shows them, and
+      // the catch-up after the listing embeds them.
+      await refreshFiles();
+    }
     const list = Array.isArray(written) ? written : [];
     if (list.length > 0) void indexNoteEmbeddings(root, list).catch(() => undefined);
     return list.length;
