@@ -41,6 +41,8 @@ export interface NoteEditorPaneProps {
   onEditorTextChange(text: string): void;
   showFileDiagnostics: boolean;
   saving: boolean;
+  /** The note is shown but takes no edits (it is longer than a note may be saved with). */
+  readOnly?: boolean;
   onSave(): void;
   searchSwitchBusy: boolean;
   onSetSearchable(searchable: boolean): void;
@@ -217,6 +219,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
   const showPreview = props.viewerMode === 'preview' && canPreview;
 
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (props.readOnly) return;
     const way = historyShortcut({ ...e, defaultPrevented: e.defaultPrevented });
     if (way) {
       e.preventDefault();
@@ -229,6 +232,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     applyNamed(name);
   };
   const onPaste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
+    if (props.readOnly) return;
     const markdown = pasteAsMarkdownSoon(e.clipboardData.getData('text/html'), e.clipboardData.getData('text/plain'));
     if (markdown === null) return;
     e.preventDefault();
@@ -296,8 +300,11 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
             ) : null}
           </div>
         ) : null}
-        <MarkdownToolbar modifier={modifier} onEdit={applyNamed} onInsert={(text) => apply(insertTextEdit(text))} />
+        {props.readOnly ? null : (
+          <MarkdownToolbar modifier={modifier} onEdit={applyNamed} onInsert={(text) => apply(insertTextEdit(text))} />
+        )}
         <textarea
+          readOnly={props.readOnly}
           ref={attachTextarea}
           className="qv-editor-text"
           aria-label="Markdown source"

@@ -194,7 +194,7 @@ describe('FilesWorkspace', () => {
     await source();
     await act(async () => typeInto(area(), 'Body — не сохранено'));
     await m.rerender(view(props({ closeLostVault, lostVaultRoot: '/v' })));
-    const notice = m.container.querySelector('.qv-lost-vault')!;
+    const notice = m.container.querySelector('.qv-workspace-notice')!;
     expect(notice.textContent).toContain(
       'The library folder /v is no longer there. Your unsaved text is kept here: save it somewhere else, or put the folder back and press Refresh.',
     );
@@ -210,6 +210,37 @@ describe('FilesWorkspace', () => {
     // Once the text is safe elsewhere, closing asks nothing more.
     await click(buttonNamed(m.container, 'Close library'));
     expect([asked.length, closeCalls]).toEqual([1, 1]);
+  });
+
+  it.each([
+    { length: 500_000, readOnly: false },
+    { length: 500_001, readOnly: true },
+  ])('a body of $length characters opens read-only: $readOnly', async ({ length, readOnly }) => {
+    const body = `${'x'.repeat(length - 10)}\n\n${'y'.repeat(8)}`;
+    files.set('Huge.md', `---\ntitle: Huge\n---\n\n${body}`);
+    let pasted: { dest: unknown; files: { fileName: string; content: string }[] } | null = null;
+    fakeShell.answer('import_pasted_markdown_files', ({ destParentRelative, files: parts }) => {
+      pasted = { dest: destParentRelative, files: parts as { fileName: string; content: string }[] };
+      return pasted.files.map((f) => f.fileName);
+    });
+    for (const [i, part] of [`${'x'.repeat(length - 10)}\n\n`, 'y'.repeat(8)].entries())
+      files.set(`Huge (part ${i + 1}).md`, `---\ntitle: Huge\n---\n\n${part}`);
+    m = await renderInDocument(view(props({ entries: [note('Huge.md')] })));
+    await click(row('Huge.md'));
+    await source();
+    expect(area().readOnly).toBe(readOnly);
+    const notice = m.container.querySelector('.qv-workspace-notice');
+    expect(notice?.textContent?.startsWith('This note exceeds the 500,000 character limit. Split it into multiple notes.') ?? false).toBe(readOnly);
+    if (!readOnly) return;
+    await click(buttonNamed(m.container, 'Split into notes'));
+    expect(pasted!.dest).toBe('');
+    expect(pasted!.files.map((f) => [f.fileName, f.content.length <= 500_000 + '---\ntitle: Huge\n---\n\n'.length])).toEqual([
+      ['Huge (part 1).md', true],
+      ['Huge (part 2).md', true],
+    ]);
+    expect(pasted!.files.map((f) => f.content.replace('---\ntitle: Huge\n---\n\n', '')).join('')).toBe(body);
+    expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe('Huge (part 1).md');
+    expect(m.container.textContent).toContain('Split into 2 notes beside "Huge.md".');
   });
 
   it('a blocked body is not written', async () => {

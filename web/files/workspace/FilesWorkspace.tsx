@@ -11,6 +11,7 @@ import type { ClassifiedSavePreset } from '../dialogs/classifiedSavePreset';
 import { joinFrontMatter } from '../notes/noteText';
 import { useFilesOperations } from '../operations/useFilesOperations';
 import { LazyMarkdownPreview } from '../preview/LazyMarkdownPreview';
+import { vaultLinkEntry } from '../preview/vaultLinks';
 import type { PromptFlowRequest } from '../prompt/PromptFlow';
 import type { RankedSelection } from '../search/rankedSelection';
 import { normalizePath } from '../search/searchRanking';
@@ -21,6 +22,8 @@ import { addVaultRecent, readVaultRecents, type VaultRecent } from '../vault/vau
 import type { VaultEntry } from '../vault/vaultTypes';
 import { FirstRunScreen } from './FirstRunScreen';
 import { LostVaultNotice, saveNoteCopyAs } from './LostVaultNotice';
+import { OverLongNoteNotice, splitNoteIntoParts } from './OverLongNote';
+import { maxNoteChars } from '../intake/noteIntake';
 import { DISCARD_QUESTION, useOpenNote } from './useOpenNote';
 import { confirmInPage } from '../../shell/pageDialogs';
 import { errorMessageText } from '../../shell/errorText';
@@ -78,18 +81,6 @@ export const ERROR_MESSAGE_MS = 12_000;
 export const STATUS_MESSAGE_MS = 3_000;
 const PROMPT_CREATED_MS = 2_500;
 
-function renderNotePreview(props: NotePreviewProps) {
-  return (
-    <LazyMarkdownPreview
-      markdown={props.markdown}
-      vaultRoot={props.vaultRoot}
-      fileRelativePath={props.fileRelativePath}
-      pdfExportFileStem={props.pdfExportFileStem}
-      onPdfExportDone={props.onPdfExportDone}
-    />
-  );
-}
-
 export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspaceProps>(function FilesWorkspace(props, ref) {
   const { vault } = props;
   const { saveFolderRoot: vaultRoot, entries, refreshFiles: onRefresh } = vault;
@@ -141,7 +132,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     showError: (m) => setErrorText(m),
     showStatus: (m) => setStatusText(m),
     refresh: onRefresh,
-    openClassifiedSave: (r) => openClassifiedSave({ body: r.body, title: r.title, docType: r.docType }, r.destinationOverride ?? undefined),
+    openClassifiedSave: ({ destinationOverride, ...preset }) => openClassifiedSave(preset, destinationOverride ?? undefined),
     clearClassifiedSave: () => setSaveRequest((r) => ({ ...r, open: false, preset: null })),
     sidebar: sidebarRef,
   });
@@ -221,6 +212,29 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     savedFullText: joinFrontMatter(note.frontMatterYaml, note.savedBody),
   });
 
+  // A link in the preview to another note or a folder of the vault opens it as a click in the
+  // tree would, unsaved-changes question included.
+  const followLink = useRef<(notePath: string, href: string) => boolean>(() => false);
+  followLink.current = (notePath, href) => {
+    const entry = vaultLinkEntry(entries, notePath, href);
+    if (!entry) return false;
+    void selectEntry(entry, true);
+    return true;
+  };
+  const renderNotePreview = useCallback(
+    (p: NotePreviewProps) => (
+      <LazyMarkdownPreview
+        markdown={p.markdown}
+        vaultRoot={p.vaultRoot}
+        fileRelativePath={p.fileRelativePath}
+        pdfExportFileStem={p.pdfExportFileStem}
+        onPdfExportDone={p.onPdfExportDone}
+        onLocalLink={(href) => followLink.current(p.fileRelativePath, href)}
+      />
+    ),
+    [],
+  );
+
   const workspaceRef = useRef<HTMLDivElement>(null);
   const { sidebarWidth, startResize } = useSidebarResize(workspaceRef);
 
@@ -252,6 +266,25 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     copiedText.current = null;
     await vault.closeLostVault();
   };
+  const overLong = selected?.entryType === 'markdown' && !note.loadError && note.savedBody.length > maxNoteChars;
+  const [splitting, setSplitting] = useState(false);
+  const splitOverLongNote = async () => {
+    if (!vaultRoot || selected?.entryType !== 'markdown') return;
+    setSplitting(true);
+    try {
+      const parts = await splitNoteIntoParts(vaultRoot, selected, note.frontMatterYaml, note.savedBody);
+      setErrorText(null);
+      setStatusText(`Split into ${parts.length} notes beside "${selected.relativePath}".`);
+      if (parts.length > 0) void indexNoteEmbeddings(vaultRoot, parts).catch(() => undefined);
+      await relist();
+      if (parts.length > 0) await openAfterOperation(parts[0]);
+    } catch (err) {
+      setErrorText(errorMessageText(err));
+    } finally {
+      setSplitting(false);
+    }
+  };
+
   const lostNotice = vault.lostVaultRoot ? (
     <LostVaultNotice
       root={vault.lostVaultRoot}
@@ -342,7 +375,9 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
       />
       <div className="qv-files-main">
         {lostNotice}
+        {overLong ? <OverLongNoteNotice busy={splitting} onSplit={() => void splitOverLongNote()} /> : null}
         <NoteEditorPane
+          readOnly={overLong}
           vaultRoot={vaultRoot}
           selectedEntry={selected}
           frontMatterYaml={note.frontMatterYaml}

@@ -39,9 +39,9 @@ export interface LostVaultNoticeProps {
 
 export function LostVaultNotice(props: LostVaultNoticeProps) {
   return (
-    <div className="qv-alert qv-alert-warning qv-lost-vault" role="alert">
+    <div className="qv-alert qv-alert-warning qv-workspace-notice" role="alert">
       <p>{lostVaultMessage(props.root, props.unsavedText)}</p>
-      <div className="qv-lost-vault-actions">
+      <div className="qv-workspace-notice-actions">
         {props.onSaveAs ? (
           <button type="button" className="qv-button qv-button-primary" onClick={props.onSaveAs}>
             Save as…
