@@ -14,7 +14,7 @@ describe('useVaultState', () => {
   const out: { current?: VaultState } = {};
 
   function Probe() {
-    out.current = useVaultState(shell.invoke);
+    out.current = useVaultState(shell.invoke, shell.listen);
     return null;
   }
 
@@ -127,6 +127,30 @@ describe('useVaultState', () => {
     expect(localStorage.getItem('quillstack.saveFolderRoot')).toBe('');
     await act(async () => path.resolve('/home/me/Documents/QuillstackVault'));
     expect([out.current!.suggestedDefaultPath, out.current!.error]).toEqual(['/home/me/Documents/QuillstackVault', null]);
+  });
+
+  it('lists again when the watched folder changes and when the window gets the focus back', async () => {
+    localStorage.setItem('quillstack.saveFolderRoot', '/v');
+    shell.answer('vault_root_is_accessible', () => true);
+    let listing = [note('a.md')];
+    shell.answer('list_vault_entries', () => listing);
+    await mount();
+    expect(shell.calls.filter((c) => c.cmd === 'watch_vault_folder').map((c) => c.args)).toEqual([{ vaultRoot: '/v' }]);
+    const cases = [
+      { what: 'another vault changed', act: () => shell.emit('vault://changed', { vaultRoot: '/other' }), lists: false },
+      { what: 'this vault changed', act: () => shell.emit('vault://changed', { vaultRoot: '/v' }), lists: true },
+      { what: 'the window focused', act: () => window.dispatchEvent(new Event('focus')), lists: true },
+    ];
+    for (const c of cases) {
+      const before = out.current!.entries;
+      listing = [...listing, note(`n${listing.length}.md`)];
+      await act(async () => c.act());
+      expect(out.current!.entries, c.what).toEqual(c.lists ? listing : before);
+    }
+    await m!.unmount();
+    m = undefined;
+    expect(shell.calls.filter((c) => c.cmd === 'watch_vault_folder').at(-1)?.args).toEqual({ vaultRoot: '' });
+    expect(shell.listenerCount('vault://changed')).toBe(0);
   });
 
   it('only the newest listing changes the state', async () => {

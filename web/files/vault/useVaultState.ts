@@ -2,7 +2,7 @@
 // first-run actions, the bulk Markdown import, the search settings and the catalogue lists. The
 // back end remembers nothing between calls, so every vault command gets its root from here.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invoke } from '../../shell/ipc';
+import { invoke, listen, type EventHandler, type UnlistenFn } from '../../shell/ipc';
 import { readSetting, writeSetting } from '../../shell/settings/settingsStorage';
 import { SETTING } from '../../shell/settings/settingKeys';
 import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
@@ -67,6 +67,10 @@ export interface VaultState extends VaultCatalogues {
 }
 
 export type VaultCall = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+export type VaultListen = (event: string, handler: EventHandler<unknown>) => Promise<UnlistenFn>;
+
+/** Sent by the back end after the watched vault's folders or notes changed on disk. */
+export const VAULT_CHANGED_EVENT = 'vault://changed';
 
 const ROOT = SETTING.saveFolderRoot;
 
@@ -104,7 +108,7 @@ export function bulkImportPaths(candidates: readonly WatchFolderCandidate[]): st
   return [...seen];
 }
 
-export function useVaultState(call: VaultCall = invoke): VaultState {
+export function useVaultState(call: VaultCall = invoke, subscribe: VaultListen = listen): VaultState {
   const callRef = useRef(call);
   callRef.current = call;
   const run = useCallback(<T,>(cmd: string, args?: Record<string, unknown>) => callRef.current(cmd, args ?? {}) as Promise<T>, []);
@@ -230,6 +234,33 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
   useEffect(() => {
     void refreshFiles();
   }, [saveFolderRoot, refreshFiles]);
+
+  // The listing follows the folder without a click: another program's notes appear when the back
+  // end sees them arrive, and when the user comes back to the window (where no watch reaches,
+  // as on some network drives).
+  const subscribeRef = useRef(subscribe);
+  subscribeRef.current = subscribe;
+  useEffect(() => {
+    if (!saveFolderRoot) return;
+    let live = true;
+    let stop: UnlistenFn | null = null;
+    subscribeRef.current(VAULT_CHANGED_EVENT, (event) => {
+      const payload = event.payload as { vaultRoot?: unknown } | null;
+      if (payload?.vaultRoot === saveFolderRoot) void refreshFiles();
+    }).then(
+      (unlisten) => (live ? (stop = unlisten) : unlisten()),
+      () => undefined,
+    );
+    run('watch_vault_folder', { vaultRoot: saveFolderRoot }).catch(() => undefined);
+    const onFocus = () => void refreshFiles();
+    window.addEventListener('focus', onFocus);
+    return () => {
+      live = false;
+      stop?.();
+      window.removeEventListener('focus', onFocus);
+      run('watch_vault_folder', { vaultRoot: '' }).catch(() => undefined);
+    };
+  }, [saveFolderRoot, refreshFiles, run]);
 
   const createRecommendedFolder = useCallback(async () => {
     setError(null);
