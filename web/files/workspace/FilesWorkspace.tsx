@@ -18,7 +18,7 @@ import { normalizePath } from '../search/searchRanking';
 import { currentFolderOf, withAncestorsExpanded, withFoldersExpanded } from '../sidebar/fileTree';
 import { FilesSidebar } from '../sidebar/FilesSidebar';
 import type { VaultState } from '../vault/useVaultState';
-import { addVaultRecent, readVaultRecents, type VaultRecent } from '../vault/vaultRecents';
+import { addVaultRecent, moveVaultRecents, readVaultRecents, type VaultRecent } from '../vault/vaultRecents';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { FirstRunScreen } from './FirstRunScreen';
 import { LostVaultNotice, saveNoteCopyAs } from './LostVaultNotice';
@@ -126,6 +126,10 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     openNoteText: opened.openNoteText,
     openNoteDirty: opened.hasUnsavedEdits,
     moveOpenNote: () => undefined,
+    moveRecents: (from, to) => {
+      moveVaultRecents(vaultRoot, from, to);
+      setRecents(readVaultRecents(vaultRoot));
+    },
     reloadOpenNote: opened.reloadOpenNote,
     updateExpanded: (update) => setExpanded((s) => update(s)),
     expandAncestors: (path) => setExpanded((s) => withFoldersExpanded(s, path.includes('/') ? [path.slice(0, path.lastIndexOf('/'))] : [])),
