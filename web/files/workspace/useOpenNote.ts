@@ -14,6 +14,7 @@ import { joinFrontMatter, splitFrontMatter } from '../notes/noteText';
 import { normalizePath } from '../search/searchRanking';
 import { isVaultNotAccessibleError } from '../vault/useVaultState';
 import type { VaultEntry } from '../vault/vaultTypes';
+import { noteWriteFailureText } from '../vault/writeRefusal';
 
 export const DISCARD_QUESTION = 'Discard unsaved changes to this file?';
 
@@ -175,8 +176,9 @@ export function useOpenNote(host: OpenNoteHost) {
       await relist();
     } catch (err) {
       // A folder that has gone is said once, by the listing, with what to do about the text.
-      if (isVaultNotAccessibleError(errorMessageText(err))) await relist();
-      else showError(err);
+      const message = errorMessageText(err);
+      if (isVaultNotAccessibleError(message)) await relist();
+      else setErrorText(noteWriteFailureText(message, 'save', root, entry.relativePath));
     } finally {
       setSaving(false);
     }
