@@ -258,7 +258,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     body = (
       <p className="qv-muted qv-viewer-help">
         Click the chevron in the list to expand or collapse this folder. Drag rows in the list to move items into or out of folders. Drag{' '}
-        <code>.md</code>, <code>.txt</code>, or <code>.pdf</code> files from Explorer onto this row or the list to bring them in (Markdown copies in;
+        <code>.md</code>, <code>.txt</code>, or <code>.pdf</code> files from your file manager onto this row or the list to bring them in (Markdown copies in;
         PDF opens classified save). Right-click the folder row to create a sub-folder here.
       </p>
     );

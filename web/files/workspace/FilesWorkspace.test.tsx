@@ -243,6 +243,15 @@ describe('FilesWorkspace', () => {
     expect(m.container.textContent).toContain('Split into 2 notes beside "Huge.md".');
   });
 
+  it('a selected folder tells how to bring files in without naming another system\'s program', async () => {
+    const folder: VaultEntry = { entryType: 'directory', relativePath: 'Projects', name: 'Projects' };
+    m = await renderInDocument(view(props({ entries: [folder, ...entries] })));
+    await click(row('Projects'));
+    const help = m.container.querySelector('.qv-viewer-help')!.textContent!;
+    expect(help).toContain('files from your file manager onto this row');
+    expect(help).not.toContain('Explorer');
+  });
+
   it('a blocked body is not written', async () => {
     m = await renderInDocument(view(props()));
     await click(row('b.md'));
