@@ -3,7 +3,7 @@
 // matter, a note too long to save opened read-only and split, and notes another program writes
 // showing up in the tree without a click.
 import assert from 'node:assert/strict';
-import { readFile, readdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { UI_LIMIT_MS, editor } from '../lib/filesWorkspace.mjs';
@@ -76,6 +76,39 @@ describe('a working day in the Files workspace', () => {
         assert.ok(body.length <= 500_000, `${n} holds ${body.length} characters`);
       }
     }, more);
+  });
+
+  test('a bulk import with a file over the limits writes nothing and names what was left out', async () => {
+    const source = path.join(scratch.dir, 'bulk-source');
+    await mkdir(source, { recursive: true });
+    await writeFile(path.join(source, 'a.md'), '# A\n');
+    await writeFile(path.join(source, 'big.md'), 'x'.repeat(2 * 1024 * 1024 + 1));
+    await writeFile(path.join(source, 'long.md'), 'y'.repeat(500_001));
+    await withOpsVault(scratch.dir, async ({ page, host, vault }) => {
+      await clickVisible(page.getByRole('button', { name: 'Open settings' }));
+      // The switch sits at the foot of the Account page: a person scrolls down to it with the wheel.
+      const label = page.getByText('Advanced settings');
+      await label.waitFor({ timeout: UI_LIMIT_MS });
+      const panel = await page.locator('.settings-advanced').evaluate((el) => {
+        let box = el.parentElement;
+        while (box && getComputedStyle(box).overflowY !== 'auto' && getComputedStyle(box).overflowY !== 'scroll') box = box.parentElement;
+        const r = (box ?? el).getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + Math.min(r.height / 2, 200) };
+      });
+      await page.mouse.move(panel.x, panel.y);
+      await page.mouse.wheel(0, 3000);
+      await clickVisible(label);
+      await clickVisible(page.getByRole('button', { name: /File Settings/ }));
+      await host.dialogs([source, { dialog: 'message', button: 'Import' }]);
+      await clickVisible(page.getByRole('button', { name: 'Import Markdown from folder…' }));
+      const toast = page.locator('.app-toast', { hasText: 'Nothing was imported.' });
+      await toast.waitFor({ timeout: UI_LIMIT_MS });
+      assert.equal(
+        await toast.textContent(),
+        'Nothing was imported. \u201cbig.md\u201d is larger than the 2 MB import limit. \u201clong.md\u201d exceeds the 500,000 character limit of a note. Split or fix these files, or leave them out, then import again.',
+      );
+      assert.deepEqual((await readdir(vault)).filter((n) => n.endsWith('.md')), []);
+    });
   });
 
   test('a note another program writes into the vault appears in the tree without a click', async () => {
