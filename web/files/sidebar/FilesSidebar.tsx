@@ -69,6 +69,14 @@ function plural(n: number, one: string, many: string) {
   return n === 1 ? one : many;
 }
 
+// Notes of one name in several folders (every folder's README.md) are told apart by their folder.
+function NoteFolder({ path }: { path: string }) {
+  const normal = normalizePath(path);
+  const slash = normal.lastIndexOf('/');
+  if (slash < 0) return null;
+  return <span className="qv-muted qv-note-folder">{normal.slice(0, slash)}</span>;
+}
+
 export function FilesSidebar(props: FilesSidebarProps) {
   const { entries, searchText, expanded, onExpandedChange, selectedEntry } = props;
   const pipeline = useSearchPipeline({
@@ -342,6 +350,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
                   <button type="button" className="qv-ranked-open" title={entry.relativePath} onClick={() => props.onSelectEntry(entry, true)}>
                     <FileText size={14} aria-hidden="true" />
                     <span className="qv-tree-name">{entry.name}</span>
+                    <NoteFolder path={entry.relativePath} />
                     <MatchReasonBadges
                       reason={m.reason}
                       score={m.hit.score}
@@ -371,6 +380,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
                   <button type="button" className="qv-ranked-open" title={entry.relativePath} onClick={() => props.onSelectEntry(entry, true)}>
                     <FileText size={14} aria-hidden="true" />
                     <span className="qv-tree-name">{entry.name}</span>
+                    <NoteFolder path={entry.relativePath} />
                   </button>
                 </li>
               ))}
