@@ -250,49 +250,52 @@ export function FilesSidebar(props: FilesSidebarProps) {
 
   return (
     <aside className="qv-sidebar" aria-label="Files" ref={sidebarRef}>
-      <div className="qv-sidebar-actions">
-        <button type="button" className="qv-button qv-sidebar-action" title="Create a new note with details and metadata" onClick={props.onNewFile}>
-          <FilePlus size={15} aria-hidden="true" /> New file
-        </button>
-        <button
-          type="button"
-          className="qv-button qv-sidebar-action"
-          title="Choose one Markdown or PDF from your computer → classified save (category, tags, …)"
-          disabled={props.pdfChecking}
-          onClick={props.onAddFile}
-        >
-          <Upload size={15} aria-hidden="true" /> Add file…
-        </button>
-        <button type="button" className="qv-button qv-sidebar-action" onClick={props.onRefresh}>
-          <RefreshCw size={15} aria-hidden="true" /> Refresh
-        </button>
-      </div>
+      {/* The actions and the search box stay in place while the matches and the tree scroll under them. */}
+      <div className="qv-sidebar-fixed">
+        <div className="qv-sidebar-actions">
+          <button type="button" className="qv-button qv-sidebar-action" title="Create a new note with details and metadata" onClick={props.onNewFile}>
+            <FilePlus size={15} aria-hidden="true" /> New file
+          </button>
+          <button
+            type="button"
+            className="qv-button qv-sidebar-action"
+            title="Choose one Markdown or PDF from your computer → classified save (category, tags, …)"
+            disabled={props.pdfChecking}
+            onClick={props.onAddFile}
+          >
+            <Upload size={15} aria-hidden="true" /> Add file…
+          </button>
+          <button type="button" className="qv-button qv-sidebar-action" onClick={props.onRefresh}>
+            <RefreshCw size={15} aria-hidden="true" /> Refresh
+          </button>
+        </div>
 
-      <div className="qv-sidebar-heading">
-        <span>Files and folders</span>
-        <span className="qv-count-badge" title={countBadge.tip}>
-          {countBadge.n}
-        </span>
-      </div>
+        <div className="qv-sidebar-heading">
+          <span>Files and folders</span>
+          <span className="qv-count-badge" title={countBadge.tip}>
+            {countBadge.n}
+          </span>
+        </div>
 
-      <div className="qv-search" data-shown-search={shownText}>
-        <input
-          type="search"
-          className="qv-input qv-search-input"
-          placeholder="Search names (≤3 words) or ~meaning…"
-          title="Search names (≤3 words) or ~meaning…"
-          aria-label="Filter Markdown files by file name"
-          autoComplete="off"
-          spellCheck={false}
-          value={searchText}
-          onChange={(e) => props.onSearchTextChange(e.target.value)}
-        />
-        {hint ? <p className="qv-muted qv-search-hint">{hint}</p> : null}
-        {props.pdfChecking ? <p className="qv-muted qv-search-hint">Checking PDF…</p> : null}
-        {mode === 'meaning' && pipeline.searching ? <p className="qv-muted qv-search-hint">Semantic search running…</p> : null}
-        {mode === 'word' && pipeline.searching ? <p className="qv-muted qv-search-hint">Expanding with semantic matches…</p> : null}
-        {pipeline.searchError ? <p className="qv-error-text qv-search-hint">{pipeline.searchError}</p> : null}
-        <MeaningIndexProgress />
+        <div className="qv-search" data-shown-search={shownText}>
+          <input
+            type="search"
+            className="qv-input qv-search-input"
+            placeholder="Search names (≤3 words) or ~meaning…"
+            title="Search names (≤3 words) or ~meaning…"
+            aria-label="Filter Markdown files by file name"
+            autoComplete="off"
+            spellCheck={false}
+            value={searchText}
+            onChange={(e) => props.onSearchTextChange(e.target.value)}
+          />
+          {hint ? <p className="qv-muted qv-search-hint">{hint}</p> : null}
+          {props.pdfChecking ? <p className="qv-muted qv-search-hint">Checking PDF…</p> : null}
+          {mode === 'meaning' && pipeline.searching ? <p className="qv-muted qv-search-hint">Semantic search running…</p> : null}
+          {mode === 'word' && pipeline.searching ? <p className="qv-muted qv-search-hint">Expanding with semantic matches…</p> : null}
+          {pipeline.searchError ? <p className="qv-error-text qv-search-hint">{pipeline.searchError}</p> : null}
+          <MeaningIndexProgress />
+        </div>
       </div>
 
       {rankedMatches.length > 0 ? (
