@@ -8,7 +8,7 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 import { UI_LIMIT_MS, editor } from '../lib/filesWorkspace.mjs';
 import { formField, row, saveDialogFor, statusShown, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
-import { clickVisible } from '../lib/visibleClick.mjs';
+import { clickVisible, expectClickable, hitAtCentre } from '../lib/visibleClick.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
 const scratch = useScratch('qs-e2e-workday-');
@@ -109,6 +109,34 @@ describe('a working day in the Files workspace', () => {
       );
       assert.deepEqual((await readdir(vault)).filter((n) => n.endsWith('.md')), []);
     });
+  });
+
+  test('the search box stays while the tree scrolls, and a drag near its top edge scrolls up to a folder', async () => {
+    const more = Object.fromEntries(Array.from({ length: 60 }, (_, i) => [`n${String(i).padStart(2, '0')}.md`, `# Note ${i}\n`]));
+    await withOpsVault(scratch.dir, async ({ page, vault }) => {
+      const sidebar = page.locator('aside.qv-sidebar');
+      const box = await sidebar.boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height - 40);
+      await page.mouse.wheel(0, 5000);
+      await page.waitForFunction(() => document.querySelector('aside.qv-sidebar').scrollTop > 0, null, { timeout: UI_LIMIT_MS });
+      await expectClickable(page.getByLabel('Filter Markdown files by file name'));
+      await expectClickable(page.getByRole('button', { name: 'New file' }));
+
+      const last = row(page, 'n59.md');
+      const from = await expectClickable(last);
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      const header = await page.locator('.qv-sidebar-fixed').boundingBox();
+      await page.mouse.move(from.x, from.y - 20, { steps: 4 });
+      await page.mouse.move(from.x, header.y + header.height + 4, { steps: 8 });
+      await page.waitForFunction(() => document.querySelector('aside.qv-sidebar').scrollTop === 0, null, { timeout: UI_LIMIT_MS });
+      const target = await hitAtCentre(row(page, 'archive'));
+      assert.ok(target.topmost, `the archive row shows: ${target.hit}`);
+      await page.mouse.move(target.x, target.y, { steps: 6 });
+      await page.mouse.up();
+      await statusShown(page, 'Moved to "archive/n59.md".');
+      assert.deepEqual(await readdir(path.join(vault, 'archive')), ['n59.md']);
+    }, more);
   });
 
   test('a note another program writes into the vault appears in the tree without a click', async () => {
