@@ -14,9 +14,10 @@ export const DESKTOP_PAGE_ORIGIN = 'quillstack://app';
 /**
  * `body` is the body of an async function; its result comes back parsed from JSON. With
  * `windowManager` the window is managed (and so focused) as on a desktop, which real key presses
- * need.
+ * need. `alongside(home)` runs beside the page, for what the page cannot do to its own machine
+ * (a folder renamed under it); the run ends when both have.
  */
-export async function runInDesktopPage(scratch, body, { windowManager = false } = {}) {
+export async function runInDesktopPage(scratch, body, { windowManager = false, alongside = null } = {}) {
   const file = path.join(scratch, `script-${Date.now()}.js`);
   await writeFile(file, body);
   const home = await mkdtemp(path.join(scratch, 'home-'));
@@ -29,10 +30,11 @@ export async function runInDesktopPage(scratch, body, { windowManager = false } 
     GSETTINGS_BACKEND: 'memory',
   };
   const args = [withXvfb, ...(windowManager ? ['--window-manager'] : []), pageScriptBin, file];
-  const { stdout } = await promisify(execFile)('/usr/bin/python3', args, {
+  const page = promisify(execFile)('/usr/bin/python3', args, {
     env,
     timeout: 300_000,
     maxBuffer: 16 * 1024 * 1024,
   });
+  const [{ stdout }] = await Promise.all([page, alongside ? alongside(home) : null]);
   return JSON.parse(stdout.trim().split('\n').at(-1));
 }

@@ -11,6 +11,7 @@ import {
   viewerShows, withOpsVault,
 } from '../lib/filesOperations.mjs';
 import { useScratch } from '../lib/scratch.mjs';
+import { clickVisible } from '../lib/visibleClick.mjs';
 
 const scratch = useScratch('qs-e2e-imports-');
 let outside = '';
@@ -113,10 +114,15 @@ describe('bringing files in', () => {
       await drop(host, pdfs('alpha', 'beta'), { x: 5000, y: 5000 });
       await saveDialogFor(page, 'alpha');
       // The vault's folder goes away with alpha's dialog open (a drive unplugged, a folder moved
-      // in a file manager); the next listing finds it gone and the workspace leaves it.
+      // in a file manager); the next listing finds it gone, and the workspace says so and leaves
+      // it when the user closes it.
       const moved = `${vault}-moved`;
       await rename(vault, moved);
       await drop(host, pdfs('gamma'), { x: 5000, y: 5000 });
+      await page.locator('.qv-workspace-notice', { hasText: `The library folder ${vault} is no longer there.` }).waitFor({ timeout: UI_LIMIT_MS });
+      await clickVisible(page.getByRole('button', { name: 'Cancel' }));
+      await saveDialog(page).waitFor({ state: 'detached' });
+      await clickVisible(page.getByRole('button', { name: 'Close library' }));
       await page.getByText('More options').click({ timeout: UI_LIMIT_MS });
       await host.dialogs([other]);
       await page.getByRole('button', { name: 'Use a folder that already has your files…' }).click();

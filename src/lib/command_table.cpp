@@ -1,4 +1,4 @@
-// The program's 61 commands: names, argument keys and kinds in decoding order, result kinds.
+// The program's 62 commands: names, argument keys and kinds in decoding order, result kinds.
 #include <array>
 #include <string_view>
 
@@ -14,6 +14,7 @@ constexpr ArgSpec kVault[] = {{"vaultRoot", K::Text}};
 constexpr ArgSpec kVaultRel[] = {{"vaultRoot", K::Text}, {"relativePath", K::Text}};
 constexpr ArgSpec kVaultLimit[] = {{"vaultRoot", K::Text}, {"limit", K::OptCount}};
 constexpr ArgSpec kApp[] = {{"app", K::App}};
+constexpr ArgSpec kAppVault[] = {{"app", K::App}, {"vaultRoot", K::Text}};
 constexpr ArgSpec kAppSession[] = {{"app", K::App}, {"sessionId", K::Text}};
 constexpr ArgSpec kAbsolutePath[] = {{"absolutePath", K::Text}};
 constexpr ArgSpec kVaultPayload[] = {{"vaultRoot", K::Text}, {"payloadJson", K::Text}};
@@ -67,6 +68,7 @@ constexpr CommandSpec kCommands[] = {
     // Vault library and search index.
     {"get_default_vault_path", {}, RK::Text},
     {"vault_root_is_accessible", kVault, RK::Flag},
+    {"watch_vault_folder", kAppVault, RK::None},
     {"pick_vault_folder", kApp, RK::OptText, true},
     {"init_default_vault", {}, RK::Record},
     {"prepare_vault", kVault, RK::Record},
@@ -131,7 +133,7 @@ constexpr CommandSpec kCommands[] = {
     {"download_and_install_memory_pack", kDownloadPack, RK::Record, true},
 };
 
-static_assert(std::size(kCommands) == 61);
+static_assert(std::size(kCommands) == 62);
 
 }  // namespace
 

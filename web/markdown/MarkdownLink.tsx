@@ -1,5 +1,6 @@
 // One link of rendered Markdown: an in-page anchor scrolls to its heading, an outside address
-// opens in the system browser, any other address is inert, and a link without one is left as is.
+// opens in the system browser, a local address goes where the renderer's `openLocal` takes it or
+// is inert, and a link without one is left as is.
 // The opener comes from whoever renders the Markdown, so these pieces need nothing of the shell.
 import type { AnchorHTMLAttributes, MouseEvent, ReactNode } from 'react';
 import { isExternalHref, isInertLocalHref } from './links';
@@ -11,6 +12,8 @@ export interface MarkdownLinkProps extends AnchorHTMLAttributes<HTMLAnchorElemen
   headingContainer(): HTMLElement | null;
   /** Opens an outside address in the system browser. */
   openExternal(url: string): Promise<void>;
+  /** Follows a local address (another note, a folder) when the renderer knows it; true when it did. */
+  openLocal?(href: string): boolean;
 }
 
 function consumed(action: () => void) {
@@ -21,7 +24,7 @@ function consumed(action: () => void) {
   };
 }
 
-export function MarkdownLink({ href, children, headingContainer, openExternal, ...rest }: MarkdownLinkProps) {
+export function MarkdownLink({ href, children, headingContainer, openExternal, openLocal, ...rest }: MarkdownLinkProps) {
   const target = inPageTarget(href);
   if (target !== null) {
     const onClick = consumed(() => {
@@ -43,8 +46,12 @@ export function MarkdownLink({ href, children, headingContainer, openExternal, .
     );
   }
   if (isInertLocalHref(href)) {
+    const onClick = (e: MouseEvent) => {
+      e.preventDefault();
+      if (openLocal?.(href!)) e.stopPropagation();
+    };
     return (
-      <a {...rest} href="#" role="link" onClick={(e) => e.preventDefault()}>
+      <a {...rest} href="#" role="link" onClick={onClick}>
         {children}
       </a>
     );

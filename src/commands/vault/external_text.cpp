@@ -2,12 +2,45 @@
 
 #include <filesystem>
 
+#include "commands/vault/front_matter.h"
 #include "commands/vault/vault_paths.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
 
 namespace qs {
+
+namespace {
+
+// 500000 as "500,000", the way the editor's message writes it.
+std::string grouped(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+}  // namespace
+
+std::size_t note_body_length(std::string_view note) {
+    std::string_view body = note;
+    auto split = split_front_matter(note);
+    if (split) {
+        body = split->body;
+        if (body.substr(0, 2) == "\r\n") body.remove_prefix(2);
+        else if (body.substr(0, 1) == "\n") body.remove_prefix(1);
+    }
+    std::size_t units = 0;
+    for (unsigned char c : body) {
+        if ((c & 0xC0) != 0x80) ++units;  // each scalar's first byte
+        if (c >= 0xF0) ++units;           // outside the BMP: a surrogate pair
+    }
+    return units;
+}
+
+std::optional<std::string> note_length_problem(std::string_view note, std::string_view what) {
+    if (note_body_length(note) <= kMaxNoteBodyUnits) return std::nullopt;
+    return std::string(what) + " exceeds the " + grouped(kMaxNoteBodyUnits) + " character limit of a note.";
+}
 
 Result<std::string> read_external_text_utf8(const std::string& absolute_path, std::string_view extension,
                                             std::string_view kind) {
@@ -28,6 +61,8 @@ Result<std::string> read_external_text_utf8(const std::string& absolute_path, st
     auto text = read_file_text_within(resolved, kImportSizeLimit);
     if (!text.ok()) return fail("Could not read file as UTF-8 text: " + text.error());
     if (!*text) return over_limit();  // it grew past the limit after its size was read
+    if (auto problem = note_length_problem(**text, "This file"))
+        return fail(*problem + " Split it into multiple notes before you import it.");
     return std::move(**text);
 }
 

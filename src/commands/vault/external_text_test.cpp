@@ -20,7 +20,8 @@ protected:
         dir.write("Notes.MD", "# Notes\r\nline\n");
         dir.write("bom.md", "\xEF\xBB\xBFtext after a mark");
         dir.write("empty.md", "");
-        dir.write("limit.md", std::string(2'097'152, 'a'));
+        dir.write("limit.md", "---\na: 1\n---\n\n" + std::string(500'000, 'a'));
+        dir.write("long.txt", std::string(500'001, 'a'));
         dir.write("over.md", std::string(2'097'153, 'a'));
         dir.write("latin1.txt", "caf\xE9");
         dir.write("plain.txt", "  plain words  \n");
@@ -47,7 +48,9 @@ TEST_F(ExternalText, ReadsAndRefusals) {
         {md, " " + dir.path("Notes.MD").string() + "\t", true, "# Notes\r\nline\n"},
         {md, dir.path("bom.md").string(), true, "\xEF\xBB\xBFtext after a mark"},
         {md, dir.path("empty.md").string(), true, ""},
-        {md, dir.path("limit.md").string(), true, std::string(2'097'152, 'a')},
+        {md, dir.path("limit.md").string(), true, "---\na: 1\n---\n\n" + std::string(500'000, 'a')},
+        {txt, dir.path("long.txt").string(), false,
+         "This file exceeds the 500,000 character limit of a note. Split it into multiple notes before you import it."},
         {md, dir.path("over.md").string(), false, kTooLarge},
         {md, "   ", false, "Path is empty."},
         {md, dir.path("missing.md").string(), false, "Could not open file: No such file or directory (os error 2)"},

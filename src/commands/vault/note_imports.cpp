@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "commands/vault/external_text.h"
 #include "commands/vault/new_note_write.h"
@@ -78,31 +79,88 @@ Result<std::string> pick_free_import_path(const std::string& vault_root, std::st
     return fail("Could not pick a free file name for import.");
 }
 
+namespace {
+
+std::string quoted_name(const std::string& name) {
+    return "\u201c" + (is_valid_utf8(name) ? name : std::string("file")) + "\u201d";
+}
+
+// One outside Markdown file an import takes, or the reason it cannot; a file that is no
+// Markdown note at all (a folder, another extension, a name that is not UTF-8) is passed over
+// without a word, as it always was.
+struct ImportSource {
+    fs::path resolved;
+    std::string name;
+    std::optional<std::string> problem;
+};
+
+std::optional<ImportSource> import_source(std::string_view source) {
+    std::string_view trimmed = trim_white_space(source);
+    if (trimmed.empty()) return std::nullopt;
+    std::error_code ec;
+    fs::path resolved = fs::canonical(fs::path(trimmed), ec);
+    if (ec || !fs::is_regular_file(resolved, ec)) return std::nullopt;
+    std::string name = resolved.filename().native();
+    if (!has_extension(name, "md")) return std::nullopt;
+    ImportSource out{resolved, name, std::nullopt};
+    std::uintmax_t size = fs::file_size(resolved, ec);
+    if (ec) {
+        out.problem = quoted_name(name) + " could not be read: " + io_error_text(ec) + ".";
+        return out;
+    }
+    if (size > kImportSizeLimit) {
+        out.problem = quoted_name(name) + " is larger than the " + std::to_string(kImportSizeLimitMegabytes) +
+                      " MB import limit.";
+        return out;
+    }
+    if (!is_valid_utf8(name)) return std::nullopt;
+    return out;
+}
+
+// The text of a source that passed `import_source`, or the sentence saying why it cannot come in.
+Result<std::string> import_text(const ImportSource& source) {
+    auto text = read_file_text_within(source.resolved, kImportSizeLimit);
+    if (!text.ok()) return fail(quoted_name(source.name) + " could not be read: " + text.error() + ".");
+    if (!*text)  // it grew past the limit after its size was read
+        return fail(quoted_name(source.name) + " is larger than the " + std::to_string(kImportSizeLimitMegabytes) +
+                    " MB import limit.");
+    if (auto problem = note_length_problem(**text, quoted_name(source.name))) return fail(*problem);
+    return std::move(**text);
+}
+
+Status refuse_all(const std::vector<std::string>& problems) {
+    std::string message = "Nothing was imported.";
+    for (const auto& p : problems) message += " " + p;
+    message += " Split or fix these files, or leave them out, then import again.";
+    return fail(message);
+}
+
+}  // namespace
+
+// Every file is checked before any is written: an import that stopped half-way would leave the
+// user to find out which notes came in and which did not.
 Result<std::vector<std::string>> import_external_markdown_files(const std::string& vault_root,
                                                                 const std::string& dest_parent_relative,
                                                                 const std::vector<std::string>& source_paths) {
     QS_TRY(dest, resolve_parent_folder(vault_root, dest_parent_relative, kDestinationMessages));
+    std::vector<ImportSource> sources;
+    std::vector<std::string> problems;
+    for (const auto& path : source_paths) {
+        auto source = import_source(path);
+        if (!source) continue;
+        if (!source->problem) {
+            auto text = import_text(*source);
+            if (!text.ok()) source->problem = text.error();
+        }
+        if (source->problem) problems.push_back(*source->problem);
+        sources.push_back(std::move(*source));
+    }
+    if (!problems.empty()) QS_CHECK(refuse_all(problems));
     std::vector<std::string> written;
-    for (const auto& source : source_paths) {
-        std::string_view trimmed = trim_white_space(source);
-        if (trimmed.empty()) continue;
-        std::error_code ec;
-        fs::path resolved = fs::canonical(fs::path(trimmed), ec);
-        if (ec || !fs::is_regular_file(resolved, ec)) continue;
-        std::string name = resolved.filename().native();
-        if (!has_extension(name, "md")) continue;
-        std::uintmax_t size = fs::file_size(resolved, ec);
-        if (ec) return fail(io_error_text(ec));
-        auto over_limit = [&] {
-            return fail("\u201c" + (is_valid_utf8(name) ? name : std::string("file")) + "\u201d is larger than the " +
-                        std::to_string(kImportSizeLimitMegabytes) + " MB import limit.");
-        };
-        if (size > kImportSizeLimit) return over_limit();
-        if (!is_valid_utf8(name)) continue;
-        QS_TRY(relative, pick_free_import_path(vault_root, dest.normalized, name));
-        QS_TRY(text, read_file_text_within(resolved, kImportSizeLimit));
-        if (!text) return over_limit();  // it grew past the limit after its size was read
-        QS_CHECK(write_imported_note(vault_root, dest.canonical_root, relative, *text));
+    for (const auto& source : sources) {
+        QS_TRY(relative, pick_free_import_path(vault_root, dest.normalized, source.name));
+        QS_TRY(text, import_text(source));
+        QS_CHECK(write_imported_note(vault_root, dest.canonical_root, relative, text));
         written.push_back(std::move(relative));
     }
     return written;
@@ -112,6 +170,12 @@ Result<std::vector<std::string>> import_pasted_markdown_files(const std::string&
                                                               const std::string& dest_parent_relative,
                                                               const std::vector<PastedMarkdownFile>& files) {
     QS_TRY(dest, resolve_parent_folder(vault_root, dest_parent_relative, kDestinationMessages));
+    std::vector<std::string> problems;
+    for (const auto& file : files) {
+        if (auto problem = note_length_problem(file.content, quoted_name(pasted_note_name(file.file_name))))
+            problems.push_back(*problem);
+    }
+    if (!problems.empty()) QS_CHECK(refuse_all(problems));
     std::vector<std::string> written;
     for (const auto& file : files) {
         QS_TRY(relative, pick_free_import_path(vault_root, dest.normalized, pasted_note_name(file.file_name)));

@@ -29,7 +29,9 @@ protected:
         outside.write("a.md", "# A\n");
         outside.write("Plan.MD", "plan");
         outside.write("empty.md", "");
-        outside.write("limit.md", std::string(2'097'152, 'x'));
+        // The editor counts UTF-16 code units of the body: "𝄞" is two, "é" one; front matter none.
+        outside.write("limit.md", "---\ntitle: L\n---\n\n" + std::string(499'998, 'x') + "\xF0\x9D\x84\x9E");
+        outside.write("long.md", std::string(499'999, 'x') + "\xC3\xA9\xC3\xA9");
         outside.write("over.md", std::string(2'097'153, 'x'));
         outside.write("latin1.md", "caf\xE9");
         outside.write("old..2.md", "dots");
@@ -67,15 +69,31 @@ TEST_F(Imports, ExternalFilesTakeFreeNamesAndAreIndexed) {
     EXPECT_EQ(none.value, Json::array());
 }
 
-TEST_F(Imports, ExternalFailuresEndTheCallButKeepWhatWasWritten) {
-    auto big = import_external(vault, "", {out("a.md"), out("over.md"), out("Plan.MD")});
-    EXPECT_EQ(big.message(), "\u201cover.md\u201d is larger than the 2 MB import limit.");
-    EXPECT_EQ(vault.read("a.md"), "# A\n");
-    EXPECT_EQ(testing::index_metadata(vault.root()).count("a.md"), 1u);
-    EXPECT_FALSE(vault.exists("Plan.MD"));
-
-    EXPECT_EQ(import_external(vault, "", {out("latin1.md")}).message(), "stream did not contain valid UTF-8");
+TEST_F(Imports, EveryFileIsCheckedBeforeAnyIsWritten) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string message;
+    };
+    const std::string tail = " Split or fix these files, or leave them out, then import again.";
+    const Case cases[] = {
+        {{"a.md", "over.md", "Plan.MD"}, "Nothing was imported. \u201cover.md\u201d is larger than the 2 MB import limit." + tail},
+        {{"long.md", "a.md", "latin1.md"},
+         "Nothing was imported. \u201clong.md\u201d exceeds the 500,000 character limit of a note. \u201clatin1.md\u201d "
+         "could not be read: stream did not contain valid UTF-8." + tail},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> paths;
+        for (const auto& f : c.files) paths.push_back(out(f));
+        EXPECT_EQ(import_external(vault, "", paths).message(), c.message);
+        EXPECT_FALSE(vault.exists("a.md"));
+        EXPECT_FALSE(vault.exists("Plan.MD"));
+    }
     EXPECT_EQ(import_external(vault, "", {out("old..2.md")}).message(), "Could not pick a free file name for import.");
+
+    auto pasted = import_pasted(vault, "", Json::array({{{"fileName", "ok"}, {"content", "fine"}},
+                                                          {{"fileName", "big"}, {"content", std::string(500'001, 'x')}}}));
+    EXPECT_EQ(pasted.message(), "Nothing was imported. \u201cbig.md\u201d exceeds the 500,000 character limit of a note." + tail);
+    EXPECT_FALSE(vault.exists("ok.md"));
 }
 
 TEST_F(Imports, DestinationChecksComeFirst) {

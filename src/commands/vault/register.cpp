@@ -2,6 +2,7 @@
 #include "commands/vault/note_commands.h"
 #include "commands/vault/vault_listing.h"
 #include "commands/vault/vault_preparation.h"
+#include "commands/vault/vault_watcher.h"
 #include "lib/command_binding.h"
 
 namespace qs {
@@ -11,6 +12,7 @@ void register_note_bodies(BodyTable& bodies);
 void register_vault_bodies(BodyTable& bodies) {
     bodies.bind("get_default_vault_path", &get_default_vault_path);
     bodies.bind("vault_root_is_accessible", &vault_root_is_accessible);
+    bodies.bind("watch_vault_folder", &watch_vault_folder);
     bodies.bind("pick_vault_folder", &pick_vault_folder);
     bodies.bind("init_default_vault", &init_default_vault);
     bodies.bind("prepare_vault", &prepare_vault);

@@ -20,6 +20,8 @@ public:
 
     std::optional<std::string> pick_folder_blocking(const std::string& title) override;
     void emit(std::string_view event, const Json& payload) override;
+    // Command bodies reach the page's listeners the same way as the plugins.
+    void emit_event(std::string_view event, const Json& payload) override { emit(event, payload); }
 
     EventStream& events() { return m_events; }
     ScriptedEdge& edge() { return m_edge; }

@@ -52,6 +52,18 @@ describe('SettingsDialog', () => {
     expect(activeTitle(m.container)).toBe('Account');
   });
 
+  it('opens every page at its top, not where the page before was scrolled to', async () => {
+    m = await renderInDocument(view(props({ showAdvancedSettings: true })));
+    const content = m.container.querySelector<HTMLElement>('.settings-content')!;
+    let top = 0;
+    Object.defineProperty(content, 'scrollTop', { get: () => top, set: (v: number) => void (top = v), configurable: true });
+    for (const page of ['Chat SettingsPrompts · templates · chat prefs', 'File SettingsLibrary · import · search', 'AccountSign in for AI chat']) {
+      top = 640;
+      await click(buttonNamed(m.container, page));
+      expect(top, page).toBe(0);
+    }
+  });
+
   it('a library path of spaces counts as none in Chat Settings', async () => {
     m = await renderInDocument(view(props({ libraryFolderPath: '   ', showAdvancedSettings: true })));
     await click(buttonNamed(m.container, 'Chat SettingsPrompts · templates · chat prefs'));

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { FolderOpen, MessageSquare, User, X } from 'lucide-react';
 import { AccountPanel } from '../../shell/auth/AccountPanel';
 import { AppUpdatesSection } from '../../shell/updates/AppUpdatesSection';
@@ -85,6 +85,13 @@ export function SettingsDialog(props: SettingsDialogProps) {
   // File Settings' index upkeep lives here, so it outlives moving between the dialog's pages.
   const maintenance = useEmbeddingsMaintenance(props.libraryFolderPath, open && shown === 'fileSettings', onToast);
 
+  // Each page starts at its top: the pages share one scrolling box, which would otherwise open a
+  // page at the place the one before was scrolled to.
+  const contentRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (contentRef.current) contentRef.current.scrollTop = 0;
+  }, [shown, open]);
+
   if (!open) return null;
 
   return (
@@ -132,7 +139,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
               />
             ) : null}
           </nav>
-          <div className="settings-content qv-scrollbar" role="tabpanel" aria-live="polite">
+          <div ref={contentRef} className="settings-content qv-scrollbar" role="tabpanel" aria-live="polite">
             <UnsavedEditsContext.Provider value={unsavedEdits}>
               {shown === 'account' ? <AccountSection {...props} onToast={onToast} /> : null}
               {shown === 'chatSettings' ? <ChatSettingsSection {...props} onToast={onToast} /> : null}

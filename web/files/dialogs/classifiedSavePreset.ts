@@ -4,4 +4,5 @@ export interface ClassifiedSavePreset {
   title?: string;
   docType?: string;
   category?: string;
+  tagsComma?: string;
 }

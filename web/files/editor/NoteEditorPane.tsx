@@ -41,6 +41,8 @@ export interface NoteEditorPaneProps {
   onEditorTextChange(text: string): void;
   showFileDiagnostics: boolean;
   saving: boolean;
+  /** The note is shown but takes no edits (it is longer than a note may be saved with). */
+  readOnly?: boolean;
   onSave(): void;
   searchSwitchBusy: boolean;
   onSetSearchable(searchable: boolean): void;
@@ -217,6 +219,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
   const showPreview = props.viewerMode === 'preview' && canPreview;
 
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (props.readOnly) return;
     const way = historyShortcut({ ...e, defaultPrevented: e.defaultPrevented });
     if (way) {
       e.preventDefault();
@@ -229,6 +232,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     applyNamed(name);
   };
   const onPaste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
+    if (props.readOnly) return;
     const markdown = pasteAsMarkdownSoon(e.clipboardData.getData('text/html'), e.clipboardData.getData('text/plain'));
     if (markdown === null) return;
     e.preventDefault();
@@ -254,7 +258,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     body = (
       <p className="qv-muted qv-viewer-help">
         Click the chevron in the list to expand or collapse this folder. Drag rows in the list to move items into or out of folders. Drag{' '}
-        <code>.md</code>, <code>.txt</code>, or <code>.pdf</code> files from Explorer onto this row or the list to bring them in (Markdown copies in;
+        <code>.md</code>, <code>.txt</code>, or <code>.pdf</code> files from your file manager onto this row or the list to bring them in (Markdown copies in;
         PDF opens classified save). Right-click the folder row to create a sub-folder here.
       </p>
     );
@@ -296,8 +300,11 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
             ) : null}
           </div>
         ) : null}
-        <MarkdownToolbar modifier={modifier} onEdit={applyNamed} onInsert={(text) => apply(insertTextEdit(text))} />
+        {props.readOnly ? null : (
+          <MarkdownToolbar modifier={modifier} onEdit={applyNamed} onInsert={(text) => apply(insertTextEdit(text))} />
+        )}
         <textarea
+          readOnly={props.readOnly}
           ref={attachTextarea}
           className="qv-editor-text"
           aria-label="Markdown source"

@@ -12,6 +12,7 @@ describe('paste as Markdown', () => {
     { name: 'a task list', html: '<ul><li><input type="checkbox" checked>done</li><li><input type="checkbox">todo</li></ul>', out: '-   [x] done\n-   [ ] todo' },
     { name: 'headings, emphasis and bullets', html: '<h2>Plan</h2><p><em>soon</em> and <strong>now</strong></p><ul><li>one</li></ul>', out: '## Plan\n\n_soon_ and **now**\n\n-   one' },
     { name: 'a code block', html: '<pre><code>x = 1</code></pre>', out: '```\nx = 1\n```' },
+    { name: 'script and style contents', html: '<style>p{color:red}</style><p>kept</p><script>alert(1)</script><noscript>x</noscript>', out: 'kept' },
   ])('$name', ({ html, out }) => {
     expect(markdownForPaste(html, 'plain words')).toBe(out);
   });

@@ -17,6 +17,9 @@ function converter(): TurndownService {
   if (service) return service;
   const s = new TurndownService({ headingStyle: 'atx', codeBlockStyle: 'fenced', emDelimiter: '_', bulletListMarker: '-' });
   s.use(gfm);
+  // What a page runs or styles itself with is not part of what was copied: its text ("alert(1)",
+  // CSS rules) would land in the note as words.
+  s.remove(['script', 'style', 'noscript', 'template']);
   // Rules added later are tried first: these two replace the plugin's own for struck text and
   // for tables that have no heading row, which Markdown cannot express faithfully.
   s.addRule('singleTildeStrikethrough', {

@@ -13,6 +13,7 @@ import {
   pdfTextHeadings,
   pdfTextToMarkdown,
   pdfTitleFromPath,
+  splitNoteBody,
 } from './noteIntake';
 
 const body = (n: number) => 'x'.repeat(n);
@@ -81,6 +82,28 @@ describe('note intake', () => {
   it('the preview limit is 50,000', () => {
     expect(exceedsPreviewLimit(50_000)).toBe(false);
     expect(exceedsPreviewLimit(50_001)).toBe(true);
+  });
+});
+
+describe('splitting a body too long to save', () => {
+  it.each([
+    { name: 'within the limit', body: 'abc', limit: 5, parts: ['abc'] },
+    { name: 'empty', body: '', limit: 5, parts: [''] },
+    { name: 'after the last blank line that fits', body: 'aa\n\nbb\n\ncccc', limit: 8, parts: ['aa\n\nbb\n\n', 'cccc'] },
+    { name: 'after a line break without blank lines', body: 'aaa\nbbb\nccc', limit: 9, parts: ['aaa\nbbb\n', 'ccc'] },
+    { name: 'at the limit in one long line', body: 'abcdefgh', limit: 3, parts: ['abc', 'def', 'gh'] },
+    { name: 'never inside a surrogate pair', body: 'ab\u{1D11E}cd', limit: 3, parts: ['ab', '\u{1D11E}c', 'd'] },
+  ])('$name', ({ body: text, limit, parts }) => {
+    const got = splitNoteBody(text, limit);
+    expect(got).toEqual(parts);
+    expect(got.join('')).toBe(text);
+  });
+
+  it('gives parts that the save check allows, at the real limit', () => {
+    const paragraph = 'word '.repeat(2_000) + '\n\n';
+    const parts = splitNoteBody(paragraph.repeat(60));
+    expect(parts.length).toBe(2);
+    for (const part of parts) expect(checkNoteIntake(part).kind).not.toBe('block');
   });
 });
 

@@ -120,16 +120,40 @@ export function checkNoteIntake(body: string): NoteIntakeVerdict {
       message: 'This looks like raw API or search output, not a note. Paste only the summary into Quillstack, or use a smaller excerpt.',
     };
   }
-  if (body.length > maxNoteChars) {
-    return {
-      kind: 'block',
-      message: `This note exceeds the ${formatCount(maxNoteChars)} character limit. Split it into multiple notes.`,
-    };
-  }
+  if (body.length > maxNoteChars) return { kind: 'block', message: noteTooLongMessage() };
   if (body.length > confirmNoteChars) {
     return { kind: 'confirm', message: `This note is over ${formatCount(confirmNoteChars)} characters. Save anyway?` };
   }
   return { kind: 'allow' };
+}
+
+export function noteTooLongMessage(): string {
+  return `This note exceeds the ${formatCount(maxNoteChars)} character limit. Split it into multiple notes.`;
+}
+
+function isHighSurrogate(code: number): boolean {
+  return code >= 0xd800 && code <= 0xdbff;
+}
+
+/**
+ * A body too long to save, cut into parts that each fit: after the last blank line that keeps a
+ * part within the limit, else after the last line break, else at the limit itself (never between
+ * the two halves of a character outside the BMP). A body within the limit is one part.
+ */
+export function splitNoteBody(body: string, limit: number = maxNoteChars): string[] {
+  const parts: string[] = [];
+  let rest = body;
+  while (rest.length > limit) {
+    const window = rest.slice(0, limit);
+    const paragraph = window.lastIndexOf('\n\n');
+    const line = window.lastIndexOf('\n');
+    let cut = paragraph > 0 ? paragraph + 2 : line > 0 ? line + 1 : limit;
+    if (cut === limit && isHighSurrogate(rest.charCodeAt(cut - 1))) cut -= 1;
+    parts.push(rest.slice(0, cut));
+    rest = rest.slice(cut);
+  }
+  if (rest !== '' || parts.length === 0) parts.push(rest);
+  return parts;
 }
 
 export function largeNoteSavedNotice(body: string): string | null {

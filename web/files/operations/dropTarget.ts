@@ -51,3 +51,19 @@ export const DRAG_START_DISTANCE_PX = 6;
 export function dragHasStarted(start: Point, now: Point): boolean {
   return Math.abs(now.x - start.x) >= DRAG_START_DISTANCE_PX || Math.abs(now.y - start.y) >= DRAG_START_DISTANCE_PX;
 }
+
+/** How near the edge of the tree's visible part a dragged row starts scrolling it, and how fast. */
+export const AUTO_SCROLL_EDGE_PX = 32;
+export const AUTO_SCROLL_STEP_PX = 14;
+
+/**
+ * The scroll step for a drag at height `y` over a tree shown between `top` and `bottom`: up near
+ * the top edge, down near the bottom one, none elsewhere or outside. Faster the nearer the edge.
+ */
+export function autoScrollStep(top: number, bottom: number, y: number): number {
+  if (y < top || y > bottom || bottom - top < 2 * AUTO_SCROLL_EDGE_PX) return 0;
+  const near = (distance: number) => Math.ceil(AUTO_SCROLL_STEP_PX * (1 - distance / AUTO_SCROLL_EDGE_PX));
+  if (y < top + AUTO_SCROLL_EDGE_PX) return -near(y - top);
+  if (y > bottom - AUTO_SCROLL_EDGE_PX) return near(bottom - y);
+  return 0;
+}

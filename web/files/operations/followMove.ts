@@ -1,5 +1,5 @@
-// After a rename or a move, the open note, the selection and the expanded folders follow the
-// entry to its new path.
+// After a rename or a move, the open note, the selection, the recent files and the expanded
+// folders follow the entry to its new path.
 import type { FilesOperationsHost } from './operationsHost';
 import { isSameOrInside, remapPath, remapPathSet } from './vaultPaths';
 
@@ -10,6 +10,7 @@ export function followMove(h: FilesOperationsHost, from: string, to: string) {
     const path = remapPath(sel.relativePath, from, to);
     h.setSelected({ ...sel, relativePath: path, name: path.slice(path.lastIndexOf('/') + 1) });
   }
+  h.moveRecents(from, to);
   h.updateExpanded((expanded) => remapPathSet(expanded, from, to));
   h.expandAncestors(to);
 }

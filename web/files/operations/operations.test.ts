@@ -1,9 +1,29 @@
 import { describe, expect, it } from 'vitest';
 import { planDrop, importedMarkdownStatus, pastedMarkdownStatus, textImportTitle } from './importPlans';
-import { dropDestination, dropTargetAt, dragHasStarted, DROP_TARGET_ATTRIBUTE } from './dropTarget';
+import { autoScrollStep, dropDestination, dropTargetAt, dragHasStarted, DROP_TARGET_ATTRIBUTE } from './dropTarget';
 import { dropTargetFolder, joinVaultPath, remapPath, remapPathSet, withoutPathsInside } from './vaultPaths';
 
 const DATA = 'Quillstack stores Markdown notes, not data files. Paste a summary into a new note, or keep the raw file outside your library.';
+
+describe('a drag near the edge of the tree scrolls it', () => {
+  // The tree shows between 100 and 500 px.
+  it.each([
+    { y: 300, step: 0 },
+    { y: 100, step: -14 },
+    { y: 120, step: -6 },
+    { y: 131, step: -1 },
+    { y: 132, step: 0 },
+    { y: 500, step: 14 },
+    { y: 480, step: 6 },
+    { y: 90, step: 0 },
+    { y: 510, step: 0 },
+  ])('at $y px: $step', ({ y, step }) => {
+    expect(autoScrollStep(100, 500, y)).toBe(step);
+  });
+  it('a tree shown lower than both edges together does not scroll', () => {
+    expect(autoScrollStep(100, 150, 110)).toBe(0);
+  });
+});
 
 describe('planDrop', () => {
   it.each([

@@ -7,6 +7,9 @@ export interface ClassifiedSaveRequest {
   body: string;
   title: string;
   docType: 'note';
+  category?: string;
+  /** Tags as the dialog's field shows them, separated by commas. */
+  tagsComma?: string;
   /** The folder the note goes to in place of the current one; null for the current folder. */
   destinationOverride: string | null;
 }
@@ -24,6 +27,8 @@ export interface FilesOperationsHost {
   openNoteDirty(): boolean;
   /** The open note now lives at another path (its folder or itself was renamed or moved). */
   moveOpenNote(newPath: string): void;
+  /** The recent files at or below `from` now lie below `to`. */
+  moveRecents(from: string, to: string): void;
   /** Reads the open note again and sets its front matter, editor text and saved body from the file. */
   reloadOpenNote(): Promise<void>;
   updateExpanded(update: (expanded: ReadonlySet<string>) => Set<string>): void;

@@ -7,8 +7,9 @@ import { errorMessageText } from '../../shell/errorText';
 import { isDesktopShell } from '../../shell/platform';
 import { subscribeWindowEvent, WINDOW_LABEL } from '../../shell/windowApi';
 import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
-import { importDialogExtensions, importDialogFilterName, importKindForPath, importRefusalMessage, importTitleFromPath } from '../intake/noteIntake';
+import { importDialogExtensions, importDialogFilterName, importKindForPath, importRefusalMessage } from '../intake/noteIntake';
 import { dropDestination, type Point } from './dropTarget';
+import { markdownImportPreset } from './markdownImportPreset';
 import {
   NO_MARKDOWN_IMPORTED,
   NO_MARKDOWN_PASTED,
@@ -34,13 +35,9 @@ export function useFileIntake(
 
   const offerTextFile = async (path: string, kind: 'markdown' | 'plain-text', destinationOverride: string | null) => {
     const command = kind === 'markdown' ? 'read_external_markdown_utf8' : 'read_external_plain_text_utf8';
-    const body = await invoke<string>(command, { absolutePath: path });
-    hostRef.current.openClassifiedSave({
-      body,
-      title: kind === 'markdown' ? importTitleFromPath(path) : textImportTitle(path),
-      docType: 'note',
-      destinationOverride,
-    });
+    const text = await invoke<string>(command, { absolutePath: path });
+    const preset = kind === 'markdown' ? await markdownImportPreset(path, text) : { body: text, title: textImportTitle(path) };
+    hostRef.current.openClassifiedSave({ ...preset, docType: 'note', destinationOverride });
   };
 
   const addFile = useCallback(async () => {

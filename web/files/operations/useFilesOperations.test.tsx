@@ -56,6 +56,7 @@ function Workspace({ seen }: { seen: Seen }) {
     openNoteText: () => seen.text,
     openNoteDirty: () => seen.dirty,
     moveOpenNote: setOpenPath,
+    moveRecents: () => undefined,
     reloadOpenNote: async () => void (seen.reloads += 1),
     updateExpanded: (update) => setExpanded((e) => update(e)),
     expandAncestors: (path) => setExpanded((e) => withAncestorsExpanded(e, [path])),

@@ -4,7 +4,7 @@ import { useCallback, useRef, useState, type PointerEvent as ReactPointerEvent, 
 import { invoke } from '../../shell/ipc';
 import { errorMessageText } from '../../shell/errorText';
 import type { VaultEntry } from '../vault/vaultTypes';
-import { dragHasStarted, dropTargetAt, insideBox, type Point } from './dropTarget';
+import { autoScrollStep, dragHasStarted, dropTargetAt, insideBox, type Point } from './dropTarget';
 import { followMove } from './followMove';
 import type { FilesOperationsHost } from './operationsHost';
 import { joinVaultPath } from './vaultPaths';
@@ -24,6 +24,25 @@ export function useTreeDragMove(hostRef: RefObject<FilesOperationsHost>, vaultRo
   const gesture = useRef<DragGesture | null>(null);
   const swallowClick = useRef(false);
 
+  // A row held near the top or the bottom of the tree's visible part scrolls the sidebar, so that a
+  // folder out of sight can be reached; the frames run while the drag lasts.
+  const pointer = useRef<Point | null>(null);
+  const scrollFrame = useRef<number | null>(null);
+  const scrollWhileNearEdge = useCallback(() => {
+    scrollFrame.current = null;
+    const box = hostRef.current.sidebar.current;
+    const p = pointer.current;
+    if (!box || !p || !gesture.current?.moved) return;
+    const shown = box.getBoundingClientRect();
+    const fixed = box.querySelector('.qv-sidebar-fixed')?.getBoundingClientRect();
+    const step = autoScrollStep(fixed ? fixed.bottom : shown.top, shown.bottom, p.y);
+    if (step !== 0) {
+      box.scrollTop += step;
+      setDropTarget(dropTargetAt(box, p));
+    }
+    scrollFrame.current = requestAnimationFrame(scrollWhileNearEdge);
+  }, [hostRef]);
+
   const rowPointerDown = useCallback((e: ReactPointerEvent, entry: VaultEntry) => {
     if (e.button !== 0) return;
     swallowClick.current = false;
@@ -39,6 +58,9 @@ export function useTreeDragMove(hostRef: RefObject<FilesOperationsHost>, vaultRo
         swallowClick.current = true;
         setDraggedPath(g.entry.relativePath);
       }
+      pointer.current = p;
+      if (scrollFrame.current === null && typeof requestAnimationFrame === 'function')
+        scrollFrame.current = requestAnimationFrame(scrollWhileNearEdge);
       setDropTarget(insideBox(sidebarBox(), p) ? dropTargetAt(sidebarBox(), p) : null);
     };
     const finish = (up: PointerEvent) => {
@@ -47,6 +69,9 @@ export function useTreeDragMove(hostRef: RefObject<FilesOperationsHost>, vaultRo
       document.removeEventListener('pointercancel', finish);
       const g = gesture.current;
       gesture.current = null;
+      pointer.current = null;
+      if (scrollFrame.current !== null) cancelAnimationFrame(scrollFrame.current);
+      scrollFrame.current = null;
       // Only the click this release produces is swallowed, not a later one.
       setTimeout(() => (swallowClick.current = false), 0);
       setDraggedPath(null);

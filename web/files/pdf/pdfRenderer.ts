@@ -2,17 +2,12 @@
 // assets, fetched once on the first export; the generator itself may fetch nothing.
 import pdfMake from 'pdfmake/build/pdfmake';
 import type { TDocumentDefinitions } from 'pdfmake/interfaces';
+import { bytesToBase64 as toBase64 } from '../../shell/base64';
 
 // Where the build puts the faces (see pdfFontsPlugin.ts), from the page's own origin.
 const FONT_FOLDER = '/fonts/';
 const FACES = ['Roboto-Regular.ttf', 'Roboto-Medium.ttf', 'Roboto-Italic.ttf', 'Roboto-MediumItalic.ttf'];
 
-function toBase64(bytes: Uint8Array): string {
-  let binary = '';
-  const step = 0x8000;
-  for (let i = 0; i < bytes.length; i += step) binary += String.fromCharCode(...bytes.subarray(i, i + step));
-  return btoa(binary);
-}
 
 async function fetchFace(url: string): Promise<string> {
   const response = await fetch(url);

@@ -281,6 +281,26 @@ describe('images and links in the page', () => {
     expect(fakeShell.calls).toEqual([]);
   });
 
+  it('a relative link goes to the renderer when it knows the address, and stays inert when not', async () => {
+    const asked: string[] = [];
+    const onLocalLink = (href: string) => {
+      asked.push(href);
+      return href.startsWith('Inbox/');
+    };
+    m = await renderInDocument(<MarkdownPreview markdown={'[huge](Inbox/Huge%20note.md) [gone](missing.md)'} onLocalLink={onLocalLink} />);
+    const outside: boolean[] = [];
+    const seen = (e: Event) => outside.push(e.defaultPrevented);
+    document.addEventListener('click', seen);
+    for (const link of m.container.querySelectorAll('a')) {
+      expect(link.getAttribute('href')).toBe('#');
+      await act(async () => void link.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0 })));
+    }
+    document.removeEventListener('click', seen);
+    expect(asked).toEqual(['Inbox/Huge%20note.md', 'missing.md']);
+    // A link followed goes no further; an inert one only keeps the page where it is.
+    expect(outside).toEqual([true]);
+  });
+
   it('an anchor link scrolls its scrolling ancestor to the heading; a malformed escape is used as written', async () => {
     m = await renderInDocument(
       <div className="scroller" style={{ overflowY: 'auto' }}>

@@ -27,6 +27,8 @@ export interface MarkdownPreviewProps {
   onPdfExportDone?(result: PdfExportResult): void;
   /** Parse the whole body in the task that draws it, outside the budget shared by every preview. */
   drawAtOnce?: boolean;
+  /** Follows a relative link (to a note or folder of the vault); true when it led somewhere. */
+  onLocalLink?(href: string): boolean;
 }
 
 function TooLargeNotice({ length }: { length: number }) {
@@ -66,7 +68,11 @@ export function MarkdownPreview({
   pdfExportFileStem,
   onPdfExportDone,
   drawAtOnce = false,
+  onLocalLink,
 }: MarkdownPreviewProps) {
+  // Read at the click, so that the link components stay as they are while the vault changes.
+  const localLink = useRef(onLocalLink);
+  localLink.current = onLocalLink;
   const body = useMemo(() => stripFrontMatter(markdown), [markdown]);
   const containerRef = useRef<HTMLDivElement>(null);
   const [exporting, setExporting] = useState(false);
@@ -74,7 +80,14 @@ export function MarkdownPreview({
   const components = useMemo<Components>(
     () => ({
       a({ node: _node, ...props }) {
-        return <MarkdownLink {...props} headingContainer={() => containerRef.current} openExternal={openExternalUrl} />;
+        return (
+          <MarkdownLink
+            {...props}
+            headingContainer={() => containerRef.current}
+            openExternal={openExternalUrl}
+            openLocal={(href) => localLink.current?.(href) ?? false}
+          />
+        );
       },
       img({ node: _node, src, alt, title }) {
         const source = typeof src === 'string' ? src : '';

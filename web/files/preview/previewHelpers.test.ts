@@ -26,6 +26,9 @@ describe('resolveNoteImagePath', () => {
     { note: 'a/b/c.md', src: '.\\img\\x.png', path: 'a/b/img/x.png' },
     { note: 'a/b/c.md', src: 'img\\x.png', path: 'a/b/img/x.png' },
     { note: 'a/c.md', src: '../up.png', path: 'a/../up.png' },
+    { note: 'plan.md', src: 'Inbox/diagram%20one.png', path: 'Inbox/diagram one.png' },
+    { note: 'Проекты/план.md', src: '%D1%81%D1%85%D0%B5%D0%BC%D0%B0.png', path: 'Проекты/схема.png' },
+    { note: 'plan.md', src: '100%.png', path: '100%.png' },
   ])('$src in $note', ({ note, src, path }) => {
     expect(resolveNoteImagePath(note, src)).toBe(path);
   });

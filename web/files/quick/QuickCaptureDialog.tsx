@@ -3,6 +3,7 @@
 import { useState, type ClipboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { invoke } from '../../shell/ipc';
+import { noteWriteFailureText } from '../vault/writeRefusal';
 import { indexNoteEmbedding } from '../embeddings/embeddingClient';
 import { createUnderFreeStem } from '../intake/freeFileName';
 import { errorMessageText } from '../../shell/errorText';
@@ -39,10 +40,13 @@ export function QuickCaptureDialog({ open, vaultRoot, onClose, onSaved }: QuickC
     if (!(await ensureBodySaveAllowed(body))) return;
     setSaving(true);
     setError(null);
+    // What a refused write names: the note as first tried, then the note made.
+    let attempt: { action: 'create' | 'save'; path: string } = { action: 'create', path: `${quickCaptureSlug(trimmedTitle)}.md` };
     try {
       const path = await createUnderFreeStem(quickCaptureSlug(trimmedTitle), (stem) =>
         invoke<string>('create_vault_markdown_file', { vaultRoot, parentRelative: '', name: `${stem}.md` }),
       );
+      attempt = { action: 'save', path };
       const text = quickCaptureNoteText(body);
       try {
         await invoke('write_vault_markdown_file', { vaultRoot, relativePath: path, content: text });
@@ -58,7 +62,7 @@ export function QuickCaptureDialog({ open, vaultRoot, onClose, onSaved }: QuickC
       setContent('');
       onClose();
     } catch (e) {
-      setError(errorMessageText(e));
+      setError(noteWriteFailureText(errorMessageText(e), attempt.action, vaultRoot, attempt.path));
     } finally {
       setSaving(false);
     }

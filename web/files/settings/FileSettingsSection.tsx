@@ -128,15 +128,16 @@ export function FileSettingsSection(props: FileSettingsSectionProps) {
               type="button"
               className="qv-button"
               disabled={noVault || m.refreshing || m.indexing}
-              title="Fill body_text in the vault index for keyword/hybrid search (keeps existing embeddings)"
+              title="Reads every note again for keyword search; meaning search keeps what it knows"
               onClick={() => void m.refreshSearchText()}
             >
               {m.refreshing ? 'Refreshing…' : 'Refresh search text'}
             </button>
           </div>
           <p className="qv-muted">
-            Use <strong>Refresh search text</strong> if <code>body_text</code> is empty in <code>.corvan/index.sqlite</code>{' '}
-            (hybrid in-text search). Then <strong>Index missing</strong> for embeddings if needed.
+            Use <strong>Refresh search text</strong> when a search by words misses notes that hold those words: it reads every note
+            again for keyword search and keeps what meaning search knows. Then <strong>Index missing</strong> if notes still lack
+            meaning search.
           </p>
           {m.error ? (
             <p role="alert" className="file-settings-error">

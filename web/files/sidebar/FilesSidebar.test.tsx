@@ -117,6 +117,17 @@ describe('FilesSidebar', () => {
     expect(reports).toEqual([[], ['notes.md'], ['Notes-old.md', 'notes.md'], ['Notes-old.md']]);
   });
 
+  it('tells notes of one name apart by their folder in the matches and the recent files', async () => {
+    const entries = [note('README.md'), dir('Guides'), note('Guides/README.md')];
+    const recents = ['Guides/README.md', 'README.md'].map((relativePath, i) => ({ relativePath, at: i }));
+    m = await renderInDocument(<FilesSidebar {...props({ entries, recents, searchText: 'readme' })} />);
+    await act(async () => undefined);
+    const folders = (list: string) =>
+      [...m!.container.querySelectorAll(`${list} .qv-ranked-open`)].map((b) => b.querySelector('.qv-note-folder')?.textContent ?? null);
+    expect(folders('.qv-ranked-list').sort()).toEqual(['Guides', null]);
+    expect(folders('.qv-recents-list')).toEqual(['Guides', null]);
+  });
+
   it('lists at most five recent notes that are listed and searchable', async () => {
     const recents = ['hidden.md', 'gone.md', 'notes.md', 'boss.md'].map((relativePath, i) => ({ relativePath, at: i }));
     m = await renderInDocument(<FilesSidebar {...props({ recents })} />);

@@ -69,6 +69,14 @@ function plural(n: number, one: string, many: string) {
   return n === 1 ? one : many;
 }
 
+// Notes of one name in several folders (every folder's README.md) are told apart by their folder.
+function NoteFolder({ path }: { path: string }) {
+  const normal = normalizePath(path);
+  const slash = normal.lastIndexOf('/');
+  if (slash < 0) return null;
+  return <span className="qv-muted qv-note-folder">{normal.slice(0, slash)}</span>;
+}
+
 export function FilesSidebar(props: FilesSidebarProps) {
   const { entries, searchText, expanded, onExpandedChange, selectedEntry } = props;
   const pipeline = useSearchPipeline({
@@ -242,49 +250,52 @@ export function FilesSidebar(props: FilesSidebarProps) {
 
   return (
     <aside className="qv-sidebar" aria-label="Files" ref={sidebarRef}>
-      <div className="qv-sidebar-actions">
-        <button type="button" className="qv-button qv-sidebar-action" title="Create a new note with details and metadata" onClick={props.onNewFile}>
-          <FilePlus size={15} aria-hidden="true" /> New file
-        </button>
-        <button
-          type="button"
-          className="qv-button qv-sidebar-action"
-          title="Choose one Markdown or PDF from your computer → classified save (category, tags, …)"
-          disabled={props.pdfChecking}
-          onClick={props.onAddFile}
-        >
-          <Upload size={15} aria-hidden="true" /> Add file…
-        </button>
-        <button type="button" className="qv-button qv-sidebar-action" onClick={props.onRefresh}>
-          <RefreshCw size={15} aria-hidden="true" /> Refresh
-        </button>
-      </div>
+      {/* The actions and the search box stay in place while the matches and the tree scroll under them. */}
+      <div className="qv-sidebar-fixed">
+        <div className="qv-sidebar-actions">
+          <button type="button" className="qv-button qv-sidebar-action" title="Create a new note with details and metadata" onClick={props.onNewFile}>
+            <FilePlus size={15} aria-hidden="true" /> New file
+          </button>
+          <button
+            type="button"
+            className="qv-button qv-sidebar-action"
+            title="Choose one Markdown or PDF from your computer → classified save (category, tags, …)"
+            disabled={props.pdfChecking}
+            onClick={props.onAddFile}
+          >
+            <Upload size={15} aria-hidden="true" /> Add file…
+          </button>
+          <button type="button" className="qv-button qv-sidebar-action" onClick={props.onRefresh}>
+            <RefreshCw size={15} aria-hidden="true" /> Refresh
+          </button>
+        </div>
 
-      <div className="qv-sidebar-heading">
-        <span>Files and folders</span>
-        <span className="qv-count-badge" title={countBadge.tip}>
-          {countBadge.n}
-        </span>
-      </div>
+        <div className="qv-sidebar-heading">
+          <span>Files and folders</span>
+          <span className="qv-count-badge" title={countBadge.tip}>
+            {countBadge.n}
+          </span>
+        </div>
 
-      <div className="qv-search" data-shown-search={shownText}>
-        <input
-          type="search"
-          className="qv-input qv-search-input"
-          placeholder="Search names (≤3 words) or ~meaning…"
-          title="Search names (≤3 words) or ~meaning…"
-          aria-label="Filter Markdown files by file name"
-          autoComplete="off"
-          spellCheck={false}
-          value={searchText}
-          onChange={(e) => props.onSearchTextChange(e.target.value)}
-        />
-        {hint ? <p className="qv-muted qv-search-hint">{hint}</p> : null}
-        {props.pdfChecking ? <p className="qv-muted qv-search-hint">Checking PDF…</p> : null}
-        {mode === 'meaning' && pipeline.searching ? <p className="qv-muted qv-search-hint">Semantic search running…</p> : null}
-        {mode === 'word' && pipeline.searching ? <p className="qv-muted qv-search-hint">Expanding with semantic matches…</p> : null}
-        {pipeline.searchError ? <p className="qv-error-text qv-search-hint">{pipeline.searchError}</p> : null}
-        <MeaningIndexProgress />
+        <div className="qv-search" data-shown-search={shownText}>
+          <input
+            type="search"
+            className="qv-input qv-search-input"
+            placeholder="Search names (≤3 words) or ~meaning…"
+            title="Search names (≤3 words) or ~meaning…"
+            aria-label="Filter Markdown files by file name"
+            autoComplete="off"
+            spellCheck={false}
+            value={searchText}
+            onChange={(e) => props.onSearchTextChange(e.target.value)}
+          />
+          {hint ? <p className="qv-muted qv-search-hint">{hint}</p> : null}
+          {props.pdfChecking ? <p className="qv-muted qv-search-hint">Checking PDF…</p> : null}
+          {mode === 'meaning' && pipeline.searching ? <p className="qv-muted qv-search-hint">Semantic search running…</p> : null}
+          {mode === 'word' && pipeline.searching ? <p className="qv-muted qv-search-hint">Expanding with semantic matches…</p> : null}
+          {pipeline.searchError ? <p className="qv-error-text qv-search-hint">{pipeline.searchError}</p> : null}
+          <MeaningIndexProgress />
+        </div>
       </div>
 
       {rankedMatches.length > 0 ? (
@@ -342,6 +353,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
                   <button type="button" className="qv-ranked-open" title={entry.relativePath} onClick={() => props.onSelectEntry(entry, true)}>
                     <FileText size={14} aria-hidden="true" />
                     <span className="qv-tree-name">{entry.name}</span>
+                    <NoteFolder path={entry.relativePath} />
                     <MatchReasonBadges
                       reason={m.reason}
                       score={m.hit.score}
@@ -371,6 +383,7 @@ export function FilesSidebar(props: FilesSidebarProps) {
                   <button type="button" className="qv-ranked-open" title={entry.relativePath} onClick={() => props.onSelectEntry(entry, true)}>
                     <FileText size={14} aria-hidden="true" />
                     <span className="qv-tree-name">{entry.name}</span>
+                    <NoteFolder path={entry.relativePath} />
                   </button>
                 </li>
               ))}

@@ -14,7 +14,7 @@ describe('useVaultState', () => {
   const out: { current?: VaultState } = {};
 
   function Probe() {
-    out.current = useVaultState(shell.invoke);
+    out.current = useVaultState(shell.invoke, shell.listen);
     return null;
   }
 
@@ -74,14 +74,14 @@ describe('useVaultState', () => {
 
   it.each([
     {
-      name: 'a not-accessible listing closes the vault without an error line',
+      name: 'a not-accessible listing keeps the vault and its listing open and names the folder gone',
       message: 'That folder is not accessible: No such file or directory (os error 2)',
-      after: { root: null, error: null, suggested: '/home/me/Documents/QuillstackVault', stored: '' },
+      after: { root: '/v', lost: '/v', error: null, suggested: null, stored: '/v', entries: [note('a.md')] },
     },
     {
       name: 'any other listing failure shows its text and keeps the vault',
       message: 'database is locked',
-      after: { root: '/v', error: 'database is locked', suggested: null, stored: '/v' },
+      after: { root: '/v', lost: null, error: 'database is locked', suggested: null, stored: '/v', entries: [] },
     },
   ])('$name', async ({ message, after }) => {
     localStorage.setItem('quillstack.saveFolderRoot', '/v');
@@ -93,25 +93,64 @@ describe('useVaultState', () => {
     });
     await act(async () => out.current!.refreshFiles());
     const v = out.current!;
-    expect({ root: v.saveFolderRoot, error: v.error, suggested: v.suggestedDefaultPath, stored: localStorage.getItem('quillstack.saveFolderRoot') }).toEqual(after);
-    expect(v.entries).toEqual([]);
+    expect({
+      root: v.saveFolderRoot,
+      lost: v.lostVaultRoot,
+      error: v.error,
+      suggested: v.suggestedDefaultPath,
+      stored: localStorage.getItem('quillstack.saveFolderRoot'),
+      entries: v.entries,
+    }).toEqual(after);
     expect(v.loading).toBe(false);
   });
 
-  it('a vault gone while open offers the default path when it arrives after the screen changed', async () => {
+  it('a folder put back clears the loss at the next listing; closing a lost vault offers the default path', async () => {
     localStorage.setItem('quillstack.saveFolderRoot', '/v');
     shell.answer('vault_root_is_accessible', () => true);
-    shell.answer('list_vault_entries', () => [note('a.md')]);
-    await mount();
     shell.answer('list_vault_entries', () => {
       throw 'That folder is not accessible: No such file or directory (os error 2)';
     });
+    await mount();
+    expect(out.current!.lostVaultRoot).toBe('/v');
+    shell.answer('list_vault_entries', () => [note('back.md')]);
+    await act(async () => out.current!.refreshFiles());
+    expect([out.current!.lostVaultRoot, out.current!.entries]).toEqual([null, [note('back.md')]]);
+
+    shell.answer('list_vault_entries', () => {
+      throw 'That folder is not accessible: gone again';
+    });
+    await act(async () => out.current!.refreshFiles());
     const path = deferred<unknown>();
     shell.answer('get_default_vault_path', () => path.promise);
-    await act(async () => void out.current!.refreshFiles());
-    expect(out.current!.saveFolderRoot).toBeNull();
+    await act(async () => void out.current!.closeLostVault());
+    expect([out.current!.saveFolderRoot, out.current!.lostVaultRoot, out.current!.entries]).toEqual([null, null, []]);
+    expect(localStorage.getItem('quillstack.saveFolderRoot')).toBe('');
     await act(async () => path.resolve('/home/me/Documents/QuillstackVault'));
     expect([out.current!.suggestedDefaultPath, out.current!.error]).toEqual(['/home/me/Documents/QuillstackVault', null]);
+  });
+
+  it('lists again when the watched folder changes and when the window gets the focus back', async () => {
+    localStorage.setItem('quillstack.saveFolderRoot', '/v');
+    shell.answer('vault_root_is_accessible', () => true);
+    let listing = [note('a.md')];
+    shell.answer('list_vault_entries', () => listing);
+    await mount();
+    expect(shell.calls.filter((c) => c.cmd === 'watch_vault_folder').map((c) => c.args)).toEqual([{ vaultRoot: '/v' }]);
+    const cases = [
+      { what: 'another vault changed', act: () => shell.emit('vault://changed', { vaultRoot: '/other' }), lists: false },
+      { what: 'this vault changed', act: () => shell.emit('vault://changed', { vaultRoot: '/v' }), lists: true },
+      { what: 'the window focused', act: () => window.dispatchEvent(new Event('focus')), lists: true },
+    ];
+    for (const c of cases) {
+      const before = out.current!.entries;
+      listing = [...listing, note(`n${listing.length}.md`)];
+      await act(async () => c.act());
+      expect(out.current!.entries, c.what).toEqual(c.lists ? listing : before);
+    }
+    await m!.unmount();
+    m = undefined;
+    expect(shell.calls.filter((c) => c.cmd === 'watch_vault_folder').at(-1)?.args).toEqual({ vaultRoot: '' });
+    expect(shell.listenerCount('vault://changed')).toBe(0);
   });
 
   it('only the newest listing changes the state', async () => {
@@ -245,7 +284,10 @@ describe('useVaultState', () => {
       shell.answer('import_external_markdown_files', () => {
         throw 'Could not copy a.md: Permission denied (os error 13)';
       });
+      const listedBefore = shell.commands().filter((c) => c === 'list_vault_entries').length;
       await expect(out.current!.bulkImportMarkdownFromFolder()).rejects.toBe('Could not copy a.md: Permission denied (os error 13)');
+      // Notes written before the failure show in the tree all the same.
+      expect(shell.commands().filter((c) => c === 'list_vault_entries').length).toBe(listedBefore + 1);
     });
 
     it('a folder of PDF files only returns 0 without asking', async () => {

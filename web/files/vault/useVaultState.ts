@@ -2,7 +2,7 @@
 // first-run actions, the bulk Markdown import, the search settings and the catalogue lists. The
 // back end remembers nothing between calls, so every vault command gets its root from here.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invoke } from '../../shell/ipc';
+import { invoke, listen, type EventHandler, type UnlistenFn } from '../../shell/ipc';
 import { readSetting, writeSetting } from '../../shell/settings/settingsStorage';
 import { SETTING } from '../../shell/settings/settingKeys';
 import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
@@ -35,6 +35,10 @@ export interface VaultState extends VaultCatalogues {
   entries: VaultEntry[];
   loading: boolean;
   error: string | null;
+  /** The open vault's folder after a listing found it gone; null while it is there. */
+  lostVaultRoot: string | null;
+  /** Gives up a vault whose folder is gone: the first-run screen returns. */
+  closeLostVault(): Promise<void>;
   semanticStrictness: SemanticStrictness;
   setSemanticStrictness(value: SemanticStrictness): void;
   showSemanticDebugScores: boolean;
@@ -63,6 +67,10 @@ export interface VaultState extends VaultCatalogues {
 }
 
 export type VaultCall = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+export type VaultListen = (event: string, handler: EventHandler<unknown>) => Promise<UnlistenFn>;
+
+/** Sent by the back end after the watched vault's folders or notes changed on disk. */
+export const VAULT_CHANGED_EVENT = 'vault://changed';
 
 const ROOT = SETTING.saveFolderRoot;
 
@@ -100,7 +108,7 @@ export function bulkImportPaths(candidates: readonly WatchFolderCandidate[]): st
   return [...seen];
 }
 
-export function useVaultState(call: VaultCall = invoke): VaultState {
+export function useVaultState(call: VaultCall = invoke, subscribe: VaultListen = listen): VaultState {
   const callRef = useRef(call);
   callRef.current = call;
   const run = useCallback(<T,>(cmd: string, args?: Record<string, unknown>) => callRef.current(cmd, args ?? {}) as Promise<T>, []);
@@ -111,6 +119,7 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
   const [entries, setEntries] = useState<VaultEntry[]>([]);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [lostVaultRoot, setLostVaultRoot] = useState<string | null>(null);
   const [vaultPickError, setVaultPickError] = useState<string | null>(null);
   const [pendingWelcomeRelativePath, setPendingWelcome] = useState<string | null>(null);
   const [pendingMemoryPacksOnboarding, setPendingOnboarding] = useState(false);
@@ -124,6 +133,7 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
   const openRoot = useCallback((root: string) => {
     opened.current += 1;
     writeSetting(ROOT.key, root);
+    setLostVaultRoot(null);
     setSaveFolderRoot(root);
     setSuggestedDefaultPath(null);
   }, []);
@@ -182,25 +192,17 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
     setError(null);
     try {
       const reply = await run<VaultEntry[]>('list_vault_entries', { vaultRoot: root });
-      if (newest()) setEntries(Array.isArray(reply) ? reply : []);
+      if (!newest()) return;
+      setEntries(Array.isArray(reply) ? reply : []);
+      setLostVaultRoot(null);
     } catch (err) {
       if (!newest()) return;
       const message = errorMessageText(err);
       if (isVaultNotAccessibleError(message)) {
-        forgetSavedVaultRoot();
-        setSaveFolderRoot(null);
-        setError(null);
-        setEntries([]);
-        // Closing the vault lists the empty root again, so this listing is no longer the newest;
-        // the first-run screen still needs the default path unless another vault opened meanwhile.
-        const openedBefore = opened.current;
-        const stillClosed = () => opened.current === openedBefore;
-        try {
-          const path = await run<string>('get_default_vault_path');
-          if (stillClosed()) setSuggestedDefaultPath(path);
-        } catch (pathErr) {
-          if (stillClosed()) setError(errorMessageText(pathErr));
-        }
+        // The folder may only be renamed or on a drive that went away, and the open note may hold
+        // text that exists nowhere else: the vault stays open, with its last listing, until the
+        // user puts the folder back or closes it.
+        setLostVaultRoot(root);
       } else {
         setError(message);
         setEntries([]);
@@ -210,9 +212,55 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
     }
   }, [run]);
 
+  const closeLostVault = useCallback(async () => {
+    generation.current++;
+    forgetSavedVaultRoot();
+    setLostVaultRoot(null);
+    setSaveFolderRoot(null);
+    setError(null);
+    setEntries([]);
+    setLoading(false);
+    // Another vault may open while the default path is on its way; then it is not wanted.
+    const openedBefore = opened.current;
+    const stillClosed = () => opened.current === openedBefore;
+    try {
+      const path = await run<string>('get_default_vault_path');
+      if (stillClosed()) setSuggestedDefaultPath(path);
+    } catch (pathErr) {
+      if (stillClosed()) setError(errorMessageText(pathErr));
+    }
+  }, [run]);
+
   useEffect(() => {
     void refreshFiles();
   }, [saveFolderRoot, refreshFiles]);
+
+  // The listing follows the folder without a click: another program's notes appear when the back
+  // end sees them arrive, and when the user comes back to the window (where no watch reaches,
+  // as on some network drives).
+  const subscribeRef = useRef(subscribe);
+  subscribeRef.current = subscribe;
+  useEffect(() => {
+    if (!saveFolderRoot) return;
+    let live = true;
+    let stop: UnlistenFn | null = null;
+    subscribeRef.current(VAULT_CHANGED_EVENT, (event) => {
+      const payload = event.payload as { vaultRoot?: unknown } | null;
+      if (payload?.vaultRoot === saveFolderRoot) void refreshFiles();
+    }).then(
+      (unlisten) => (live ? (stop = unlisten) : unlisten()),
+      () => undefined,
+    );
+    run('watch_vault_folder', { vaultRoot: saveFolderRoot }).catch(() => undefined);
+    const onFocus = () => void refreshFiles();
+    window.addEventListener('focus', onFocus);
+    return () => {
+      live = false;
+      stop?.();
+      window.removeEventListener('focus', onFocus);
+      run('watch_vault_folder', { vaultRoot: '' }).catch(() => undefined);
+    };
+  }, [saveFolderRoot, refreshFiles, run]);
 
   const createRecommendedFolder = useCallback(async () => {
     setError(null);
@@ -280,12 +328,18 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
       buttons: { custom: ['Import', 'Cancel'] },
     });
     if (answer !== 'Import') return 0;
-    const written = await run<string[]>('import_external_markdown_files', {
-      vaultRoot: root,
-      destParentRelative: '',
-      sourcePaths: paths,
-    });
-    await refreshFiles();
+    let written: string[];
+    try {
+      written = await run<string[]>('import_external_markdown_files', {
+        vaultRoot: root,
+        destParentRelative: '',
+        sourcePaths: paths,
+      });
+    } finally {
+      // A write that failed part-way may still have brought notes in: the tree shows them, and
+      // the catch-up after the listing embeds them.
+      await refreshFiles();
+    }
     const list = Array.isArray(written) ? written : [];
     if (list.length > 0) void indexNoteEmbeddings(root, list).catch(() => undefined);
     return list.length;
@@ -331,6 +385,8 @@ export function useVaultState(call: VaultCall = invoke): VaultState {
     entries,
     loading,
     error,
+    lostVaultRoot,
+    closeLostVault,
     semanticStrictness: settings.semanticStrictness,
     setSemanticStrictness,
     showSemanticDebugScores: settings.showSemanticDebugScores,

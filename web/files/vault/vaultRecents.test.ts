@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { addVaultRecent, readVaultRecents } from './vaultRecents';
+import { addVaultRecent, moveVaultRecents, readVaultRecents } from './vaultRecents';
 
 const KEY = 'quillstack.vaultRecents';
 const stored = () => JSON.parse(localStorage.getItem(KEY)!);
@@ -21,6 +21,19 @@ describe('vault recents', () => {
     expect(stored()['/other']).toEqual([{ relativePath: 'x.md', at: 1 }]);
     addVaultRecent('/v', 'n24.md', 700);
     expect(readVaultRecents('/v').slice(0, 2).map((r) => r.relativePath)).toEqual(['n24.md', 'sub/n10.md']);
+  });
+
+  it.each([
+    { name: 'a renamed note keeps its place', from: 'a.md', to: 'b.md', paths: ['b.md', 'Projects/plan.md', 'Projects/x/deep.md'] },
+    { name: 'a moved folder takes its notes along', from: 'Projects', to: 'Archive/Projects', paths: ['a.md', 'Archive/Projects/plan.md', 'Archive/Projects/x/deep.md'] },
+    { name: 'a folder of a similar name stays', from: 'Proj', to: 'Other', paths: ['a.md', 'Projects/plan.md', 'Projects/x/deep.md'] },
+    { name: 'a note moved onto a listed path is listed once', from: 'a.md', to: 'Projects/plan.md', paths: ['Projects/plan.md', 'Projects/x/deep.md'] },
+  ])('$name', ({ from, to, paths }) => {
+    localStorage.setItem(KEY, JSON.stringify({ '/other': [{ relativePath: 'a.md', at: 9 }] }));
+    for (const [i, p] of ['Projects/x/deep.md', 'Projects/plan.md', 'a.md'].entries()) addVaultRecent('/v', p, i);
+    moveVaultRecents('/v', from, to);
+    expect(readVaultRecents('/v').map((r) => r.relativePath)).toEqual(paths);
+    expect(stored()['/other']).toEqual([{ relativePath: 'a.md', at: 9 }]);
   });
 
   it.each([

@@ -2,6 +2,7 @@
 // of {relativePath, at}, newest first. Other vaults' lists are left as they are.
 import { readSetting, writeSetting } from '../../shell/settings/settingsStorage';
 import { SETTING } from '../../shell/settings/settingKeys';
+import { remapPath } from '../operations/vaultPaths';
 
 export interface VaultRecent {
   relativePath: string;
@@ -38,15 +39,31 @@ export function readVaultRecents(vaultRoot: string | null | undefined): VaultRec
   return validItems(readAll()[vaultRoot]);
 }
 
+function writeAll(all: Record<string, unknown>): void {
+  try {
+    writeSetting(SETTING.vaultRecents.key, JSON.stringify(all));
+  } catch {
+    // A full or missing web storage only costs the recent list.
+  }
+}
+
+/** After a rename or move from `from` to `to`, the recent notes at or below it keep their place under the new path. */
+export function moveVaultRecents(vaultRoot: string | null | undefined, from: string, to: string): void {
+  if (!vaultRoot || vaultRoot.trim() === '' || from === '' || from === to) return;
+  const all = readAll();
+  const list = validItems(all[vaultRoot]);
+  const moved = list.map((item) => ({ ...item, relativePath: remapPath(item.relativePath.replace(/\\/g, '/'), from, to) }));
+  if (moved.every((item, i) => item.relativePath === list[i].relativePath)) return;
+  const seen = new Set<string>();
+  all[vaultRoot] = moved.filter((item) => !seen.has(item.relativePath) && seen.add(item.relativePath));
+  writeAll(all);
+}
+
 export function addVaultRecent(vaultRoot: string | null | undefined, relativePath: string, now: number = Date.now()): void {
   if (!vaultRoot || vaultRoot.trim() === '' || relativePath === '') return;
   const path = relativePath.replace(/\\/g, '/');
   const all = readAll();
   const older = validItems(all[vaultRoot]).filter((item) => item.relativePath.replace(/\\/g, '/') !== path);
   all[vaultRoot] = [{ relativePath: path, at: now }, ...older].slice(0, MAX_VAULT_RECENTS);
-  try {
-    writeSetting(SETTING.vaultRecents.key, JSON.stringify(all));
-  } catch {
-    // A full or missing web storage only costs the recent list.
-  }
+  writeAll(all);
 }

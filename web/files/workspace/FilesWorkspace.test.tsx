@@ -39,6 +39,8 @@ function props(over: Partial<FilesVault> = {}): FilesWorkspaceProps {
       entries,
       loading: false,
       error: null,
+      lostVaultRoot: null,
+      closeLostVault: nothing,
       vaultPickError: null,
       pendingWelcomeRelativePath: null,
       clearPendingWelcomeOpen: () => undefined,
@@ -171,6 +173,83 @@ describe('FilesWorkspace', () => {
     expect(mode()).toBe('preview');
     await click(buttonNamed(m.container, 'Source'));
     expect(area().value).toBe('Plain b, read again');
+  });
+
+  it.each([
+    { answer: false, closed: false },
+    { answer: true, closed: true },
+  ])('a vault folder gone keeps the edit, saves a copy where the user picks, and closes only when told ($answer)', async ({ answer, closed }) => {
+    const asked: string[] = [];
+    window.confirm = ((q: string) => {
+      asked.push(q);
+      return Promise.resolve(answer);
+    }) as unknown as typeof window.confirm;
+    let closeCalls = 0;
+    const closeLostVault = async () => void closeCalls++;
+    const written: { path: unknown; data: unknown }[] = [];
+    fakeShell.answer('plugin:dialog|save', () => '/home/me/rescued.md');
+    fakeShell.answer('plugin:fs|write_file', ({ path, data }) => void written.push({ path, data }));
+    m = await renderInDocument(view(props({ closeLostVault })));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeInto(area(), 'Body — не сохранено'));
+    await m.rerender(view(props({ closeLostVault, lostVaultRoot: '/v' })));
+    const notice = m.container.querySelector('.qv-workspace-notice')!;
+    expect(notice.textContent).toContain(
+      'The library folder /v is no longer there. Your unsaved text is kept here: save it somewhere else, or put the folder back and press Refresh.',
+    );
+    expect(area().value).toBe('Body — не сохранено');
+
+    await click(buttonNamed(m.container, 'Close library'));
+    expect([asked, closeCalls]).toEqual([['Discard unsaved changes to this file?'], closed ? 1 : 0]);
+    if (closed) return;
+    await click(buttonNamed(m.container, 'Save as…'));
+    const bytes = Uint8Array.from(atob(String(written[0].data)), (c) => c.charCodeAt(0));
+    expect([written[0].path, new TextDecoder().decode(bytes)]).toEqual(['/home/me/rescued.md', '---\ntitle: A\n---\n\nBody — не сохранено']);
+    expect(m.container.textContent).toContain('Saved a copy as /home/me/rescued.md.');
+    // Once the text is safe elsewhere, closing asks nothing more.
+    await click(buttonNamed(m.container, 'Close library'));
+    expect([asked.length, closeCalls]).toEqual([1, 1]);
+  });
+
+  it.each([
+    { length: 500_000, readOnly: false },
+    { length: 500_001, readOnly: true },
+  ])('a body of $length characters opens read-only: $readOnly', async ({ length, readOnly }) => {
+    const body = `${'x'.repeat(length - 10)}\n\n${'y'.repeat(8)}`;
+    files.set('Huge.md', `---\ntitle: Huge\n---\n\n${body}`);
+    let pasted: { dest: unknown; files: { fileName: string; content: string }[] } | null = null;
+    fakeShell.answer('import_pasted_markdown_files', ({ destParentRelative, files: parts }) => {
+      pasted = { dest: destParentRelative, files: parts as { fileName: string; content: string }[] };
+      return pasted.files.map((f) => f.fileName);
+    });
+    for (const [i, part] of [`${'x'.repeat(length - 10)}\n\n`, 'y'.repeat(8)].entries())
+      files.set(`Huge (part ${i + 1}).md`, `---\ntitle: Huge\n---\n\n${part}`);
+    m = await renderInDocument(view(props({ entries: [note('Huge.md')] })));
+    await click(row('Huge.md'));
+    await source();
+    expect(area().readOnly).toBe(readOnly);
+    const notice = m.container.querySelector('.qv-workspace-notice');
+    expect(notice?.textContent?.startsWith('This note exceeds the 500,000 character limit. Split it into multiple notes.') ?? false).toBe(readOnly);
+    if (!readOnly) return;
+    await click(buttonNamed(m.container, 'Split into notes'));
+    expect(pasted!.dest).toBe('');
+    expect(pasted!.files.map((f) => [f.fileName, f.content.length <= 500_000 + '---\ntitle: Huge\n---\n\n'.length])).toEqual([
+      ['Huge (part 1).md', true],
+      ['Huge (part 2).md', true],
+    ]);
+    expect(pasted!.files.map((f) => f.content.replace('---\ntitle: Huge\n---\n\n', '')).join('')).toBe(body);
+    expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe('Huge (part 1).md');
+    expect(m.container.textContent).toContain('Split into 2 notes beside "Huge.md".');
+  });
+
+  it('a selected folder tells how to bring files in without naming another system\'s program', async () => {
+    const folder: VaultEntry = { entryType: 'directory', relativePath: 'Projects', name: 'Projects' };
+    m = await renderInDocument(view(props({ entries: [folder, ...entries] })));
+    await click(row('Projects'));
+    const help = m.container.querySelector('.qv-viewer-help')!.textContent!;
+    expect(help).toContain('files from your file manager onto this row');
+    expect(help).not.toContain('Explorer');
   });
 
   it('a blocked body is not written', async () => {

@@ -11,16 +11,22 @@ import type { ClassifiedSavePreset } from '../dialogs/classifiedSavePreset';
 import { joinFrontMatter } from '../notes/noteText';
 import { useFilesOperations } from '../operations/useFilesOperations';
 import { LazyMarkdownPreview } from '../preview/LazyMarkdownPreview';
+import { vaultLinkEntry } from '../preview/vaultLinks';
 import type { PromptFlowRequest } from '../prompt/PromptFlow';
 import type { RankedSelection } from '../search/rankedSelection';
 import { normalizePath } from '../search/searchRanking';
 import { currentFolderOf, withAncestorsExpanded, withFoldersExpanded } from '../sidebar/fileTree';
 import { FilesSidebar } from '../sidebar/FilesSidebar';
 import type { VaultState } from '../vault/useVaultState';
-import { addVaultRecent, readVaultRecents, type VaultRecent } from '../vault/vaultRecents';
+import { addVaultRecent, moveVaultRecents, readVaultRecents, type VaultRecent } from '../vault/vaultRecents';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { FirstRunScreen } from './FirstRunScreen';
-import { useOpenNote } from './useOpenNote';
+import { LostVaultNotice, saveNoteCopyAs } from './LostVaultNotice';
+import { OverLongNoteNotice, splitNoteIntoParts } from './OverLongNote';
+import { maxNoteChars } from '../intake/noteIntake';
+import { DISCARD_QUESTION, useOpenNote } from './useOpenNote';
+import { confirmInPage } from '../../shell/pageDialogs';
+import { errorMessageText } from '../../shell/errorText';
 import { SIDEBAR_MAX_PX, SIDEBAR_MIN_PX, useSidebarResize } from './useSidebarResize';
 import { useTimedMessage, useWorkspaceMessages } from './useTimedMessage';
 import { WorkspaceDialogs, type SaveRequest } from './WorkspaceDialogs';
@@ -39,6 +45,8 @@ export type FilesVault = Pick<
   | 'entries'
   | 'loading'
   | 'error'
+  | 'lostVaultRoot'
+  | 'closeLostVault'
   | 'vaultPickError'
   | 'pendingWelcomeRelativePath'
   | 'clearPendingWelcomeOpen'
@@ -72,18 +80,6 @@ export interface FilesWorkspaceProps {
 export const ERROR_MESSAGE_MS = 12_000;
 export const STATUS_MESSAGE_MS = 3_000;
 const PROMPT_CREATED_MS = 2_500;
-
-function renderNotePreview(props: NotePreviewProps) {
-  return (
-    <LazyMarkdownPreview
-      markdown={props.markdown}
-      vaultRoot={props.vaultRoot}
-      fileRelativePath={props.fileRelativePath}
-      pdfExportFileStem={props.pdfExportFileStem}
-      onPdfExportDone={props.onPdfExportDone}
-    />
-  );
-}
 
 export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspaceProps>(function FilesWorkspace(props, ref) {
   const { vault } = props;
@@ -130,13 +126,17 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     openNoteText: opened.openNoteText,
     openNoteDirty: opened.hasUnsavedEdits,
     moveOpenNote: () => undefined,
+    moveRecents: (from, to) => {
+      moveVaultRecents(vaultRoot, from, to);
+      setRecents(readVaultRecents(vaultRoot));
+    },
     reloadOpenNote: opened.reloadOpenNote,
     updateExpanded: (update) => setExpanded((s) => update(s)),
     expandAncestors: (path) => setExpanded((s) => withFoldersExpanded(s, path.includes('/') ? [path.slice(0, path.lastIndexOf('/'))] : [])),
     showError: (m) => setErrorText(m),
     showStatus: (m) => setStatusText(m),
     refresh: onRefresh,
-    openClassifiedSave: (r) => openClassifiedSave({ body: r.body, title: r.title, docType: r.docType }, r.destinationOverride ?? undefined),
+    openClassifiedSave: ({ destinationOverride, ...preset }) => openClassifiedSave(preset, destinationOverride ?? undefined),
     clearClassifiedSave: () => setSaveRequest((r) => ({ ...r, open: false, preset: null })),
     sidebar: sidebarRef,
   });
@@ -216,6 +216,29 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     savedFullText: joinFrontMatter(note.frontMatterYaml, note.savedBody),
   });
 
+  // A link in the preview to another note or a folder of the vault opens it as a click in the
+  // tree would, unsaved-changes question included.
+  const followLink = useRef<(notePath: string, href: string) => boolean>(() => false);
+  followLink.current = (notePath, href) => {
+    const entry = vaultLinkEntry(entries, notePath, href);
+    if (!entry) return false;
+    void selectEntry(entry, true);
+    return true;
+  };
+  const renderNotePreview = useCallback(
+    (p: NotePreviewProps) => (
+      <LazyMarkdownPreview
+        markdown={p.markdown}
+        vaultRoot={p.vaultRoot}
+        fileRelativePath={p.fileRelativePath}
+        pdfExportFileStem={p.pdfExportFileStem}
+        onPdfExportDone={p.onPdfExportDone}
+        onLocalLink={(href) => followLink.current(p.fileRelativePath, href)}
+      />
+    ),
+    [],
+  );
+
   const workspaceRef = useRef<HTMLDivElement>(null);
   const { sidebarWidth, startResize } = useSidebarResize(workspaceRef);
 
@@ -224,6 +247,58 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   const onRankedListChanged = useCallback(() => setPromptCreated(false), []);
   const onSelectFromSidebar = useCallback((entry: VaultEntry, reveal: boolean) => void selectEntry(entry, reveal), [selectEntry]);
   const dismissError = useCallback(() => setErrorText(null), [setErrorText]);
+
+  // The text last written by "Save as…" while the vault's folder is gone: closing the vault after
+  // that loses nothing, so it asks no question.
+  const copiedText = useRef<string | null>(null);
+  const saveCopyAs = async () => {
+    if (selected?.entryType !== 'markdown') return;
+    const text = opened.openNoteText();
+    try {
+      const path = await saveNoteCopyAs(selected.name, text);
+      if (path === null) return;
+      copiedText.current = text;
+      setErrorText(null);
+      setStatusText(`Saved a copy as ${path}.`);
+    } catch (err) {
+      setErrorText(errorMessageText(err));
+    }
+  };
+  const closeLostVault = async () => {
+    const unsaved = opened.hasUnsavedEdits() && copiedText.current !== opened.openNoteText();
+    if (unsaved && !(await confirmInPage(DISCARD_QUESTION))) return;
+    copiedText.current = null;
+    await vault.closeLostVault();
+  };
+  const overLong = selected?.entryType === 'markdown' && !note.loadError && note.savedBody.length > maxNoteChars;
+  const [splitting, setSplitting] = useState(false);
+  const splitOverLongNote = async () => {
+    if (!vaultRoot || selected?.entryType !== 'markdown') return;
+    setSplitting(true);
+    try {
+      const parts = await splitNoteIntoParts(vaultRoot, selected, note.frontMatterYaml, note.savedBody);
+      setErrorText(null);
+      setStatusText(`Split into ${parts.length} notes beside "${selected.relativePath}".`);
+      if (parts.length > 0) void indexNoteEmbeddings(vaultRoot, parts).catch(() => undefined);
+      await relist();
+      if (parts.length > 0) await openAfterOperation(parts[0]);
+    } catch (err) {
+      setErrorText(errorMessageText(err));
+    } finally {
+      setSplitting(false);
+    }
+  };
+
+  const lostNotice = vault.lostVaultRoot ? (
+    <LostVaultNotice
+      root={vault.lostVaultRoot}
+      unsavedText={opened.hasUnsavedEdits()}
+      onSaveAs={selected?.entryType === 'markdown' && !note.loadError ? () => void saveCopyAs() : undefined}
+      onRefresh={() => void relist()}
+      onClose={() => void closeLostVault()}
+    />
+  ) : null;
+
   const messages = useWorkspaceMessages(errorText, statusText, dismissError);
 
   if (!vaultRoot) {
@@ -303,7 +378,10 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
         onPointerDown={startResize}
       />
       <div className="qv-files-main">
+        {lostNotice}
+        {overLong ? <OverLongNoteNotice busy={splitting} onSplit={() => void splitOverLongNote()} /> : null}
         <NoteEditorPane
+          readOnly={overLong}
           vaultRoot={vaultRoot}
           selectedEntry={selected}
           frontMatterYaml={note.frontMatterYaml}

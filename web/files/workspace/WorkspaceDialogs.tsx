@@ -65,6 +65,7 @@ export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
         initialDocType={preset?.docType}
         initialTitle={preset?.title}
         initialCategory={preset?.category}
+        initialTagsComma={preset?.tagsComma}
         formSessionKey={saveRequest.form}
         vaultTaxonomy={props.vaultTaxonomy}
         onClose={props.onSaveClosed}

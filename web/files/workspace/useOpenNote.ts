@@ -12,7 +12,9 @@ import { largeNoteSavedNotice, richPreviewCharLimit } from '../intake/noteIntake
 import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { joinFrontMatter, splitFrontMatter } from '../notes/noteText';
 import { normalizePath } from '../search/searchRanking';
+import { isVaultNotAccessibleError } from '../vault/useVaultState';
 import type { VaultEntry } from '../vault/vaultTypes';
+import { noteWriteFailureText } from '../vault/writeRefusal';
 
 export const DISCARD_QUESTION = 'Discard unsaved changes to this file?';
 
@@ -173,7 +175,10 @@ export function useOpenNote(host: OpenNoteHost) {
       setStatusText(notice ?? 'Saved.');
       await relist();
     } catch (err) {
-      showError(err);
+      // A folder that has gone is said once, by the listing, with what to do about the text.
+      const message = errorMessageText(err);
+      if (isVaultNotAccessibleError(message)) await relist();
+      else setErrorText(noteWriteFailureText(message, 'save', root, entry.relativePath));
     } finally {
       setSaving(false);
     }

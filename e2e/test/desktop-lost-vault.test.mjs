@@ -1,0 +1,123 @@
+// The vault folder renamed away while the desktop window has a note with unsaved edits open:
+// Control+S keeps the text on screen and says which folder is gone, "Save as…" writes the text
+// where the user picks in the native save dialog, and only "Close library" goes back to the
+// first-run screen.
+import assert from 'node:assert/strict';
+import { access, mkdtemp, readFile, rename, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { runInDesktopPage } from '../lib/desktopPage.mjs';
+
+let scratch;
+
+before(async () => {
+  scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-desktop-lost-vault-'));
+});
+
+after(() => rm(scratch, { recursive: true, force: true }));
+
+const SCRIPT = `
+  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (check, what, ms = 90000) => {
+    const end = Date.now() + ms;
+    while (!check()) {
+      if (Date.now() > end) throw new Error(what + ' did not happen');
+      await wait(50);
+    }
+  };
+  const keys = async (request, done) => {
+    window.postMessage({ quillstackScriptKeys: request }, '*');
+    const end = Date.now() + (request.startsWith('text:') ? 90000 : 20000);
+    while (!done() && Date.now() < end) await wait(50);
+    await wait(300);
+  };
+  const bridge = (cmd, args) => window.webkit.messageHandlers.bridge.postMessage({ cmd, args });
+  const button = (name) =>
+    [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === name);
+  // A person can press only what shows on top at its centre.
+  const press = (name) => {
+    const b = button(name);
+    const box = b.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+    if (!hit || !b.contains(hit)) throw new Error(name + ' is covered');
+    b.click();
+  };
+  await until(() => button('Get started'), 'the first-run screen');
+  press('Get started');
+  await until(() => button('Skip for now'), 'the packs offer');
+  press('Skip for now');
+  await until(() => (document.querySelector('.qv-viewer-title') || {}).textContent === 'README.md', 'the welcome note');
+  await until(() => /Welcome/.test((document.querySelector('.qv-viewer-preview') || { innerText: '' }).innerText), 'the note read');
+  press('Source');
+  const area = () => document.querySelector('textarea[aria-label="Markdown source"]');
+  await until(() => area() && area().value !== '', 'the source view');
+  area().focus();
+  area().setSelectionRange(area().value.length, area().value.length);
+  await keys('text: kept words', () => area().value.endsWith(' kept words'));
+  const root = localStorage.getItem('quillstack.saveFolderRoot');
+  // The test beside the page renames the folder once this note appears in it.
+  await bridge('write_vault_markdown_file', { vaultRoot: root, relativePath: 'vanish-now.md', content: 'x' });
+  const end = Date.now() + 60000;
+  while ((await bridge('vault_root_is_accessible', { vaultRoot: root })) && Date.now() < end) await wait(100);
+  area().focus();
+  const notice = () => document.querySelector('.qv-workspace-notice');
+  await keys('Control+s', () => notice());
+  const seen = {
+    root,
+    notice: notice() ? notice().querySelector('p').textContent : null,
+    text: area().value,
+    errorLine: (document.querySelector('.qv-message-error') || { textContent: null }).textContent,
+  };
+  area().blur();
+  press('Save as…');
+  // The native save dialog takes the focus; Return saves under the name it offers.
+  await wait(1500);
+  const saved = () => /Saved a copy as /.test(document.body.innerText);
+  for (let i = 0; i < 5 && !saved(); i++) await keys('Return', saved);
+  seen.status = (document.querySelector('.qv-message-status') || { textContent: null }).textContent;
+  seen.textAfterCopy = area().value;
+  seen.firstRunBeforeClose = Boolean(button('Get started'));
+  press('Close library');
+  await until(() => button('Get started'), 'the first-run screen after closing', 20000);
+  seen.closed = true;
+  return seen;
+`;
+
+describe('a vault folder that disappears under the desktop window', () => {
+  test('keeps the unsaved note, names the folder, saves a copy through the native dialog, closes when told', async () => {
+    let home;
+    const result = await runInDesktopPage(scratch, SCRIPT, {
+      windowManager: true,
+      alongside: async (h) => {
+        home = h;
+        const vault = path.join(h, 'Documents', 'QuillstackVault');
+        const end = Date.now() + 200_000;
+        for (;;) {
+          try {
+            await access(path.join(vault, 'vanish-now.md'));
+            break;
+          } catch {
+            if (Date.now() > end) return;
+            await new Promise((r) => setTimeout(r, 100));
+          }
+        }
+        await rename(vault, `${vault}-renamed`);
+      },
+    });
+    const vault = path.join(home, 'Documents', 'QuillstackVault');
+    assert.equal(result.root, vault);
+    assert.equal(
+      result.notice,
+      `The library folder ${vault} is no longer there. Your unsaved text is kept here: save it somewhere else, or put the folder back and press Refresh.`,
+    );
+    assert.ok(result.text.endsWith(' kept words'), 'the typed words are still in the editor');
+    assert.equal(result.errorLine, null, 'no raw system error beside the notice');
+    // The dialog opens in a folder of the user's own and offers the note's name.
+    const copyPath = /^Saved a copy as (.+)\.$/.exec(result.status ?? '')?.[1];
+    assert.ok(copyPath && copyPath.startsWith(home) && path.basename(copyPath) === 'README.md', result.status);
+    assert.equal(await readFile(copyPath, 'utf8'), result.textAfterCopy);
+    assert.equal(result.firstRunBeforeClose, false, 'the vault stayed open until Close library');
+    assert.equal(result.closed, true);
+  });
+});

@@ -1,0 +1,41 @@
+// A note whose body is longer than a note may be saved with (written by another program, or
+// brought in before imports kept to the same limit): it is shown read-only, since no edit to it
+// could ever be saved, and can be split into notes that each fit, beside it in its folder.
+import { invoke } from '../../shell/ipc';
+import { noteTooLongMessage, splitNoteBody } from '../intake/noteIntake';
+import { joinFrontMatter } from '../notes/noteText';
+import type { VaultEntry } from '../vault/vaultTypes';
+
+/** Writes the parts as new notes named "{stem} (part n).md" next to the note; their paths. */
+export async function splitNoteIntoParts(
+  vaultRoot: string,
+  entry: VaultEntry,
+  frontMatterYaml: string | null,
+  body: string,
+): Promise<string[]> {
+  const path = entry.relativePath;
+  const folder = path.includes('/') ? path.slice(0, path.lastIndexOf('/')) : '';
+  const stem = entry.name.replace(/\.md$/i, '');
+  const files = splitNoteBody(body).map((part, i) => ({
+    fileName: `${stem} (part ${i + 1}).md`,
+    content: joinFrontMatter(frontMatterYaml, part),
+  }));
+  const written = await invoke<string[]>('import_pasted_markdown_files', { vaultRoot, destParentRelative: folder, files });
+  return Array.isArray(written) ? written : [];
+}
+
+export function OverLongNoteNotice({ busy, onSplit }: { busy: boolean; onSplit(): void }) {
+  return (
+    <div className="qv-alert qv-alert-warning qv-workspace-notice" role="alert">
+      <p>
+        {noteTooLongMessage()} It is shown read-only, because changes to it could not be saved. Splitting it writes the parts as new notes
+        in the same folder and leaves this one as it is.
+      </p>
+      <div className="qv-workspace-notice-actions">
+        <button type="button" className="qv-button qv-button-primary" disabled={busy} onClick={onSplit}>
+          {busy ? 'Splitting…' : 'Split into notes'}
+        </button>
+      </div>
+    </div>
+  );
+}
