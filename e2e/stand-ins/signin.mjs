@@ -299,6 +299,11 @@ export async function startSignInStandIn({
     verify(token) {
       return verifyJwt(token, secret);
     },
+    /** Ends every session of the account on the service's side, as an expiry or a sign-out elsewhere does. */
+    endSessions(email) {
+      const user = usersByEmail.get(email.toLowerCase());
+      for (const s of sessions.values()) if (user && s.userId === user.id) s.ended = true;
+    },
     activeSessions(email) {
       const user = usersByEmail.get(email.toLowerCase());
       return [...sessions.values()].filter((s) => user && s.userId === user.id && !s.ended).length;

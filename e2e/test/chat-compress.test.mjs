@@ -1,10 +1,10 @@
 // Compression and the long-thread notices: a held summary cancelled from the overlay leaves the
 // thread as it was; a summary replaces the tail in the store; the banner and the dialog follow
-// the thread's size.
+// the thread's size, and the dialog asks once per chat until the chat grows.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { ipcScript } from '../lib/ipcBundle.mjs';
-import { eventually, withFreshHome, invokeIn, screenshot, seedSession, storedRows, threadOf, useChatStandIns, withChat } from '../lib/chatPage.mjs';
+import { CHAT, eventually, withFreshHome, invokeIn, replyOf, screenshot, seedSession, send, storedRows, threadOf, useChatStandIns, withChat } from '../lib/chatPage.mjs';
 
 const stands = useChatStandIns();
 const SUMMARY = '/v1/summary';
@@ -87,7 +87,13 @@ describe('compression and long threads', () => {
         await dialog.waitFor({ state: 'detached' });
         await page.locator(`.qv-chat-rail-entry[data-session-id="${big}"] .qv-chat-rail-open`).click();
         await eventually(async () => assert.match(await banner.textContent(), /160,001/), 'back on the big chat');
+        // Asked once per chat: coming back to it does not ask again, a message that makes it grow does.
         await page.locator(`.qv-chat-rail-entry[data-session-id="${huge}"] .qv-chat-rail-open`).click();
+        await eventually(async () => assert.match(await banner.textContent(), /210,001/), 'back on the huge chat');
+        await page.waitForTimeout(500);
+        assert.equal(await dialog.count(), 0, 'not asked again');
+        stands.gateway.queue(CHAT, replyOf(['noted']));
+        await send(page, 'one more');
         await dialog.waitFor({ timeout: 20_000 });
       });
     });

@@ -31,11 +31,11 @@ describe('failures and attached notes', () => {
   test('gateway failures show their messages and keep the user message without an empty reply', async () => {
     const html = `<!doctype html><html><head><title>Bad gateway</title></head><body>${'<p>oops</p>'.repeat(60)}</body></html>`;
     const cases = [
-      { reply: { status: 401, body: { message: 'ignored' } }, expect: /refused your session \(HTTP 401\).*signed with HS256/ },
+      { reply: { status: 401, body: { message: 'ignored' } }, times: 2, expect: /refused your session \(HTTP 401\).*signed with HS256/ },
       { reply: { status: 413, body: '' }, expect: /^Attached vault context is too large\. Remove some files or use smaller notes \(see size limits in Help\)\.$/ },
       { reply: { status: 503, body: { message: 'down' } }, expect: /^AI service temporarily unavailable\.$/ },
       { reply: { status: 500, body: { error: { message: 'Upstream down' } } }, expect: /^Chat failed \(HTTP 500\): Upstream down$/ },
-      { reply: { status: 500, body: html, headers: { 'Content-Type': 'text/html' } }, expect: new RegExp(`^Chat failed \\(HTTP 500\\): ${html.slice(0, 240).replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) },
+      { reply: { status: 500, body: html, headers: { 'Content-Type': 'text/html' } }, expect: /^The AI service answered with an error page \(HTTP 500\)\.$/ },
       { reply: streamReply([sseText([{ content: 'cut ' }]), { delay: 50 }, { cut: true }]), expect: /./, partial: 'cut' },
     ];
     await withChat({}, async (chat) => {
@@ -43,7 +43,8 @@ describe('failures and attached notes', () => {
       let n = 0;
       for (const c of cases) {
         n += 1;
-        stands.gateway.queue(CHAT, c.reply);
+        // A refused session is renewed once and the message sent again before the refusal shows.
+        for (let i = 0; i < (c.times ?? 1); i++) stands.gateway.queue(CHAT, c.reply);
         await send(page, `try ${n}`);
         await errorLine(page).waitFor();
         assert.match(await errorLine(page).textContent(), c.expect);

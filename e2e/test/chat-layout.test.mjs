@@ -1,6 +1,6 @@
 // The chat at the desktop window's default size: with the settings bar open, context files
-// listed and a long draft in the composer, the thread keeps at least half of the workspace's
-// height; the bars and the composer give way (they scroll inside themselves). A long chat keeps
+// listed and a long draft in the composer, the thread keeps at least 40 % of the room it shares
+// with the panel; the panel and the composer give way (they scroll inside themselves). A long chat keeps
 // to its end when the window changes size, before it is opened or once it is drawn.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
@@ -13,7 +13,7 @@ const scratch = useScratch('qs-e2e-chat-layout-');
 
 describe('the chat at 800x600', () => {
   for (const colorScheme of ['dark', 'light']) {
-    test(`the thread keeps half the workspace's height (${colorScheme})`, async () => {
+    test(`the thread keeps 40 % of the room it shares with the open panel (${colorScheme})`, async () => {
       const files = Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`Context note ${i + 1}.md`, `# Context ${i + 1}\n`]));
       const vault = await makeFolder(scratch.dir, files);
       await withChat({ vault, storage: { 'quillstack.theme': colorScheme } }, async ({ page }) => {
@@ -31,13 +31,15 @@ describe('the chat at 800x600', () => {
         await composer(page).fill(Array.from({ length: 14 }, (_, i) => `Line ${i + 1} of a long draft`).join('\n'));
         await screenshot(page, `layout-800x600-${colorScheme}`);
         const heights = await page.evaluate(() => {
-          const main = document.querySelector('.qv-chat-main').getBoundingClientRect();
+          const main = document.querySelector('.qv-chat-middle').getBoundingClientRect();
           const thread = document.querySelector('.qv-chat-messages').getBoundingClientRect();
           const composerBox = document.querySelector('.qv-chat-composer').getBoundingClientRect();
-          return { main: main.height, thread: thread.height, composerBottom: composerBox.bottom, mainBottom: main.bottom };
+          return { main: main.height, thread: thread.height, composerBottom: composerBox.bottom };
         });
-        assert.ok(heights.thread >= heights.main / 2, `the thread is ${heights.thread}px of ${heights.main}px`);
-        assert.ok(heights.composerBottom <= heights.mainBottom + 1, 'the composer stays inside the workspace');
+        // The open panel and the thread share the room the header and the composer leave.
+        assert.ok(heights.thread >= 0.4 * heights.main - 8, `the thread is ${heights.thread}px of ${heights.main}px`);
+        const workspaceBottom = await page.evaluate(() => document.querySelector('.qv-chat-main').getBoundingClientRect().bottom);
+        assert.ok(heights.composerBottom <= workspaceBottom + 1, 'the composer stays inside the workspace');
       });
     });
   }

@@ -14,6 +14,7 @@ import {
   useChatStandIns,
   withChat,
 } from '../lib/chatPage.mjs';
+import { clickVisible, expectClickable } from '../lib/visibleClick.mjs';
 
 useChatStandIns();
 
@@ -63,6 +64,29 @@ describe('closing, drafts and switching', () => {
         assert.equal((await chat.invoke('chat_history_get_session', { sessionId: a })).composerDraft, 'typed in A');
         await page.locator(`.qv-chat-rail-entry[data-session-id="${a}"] .qv-chat-rail-open`).click();
         await eventually(async () => assert.equal(await composer(page).inputValue(), 'typed in A'), 'draft back in A');
+      });
+    });
+  });
+
+  test('a long chat name keeps its close button whole, and the close question names the chat', async () => {
+    await withFreshHome(async (home) => {
+      const long = 'Planning the quarterly review of every team and its budget for next year';
+      const a = await seedSession(home, { messages: [{ role: 'user', content: long }] });
+      const b = await seedSession(home, { messages: [{ role: 'user', content: 'Hi' }] });
+      await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: b, lastActiveProviderId: 'gateway', tabSessionIds: [b, a] } });
+      await withChat({ home }, async ({ page }) => {
+        await eventually(async () => assert.equal(await railEntries(page).count(), 2), 'two entries');
+        const label = `${long.slice(0, 55)}…`;
+        const closeLong = page.getByRole('button', { name: `Close ${label}` });
+        const closeShort = page.getByRole('button', { name: 'Close Hi' });
+        const [longBox, shortBox] = [await closeLong.boundingBox(), await closeShort.boundingBox()];
+        assert.deepEqual([longBox.width, longBox.height], [shortBox.width, shortBox.height], 'both close buttons have one size');
+        await clickVisible(closeLong);
+        const dialog = page.getByRole('dialog', { name: 'Close this chat?' });
+        await dialog.getByText(`“${label}”`).waitFor();
+        await clickVisible(dialog.getByRole('button', { name: 'Cancel — keep chatting' }));
+        await dialog.waitFor({ state: 'detached' });
+        await expectClickable(closeShort);
       });
     });
   });

@@ -22,6 +22,7 @@ import {
   vaultFiles,
   withVaultChat,
 } from '../lib/vaultSavePage.mjs';
+import { clickVisible } from '../lib/visibleClick.mjs';
 
 const stands = useChatStandIns();
 const BUSY_TOAST = 'A vault summary is already in progress. Please wait until it completes.';
@@ -130,8 +131,8 @@ describe('saving a chat into the vault', () => {
       const { page } = chat;
       await exchange(stands.gateway, page, 'Tell me about quills', '# Quill facts\n\nQuills are feathers.', 'Quill facts\nQuills are feathers.');
       const id = await activeSessionId(page);
-      await page.getByRole('button', { name: 'Copy or save assistant message' }).click();
-      await page.getByRole('dialog', { name: 'Copy message' }).getByRole('button', { name: 'Save to vault…' }).click();
+      await clickVisible(page.getByRole('button', { name: 'Copy or save assistant message' }));
+      await clickVisible(page.getByRole('dialog', { name: 'Copy message' }).getByRole('button', { name: 'Save to vault…' }));
       const dialog = saveDialog(page);
       await dialog.waitFor();
       assert.equal(await dialog.getByLabel('Title').inputValue(), 'Quill facts');

@@ -16,6 +16,7 @@ import {
   useChatStandIns,
   withChat,
 } from '../lib/chatPage.mjs';
+import { clickVisible } from '../lib/visibleClick.mjs';
 
 const stands = useChatStandIns();
 
@@ -28,11 +29,11 @@ describe('settings chips and message views', () => {
       await eventually(async () => assert.equal((await threadOf(page)).at(-1).text, 'first'), 'first reply');
       const id = await activeSessionId(page);
 
-      await page.getByRole('button', { name: /^Default \(provider-native\)/ }).click();
-      await page.getByRole('option', { name: 'Coach' }).click();
-      await page.getByRole('button', { name: 'Web on' }).click();
+      await clickVisible(page.getByRole('button', { name: /^Default \(provider-native\)/ }));
+      await clickVisible(page.getByRole('option', { name: 'Coach' }));
+      await clickVisible(page.getByRole('button', { name: 'Web on' }));
       await page.getByRole('button', { name: 'Web off' }).waitFor();
-      await page.getByRole('button', { name: /^Chat settings/ }).click();
+      await clickVisible(page.getByRole('button', { name: /^Chat settings/ }));
       await page.getByText('Instruction preview — tone, template, and reply rules sent to the gateway for this chat.').waitFor();
       await screenshot(page, 'settings-bar-open');
       await eventually(async () => {

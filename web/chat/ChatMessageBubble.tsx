@@ -25,8 +25,10 @@ export interface ChatMessageBubbleProps {
 }
 
 function FormattedOrPlain({ text, renderMarkdown, drawAtOnce }: { text: string; renderMarkdown: boolean; drawAtOnce?: boolean }) {
-  if (renderMarkdown) return <LazyMarkdownPreview markdown={text} drawAtOnce={drawAtOnce} />;
-  return <div className="qv-chat-plain">{text}</div>;
+  const plain = <div className="qv-chat-plain">{text}</div>;
+  // Until the formatting code has loaded (the first message after start) the text shows plain.
+  if (renderMarkdown) return <LazyMarkdownPreview markdown={text} drawAtOnce={drawAtOnce} whileLoading={plain} />;
+  return plain;
 }
 
 function MessageBody({ content, showTypingPlaceholder, renderMarkdown, drawAtOnce }: Pick<ChatMessageBubbleProps, 'content' | 'showTypingPlaceholder' | 'renderMarkdown' | 'drawAtOnce'>) {

@@ -1,6 +1,6 @@
 // The chat's settings above the messages: six chips (at most one menu open), the attached vault
 // notes and the instruction the gateway receives.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import {
   BookOpen,
   ChevronDown,
@@ -22,8 +22,8 @@ import {
   Scissors,
 } from 'lucide-react';
 import type { VaultPromptTemplate } from '../catalogues/catalogueTypes';
-import { useAnchoredFlip } from '../shell/stayInWindow';
 import { ChatContextPanel } from './ChatContextPanel';
+import { ChipMenu } from './ChipMenu';
 import { toggleWebSearchPref } from './chatSessionModel';
 import { chatModes, chatTones } from './chatVocabulary';
 import { chipTooltip, settingsBarFileNote, settingsChips, type ChipKey, type SettingsChip } from './messageViews';
@@ -91,16 +91,26 @@ export function ChatSettingsBar(props: ChatSettingsBarProps) {
   const [menu, setMenu] = useState<ChipKey | null>(null);
   const rowRef = useRef<HTMLDivElement>(null);
   const menuRef = useRef<HTMLUListElement>(null);
-  const menuFlip = useAnchoredFlip(menuRef, menu);
+  const chipButtons = useRef(new Map<ChipKey, HTMLButtonElement>());
   const chips = settingsChips(props);
+
+  const closeMenu = useCallback(
+    (refocus: boolean) => {
+      if (refocus && menu !== null) chipButtons.current.get(menu)?.focus();
+      setMenu(null);
+    },
+    [menu],
+  );
 
   useEffect(() => {
     if (menu === null) return;
+    // The menu lives in a layer outside the chip row, so a press inside either keeps it open.
     const onPointer = (e: PointerEvent) => {
-      if (!rowRef.current?.contains(e.target as Node)) setMenu(null);
+      const target = e.target as Node;
+      if (!rowRef.current?.contains(target) && !menuRef.current?.contains(target)) setMenu(null);
     };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setMenu(null);
+    const onKey = (e: globalThis.KeyboardEvent) => {
+      if (e.key === 'Escape') closeMenu(menuRef.current?.contains(document.activeElement) ?? false);
     };
     document.addEventListener('pointerdown', onPointer);
     document.addEventListener('keydown', onKey);
@@ -108,7 +118,14 @@ export function ChatSettingsBar(props: ChatSettingsBarProps) {
       document.removeEventListener('pointerdown', onPointer);
       document.removeEventListener('keydown', onKey);
     };
-  }, [menu]);
+  }, [menu, closeMenu]);
+
+  const onChipKeyDown = (key: ChipKey) => (e: KeyboardEvent<HTMLButtonElement>) => {
+    if ((e.key === 'ArrowDown' || e.key === 'ArrowUp') && menu !== key) {
+      e.preventDefault();
+      setMenu(key);
+    }
+  };
 
   const toggle = (chip: SettingsChip) => {
     setMenu(null);
@@ -126,7 +143,7 @@ export function ChatSettingsBar(props: ChatSettingsBarProps) {
 
   const note = settingsBarFileNote(vaultContextPaths.length, maxVaultContextFiles);
   return (
-    <section className="qv-chat-settings">
+    <section className={open ? 'qv-chat-settings is-open' : 'qv-chat-settings'}>
       <div className="qv-chat-settings-row">
         <button type="button" className="qv-chat-settings-toggle" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
           {open ? <ChevronDown size={14} aria-hidden="true" /> : <ChevronRight size={14} aria-hidden="true" />}
@@ -164,6 +181,11 @@ export function ChatSettingsBar(props: ChatSettingsBarProps) {
                   aria-controls={menu === chip.key ? `qv-chat-menu-${chip.key}` : undefined}
                   title={chipTooltip(chip)}
                   disabled={disabled}
+                  ref={(el) => {
+                    if (el) chipButtons.current.set(chip.key, el);
+                    else chipButtons.current.delete(chip.key);
+                  }}
+                  onKeyDown={onChipKeyDown(chip.key)}
                   onClick={() => setMenu((m) => (m === chip.key ? null : chip.key))}
                 >
                   {chipIcon(chip, props)}
@@ -171,25 +193,18 @@ export function ChatSettingsBar(props: ChatSettingsBarProps) {
                   <ChevronDown size={12} aria-hidden="true" className={menu === chip.key ? 'qv-chat-chevron-open' : undefined} />
                 </button>
                 {menu === chip.key ? (
-                  <ul
-                    ref={menuRef}
+                  <ChipMenu
                     id={`qv-chat-menu-${chip.key}`}
-                    className={`qv-menu qv-chat-menu${menuFlip.up ? ' qv-flip-up' : ''}${menuFlip.left ? ' qv-flip-left' : ''}`}
-                    role="listbox"
-                    aria-label={chip.label}
-                  >
-                    {menuOptions(chip.key, props).map((o) => (
-                      <li
-                        key={o.value || '__none__'}
-                        role="option"
-                        aria-selected={o.current}
-                        className={`qv-menu-item${o.current ? ' is-current' : ''}`}
-                        onClick={() => pick(chip.key, o.value)}
-                      >
-                        {o.label}
-                      </li>
-                    ))}
-                  </ul>
+                    label={chip.label}
+                    anchor={chipButtons.current.get(chip.key) ?? null}
+                    options={menuOptions(chip.key, props)}
+                    menuRef={menuRef}
+                    onPick={(value) => {
+                      closeMenu(true);
+                      pick(chip.key, value);
+                    }}
+                    onClose={closeMenu}
+                  />
                 ) : null}
               </span>
             ),

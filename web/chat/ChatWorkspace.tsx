@@ -39,7 +39,7 @@ function subtitleFor(chatAvailable: boolean, signInOffered: boolean): string {
 export function ChatWorkspace(props: ChatWorkspaceProps) {
   const auth = useAuth();
   const gen = useGeneratingSessions();
-  const core = useChatCore(props, auth.session?.access_token ?? null, gen, chatHistoryClient, isDesktopShell());
+  const core = useChatCore(props, auth.session?.access_token ?? null, gen, chatHistoryClient, isDesktopShell(), auth.renewSession);
   const { view, desktop } = core;
 
   // The order of these hooks is the order their effects run in.
@@ -100,7 +100,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           desktop={desktop}
           subtitle={subtitleFor(chatAvailable, signInOffered)}
           meter={compression.meter}
-          canAct={chatAvailable && !activeGenerating && !busy}
+          canAct={chatAvailable && !activeGenerating && !busy && view.opening === null}
           busy={busy}
           hasVault={Boolean(props.vaultRoot)}
           saveBusy={exportJob.isBusy}
@@ -122,44 +122,46 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             onDismiss={compression.dismissBanner}
           />
         ) : null}
-        <ChatSettingsBar
-          chatMode={view.settings.mode}
-          onChatModeChange={(mode) => changeSetting({ mode: normalizeChatMode(mode) })}
-          webSearchPref={view.settings.webSearchPref}
-          onWebSearchPrefChange={(pref) => changeSetting({ webSearchPref: normalizeWebSearchPref(pref) })}
-          tone={view.settings.tone}
-          onToneChange={(tone) => {
-            if (isChatTone(tone)) changeSetting({ tone });
-          }}
-          templateStableKeyForChat={view.settings.templateStableKey}
-          onTemplateStableKeyChange={(templateStableKey) => changeSetting({ templateStableKey })}
-          chatTemplatesSorted={core.sortedTemplates.current}
-          renderMarkdown={view.settings.renderMarkdown}
-          onRenderMarkdownChange={(renderMarkdown) => changeSetting({ renderMarkdown })}
-          richReplies={view.settings.richReplies}
-          onRichRepliesChange={onRichRepliesChange}
-          effectiveInstructionPreview={core.instructionFor(view.settings)}
-          disabled={busy}
-          vaultContextPaths={props.rankedContextPaths}
-          maxVaultContextFiles={readMaxContextFiles()}
-          onRemoveVaultContextFile={contextFiles.removeContextFile}
-          onClearVaultContext={contextFiles.clearContext}
-        />
-        {!chatAvailable && signInOffered ? <p className="qv-chat-signin-line">{SIGN_IN_LINE}</p> : null}
-        <WebSearchStatus
-          event={view.webSearchEvent}
-          visible={activeGenerating && (view.webSearchEvent?.status === 'skipped' || view.webSearchEvent?.status === 'failed')}
-        />
-        <ChatMessageList
-          threadKey={view.shownThreadId}
-          messages={view.shownThread}
-          followBottom={core.followBottom}
-          generating={activeGenerating}
-          renderMarkdown={view.settings.renderMarkdown}
-          copiedMessageKey={view.copiedMessageKey}
-          emptyText={chatAvailable ? 'Send a message to start.' : 'Sign in to use AI chat (Settings → Account).'}
-          onCopyMessage={clipboard.openMessageCopyMenu}
-        />
+        <div className="qv-chat-middle">
+          <ChatSettingsBar
+            chatMode={view.settings.mode}
+            onChatModeChange={(mode) => changeSetting({ mode: normalizeChatMode(mode) })}
+            webSearchPref={view.settings.webSearchPref}
+            onWebSearchPrefChange={(pref) => changeSetting({ webSearchPref: normalizeWebSearchPref(pref) })}
+            tone={view.settings.tone}
+            onToneChange={(tone) => {
+              if (isChatTone(tone)) changeSetting({ tone });
+            }}
+            templateStableKeyForChat={view.settings.templateStableKey}
+            onTemplateStableKeyChange={(templateStableKey) => changeSetting({ templateStableKey })}
+            chatTemplatesSorted={core.sortedTemplates.current}
+            renderMarkdown={view.settings.renderMarkdown}
+            onRenderMarkdownChange={(renderMarkdown) => changeSetting({ renderMarkdown })}
+            richReplies={view.settings.richReplies}
+            onRichRepliesChange={onRichRepliesChange}
+            effectiveInstructionPreview={core.instructionFor(view.settings)}
+            disabled={busy}
+            vaultContextPaths={props.rankedContextPaths}
+            maxVaultContextFiles={readMaxContextFiles()}
+            onRemoveVaultContextFile={contextFiles.removeContextFile}
+            onClearVaultContext={contextFiles.clearContext}
+          />
+          {!chatAvailable && signInOffered ? <p className="qv-chat-signin-line">{SIGN_IN_LINE}</p> : null}
+          <WebSearchStatus
+            event={view.webSearchEvent}
+            visible={activeGenerating && (view.webSearchEvent?.status === 'skipped' || view.webSearchEvent?.status === 'failed')}
+          />
+          <ChatMessageList
+            threadKey={view.shownThreadId}
+            messages={view.shownThread}
+            followBottom={core.followBottom}
+            generating={activeGenerating}
+            renderMarkdown={view.settings.renderMarkdown}
+            copiedMessageKey={view.copiedMessageKey}
+            emptyText={chatAvailable ? 'Send a message to start.' : 'Sign in to use AI chat (Settings → Account).'}
+            onCopyMessage={clipboard.openMessageCopyMenu}
+          />
+        </div>
         {(view.gatewayError?.message ?? view.errorLine) ? (
           <p className="qv-alert qv-alert-danger qv-chat-error" role="alert">
             {view.gatewayError?.message ?? view.errorLine}

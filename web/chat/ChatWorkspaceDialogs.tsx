@@ -56,6 +56,7 @@ export function ChatWorkspaceDialogs({
     <>
       {view.closeTarget ? (
         <CloseChatDialog
+          chatLabel={vaultSave.sessionLabel(view.closeTarget)}
           saveBusy={saveBusy}
           saveBusyTooltip={SAVE_BUSY_TOOLTIP}
           onSaveFirst={() => vaultSave.startVaultSave({ sessionId: takeCloseTarget() })}

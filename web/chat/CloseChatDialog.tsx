@@ -2,6 +2,8 @@
 import { ChatDialog } from './ChatDialog';
 
 export interface CloseChatDialogProps {
+  /** The chat's label in the rail, so the question says which chat goes. */
+  chatLabel: string;
   /** True while a save-to-vault job runs or waits for its review: only one can exist. */
   saveBusy: boolean;
   saveBusyTooltip: string;
@@ -10,9 +12,12 @@ export interface CloseChatDialogProps {
   onCancel(): void;
 }
 
-export function CloseChatDialog({ saveBusy, saveBusyTooltip, onSaveFirst, onDelete, onCancel }: CloseChatDialogProps) {
+export function CloseChatDialog({ chatLabel, saveBusy, saveBusyTooltip, onSaveFirst, onDelete, onCancel }: CloseChatDialogProps) {
   return (
     <ChatDialog layer="layer-325" titleId="qv-close-chat-title" title="Close this chat?" onDismiss={onCancel}>
+      <p className="qv-chat-close-name">
+        <strong>“{chatLabel}”</strong>
+      </p>
       <p className="qv-muted">
         Are you sure you want to delete this chat? It will be removed from your open tabs. Save it to the vault first if you want to keep a copy.
       </p>

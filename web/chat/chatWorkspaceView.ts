@@ -54,9 +54,26 @@ export interface SaveDialogState {
   key: number;
 }
 
+/**
+ * A chat chosen in the rail (or next after a close) whose session is still being read. It is the
+ * active chat from the click on, so what is typed and sent belongs to it; the previous thread
+ * stays shown until the read is in.
+ */
+export interface OpeningChat {
+  id: string;
+  /** The chat that was active before, made active again should the read fail. */
+  prev: string | null;
+  /** The chat's draft when this run already knows it; null until its stored draft is read. */
+  knownDraft: string | null;
+  /** Text typed for it before another chat was chosen in its place, kept as its draft. */
+  typedBeforeLeaving: string | null;
+  done: Promise<void>;
+}
+
 export interface WorkspaceView {
   tabs: string[];
   activeId: string | null;
+  opening: OpeningChat | null;
   /** True between leaving a chat for a new one and the new one being current. */
   between: boolean;
   shownThread: ChatThreadMessage[];
@@ -79,6 +96,8 @@ export interface WorkspaceView {
   busyCancel: (() => void) | null;
   compressOpen: boolean;
   notices: { bannerDismissed: boolean; dialogDismissed: boolean };
+  /** Per chat, the thread's size when the user last answered "Please compress this chat". */
+  longDialogAnswered: Map<string, number>;
   saveDialog: SaveDialogState | null;
 }
 
@@ -102,6 +121,7 @@ export function initialView(): WorkspaceView {
   return {
     tabs: [],
     activeId: null,
+    opening: null,
     between: false,
     shownThread: [],
     shownThreadId: null,
@@ -128,6 +148,7 @@ export function initialView(): WorkspaceView {
     busyCancel: null,
     compressOpen: false,
     notices: { bannerDismissed: false, dialogDismissed: false },
+    longDialogAnswered: new Map(),
     saveDialog: null,
   };
 }

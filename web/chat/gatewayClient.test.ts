@@ -6,6 +6,8 @@ vi.mock('../shell/settings/buildSettings', () => ({
 
 const {
   GatewaySummaryError,
+  GATEWAY_CUT_OFF_MESSAGE,
+  GATEWAY_UNREACHABLE_MESSAGE,
   gatewayBaseUrlFrom,
   gatewayChatRequestJson,
   gatewayErrorFromStatus,
@@ -170,15 +172,18 @@ describe('streamGatewayChat reading the stream', () => {
     expect(Object.keys(JSON.parse(init.body as string))).toEqual(['messages', 'mode', 'chatId', 'webSearch']);
   });
 
-  it('a read failure is reported with its text after the deltas before it', async () => {
+  it('a read failure is told as a connection lost mid-reply, after the deltas before it', async () => {
     const { log } = await runStream(sse([encoder.encode(data({ content: 'a' })), { fail: new TypeError('network error') }]));
-    expect(log).toEqual([['delta', 'a'], ['error', 'network error']]);
+    expect(log).toEqual([['delta', 'a'], ['error', GATEWAY_CUT_OFF_MESSAGE]]);
   });
 
-  it('a connection failure is reported with its own text', async () => {
-    const { log } = await runStream(Promise.reject(new TypeError('Failed to fetch')));
-    expect(log).toEqual([['error', 'Failed to fetch']]);
-  });
+  it.each(['Failed to fetch', 'NetworkError when attempting to fetch resource.', 'Load failed'])(
+    'a connection failure ("%s") is told in the same sentence of ours',
+    async (platformText) => {
+      const { log } = await runStream(Promise.reject(new TypeError(platformText)));
+      expect(log).toEqual([['error', 'Could not reach the AI service. Check your connection and try again.']]);
+    },
+  );
 
   it('a reply without a body', async () => {
     const { log } = await runStream(new Response(null, { status: 200 }));
@@ -260,7 +265,10 @@ describe('gatewayErrorFromStatus', () => {
   it.each([
     { status: 500, body: '{"error":{"message":"Upstream down"}}', message: 'Chat failed (HTTP 500): Upstream down' },
     { status: 500, body: '{"detail":"x"}', message: 'Chat failed (HTTP 500).' },
-    { status: 500, body: html, message: `Chat failed (HTTP 500): ${html.trim().slice(0, 240)}` },
+    { status: 500, body: html, message: 'The AI service answered with an error page (HTTP 500).' },
+    { status: 504, body: '<!DOCTYPE html><title>Gateway Timeout</title>', message: 'The AI service answered with an error page (HTTP 504).' },
+    { status: 413, body: html, message: 'Attached vault context is too large. Remove some files or use smaller notes (see size limits in Help).' },
+    { status: 400, body: html, message: 'Request was rejected (invalid input).' },
     { status: 418, body: '{"message":"short"}', message: 'Chat failed (HTTP 418): short' },
     { status: 429, body: '{"error":"slow down"}', message: 'Chat failed (HTTP 429): slow down' },
     { status: 413, body: '', message: 'Attached vault context is too large. Remove some files or use smaller notes (see size limits in Help).' },
@@ -381,7 +389,7 @@ describe('requestGatewaySummary', () => {
     { name: 'blank markdown', respond: () => Response.json({ markdown: '  ' }), message: 'Summary response was empty.', summaryError: true },
     { name: 'missing markdown', respond: () => Response.json({}), message: 'Summary response was empty.', summaryError: true },
     { name: 'HTTP 500 text', respond: () => new Response('boom', { status: 500 }), message: 'Chat failed (HTTP 500): boom', summaryError: true },
-    { name: 'network', respond: () => Promise.reject(new TypeError('Failed to fetch')), message: 'Failed to fetch', summaryError: true },
+    { name: 'network', respond: () => Promise.reject(new TypeError('Failed to fetch')), message: GATEWAY_UNREACHABLE_MESSAGE, summaryError: true },
     { name: 'not JSON', respond: () => new Response('<html>'), message: /JSON/, summaryError: false },
     { name: 'a JSON list', respond: () => new Response('[1]'), message: /JSON object/, summaryError: false },
   ])('failure: $name', async ({ respond, message, summaryError }) => {

@@ -55,6 +55,8 @@ export interface GatewayStreamEvent {
 export interface GatewayHttpError {
   kind: 'generic';
   message: string;
+  /** The gateway refused the session (HTTP 401): a fresh session may still be let in. */
+  sessionRefused?: true;
 }
 
 export interface SummaryTaxonomyEntry {
@@ -111,9 +113,14 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-function failureMessage(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  return String(failure);
+// The platform's own words for a failed connection ("Failed to fetch", "network error", "Load
+// failed") say nothing to a user, so every connection failure is told in one sentence of ours.
+export const GATEWAY_UNREACHABLE_MESSAGE = 'Could not reach the AI service. Check your connection and try again.';
+export const GATEWAY_CUT_OFF_MESSAGE = 'The connection to the AI service was lost before the reply was complete. Check your connection and try again.';
+
+/** An error page of a server or proxy in front of the gateway; its markup is no message. */
+function isHtmlPage(body: string): boolean {
+  return /^\s*<(!doctype\s+html|html|head|body)\b/i.test(body);
 }
 
 function isAbort(failure: unknown, signal: AbortSignal | undefined): boolean {
@@ -186,13 +193,15 @@ export function gatewayErrorFromStatus(status: number, body: string, accessToken
   const message = (): string => {
     if (status === 401) return gatewayUnauthorizedMessage(accessToken);
     if (status === 502 || status === 503) return 'AI service temporarily unavailable.';
-    const text = readGatewayErrorText(body);
+    const page = isHtmlPage(body);
+    const text = page ? '' : readGatewayErrorText(body);
+    if (page && status !== 413 && status !== 400) return `The AI service answered with an error page (HTTP ${status}).`;
     if (status === 413)
       return text || 'Attached vault context is too large. Remove some files or use smaller notes (see size limits in Help).';
     if (status === 400) return text || 'Request was rejected (invalid input).';
     return text ? `Chat failed (HTTP ${status}): ${text}` : `Chat failed (HTTP ${status}).`;
   };
-  return { kind: 'generic', message: message() };
+  return status === 401 ? { kind: 'generic', message: message(), sessionRefused: true } : { kind: 'generic', message: message() };
 }
 
 /** The request body with its keys in the protocol's order and the optional ones left out when empty. */
@@ -239,7 +248,7 @@ export async function streamGatewayChat(options: StreamGatewayChatOptions): Prom
       signal,
     });
   } catch (failure) {
-    if (!isAbort(failure, signal)) onError({ kind: 'generic', message: failureMessage(failure) });
+    if (!isAbort(failure, signal)) onError({ kind: 'generic', message: GATEWAY_UNREACHABLE_MESSAGE });
     return;
   }
   if (response.status < 200 || response.status > 299) {
@@ -285,7 +294,7 @@ async function readEventStream(
     try {
       chunk = await reader.read();
     } catch (failure) {
-      if (!isAbort(failure, signal)) options.onError({ kind: 'generic', message: failureMessage(failure) });
+      if (!isAbort(failure, signal)) options.onError({ kind: 'generic', message: GATEWAY_CUT_OFF_MESSAGE });
       return;
     }
     if (signal.aborted) return;
@@ -346,7 +355,7 @@ export async function requestGatewaySummary(options: RequestGatewaySummaryOption
     });
   } catch (failure) {
     if (isAbort(failure, signal)) throw failure;
-    throw new GatewaySummaryError({ kind: 'generic', message: failureMessage(failure) });
+    throw new GatewaySummaryError({ kind: 'generic', message: GATEWAY_UNREACHABLE_MESSAGE });
   }
   if (response.status < 200 || response.status > 299) {
     const text = await readAllText(response);
@@ -358,7 +367,7 @@ export async function requestGatewaySummary(options: RequestGatewaySummaryOption
     text = await response.text();
   } catch (failure) {
     if (isAbort(failure, signal)) throw failure;
-    throw new GatewaySummaryError({ kind: 'generic', message: failureMessage(failure) });
+    throw new GatewaySummaryError({ kind: 'generic', message: GATEWAY_CUT_OFF_MESSAGE });
   }
   const reply: unknown = JSON.parse(text);
   if (!isRecord(reply)) throw new SyntaxError('The summary reply is not a JSON object.');

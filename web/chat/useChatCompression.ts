@@ -41,7 +41,7 @@ export function chatCompressionOperations(core: ChatCore): ChatCompressionAction
 
   const compressThread = async () => {
     const id = view.activeId;
-    if (!id || !core.desktop || core.generating.isGenerating(id) || view.busy !== null) return closeCompress();
+    if (!id || view.opening || !core.desktop || core.generating.isGenerating(id) || view.busy !== null) return closeCompress();
     const accessToken = core.token.current;
     if (!accessToken) {
       view.errorLine = 'Sign in to compress threads.';
@@ -111,6 +111,8 @@ export function chatCompressionOperations(core: ChatCore): ChatCompressionAction
       core.rerender();
     },
     dismissLongDialog() {
+      // The question is asked once per chat: it comes back only when the chat has grown since.
+      if (view.shownThreadId) view.longDialogAnswered.set(view.shownThreadId, threadCharCount(view.shownThread));
       view.notices = { ...view.notices, dialogDismissed: true };
       core.rerender();
     },
@@ -120,7 +122,7 @@ export function chatCompressionOperations(core: ChatCore): ChatCompressionAction
 export function useChatCompression(core: ChatCore): ChatCompression {
   const actions = useMemo(() => chatCompressionOperations(core), [core]);
   const { view } = core;
-  const { shownThread, activeId } = view;
+  const { shownThread, shownThreadId, activeId } = view;
 
   // The long-thread notices: both come back for another chat, and each once the thread has
   // dropped under its threshold.
@@ -131,19 +133,22 @@ export function useChatCompression(core: ChatCore): ChatCompression {
   const shownCount = useMemo(() => threadCharCount(shownThread), [shownThread]);
   const meter = useMemo(() => compressMeter(shownThread), [shownThread]);
   useEffect(() => {
+    if (shownThreadId && shownCount < longThreadDialogChars) view.longDialogAnswered.delete(shownThreadId);
     const next = noticeFlagsForCount(view.notices, shownCount);
     if (next !== view.notices) {
       view.notices = next;
       core.rerender();
     }
-  }, [shownCount, view, core]);
+  }, [shownCount, shownThreadId, view, core]);
 
   const showNotices = core.desktop && shownThread.length > 0;
+  const answeredAt = shownThreadId ? view.longDialogAnswered.get(shownThreadId) : undefined;
+  const answeredAtThisSize = answeredAt !== undefined && shownCount <= answeredAt;
   return {
     ...actions,
     shownCount,
     meter,
     showBanner: showNotices && shownCount >= longThreadNoticeChars && !view.notices.bannerDismissed,
-    showLongDialog: showNotices && shownCount >= longThreadDialogChars && !view.notices.dialogDismissed,
+    showLongDialog: showNotices && shownCount >= longThreadDialogChars && !view.notices.dialogDismissed && !answeredAtThisSize,
   };
 }

@@ -25,6 +25,8 @@ export interface ChatCore {
   readonly host: { readonly current: ChatWorkspaceProps };
   /** The signed-in user's access token, or null. */
   readonly token: { readonly current: string | null };
+  /** Asks for a fresh session once a service refused this one (see `AuthState.renewSession`). */
+  readonly renewSession: { readonly current: (() => Promise<string | null>) | undefined };
   readonly sortedTemplates: { readonly current: VaultPromptTemplate[] };
   readonly generating: Pick<GeneratingSessions, 'isGenerating' | 'markGenerating'>;
   readonly runtimes: Map<string, ChatTabRuntime>;
@@ -65,6 +67,18 @@ export interface ChatCore {
   /** Keeps what the active chat shows in its runtime record before another chat is shown. */
   snapshotActiveTab(): void;
   saveDraftOnLeave(): void;
+  /**
+   * Leaves the active chat for another: keeps its thread and draft, or, while a chosen chat is
+   * still being read, keeps what was typed for that one and makes the chat before it active again.
+   */
+  leaveActiveChat(): void;
+}
+
+/** A stored draft with the text typed before it was read after it, so neither is lost. */
+export function mergeDraft(stored: string, typed: string): string {
+  if (stored === '') return typed;
+  if (typed === '') return stored;
+  return /\s$/.test(stored) ? `${stored}${typed}` : `${stored}\n${typed}`;
 }
 
 export interface ChatCoreDeps {
@@ -73,11 +87,12 @@ export interface ChatCoreDeps {
   rerender(): void;
   host: { readonly current: ChatWorkspaceProps };
   token: { readonly current: string | null };
+  renewSession?: { readonly current: (() => Promise<string | null>) | undefined };
   sortedTemplates: { readonly current: VaultPromptTemplate[] };
   generating: Pick<GeneratingSessions, 'isGenerating' | 'markGenerating'>;
 }
 
-export function createChatCore({ store, desktop, rerender, host, token, sortedTemplates, generating }: ChatCoreDeps): ChatCore {
+export function createChatCore({ store, desktop, rerender, host, token, renewSession = { current: undefined }, sortedTemplates, generating }: ChatCoreDeps): ChatCore {
   const view = initialView();
   const runtimes = new Map<string, ChatTabRuntime>();
   const draftCache = new Map<string, string>();
@@ -113,6 +128,7 @@ export function createChatCore({ store, desktop, rerender, host, token, sortedTe
     store,
     host,
     token,
+    renewSession,
     sortedTemplates,
     generating,
     runtimes,
@@ -210,6 +226,23 @@ export function createChatCore({ store, desktop, rerender, host, token, sortedTe
       draftCache.set(id, view.composer);
       void storeDraft(id, view.composer);
     },
+    leaveActiveChat() {
+      const opening = view.opening;
+      if (!opening) {
+        core.snapshotActiveTab();
+        core.saveDraftOnLeave();
+        return;
+      }
+      const typed = view.composer;
+      if (opening.knownDraft !== null) {
+        if (typed !== opening.knownDraft) {
+          draftCache.set(opening.id, typed);
+          void storeDraft(opening.id, typed);
+        }
+      } else if (typed !== '') opening.typedBeforeLeaving = typed;
+      view.opening = null;
+      view.activeId = opening.prev;
+    },
   };
   return core;
 }
@@ -221,12 +254,15 @@ export function useChatCore(
   generating: GeneratingSessions,
   store: ChatHistoryClient,
   desktop: boolean,
+  renewSession?: () => Promise<string | null>,
 ): ChatCore {
   const [, setTick] = useState(0);
   const host = useRef(props);
   host.current = props;
   const token = useRef(accessToken);
   token.current = accessToken;
+  const renew = useRef(renewSession);
+  renew.current = renewSession;
   const sorted = useMemo(() => sortTemplates(props.vaultPromptTemplates), [props.vaultPromptTemplates]);
   const sortedTemplates = useRef(sorted);
   sortedTemplates.current = sorted;
@@ -238,6 +274,7 @@ export function useChatCore(
       rerender: () => setTick((t) => t + 1),
       host,
       token,
+      renewSession: renew,
       sortedTemplates,
       generating: { isGenerating, markGenerating },
     }),

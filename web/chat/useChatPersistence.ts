@@ -106,7 +106,8 @@ export function useChatPersistence(core: ChatCore, generatingIds: ReadonlySet<st
     (text: string) => {
       view.composer = text;
       core.rerender();
-      if (view.between) return;
+      // A chat being made or read takes what was typed meanwhile once it is current.
+      if (view.between || view.opening) return;
       const id = view.activeId;
       core.draftCache.set(id ?? NO_SESSION_DRAFT_KEY, text);
       if (!id) return;
@@ -115,7 +116,7 @@ export function useChatPersistence(core: ChatCore, generatingIds: ReadonlySet<st
       const mark = runs.workspaceComposerChanges;
       runs.draftTimer = setTimeout(() => {
         runs.draftTimer = null;
-        if (view.activeId === id && !view.between && runs.workspaceComposerChanges === mark) void core.storeDraft(id, text);
+        if (view.activeId === id && !view.between && !view.opening && runs.workspaceComposerChanges === mark) void core.storeDraft(id, text);
       }, DRAFT_STORE_DELAY_MS);
     },
     [core, view],

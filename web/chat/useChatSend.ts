@@ -16,13 +16,14 @@ import {
 import { failureText, noop, SIGN_IN_LINE, type ChatWorkspaceProps } from './chatWorkspaceView';
 import { longThreadDialogChars, threadCharCount } from './compression';
 import { readChatContextFiles } from './contextFiles';
-import { gatewayProviderId, streamGatewayChat, type ContextFile } from './gatewayClient';
+import { gatewayProviderId, streamGatewayChat, type ContextFile, type GatewayHttpError } from './gatewayClient';
 import { cutCodeUnits } from './textCuts';
 import { appendToLast, applyWebSearch, dropEmptyPlaceholder, type ThreadEdit } from './threadEdits';
 import type { ChatCore } from './useChatCore';
 
 const LIMIT_LINE = `Up to ${MAX_GENERATING_CHATS} chats can generate at once. Stop one or wait for it to finish.`;
 const NO_VAULT_LINE = 'Choose a library folder in Settings before sending with vault context.';
+export const SESSION_ENDED_LINE = 'Your session has ended. Sign in again to chat.';
 
 export interface ChatSend {
   sendMessage(): Promise<void>;
@@ -80,21 +81,30 @@ export function chatSendOperations(core: ChatCore): ChatSend {
   };
 
   /**
-   * A send made while a new chat is being made belongs to the new chat, which the screen
-   * already shows: it waits for it, the text staying in the composer, and never reaches the
-   * chat just left. Should the new chat fail, no chat is current and the send makes one.
+   * A send made while a new chat is being made, or while a chosen chat is being read, belongs to
+   * that chat, which the user already chose: it waits for it, the text staying in the composer,
+   * and never reaches the chat just left. Should the new chat fail, no chat is current and the
+   * send makes one; should the chosen chat fail to open, nothing is sent and the text stays.
    * False when the send is to be dropped.
    */
-  const waitForNewChat = async (): Promise<boolean> => {
-    if (!view.between) return true;
+  const waitForChosenChat = async (): Promise<boolean> => {
+    if (!view.between && !view.opening) return true;
     if (core.runs.sendWaitsForNewChat) return false;
     core.runs.sendWaitsForNewChat = true;
     try {
-      await core.runs.newChatRun?.catch(noop);
+      for (;;) {
+        if (view.between) {
+          await core.runs.newChatRun?.catch(noop);
+          if (view.between) return false;
+        } else if (view.opening) {
+          const { id, done } = view.opening;
+          await done;
+          if (view.activeId !== id && !view.opening && !view.between) return false;
+        } else return true;
+      }
     } finally {
       core.runs.sendWaitsForNewChat = false;
     }
-    return !view.between;
   };
 
   /** The active chat, or a chat made for this send; null when making it failed. */
@@ -149,7 +159,7 @@ export function chatSendOperations(core: ChatCore): ChatSend {
   };
 
   const sendMessage = async () => {
-    if (!(await waitForNewChat())) return;
+    if (!(await waitForChosenChat())) return;
     const text = view.composer.trim();
     if (text === '' || !core.desktop || view.busy) return;
     const accessToken = core.token.current;
@@ -238,43 +248,63 @@ export function chatSendOperations(core: ChatCore): ChatSend {
     if (controller.signal.aborted) return;
 
     const latest = () => runtimes.get(chatId)?.messages ?? thread;
-    try {
-      await streamGatewayChat({
-        accessToken,
-        body: {
-          messages: requestMessages,
-          mode: settings.mode,
-          chatId,
-          tone: instruction || undefined,
-          injectContext: context.files ? { files: context.files } : undefined,
-          webSearch: webSearchRequestValue(settings.webSearchPref),
-        },
-        signal: controller.signal,
-        onWebSearch: (event) => {
-          const record = runtimes.get(chatId);
-          if (record) record.webSearchEvent = event;
-          if (core.isCurrentChat(chatId)) view.webSearchEvent = event;
-          updateTabMessages(chatId, applyWebSearch(event));
-        },
-        onReasoningDelta: (piece) => updateTabMessages(chatId, appendToLast('reasoning', piece)),
-        onDelta: (piece) => updateTabMessages(chatId, appendToLast('content', piece)),
-        onDone: () => finishGeneration(chatId, latest()),
-        onError: (error) => {
-          const messages = dropEmptyPlaceholder(latest());
-          if (core.isCurrentChat(chatId)) {
-            view.gatewayError = error;
-            view.errorLine = null;
-          } else {
+    const showFailure = (error: GatewayHttpError) => {
+      const messages = dropEmptyPlaceholder(latest());
+      if (core.isCurrentChat(chatId)) {
+        view.gatewayError = error;
+        view.errorLine = null;
+      } else {
+        const record = runtimes.get(chatId);
+        if (record) record.gatewayError = error;
+      }
+      finishGeneration(chatId, messages);
+    };
+    // A refused session is renewed once and the message sent again; when the sign-in service
+    // no longer knows the session either, the user is signed out and told so.
+    let token = accessToken;
+    for (let attempt = 0; ; attempt++) {
+      let refused: GatewayHttpError | null = null;
+      try {
+        await streamGatewayChat({
+          accessToken: token,
+          body: {
+            messages: requestMessages,
+            mode: settings.mode,
+            chatId,
+            tone: instruction || undefined,
+            injectContext: context.files ? { files: context.files } : undefined,
+            webSearch: webSearchRequestValue(settings.webSearchPref),
+          },
+          signal: controller.signal,
+          onWebSearch: (event) => {
             const record = runtimes.get(chatId);
-            if (record) record.gatewayError = error;
-          }
-          finishGeneration(chatId, messages);
-        },
-      });
-    } catch (failure) {
-      // The gateway address itself is unusable: nothing was sent.
-      if (core.isCurrentChat(chatId)) view.errorLine = failureText(failure);
-      finishGeneration(chatId, dropEmptyPlaceholder(latest()));
+            if (record) record.webSearchEvent = event;
+            if (core.isCurrentChat(chatId)) view.webSearchEvent = event;
+            updateTabMessages(chatId, applyWebSearch(event));
+          },
+          onReasoningDelta: (piece) => updateTabMessages(chatId, appendToLast('reasoning', piece)),
+          onDelta: (piece) => updateTabMessages(chatId, appendToLast('content', piece)),
+          onDone: () => finishGeneration(chatId, latest()),
+          onError: (error) => {
+            if (error.sessionRefused && attempt === 0 && core.renewSession.current) refused = error;
+            else showFailure(error);
+          },
+        });
+      } catch (failure) {
+        // The gateway address itself is unusable: nothing was sent.
+        if (core.isCurrentChat(chatId)) view.errorLine = failureText(failure);
+        finishGeneration(chatId, dropEmptyPlaceholder(latest()));
+        return;
+      }
+      if (refused === null) return;
+      const renewed = await core.renewSession.current!().catch(() => null);
+      if (controller.signal.aborted) return;
+      if (renewed === null) {
+        showFailure({ kind: 'generic', message: SESSION_ENDED_LINE });
+        host.onCopyToast(SESSION_ENDED_LINE);
+        return;
+      }
+      token = renewed;
     }
   };
 

@@ -5,11 +5,14 @@ import { useEffect, useMemo, useRef } from 'react';
 import { readNewChatDefaults } from './chatPreferences';
 import { moveToFront, normalizeContextPathList, normalizeSessionSettings, storedThread, type ChatSettings, type ChatThreadMessage } from './chatSessionModel';
 import { gatewayProviderId } from './gatewayClient';
-import type { ChatCore } from './useChatCore';
+import type { OpeningChat } from './chatWorkspaceView';
+import { mergeDraft, type ChatCore } from './useChatCore';
 
 export interface ChatTabs {
-  switchToTab(id: string, tabList?: string[]): Promise<void>;
-  newChat(options?: { clearVaultContext?: boolean }): Promise<void>;
+  /** `tabList` may still be coming (a rail entry being registered); the switch starts at once. */
+  switchToTab(id: string, tabList?: string[] | Promise<string[]>): Promise<void>;
+  /** `composerText` goes into the new chat's composer, before anything typed while it was made. */
+  newChat(options?: { clearVaultContext?: boolean; composerText?: string }): Promise<void>;
   closeChatTab(id: string): Promise<void>;
   /** Closes at once a chat that holds nothing; otherwise asks through the close dialog. */
   requestCloseTab(id: string): Promise<void>;
@@ -23,15 +26,22 @@ function sameRows(a: readonly ChatThreadMessage[], b: readonly ChatThreadMessage
 export function chatTabOperations(core: ChatCore): ChatTabs {
   const { view, store, runtimes, summaries, draftCache, generating: gen } = core;
 
-  const switchToTab = async (id: string, tabList?: string[]) => {
+  /** Makes the chat before a failed or refused open active again; what was typed stays. */
+  const revertOpening = (opening: OpeningChat) => {
+    view.opening = null;
+    view.activeId = opening.prev;
+    const typed = view.composer !== (opening.knownDraft ?? '');
+    if (!typed) core.setComposerByWorkspace(opening.prev ? (draftCache.get(opening.prev) ?? '') : '');
+    else if (opening.prev) draftCache.set(opening.prev, view.composer);
+    core.rerender();
+  };
+
+  const switchToTab = async (id: string, tabList?: string[] | Promise<string[]>) => {
     if (!core.desktop || view.busy) return;
-    core.snapshotActiveTab();
-    core.saveDraftOnLeave();
-    const tabs = moveToFront(tabList ?? view.tabs, id);
+    core.leaveActiveChat();
     const record = runtimes.get(id);
     if (record && record.status === 'generating') {
       view.activeId = id;
-      view.tabs = tabs;
       if (!summaries.has(id)) {
         const now = Date.now();
         summaries.set(id, {
@@ -50,48 +60,88 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
       view.webSearchEvent = record.webSearchEvent;
       core.clearErrors();
       core.showThread(id, record.messages);
+      view.tabs = moveToFront((await tabList) ?? view.tabs, id);
       await core.storeWorkspace();
       core.askOpenSessions();
       return;
     }
-    // The chat becomes active only once its read succeeded and it is open, so a failed read
-    // never leaves one chat active with another chat's thread.
-    const detail = await store.getSession(id);
-    if (detail.session.status !== 'open' || detail.session.providerId !== gatewayProviderId) return;
+    // The chosen chat is active from here on, so what is typed or sent while its session is read
+    // belongs to it; the previous thread stays shown until the read is in. Should the read fail,
+    // or find the chat closed, the chat before it is active again.
+    let settle = () => {};
+    const opening: OpeningChat = {
+      id,
+      prev: view.activeId,
+      knownDraft: draftCache.get(id) ?? record?.composerDraft ?? null,
+      typedBeforeLeaving: null,
+      done: new Promise<void>((resolve) => (settle = resolve)),
+    };
+    view.opening = opening;
     view.activeId = id;
-    view.tabs = tabs;
-    summaries.set(id, detail.session);
-    const settings = normalizeSessionSettings(detail.settings);
-    core.applySessionSettings(settings);
-    const draft = draftCache.get(id) ?? detail.composerDraft ?? '';
-    core.setComposerByWorkspace(draft);
-    const stored = storedThread(detail.messages);
-    // A reply that finished while the chat was hidden keeps its reasoning and sources.
-    const thread = record && sameRows(record.messages, stored) ? record.messages : stored;
-    const keptError = record?.gatewayError ?? null;
-    runtimes.set(id, {
-      messages: thread,
-      settings,
-      composerDraft: draft,
-      status: 'idle',
-      abortController: null,
-      webSearchEvent: null,
-      gatewayError: keptError,
-    });
-    view.webSearchEvent = null;
-    view.errorLine = null;
-    view.gatewayError = keptError;
-    core.showThread(id, thread);
-    await core.storeWorkspace();
-    core.askOpenSessions();
+    core.setComposerByWorkspace(opening.knownDraft ?? '');
+    const current = () => view.opening === opening;
+    try {
+      const tabs = moveToFront((await tabList) ?? view.tabs, id);
+      const detail = await store.getSession(id);
+      const storedDraft = detail.composerDraft ?? '';
+      if (!current()) {
+        // Another chat was chosen before this one opened; what was typed for it is its draft.
+        if (opening.knownDraft === null && opening.typedBeforeLeaving !== null && !core.closedIds.has(id)) {
+          const draft = mergeDraft(storedDraft, opening.typedBeforeLeaving);
+          draftCache.set(id, draft);
+          void core.storeDraft(id, draft);
+        }
+        return;
+      }
+      if (detail.session.status !== 'open' || detail.session.providerId !== gatewayProviderId) {
+        revertOpening(opening);
+        return;
+      }
+      view.opening = null;
+      view.tabs = tabs;
+      summaries.set(id, detail.session);
+      const settings = normalizeSessionSettings(detail.settings);
+      core.applySessionSettings(settings);
+      const draft = opening.knownDraft !== null ? view.composer : mergeDraft(storedDraft, view.composer);
+      if (draft !== (opening.knownDraft ?? storedDraft)) {
+        draftCache.set(id, draft);
+        void core.storeDraft(id, draft);
+      }
+      core.setComposerByWorkspace(draft);
+      const stored = storedThread(detail.messages);
+      // A reply that finished while the chat was hidden keeps its reasoning and sources.
+      const thread = record && sameRows(record.messages, stored) ? record.messages : stored;
+      const keptError = record?.gatewayError ?? null;
+      runtimes.set(id, {
+        messages: thread,
+        settings,
+        composerDraft: draft,
+        status: 'idle',
+        abortController: null,
+        webSearchEvent: null,
+        gatewayError: keptError,
+      });
+      view.webSearchEvent = null;
+      view.errorLine = null;
+      view.gatewayError = keptError;
+      core.showThread(id, thread);
+      await core.storeWorkspace();
+      core.askOpenSessions();
+    } catch (failure) {
+      if (current()) revertOpening(opening);
+      throw failure;
+    } finally {
+      settle();
+    }
   };
 
-  const newChat = async ({ clearVaultContext = true }: { clearVaultContext?: boolean } = {}) => {
+  const newChat = async ({ clearVaultContext = true, composerText = '' }: { clearVaultContext?: boolean; composerText?: string } = {}) => {
     if (!core.desktop || view.busy) return;
-    core.snapshotActiveTab();
-    core.saveDraftOnLeave();
+    core.leaveActiveChat();
     view.between = true;
-    const leftComposer = view.composer;
+    // The composer belongs to the new chat from the click on: the text of the chat left is
+    // already that chat's draft, and what is typed now goes into the new one.
+    core.setComposerByWorkspace('');
     const run = makeNewChat();
     core.runs.newChatRun = run;
     try {
@@ -123,11 +173,10 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
         view.tabs = moveToFront([...view.tabs, id], id);
         view.activeId = id;
         view.between = false;
-        // What was typed while the chat was being made belongs to it; the text of the chat left
-        // is already that chat's draft.
-        const typedMeanwhile = view.composer !== leftComposer ? view.composer : '';
-        if (typedMeanwhile !== '') draftCache.set(id, typedMeanwhile);
-        core.setComposerByWorkspace(typedMeanwhile);
+        // What was typed while the chat was being made belongs to it.
+        const text = [composerText, view.composer].filter((t) => t !== '').join('\n');
+        if (text !== '') draftCache.set(id, text);
+        core.setComposerByWorkspace(text);
         view.webSearchEvent = null;
         core.showThread(id, []);
         core.applySessionSettings(settings);
@@ -135,7 +184,7 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
         runtimes.set(id, {
           messages: [],
           settings,
-          composerDraft: '',
+          composerDraft: text,
           status: 'idle',
           abortController: null,
           webSearchEvent: null,
@@ -166,8 +215,7 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
     }
     runtimes.delete(id);
     core.closedIds.add(id);
-    await store.setSessionStatus(id, 'closed');
-    core.clearDraft(id);
+    if (view.opening?.id === id) core.leaveActiveChat();
     const before = view.tabs;
     const remaining = before.filter((x) => x !== id);
     view.tabs = remaining;
@@ -179,24 +227,26 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
       core.setComposerByWorkspace('');
       core.showThread(null, []);
     }
-    if (remaining.length === 0) {
-      await newChat();
-      return;
-    }
-    if (wasActive) {
+    // The chat that takes the closed one's place is chosen at once, before the store answers,
+    // so what is typed from the click on goes into it.
+    const closing = store.setSessionStatus(id, 'closed');
+    let next: Promise<void> | null = null;
+    if (remaining.length === 0) next = newChat();
+    else if (wasActive) {
       const at = before.indexOf(id);
-      const next = at > 0 ? before[at - 1] : remaining[0];
-      await switchToTab(next, remaining);
-    } else {
-      await core.storeWorkspace();
+      next = switchToTab(at > 0 ? before[at - 1] : remaining[0], remaining);
     }
+    const [closed, then] = await Promise.allSettled([closing, next ?? closing.then(() => core.storeWorkspace())]);
+    if (closed.status === 'fulfilled') core.clearDraft(id);
     core.askOpenSessions();
+    if (closed.status === 'rejected') throw closed.reason;
+    if (then.status === 'rejected') throw then.reason;
   };
 
   const requestCloseTab = async (id: string) => {
     if (!core.desktop || view.busy) return;
     let holds: boolean;
-    if (id === view.activeId) {
+    if (id === view.activeId && !view.opening) {
       holds = view.shownThread.length > 0 || view.composer.trim() !== '' || gen.isGenerating(id);
     } else if (gen.isGenerating(id)) {
       holds = true;
@@ -224,12 +274,12 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
   const openFromRail = async (id: string) => {
     if (!core.desktop || view.busy) return;
     try {
-      let tabs = view.tabs;
-      if (!tabs.includes(id)) {
-        await store.registerTab(id, gatewayProviderId);
-        const record = await store.getWorkspace();
-        tabs = record.tabSessionIds ?? [];
-      }
+      const tabs = view.tabs.includes(id)
+        ? view.tabs
+        : store
+            .registerTab(id, gatewayProviderId)
+            .then(() => store.getWorkspace())
+            .then((record) => record.tabSessionIds ?? []);
       await switchToTab(id, tabs);
     } catch (failure) {
       core.showError(failure);
@@ -268,8 +318,7 @@ export function useHandedOverDraft(core: ChatCore, tabs: ChatTabs, pendingCompos
     }
     void (async () => {
       try {
-        await newChat({ clearVaultContext: false });
-        core.setComposerByWorkspace(text);
+        await newChat({ clearVaultContext: false, composerText: text });
       } catch (failure) {
         core.showError(failure);
       } finally {

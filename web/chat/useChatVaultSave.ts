@@ -20,6 +20,8 @@ export interface ChatVaultSave {
   openMessageVaultSave(text: string): void;
   onSaveDialogSaved(relativePath: string, touchedPaths: string[]): void;
   closeSaveDialog(): void;
+  /** A chat's label in the rail, or "Chat" when it is not listed. */
+  sessionLabel(id: string): string;
 }
 
 const slashed = (path: string) => path.replace(/\\/g, '/');
@@ -170,7 +172,7 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
     closeSaveDialog();
   };
 
-  return { startVaultSave, openVaultExportReview, openMessageVaultSave, onSaveDialogSaved, closeSaveDialog };
+  return { startVaultSave, openVaultExportReview, openMessageVaultSave, onSaveDialogSaved, closeSaveDialog, sessionLabel };
 }
 
 export function useChatVaultSave(core: ChatCore, tabs: ChatTabs): ChatVaultSave & { exportJob: VaultExportJobApi } {

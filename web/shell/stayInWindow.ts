@@ -3,6 +3,8 @@
 // aligns to the anchor's right edge instead.
 import { useLayoutEffect, useState, type RefObject } from 'react';
 
+type Edges = { top: number; bottom: number; left: number; right: number };
+
 export interface Size {
   width: number;
   height: number;
@@ -24,7 +26,7 @@ export interface AnchoredFlip {
  * bottom and there is more room above) or hang to the anchor's left (it would end past the
  * window's right edge).
  */
-export function anchoredFlip(anchor: DOMRect | { top: number; bottom: number; left: number; right: number }, popover: Size, view: Size, gap = 4): AnchoredFlip {
+export function anchoredFlip(anchor: Edges, popover: Size, view: Size, gap = 4): AnchoredFlip {
   const below = view.height - anchor.bottom - gap;
   const above = anchor.top - gap;
   return {
@@ -48,17 +50,46 @@ export function useMenuAtPoint(menu: RefObject<HTMLElement | null>, x: number, y
   return place;
 }
 
-/** The flips of a popover hanging under its anchor (its parent); `openKey` is null while closed. */
-export function useAnchoredFlip(popover: RefObject<HTMLElement | null>, openKey: string | null): AnchoredFlip {
-  const [flip, setFlip] = useState<AnchoredFlip>({ up: false, left: false });
+export interface AnchoredPlace {
+  left: number;
+  top: number;
+  /** The height the popover may take on its side; a longer list scrolls inside it. */
+  maxHeight: number;
+}
+
+/**
+ * Where a popover drawn in a fixed layer goes beside its anchor: under it, or above it when
+ * `anchoredFlip` says so; moved left as far as needed to end inside the window, never past its
+ * left edge; and never taller than the room on its side, so every option stays reachable.
+ */
+export function anchoredPlace(anchor: Edges, popover: Size, view: Size, gap = 4): AnchoredPlace {
+  const { up } = anchoredFlip(anchor, popover, view, gap);
+  const room = Math.max(0, up ? anchor.top - gap : view.height - anchor.bottom - gap);
+  const height = Math.min(popover.height, room);
+  const left = Math.max(0, Math.min(anchor.left, view.width - popover.width));
+  return { left, top: up ? anchor.top - gap - height : anchor.bottom + gap, maxHeight: room };
+}
+
+/**
+ * The place of a popover in a fixed layer beside `anchor`, measured before it is painted and
+ * again when the window changes size; null until the popover is there to measure.
+ */
+export function useAnchoredPlace(popover: RefObject<HTMLElement | null>, anchor: HTMLElement | null, openKey: string | null): AnchoredPlace | null {
+  const [place, setPlace] = useState<AnchoredPlace | null>(null);
   useLayoutEffect(() => {
     const el = popover.current;
-    const anchor = el?.parentElement;
     if (openKey === null || !el || !anchor) {
-      setFlip({ up: false, left: false });
+      setPlace(null);
       return;
     }
-    setFlip(anchoredFlip(anchor.getBoundingClientRect(), { width: el.offsetWidth, height: el.offsetHeight }, windowSize()));
-  }, [popover, openKey]);
-  return flip;
+    const measure = () => {
+      // The natural height, not the one a previous place capped.
+      const natural = Math.max(el.scrollHeight, el.offsetHeight);
+      setPlace(anchoredPlace(anchor.getBoundingClientRect(), { width: el.offsetWidth, height: natural }, windowSize()));
+    };
+    measure();
+    window.addEventListener('resize', measure);
+    return () => window.removeEventListener('resize', measure);
+  }, [popover, anchor, openKey]);
+  return place;
 }

@@ -77,9 +77,19 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     if (error) throw error;
   }, [configured]);
 
+  const renewSession = useCallback(async () => {
+    if (!configured) return null;
+    const client = await getBackendClient();
+    const { data, error } = await client.auth.refreshSession();
+    const token = error ? null : (data.session?.access_token ?? null);
+    // Only this computer's copy is ended: the service has already forgotten the session.
+    if (token === null) await client.auth.signOut({ scope: 'local' }).catch(() => undefined);
+    return token;
+  }, [configured]);
+
   const value = useMemo<AuthState>(
-    () => ({ session, user: session?.user ?? null, loading, configured, signIn, signOut }),
-    [session, loading, configured, signIn, signOut],
+    () => ({ session, user: session?.user ?? null, loading, configured, signIn, signOut, renewSession }),
+    [session, loading, configured, signIn, signOut, renewSession],
   );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

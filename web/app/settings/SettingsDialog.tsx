@@ -17,20 +17,22 @@ import { invoke } from '../../shell/ipc';
 import { UnsavedEditsContext, useUnsavedEditsRegistry, type UnsavedEditsRegistry } from '../../catalogues/unsavedEdits';
 
 export const UNSAVED_EDITS_QUESTION = 'Some categories or prompt templates have changes that are not saved yet. Save them before closing Settings?';
+export const UNSAVED_EDITS_LEAVE_QUESTION =
+  'Some categories or prompt templates have changes that are not saved yet. Save them before leaving Chat Settings?';
 
 /**
  * Closes the dialog unless unsaved catalogue edits are on screen; then asks first. "Save" writes
  * them and closes only when every write went through (a refused one stays on screen with its
  * reason), "Discard" closes, and "Cancel" or dismissing the question keeps Settings open.
  */
-async function closeAfterAsking(registry: UnsavedEditsRegistry, close: () => void): Promise<void> {
+async function closeAfterAsking(registry: UnsavedEditsRegistry, close: () => void, message = UNSAVED_EDITS_QUESTION): Promise<void> {
   const pending = registry.pending();
   if (pending.length === 0) {
     close();
     return;
   }
   const answer = await invoke<string>('plugin:dialog|message', {
-    message: UNSAVED_EDITS_QUESTION,
+    message,
     title: 'Unsaved changes',
     kind: 'warning',
     buttons: { custom: ['Save', 'Discard', 'Cancel'] },
@@ -71,6 +73,10 @@ export function SettingsDialog(props: SettingsDialogProps) {
   useModalFocus(dialogRef, open);
   const unsavedEdits = useUnsavedEditsRegistry();
   const requestClose = () => void closeAfterAsking(unsavedEdits, onClose);
+  // Another page unmounts the editors, so leaving one with unsaved edits asks as closing does.
+  const selectSection = (id: SettingsSectionId) => {
+    if (id !== section) void closeAfterAsking(unsavedEdits, () => setSection(id), UNSAVED_EDITS_LEAVE_QUESTION);
+  };
 
   useEffect(() => {
     if (open) setSection('account');
@@ -119,11 +125,11 @@ export function SettingsDialog(props: SettingsDialogProps) {
         <div className="settings-body">
           <nav className="settings-menu" aria-labelledby="settings-dialog-title">
             <div className="settings-menu-caption">Menu</div>
-            <SettingsMenuItem id="account" activeId={shown} onSelect={setSection} icon={User} label="Account" hint="Sign in for AI chat" />
+            <SettingsMenuItem id="account" activeId={shown} onSelect={selectSection} icon={User} label="Account" hint="Sign in for AI chat" />
             <SettingsMenuItem
               id="chatSettings"
               activeId={shown}
-              onSelect={setSection}
+              onSelect={selectSection}
               icon={MessageSquare}
               label="Chat Settings"
               hint="Prompts · templates · chat prefs"
@@ -132,7 +138,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
               <SettingsMenuItem
                 id="fileSettings"
                 activeId={shown}
-                onSelect={setSection}
+                onSelect={selectSection}
                 icon={FolderOpen}
                 label="File Settings"
                 hint="Library · import · search"

@@ -11,7 +11,7 @@ vi.mock('../../shell/ipc', async () => {
   const { fakeShell } = await import('../../shell/testing/fakeShell');
   return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => true };
 });
-const { SettingsDialog, UNSAVED_EDITS_QUESTION } = await import('./SettingsDialog');
+const { SettingsDialog, UNSAVED_EDITS_LEAVE_QUESTION, UNSAVED_EDITS_QUESTION } = await import('./SettingsDialog');
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 
@@ -61,6 +61,20 @@ describe('closing Settings with unsaved catalogue edits', () => {
     await click(how === 'button' ? buttonNamed(m!.container, 'Close settings') : m!.container.querySelector('.qv-modal-backdrop')!);
     await settle();
   };
+
+  it.each([
+    ['Cancel', 'stays on Chat Settings with the new category', true],
+    ['Discard', 'goes to Account', false],
+  ])('moving to another page asks first; %s %s', async (given, _, stays) => {
+    answer = given;
+    await openChatSettings();
+    await addCategory('Product');
+    await click(buttonNamed(m!.container, 'AccountSign in for AI chat'));
+    await settle();
+    expect(questions().map((q) => q.message)).toEqual([UNSAVED_EDITS_LEAVE_QUESTION]);
+    expect(m!.container.textContent!.includes('Product')).toBe(stays);
+    expect(m!.container.querySelector('.settings-advanced') !== null).toBe(!stays);
+  });
 
   it('closes at once when nothing is unsaved', async () => {
     const p = await openChatSettings();

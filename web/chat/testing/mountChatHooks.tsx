@@ -54,13 +54,17 @@ export const settle = () => act(async () => new Promise((resolve) => setTimeout(
 
 export async function mountChatHooks<T>(
   use: (core: ChatCore, generating: GeneratingSessions) => T,
-  { accessToken = 'token', patch = {} }: { accessToken?: string | null; patch?: Partial<ChatWorkspaceProps> } = {},
+  {
+    accessToken = 'token',
+    patch = {},
+    renewSession,
+  }: { accessToken?: string | null; patch?: Partial<ChatWorkspaceProps>; renewSession?: () => Promise<string | null> } = {},
 ): Promise<MountedChatHooks<T>> {
   const seen: { core: ChatCore | null; hooks: T | null } = { core: null, hooks: null };
   const given = props(patch);
   function Hooks() {
     const generating = useGeneratingSessions();
-    const core = useChatCore(given, accessToken, generating, chatHistoryClient, true);
+    const core = useChatCore(given, accessToken, generating, chatHistoryClient, true, renewSession);
     seen.core = core;
     seen.hooks = use(core, generating);
     return null;

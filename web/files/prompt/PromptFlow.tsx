@@ -172,7 +172,8 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
     if (!prepared) return;
     const docs = prepared;
     finish();
-    const text = compileSelectedPrompt(docs, choices);
+    // The notes go with the chat as attached context, so the composer holds the prompt alone.
+    const text = compileSelectedPrompt(docs, choices, { forChat: true });
     if (text === '') {
       onError(EMPTY_PROMPT);
       return;

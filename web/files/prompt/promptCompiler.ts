@@ -260,7 +260,7 @@ function metaLine(meta: PromptDocumentMeta): string {
 }
 
 /** The compiled prompt, or '' when no note has anything left after cleaning. */
-export function compilePrompt(documents: readonly PromptDocument[], options: CompilePromptOptions = {}): string {
+function countedDocuments(documents: readonly PromptDocument[]): { meta: PromptDocumentMeta; text: string }[] {
   const seen = new Set<string>();
   const counted: { meta: PromptDocumentMeta; text: string }[] = [];
   for (const doc of documents) {
@@ -271,8 +271,11 @@ export function compilePrompt(documents: readonly PromptDocument[], options: Com
     const text = dedupeParagraphs(dropRepeatedTitle(cleanDocumentText(body), meta), seen);
     if (text.trim() !== '') counted.push({ meta, text });
   }
-  if (counted.length === 0) return '';
+  return counted;
+}
 
+/** The role, the request, the output preference and the count of documents, each when given. */
+function promptLead(count: number, options: CompilePromptOptions): string[] {
   const lines: string[] = [];
   const role = (options.rolePromptLead ?? '').trim();
   if (role) lines.push(role, '');
@@ -280,7 +283,23 @@ export function compilePrompt(documents: readonly PromptDocument[], options: Com
   if (question) lines.push('Your request:', question, '');
   const output = (options.outputInstruction ?? '').trim();
   if (output) lines.push('Output format preference:', output, '');
-  lines.push(counted.length === 1 ? '1 document for this chat' : `${counted.length} documents for this chat`, '');
+  lines.push(count === 1 ? '1 document for this chat' : `${count} documents for this chat`, '');
+  return lines;
+}
+
+/**
+ * The prompt for a chat that carries the documents as attached notes: everything but the
+ * documents' text, so no note reaches the gateway twice.
+ */
+export function compileChatPrompt(documents: readonly PromptDocument[], options: CompilePromptOptions = {}): string {
+  const count = countedDocuments(documents).length;
+  return count === 0 ? '' : promptLead(count, options).join('\n').trimEnd();
+}
+
+export function compilePrompt(documents: readonly PromptDocument[], options: CompilePromptOptions = {}): string {
+  const counted = countedDocuments(documents);
+  if (counted.length === 0) return '';
+  const lines = promptLead(counted.length, options);
   counted.forEach((doc, i) => {
     lines.push(`Document ${i + 1}:`);
     const line = metaLine(doc.meta);
