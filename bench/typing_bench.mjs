@@ -5,7 +5,8 @@
 // WebKitGTK its keydown) to the end of the first frame
 // after the text area changed: a frame callback, then a task queued from it, which runs once that
 // frame's style, layout and paint are done. Beside the editor, the same keys in a bare text area
-// with the same text, added to the same page, as the engine's own floor.
+// with the same text, in the same page once the program's elements are taken out of it, as the
+// engine's own floor.
 //
 // usage: ip netns exec NS node bench/typing_bench.mjs [KEYS] [chromium|desktop|both]
 // (needs build-e2e; the desktop run needs xdotool and Xvfb, as the desktop tests do)
@@ -56,7 +57,10 @@ const PAGE_TOOLS = String.raw`
       down = e.timeStamp <= now && e.timeStamp > now - 10000 ? e.timeStamp : now;
     }, true);
     area.addEventListener('input', () => {
+      // Only a key's own input is timed, once; a text set by the script has no keydown.
+      if (down === null) return;
       const from = down;
+      down = null;
       requestAnimationFrame(() => setTimeout(() => samples.push(performance.now() - from), 0));
     }, true);
   };
@@ -119,9 +123,8 @@ async function chromiumRun() {
       await page.evaluate((size) => window.__bench.setText(window.__bench.editorArea(), window.__bench.noteOf(size)), size);
       out[`editor ${name}`] = await typeKeys();
     }
-    // The bare text area is timed with the editor holding a short text, so the page around it
-    // carries no long note.
-    await page.evaluate(() => window.__bench.setText(window.__bench.editorArea(), 'short'));
+    // The bare text area is timed alone in the page: the program's own elements are taken away.
+    await page.evaluate(() => document.getElementById('root').remove());
     for (const [name, size] of SIZES) {
       await page.evaluate((size) => {
         document.querySelector('textarea.bench-bare')?.remove();
@@ -172,7 +175,7 @@ async function desktopRun(scratch) {
       await setText(editorArea(), noteOf(size));
       out['editor ' + name] = await typeKeys();
     }
-    await setText(editorArea(), 'short');
+    document.getElementById('root').remove();
     for (const [name, size] of ${sizes}) {
       document.querySelector('textarea.bench-bare')?.remove();
       const area = bareArea(noteOf(size));
