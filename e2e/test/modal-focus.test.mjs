@@ -118,7 +118,7 @@ describe('the Files workspace and the keyboard', () => {
         'first.md': '# First\n',
         'second.md': '# Second\n',
       });
-      await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
+      await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault }, colorScheme: 'light', width: 800, height: 600 }, async ({ page }) => {
         const rowName = () => page.evaluate(() => document.activeElement?.closest('.qv-tree-row')?.querySelector('.qv-tree-name')?.textContent ?? null);
         const shown = () => page.locator('.qv-tree-row .qv-tree-name').allTextContents();
         await clickVisible(treeRow(page, 'first.md'), { timeout: UI_LIMIT_MS });
@@ -138,6 +138,7 @@ describe('the Files workspace and the keyboard', () => {
           await page.keyboard.press(key);
           assert.deepEqual([key, await rowName(), await shown()], [key, want, rows]);
         }
+        await screenshot(page, 'tree-keys-light-800');
         await page.keyboard.press('Enter');
         await page.locator('.qv-viewer-title', { hasText: 'second.md' }).waitFor({ timeout: UI_LIMIT_MS });
         assert.equal(await rowName(), 'second.md', 'Enter opens the row and leaves focus on it');
