@@ -1,5 +1,6 @@
 // Asks for a new category's name and tag text; the row is only written when its Save is pressed.
 import { useEffect, useId, useRef, useState } from 'react';
+import { ModalFrame } from '../shell/ModalFrame';
 
 export interface AddCategoryDialogProps {
   open: boolean;
@@ -35,51 +36,48 @@ export function AddCategoryDialog({ open, onClose, onConfirm }: AddCategoryDialo
   };
 
   return (
-    <div className="qv-overlay layer-320" role="dialog" aria-modal="true" aria-labelledby={titleId}>
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
-      <div className="qv-modal catalogue-dialog">
-        <h2 id={titleId} className="qv-notice-title">New category</h2>
-        <p className="qv-muted">
-          Added at the <strong>top</strong> of your list. Expand the row and click <strong>Save</strong> to write it to the vault.
+    <ModalFrame layer="layer-320" panelClassName="catalogue-dialog" labelledBy={titleId} onClose={onClose}>
+      <h2 id={titleId} className="qv-notice-title">New category</h2>
+      <p className="qv-muted">
+        Added at the <strong>top</strong> of your list. Expand the row and click <strong>Save</strong> to write it to the vault.
+      </p>
+      <label className="catalogue-field">
+        <span>Category</span>
+        <input
+          ref={nameRef}
+          className="qv-input"
+          placeholder="e.g. Product"
+          autoComplete="off"
+          value={label}
+          onChange={(e) => {
+            setLabel(e.target.value);
+            setError(null);
+          }}
+        />
+      </label>
+      <label className="catalogue-field">
+        <span>Suggested tags</span>
+        <input
+          className="qv-input qv-mono"
+          placeholder="roadmap, prd, launch"
+          spellCheck={false}
+          value={tagsCsv}
+          onChange={(e) => setTagsCsv(e.target.value)}
+        />
+      </label>
+      {error ? (
+        <p className="qv-error-text" role="alert">
+          {error}
         </p>
-        <label className="catalogue-field">
-          <span>Category</span>
-          <input
-            ref={nameRef}
-            className="qv-input"
-            placeholder="e.g. Product"
-            autoComplete="off"
-            value={label}
-            onChange={(e) => {
-              setLabel(e.target.value);
-              setError(null);
-            }}
-          />
-        </label>
-        <label className="catalogue-field">
-          <span>Suggested tags</span>
-          <input
-            className="qv-input qv-mono"
-            placeholder="roadmap, prd, launch"
-            spellCheck={false}
-            value={tagsCsv}
-            onChange={(e) => setTagsCsv(e.target.value)}
-          />
-        </label>
-        {error ? (
-          <p className="qv-error-text" role="alert">
-            {error}
-          </p>
-        ) : null}
-        <footer className="qv-notice-footer">
-          <button type="button" className="qv-button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="qv-button qv-button-primary" onClick={confirm}>
-            Add category
-          </button>
-        </footer>
-      </div>
-    </div>
+      ) : null}
+      <footer className="qv-notice-footer">
+        <button type="button" className="qv-button" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="qv-button qv-button-primary" onClick={confirm}>
+          Add category
+        </button>
+      </footer>
+    </ModalFrame>
   );
 }

@@ -47,14 +47,6 @@ function AttachFilesBody(props: ChatAttachFilesDialogProps) {
     field.current?.focus();
   }, []);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [onClose]);
-
   const picked = new Set(selected);
   const toggle = (path: string) =>
     setSelected((was) => (was.includes(path) ? was.filter((p) => p !== path) : [...was, path]));

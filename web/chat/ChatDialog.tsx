@@ -1,6 +1,7 @@
-// The frame of the chat's modal dialogs: a backdrop that dismisses, a titled panel.
+// The chat's modal dialogs: the shared modal frame with a titled panel; Escape and the backdrop dismiss.
 import type { ReactNode } from 'react';
 import type { Layer } from '../shell/layers';
+import { ModalFrame } from '../shell/ModalFrame';
 
 export interface ChatDialogProps {
   titleId: string;
@@ -15,17 +16,14 @@ export interface ChatDialogProps {
 
 export function ChatDialog({ titleId, title, onDismiss, headExtra, className, layer, children }: ChatDialogProps) {
   return (
-    <div className={`qv-overlay ${layer}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onDismiss} />
-      <div className={className ? `qv-modal qv-chat-dialog ${className}` : 'qv-modal qv-chat-dialog'}>
-        <div className="qv-chat-dialog-head">
-          <h2 id={titleId} className="qv-chat-dialog-title">
-            {title}
-          </h2>
-          {headExtra}
-        </div>
-        {children}
+    <ModalFrame layer={layer} panelClassName={className ? `qv-chat-dialog ${className}` : 'qv-chat-dialog'} labelledBy={titleId} onClose={onDismiss}>
+      <div className="qv-chat-dialog-head">
+        <h2 id={titleId} className="qv-chat-dialog-title">
+          {title}
+        </h2>
+        {headExtra}
       </div>
-    </div>
+      {children}
+    </ModalFrame>
   );
 }

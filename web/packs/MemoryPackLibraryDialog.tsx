@@ -37,7 +37,7 @@ export function MemoryPackLibraryDialog({ open, vaultRoot, onClose, onToast, onS
           first message in the composer. Press Send when you are ready. All packs are free today.
         </>
       }
-      onBackdrop={onClose}
+      onClose={onClose}
       headerEnd={
         <button type="button" className="qv-button qv-icon-button" aria-label="Close memory packs" onClick={onClose}>
           <X size={16} aria-hidden="true" />

@@ -76,7 +76,7 @@ export function MemoryPackOnboardingDialog({ open, vaultRoot, onClose, onInstall
           Send.
         </>
       }
-      onBackdrop={onClose}
+      onClose={onClose}
       footer={
         <>
           <button type="button" className="qv-button" disabled={installing} onClick={onClose}>

@@ -3,32 +3,30 @@
 import { Loader2, Sparkles } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { Layer } from '../shell/layers';
+import { ModalFrame } from '../shell/ModalFrame';
 
 export function PackDialogFrame(props: {
   title: string;
   intro: ReactNode;
-  onBackdrop(): void;
+  onClose(): void;
   headerEnd?: ReactNode;
   footer: ReactNode;
   children: ReactNode;
   layer: Layer;
 }) {
   return (
-    <div className={`qv-overlay ${props.layer}`} role="dialog" aria-modal="true" aria-label={props.title}>
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close" tabIndex={-1} onClick={props.onBackdrop} />
-      <div className="qv-modal qv-pack-dialog">
-        <header className="qv-pack-dialog-header">
-          <Sparkles size={20} aria-hidden="true" />
-          <div>
-            <h2>{props.title}</h2>
-            <p className="qv-muted">{props.intro}</p>
-          </div>
-          {props.headerEnd}
-        </header>
-        <div className="qv-pack-dialog-body">{props.children}</div>
-        <footer className="qv-pack-dialog-footer">{props.footer}</footer>
-      </div>
-    </div>
+    <ModalFrame layer={props.layer} panelClassName="qv-pack-dialog" label={props.title} backdropLabel="Close" onClose={props.onClose}>
+      <header className="qv-pack-dialog-header">
+        <Sparkles size={20} aria-hidden="true" />
+        <div>
+          <h2>{props.title}</h2>
+          <p className="qv-muted">{props.intro}</p>
+        </div>
+        {props.headerEnd}
+      </header>
+      <div className="qv-pack-dialog-body">{props.children}</div>
+      <footer className="qv-pack-dialog-footer">{props.footer}</footer>
+    </ModalFrame>
   );
 }
 

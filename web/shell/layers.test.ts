@@ -43,6 +43,14 @@ describe('stacking layers', () => {
     for (const [layer, z] of defined) expect(`${layer} ${z}`).toBe(`${layer} ${layer.slice('layer-'.length)}`);
   });
 
+  it('every modal dialog is drawn by the shared frame, so each keeps focus inside and closes on Escape', () => {
+    const own = sources(webDir)
+      .filter((f) => /\.tsx?$/.test(f) && !f.endsWith(path.join('shell', 'ModalFrame.tsx')))
+      .filter((f) => /\saria-modal=/.test(readFileSync(f, 'utf8')))
+      .map((f) => path.relative(webDir, f));
+    expect(own).toEqual([]);
+  });
+
   it('dialogs that open others stay below them', () => {
     const layerOf = (file: string) => {
       const found = [...usedLayers()].filter(([, files]) => files.includes(file)).map(([layer]) => Number(layer.slice(6)));

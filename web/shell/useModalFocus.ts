@@ -1,6 +1,6 @@
 // Focus for a modal dialog: it takes focus when it opens, Tab and Shift+Tab go round its own
-// controls only, and focus goes back to what opened it when it closes.
-import { useEffect, type RefObject } from 'react';
+// controls only, Escape closes it, and focus goes back to what opened it when it closes.
+import { useEffect, useRef, type RefObject } from 'react';
 
 const FOCUSABLE = [
   'a[href]',
@@ -19,25 +19,54 @@ function tabbable(container: HTMLElement): HTMLElement[] {
   );
 }
 
-// A dialog opened on top of this one (later in the page) keeps its own focus.
-function isTopmost(dialog: HTMLElement): boolean {
-  const open = document.querySelectorAll('[role="dialog"][aria-modal="true"]');
-  return open[open.length - 1] === dialog;
+// The stacking number of an open dialog: its computed z-index where style sheets apply, else the
+// number of its layer class, so the order holds the same with and without the frame's sheet.
+function stackOf(dialog: Element): number {
+  const z = Number.parseInt(getComputedStyle(dialog).zIndex, 10);
+  if (Number.isFinite(z)) return z;
+  const layer = /(?:^|\s)layer-(\d+)(?:\s|$)/.exec(dialog.className);
+  return layer ? Number(layer[1]) : 0;
+}
+
+/**
+ * Whether `dialog` is the one the keys belong to: the open modal dialog on the highest layer,
+ * and among dialogs on one layer the one later in the page (opened from the other).
+ */
+export function isTopmostModal(dialog: HTMLElement): boolean {
+  let top: Element | null = null;
+  let topStack = -Infinity;
+  for (const open of document.querySelectorAll('[role="dialog"][aria-modal="true"]')) {
+    const stack = stackOf(open);
+    if (stack >= topStack) {
+      top = open;
+      topStack = stack;
+    }
+  }
+  return top === dialog;
 }
 
 /**
  * `dialog` is the element with the dialog role; `initial` the element to focus first (it
- * needs a tabIndex when it is no control), the dialog itself when none is given.
+ * needs a tabIndex when it is no control), the dialog itself when none is given. A control that
+ * took focus as the dialog mounted (autoFocus) keeps it.
  */
 export function useModalFocus(dialog: RefObject<HTMLElement | null>, open: boolean, initial?: RefObject<HTMLElement | null>) {
+  // The opener is noted while the dialog renders, before any of its controls can take focus.
+  const opener = useRef<HTMLElement | null>(null);
+  const wasOpen = useRef(false);
+  if (open && !wasOpen.current && typeof document !== 'undefined') {
+    opener.current = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null;
+  }
+  wasOpen.current = open;
+
   useEffect(() => {
     const root = dialog.current;
     if (!open || !root) return;
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    (initial?.current ?? root).focus({ preventScroll: true });
+    const openedFrom = opener.current;
+    if (!root.contains(document.activeElement)) (initial?.current ?? root).focus({ preventScroll: true });
 
     const onKeyDown = (e: KeyboardEvent) => {
-      if (e.key !== 'Tab' || e.defaultPrevented || !isTopmost(root)) return;
+      if (e.key !== 'Tab' || e.defaultPrevented || !isTopmostModal(root)) return;
       const items = tabbable(root);
       const active = document.activeElement;
       const inside = active instanceof HTMLElement && root.contains(active);
@@ -60,7 +89,31 @@ export function useModalFocus(dialog: RefObject<HTMLElement | null>, open: boole
     document.addEventListener('keydown', onKeyDown, true);
     return () => {
       document.removeEventListener('keydown', onKeyDown, true);
-      if (opener?.isConnected) opener.focus({ preventScroll: true });
+      // Only focus that went with the dialog goes back; a dialog that opened in its place keeps its own.
+      const now = document.activeElement;
+      const lost = now === null || now === document.body || root.contains(now);
+      if (lost && openedFrom?.isConnected) openedFrom.focus({ preventScroll: true });
     };
   }, [dialog, open, initial]);
+}
+
+/**
+ * Escape closes the topmost open dialog. It is heard after the dialog's own controls, so a field
+ * or list inside that uses Escape itself (and says so with preventDefault) keeps it, and a key
+ * still composing text is left to the input method.
+ */
+export function useModalEscape(dialog: RefObject<HTMLElement | null>, open: boolean, onClose: () => void) {
+  const close = useRef(onClose);
+  close.current = onClose;
+  useEffect(() => {
+    const root = dialog.current;
+    if (!open || !root) return;
+    const onKeyDown = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape' || e.defaultPrevented || e.isComposing || !isTopmostModal(root)) return;
+      e.preventDefault();
+      close.current();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [dialog, open]);
 }

@@ -1,3 +1,4 @@
+import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext } from '../../shell/auth/AuthContext';
 import { authValue } from '../../shell/testing/authValue';
@@ -83,10 +84,12 @@ describe('SettingsDialog', () => {
     expect(p.onClose).toHaveBeenCalledTimes(2);
   });
 
-  it('does not close on Escape', async () => {
+  it('closes on Escape as its close button does', async () => {
     const p = props();
     m = await renderInDocument(view(p));
-    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
-    expect(p.onClose).not.toHaveBeenCalled();
+    await act(async () => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', cancelable: true }));
+    });
+    expect(p.onClose).toHaveBeenCalledTimes(1);
   });
 });

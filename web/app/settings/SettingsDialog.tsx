@@ -12,7 +12,7 @@ import type { VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogue
 import type { SearchSettingControls } from '../../files/vault/vaultTypes';
 import { SettingsMenuItem, type SettingsSectionId } from '../../shell/settings/SettingsMenuItem';
 import { SettingsSectionHeader } from '../../shell/settings/SettingsSectionHeader';
-import { useModalFocus } from '../../shell/useModalFocus';
+import { ModalFrame } from '../../shell/ModalFrame';
 import { invoke } from '../../shell/ipc';
 import { UnsavedEditsContext, useUnsavedEditsRegistry, type UnsavedEditsRegistry } from '../../catalogues/unsavedEdits';
 
@@ -69,8 +69,6 @@ const noToast = () => undefined;
 export function SettingsDialog(props: SettingsDialogProps) {
   const { open, onClose, showAdvancedSettings } = props;
   const [section, setSection] = useState<SettingsSectionId>('account');
-  const dialogRef = useRef<HTMLDivElement>(null);
-  useModalFocus(dialogRef, open);
   const unsavedEdits = useUnsavedEditsRegistry();
   const requestClose = () => void closeAfterAsking(unsavedEdits, onClose);
   // Another page unmounts the editors, so leaving one with unsaved edits asks as closing does.
@@ -90,7 +88,6 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const shown: SettingsSectionId = section === 'fileSettings' && !showAdvancedSettings ? 'account' : section;
   // File Settings' index upkeep lives here, so it outlives moving between the dialog's pages.
   const maintenance = useEmbeddingsMaintenance(props.libraryFolderPath, open && shown === 'fileSettings', onToast);
-
   // Each page starts at its top: the pages share one scrolling box, which would otherwise open a
   // page at the place the one before was scrolled to.
   const contentRef = useRef<HTMLDivElement>(null);
@@ -101,62 +98,52 @@ export function SettingsDialog(props: SettingsDialogProps) {
   if (!open) return null;
 
   return (
-    <div
-      ref={dialogRef}
-      className="qv-overlay layer-315 settings-overlay"
-      role="dialog"
-      aria-modal="true"
-      aria-labelledby="settings-dialog-title"
-      tabIndex={-1}
-    >
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={requestClose} />
-      <div className="qv-modal settings-panel">
-        <header className="settings-header">
-          <div>
-            <h2 id="settings-dialog-title" className="settings-title">
-              Settings
-            </h2>
-            <p className="qv-muted settings-subtitle">Account and chat settings</p>
-          </div>
-          <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close settings" onClick={requestClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </header>
-        <div className="settings-body">
-          <nav className="settings-menu" aria-labelledby="settings-dialog-title">
-            <div className="settings-menu-caption">Menu</div>
-            <SettingsMenuItem id="account" activeId={shown} onSelect={selectSection} icon={User} label="Account" hint="Sign in for AI chat" />
+    <ModalFrame layer="layer-315" className="settings-overlay" panelClassName="settings-panel" labelledBy="settings-dialog-title" onClose={requestClose}>
+      <header className="settings-header">
+        <div>
+          <h2 id="settings-dialog-title" className="settings-title">
+            Settings
+          </h2>
+          <p className="qv-muted settings-subtitle">Account and chat settings</p>
+        </div>
+        <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close settings" onClick={requestClose}>
+          <X size={18} aria-hidden="true" />
+        </button>
+      </header>
+      <div className="settings-body">
+        <nav className="settings-menu" aria-labelledby="settings-dialog-title">
+          <div className="settings-menu-caption">Menu</div>
+          <SettingsMenuItem id="account" activeId={shown} onSelect={selectSection} icon={User} label="Account" hint="Sign in for AI chat" />
+          <SettingsMenuItem
+            id="chatSettings"
+            activeId={shown}
+            onSelect={selectSection}
+            icon={MessageSquare}
+            label="Chat Settings"
+            hint="Prompts · templates · chat prefs"
+          />
+          {showAdvancedSettings ? (
             <SettingsMenuItem
-              id="chatSettings"
+              id="fileSettings"
               activeId={shown}
               onSelect={selectSection}
-              icon={MessageSquare}
-              label="Chat Settings"
-              hint="Prompts · templates · chat prefs"
+              icon={FolderOpen}
+              label="File Settings"
+              hint="Library · import · search"
             />
-            {showAdvancedSettings ? (
-              <SettingsMenuItem
-                id="fileSettings"
-                activeId={shown}
-                onSelect={selectSection}
-                icon={FolderOpen}
-                label="File Settings"
-                hint="Library · import · search"
-              />
+          ) : null}
+        </nav>
+        <div ref={contentRef} className="settings-content qv-scrollbar" role="tabpanel" aria-live="polite">
+          <UnsavedEditsContext.Provider value={unsavedEdits}>
+            {shown === 'account' ? <AccountSection {...props} onToast={onToast} /> : null}
+            {shown === 'chatSettings' ? <ChatSettingsSection {...props} onToast={onToast} /> : null}
+            {shown === 'fileSettings' ? (
+              <FileSettingsSection {...props} onToast={onToast} maintenance={maintenance} />
             ) : null}
-          </nav>
-          <div ref={contentRef} className="settings-content qv-scrollbar" role="tabpanel" aria-live="polite">
-            <UnsavedEditsContext.Provider value={unsavedEdits}>
-              {shown === 'account' ? <AccountSection {...props} onToast={onToast} /> : null}
-              {shown === 'chatSettings' ? <ChatSettingsSection {...props} onToast={onToast} /> : null}
-              {shown === 'fileSettings' ? (
-                <FileSettingsSection {...props} onToast={onToast} maintenance={maintenance} />
-              ) : null}
-            </UnsavedEditsContext.Provider>
-          </div>
+          </UnsavedEditsContext.Provider>
         </div>
       </div>
-    </div>
+    </ModalFrame>
   );
 }
 

@@ -1,8 +1,30 @@
-// Counts of the note body under the editor, with the shortcut legend.
-import { editorTextCounts } from './editorEdits';
+// Counts of the note body under the editor, with the shortcut legend. Counting a long note takes
+// a pass over all of it, so while the note is typed in the counts follow once typing pauses, and
+// only then are they announced; a note just opened is counted at once.
+import { useEffect, useState } from 'react';
+import { editorTextCounts, type TextCounts } from './editorEdits';
 
-export function EditorFooter({ text, modifier }: { text: string; modifier: string }) {
-  const { lines, words, characters } = editorTextCounts(text);
+export const COUNTS_PAUSE_MS = 500;
+
+interface Counted {
+  noteKey: string | null;
+  text: string;
+  counts: TextCounts;
+}
+
+export function EditorFooter({ text, noteKey, modifier }: { text: string; noteKey: string | null; modifier: string }) {
+  const [counted, setCounted] = useState<Counted>(() => ({ noteKey, text, counts: editorTextCounts(text) }));
+  let shown = counted;
+  if (counted.noteKey !== noteKey) {
+    shown = { noteKey, text, counts: editorTextCounts(text) };
+    setCounted(shown);
+  }
+  useEffect(() => {
+    if (counted.text === text) return;
+    const timer = setTimeout(() => setCounted({ noteKey, text, counts: editorTextCounts(text) }), COUNTS_PAUSE_MS);
+    return () => clearTimeout(timer);
+  }, [counted.text, text, noteKey]);
+  const { lines, words, characters } = shown.counts;
   const m = modifier;
   return (
     <footer className="qv-editor-footer">

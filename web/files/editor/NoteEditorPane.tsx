@@ -3,7 +3,7 @@
 // counts. The front matter is shown read-only; only the details dialog and the search switch
 // change it.
 import type { PdfExportResult } from '../pdf/exportNoteAsPdf';
-import { useCallback, useRef, useState, useSyncExternalStore, type ClipboardEvent, type KeyboardEvent, type ReactNode } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ClipboardEvent, type KeyboardEvent, type ReactNode } from 'react';
 import {
   getEmbeddingModelState,
   getNoteEmbeddingState,
@@ -99,7 +99,19 @@ function ModelNotice() {
 }
 
 function snapshotOf(area: HTMLTextAreaElement): EditorSnapshot {
-  return { text: area.value, selection: { start: area.selectionStart, end: area.selectionEnd } };
+  return { text: area.value, selection: selectionOf(area) };
+}
+
+function selectionOf(area: HTMLTextAreaElement) {
+  return { start: area.selectionStart, end: area.selectionEnd };
+}
+
+// What the search switch and the details badge read: only the note's front matter decides them, so
+// a long body is not searched through on every key. Without a kept block, a body that starts a
+// block of its own (typed in) is read whole, as the save would write it.
+function frontMatterHead(frontMatterYaml: string | null, body: string): string {
+  if (frontMatterYaml !== null) return joinFrontMatter(frontMatterYaml, '');
+  return /^\uFEFF?---\r?\n/.test(body.slice(0, 8)) ? body : '';
 }
 
 export function NoteEditorPane(props: NoteEditorPaneProps) {
@@ -124,7 +136,12 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     history.current.clear();
     known.current = { text: editorText, selection: { start: editorText.length, end: editorText.length } };
   }
-  const pendingInput = useRef<{ before: EditorSnapshot; kind: ChangeKind } | null>(null);
+  // The selection and kind before the input the text area is about to make; its text is the known one.
+  const pendingInput = useRef<{ selection: EditorSnapshot['selection']; kind: ChangeKind } | null>(null);
+  // The text the text area holds. It is left to the text area while typing (no text property is
+  // given to it, so rendering never writes or reads the whole text back), and written only when
+  // the text comes from elsewhere: another note, undo, a command, the file read again.
+  const domText = useRef<{ area: HTMLTextAreaElement | null; text: string | null }>({ area: null, text: null });
 
   const onEditorTextChange = props.onEditorTextChange;
   const show = useCallback(
@@ -153,7 +170,8 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
   );
   const travel = useCallback(
     (way: 'undo' | 'redo') => {
-      const next = way === 'undo' ? history.current.undo() : history.current.redo();
+      const now = known.current.text;
+      const next = way === 'undo' ? history.current.undo(now) : history.current.redo(now);
       if (next) show(next);
     },
     [show],
@@ -171,7 +189,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
       travelRef.current(input.inputType === 'historyUndo' ? 'undo' : 'redo');
       return;
     }
-    pendingInput.current = { before: snapshotOf(area), kind: changeKindOf(input.inputType) };
+    pendingInput.current = { selection: selectionOf(area), kind: changeKindOf(input.inputType) };
   }).current;
   const attachTextarea = useCallback(
     (node: HTMLTextAreaElement | null) => {
@@ -182,18 +200,36 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     [onBeforeInput],
   );
   const onTyped = (area: HTMLTextAreaElement) => {
+    // The one read of the whole text a key costs: the text area's new value.
     const after = snapshotOf(area);
     const pending = pendingInput.current;
     pendingInput.current = null;
-    const before = pending && pending.before.text === known.current.text ? pending.before : known.current;
+    const before = pending ? { text: known.current.text, selection: pending.selection } : known.current;
     history.current.record(before, after, pending ? pending.kind : guessChangeKind(before, after));
     known.current = after;
+    domText.current = { area, text: after.text };
     onEditorTextChange(after.text);
   };
+  useLayoutEffect(() => {
+    const area = textareaRef.current;
+    if (!area) return;
+    if (domText.current.area === area && domText.current.text === editorText) return;
+    domText.current = { area, text: editorText };
+    if (area.value !== editorText) area.value = editorText;
+  });
   const applyNamed = useCallback((name: EditName) => apply(EDITS[name]), [apply]);
   // The search switch and the details badge read the note's YAML; both wait for its reader.
   const shownNote = entry?.entryType === 'markdown' && !loadError;
   const yamlReader = useFrontMatterYaml(shownNote);
+  const head = frontMatterHead(props.frontMatterYaml, editorText);
+  const showDiagnostics = props.showFileDiagnostics;
+  const { visibility, details } = useMemo(
+    () => ({
+      visibility: shownNote && yamlReader ? visibilityOf(yamlReader, head) : null,
+      details: shownNote && yamlReader && showDiagnostics ? yamlReader.fileDetailsStatus(head) : null,
+    }),
+    [shownNote, yamlReader, head, showDiagnostics],
+  );
   usePasteAsMarkdownReady(shownNote);
 
   if (!entry) {
@@ -209,11 +245,8 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
   }
 
   const isNote = entry.entryType === 'markdown';
-  const fullText = joinFrontMatter(props.frontMatterYaml, editorText);
   const dirty = isNote && !loadError && editorText !== props.savedBody;
   const readyNote = isNote && !loadError;
-  const visibility = readyNote && yamlReader ? visibilityOf(yamlReader, fullText) : null;
-  const details = readyNote && yamlReader && props.showFileDiagnostics ? yamlReader.fileDetailsStatus(fullText) : null;
   const busy = props.saving || props.searchSwitchBusy;
   const canPreview = props.renderPreview !== undefined;
   const showPreview = props.viewerMode === 'preview' && canPreview;
@@ -276,7 +309,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
             onPdfExportDone: props.onPdfExportDone,
           })}
         </div>
-        <EditorFooter text={editorText} modifier={modifier} />
+        <EditorFooter text={editorText} noteKey={entryKey} modifier={modifier} />
       </>
     );
   } else {
@@ -309,12 +342,11 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
           className="qv-editor-text"
           aria-label="Markdown source"
           spellCheck={false}
-          value={editorText}
           onChange={(e) => onTyped(e.target)}
           onKeyDown={onKeyDown}
           onPaste={onPaste}
         />
-        <EditorFooter text={editorText} modifier={modifier} />
+        <EditorFooter text={editorText} noteKey={entryKey} modifier={modifier} />
       </>
     );
   }

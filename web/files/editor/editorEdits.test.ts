@@ -106,6 +106,9 @@ describe('footer counts', () => {
     { text: '  two  words \n', counts: { lines: 2, words: 2, characters: 14 } },
     { text: '   ', counts: { lines: 1, words: 0, characters: 3 } },
     { text: 'é😀', counts: { lines: 1, words: 1, characters: 3 } },
+    { text: 'a\u00a0b\u3000c\td\n\n', counts: { lines: 3, words: 4, characters: 9 } },
+    { text: '\r\n\r\n', counts: { lines: 3, words: 0, characters: 4 } },
+    { text: '\n\rx', counts: { lines: 3, words: 1, characters: 3 } },
   ])('$text', ({ text, counts }) => {
     expect(editorTextCounts(text)).toEqual(counts);
   });

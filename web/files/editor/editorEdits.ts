@@ -178,13 +178,31 @@ export interface TextCounts {
   characters: number;
 }
 
+// The white space of `\s` (and of `trim`), by code unit.
+function isWhiteSpace(c: number): boolean {
+  if (c <= 0x20) return c === 0x20 || (c >= 0x09 && c <= 0x0d);
+  if (c < 0xa0) return false;
+  return (
+    c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff
+  );
+}
+
+/**
+ * Lines (pieces between CR LF, CR or LF; one for an empty text), words (runs of non-space
+ * characters) and characters (UTF-16 code units), in one pass that makes no copy of the text.
+ */
 export function editorTextCounts(text: string): TextCounts {
-  const trimmed = text.trim();
-  return {
-    lines: text === '' ? 1 : text.split(/\r\n|\r|\n/).length,
-    words: trimmed === '' ? 0 : trimmed.split(/\s+/).length,
-    characters: text.length,
-  };
+  let breaks = 0;
+  let words = 0;
+  let inWord = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 0x0a || (c === 0x0d && text.charCodeAt(i + 1) !== 0x0a)) breaks++;
+    const space = isWhiteSpace(c);
+    if (!space && !inWord) words++;
+    inWord = !space;
+  }
+  return { lines: breaks + 1, words, characters: text.length };
 }
 
 /** "⌘" on Apple platforms, else "Ctrl" (also without a navigator). */

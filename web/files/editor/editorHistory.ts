@@ -12,15 +12,27 @@ export interface EditorSnapshot {
 /** typing: characters typed one after the other; deleting: Backspace or Delete; command: anything else. */
 export type ChangeKind = 'typing' | 'deleting' | 'command';
 
+/** One change of the text: at `at`, `removed` gave way to `inserted`. */
+export interface TextEdit {
+  at: number;
+  removed: string;
+  inserted: string;
+}
+
+// A step keeps the change itself and the selections around it, never the whole text, so a long
+// note's history costs what was typed, not a copy of the note per step.
 interface Step {
-  before: EditorSnapshot;
-  after: EditorSnapshot;
+  edit: TextEdit;
+  selectionBefore: EditorSelection;
+  selectionAfter: EditorSelection;
   kind: ChangeKind;
   /** Later changes of the same kind may still join it. */
   open: boolean;
 }
 
 const STEP_LIMIT = 500;
+/** The characters all steps may hold together (removed and inserted text); the oldest steps go first. */
+export const HISTORY_CHAR_LIMIT = 2_000_000;
 
 const isSpace = (ch: string | undefined) => ch !== undefined && /\s/.test(ch);
 
@@ -28,56 +40,138 @@ function sameSelection(a: EditorSelection, b: EditorSelection): boolean {
   return a.start === b.start && a.end === b.end;
 }
 
+const sizeOf = (edit: TextEdit) => edit.removed.length + edit.inserted.length;
+
+// Whether `a` and `b` hold the same characters in [from, to) and [from + shift, to + shift).
+function sameRun(a: string, b: string, from: number, to: number, shift: number): boolean {
+  if (to <= from) return true;
+  return b.startsWith(a.slice(from, to), from + shift);
+}
+
+/**
+ * The one replacement that turns `before` into `after`. A text area changes one stretch at a time,
+ * where its selection was or where the caret lands, so `near` (the lower of the two) is tried first
+ * and only checked; a change elsewhere (a drop, an input method) is found by comparing the texts.
+ */
+export function editBetween(before: string, after: string, near: number, tailFrom = near): TextEdit {
+  const grown = after.length - before.length;
+  const guess = Math.max(0, Math.min(near, before.length, after.length));
+  let prefix: number;
+  let suffix: number;
+  if (sameRun(before, after, 0, guess, 0)) {
+    prefix = guess;
+    // The text after the change is the same in both: all that follows the prefix (typing, a
+    // deletion), or what followed the old selection (text typed over it); else it is found from
+    // the end, character by character.
+    const most = Math.min(before.length, after.length) - prefix;
+    const tailOf = (n: number) => n >= 0 && n <= most && sameRun(before, after, before.length - n, before.length, grown);
+    const afterSelection = before.length - Math.max(tailFrom, prefix);
+    if (tailOf(most)) suffix = most;
+    else if (tailOf(afterSelection)) suffix = afterSelection;
+    else {
+      suffix = 0;
+      while (suffix < most && before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) suffix++;
+    }
+  } else {
+    prefix = 0;
+    const most = Math.min(before.length, after.length);
+    while (prefix < most && before.charCodeAt(prefix) === after.charCodeAt(prefix)) prefix++;
+    suffix = 0;
+    while (suffix < most - prefix && before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) suffix++;
+  }
+  return { at: prefix, removed: before.slice(prefix, before.length - suffix), inserted: after.slice(prefix, after.length - suffix) };
+}
+
+/** The text with the edit made. */
+export function applyTextEdit(text: string, edit: TextEdit): string {
+  return text.slice(0, edit.at) + edit.inserted + text.slice(edit.at + edit.removed.length);
+}
+
+function inverse(edit: TextEdit): TextEdit {
+  return { at: edit.at, removed: edit.inserted, inserted: edit.removed };
+}
+
 // A typed character joins the step before it unless it starts a new word, so undo takes back the
 // last word with the space that ended the word before it kept.
-function joinsTyping(before: EditorSnapshot, after: EditorSnapshot): boolean {
-  if (before.selection.start !== before.selection.end) return false;
-  const at = before.selection.start;
-  const inserted = after.text.slice(at, after.selection.start);
-  if (inserted === '') return false;
-  const startsWord = !isSpace(inserted[0]) && isSpace(before.text[at - 1]);
+function joinsTyping(before: EditorSnapshot, edit: TextEdit): boolean {
+  if (before.selection.start !== before.selection.end || edit.removed !== '' || edit.inserted === '') return false;
+  const startsWord = !isSpace(edit.inserted[0]) && isSpace(before.text[edit.at - 1]);
   return !startsWord;
+}
+
+// The two edits as one, when the second carries on where the first left off: typing on after
+// what was typed, or deleting on from where the last deletion was (Backspace leftwards, Delete in
+// place).
+function joined(first: TextEdit, next: TextEdit): TextEdit | null {
+  if (next.removed === '' && next.at === first.at + first.inserted.length) return { ...first, inserted: first.inserted + next.inserted };
+  if (next.inserted === '' && first.inserted === '') {
+    if (next.at + next.removed.length === first.at) return { at: next.at, removed: next.removed + first.removed, inserted: '' };
+    if (next.at === first.at) return { at: first.at, removed: first.removed + next.removed, inserted: '' };
+  }
+  return null;
 }
 
 export class EditHistory {
   private undoSteps: Step[] = [];
   private redoSteps: Step[] = [];
+  private chars = 0;
+  /** The text after the newest step, to tell whether a change carries on from it. */
+  private latest: string | null = null;
 
   /** Records a change the user made; a change that leaves the text as it was is no step. */
   record(before: EditorSnapshot, after: EditorSnapshot, kind: ChangeKind): void {
     if (before.text === after.text) return;
-    this.redoSteps = [];
+    const edit = editBetween(
+      before.text,
+      after.text,
+      Math.min(before.selection.start, before.selection.end, after.selection.start),
+      Math.max(before.selection.start, before.selection.end),
+    );
+    this.dropRedo();
     const last = this.undoSteps.at(-1);
-    const continues =
+    if (
       last !== undefined &&
       last.open &&
       last.kind === kind &&
-      last.after.text === before.text &&
-      sameSelection(last.after.selection, before.selection) &&
-      (kind !== 'typing' || joinsTyping(before, after));
-    if (continues) {
-      last.after = after;
-      return;
+      this.latest === before.text &&
+      sameSelection(last.selectionAfter, before.selection) &&
+      (kind !== 'typing' || joinsTyping(before, edit))
+    ) {
+      const both = joined(last.edit, edit);
+      if (both) {
+        this.chars += sizeOf(both) - sizeOf(last.edit);
+        last.edit = both;
+        last.selectionAfter = after.selection;
+        this.latest = after.text;
+        this.trim();
+        return;
+      }
     }
-    this.undoSteps.push({ before, after, kind, open: kind !== 'command' });
-    if (this.undoSteps.length > STEP_LIMIT) this.undoSteps.shift();
+    this.undoSteps.push({ edit, selectionBefore: before.selection, selectionAfter: after.selection, kind, open: kind !== 'command' });
+    this.chars += sizeOf(edit);
+    this.latest = after.text;
+    this.trim();
   }
 
-  /** The text and selection before the last step, or null when there is nothing to undo. */
-  undo(): EditorSnapshot | null {
+  /** The text and selection before the last step, given the text now, or null when there is nothing to undo. */
+  undo(text: string): EditorSnapshot | null {
     const step = this.undoSteps.pop();
     if (!step) return null;
     step.open = false;
     this.redoSteps.push(step);
-    return step.before;
+    const back = applyTextEdit(text, inverse(step.edit));
+    this.latest = back;
+    return { text: back, selection: step.selectionBefore };
   }
 
-  /** The text and selection after the step undone last, or null when there is nothing to redo. */
-  redo(): EditorSnapshot | null {
+  /** The text and selection after the step undone last, given the text now, or null when there is nothing to redo. */
+  redo(text: string): EditorSnapshot | null {
     const step = this.redoSteps.pop();
     if (!step) return null;
     this.undoSteps.push(step);
-    return step.after;
+    const forth = applyTextEdit(text, step.edit);
+    this.latest = forth;
+    return { text: forth, selection: step.selectionAfter };
   }
 
   /** Ends the step being typed, so the next change starts a new one. */
@@ -89,6 +183,26 @@ export class EditHistory {
   clear(): void {
     this.undoSteps = [];
     this.redoSteps = [];
+    this.chars = 0;
+    this.latest = null;
+  }
+
+  /** The characters the steps hold, undone ones included. */
+  heldCharacters(): number {
+    return this.chars;
+  }
+
+  private dropRedo(): void {
+    for (const step of this.redoSteps) this.chars -= sizeOf(step.edit);
+    this.redoSteps = [];
+  }
+
+  // The oldest steps go once there are too many or they hold too much; the newest always stays,
+  // so the change just made can be taken back whatever its size.
+  private trim(): void {
+    while (this.undoSteps.length > 1 && (this.undoSteps.length > STEP_LIMIT || this.chars > HISTORY_CHAR_LIMIT)) {
+      this.chars -= sizeOf(this.undoSteps.shift()!.edit);
+    }
   }
 }
 

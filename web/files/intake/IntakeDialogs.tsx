@@ -1,7 +1,8 @@
 // The two notices of the note intake: why a body cannot be saved (or needs a yes), and why a PDF
-// could not be imported. Both are modal, close on Escape anywhere and on the backdrop.
+// could not be imported. Both are modal, close on Escape and on the backdrop.
 import type { Layer } from '../../shell/layers';
-import { useEffect, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
+import { ModalFrame } from '../../shell/ModalFrame';
 import { FileWarning, X } from 'lucide-react';
 import '../files.css';
 
@@ -16,35 +17,23 @@ interface NoticeDialogProps {
 }
 
 function NoticeDialog({ titleId, title, subtitle, message, onClose, footer, layer }: NoticeDialogProps) {
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
   return (
-    <div className={`qv-overlay ${layer}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
-      <div className="qv-modal qv-notice-dialog">
-        <header className="qv-notice-header">
-          <FileWarning className="qv-notice-icon" size={20} aria-hidden="true" />
-          <div className="qv-notice-heading">
-            <h2 id={titleId} className="qv-notice-title">
-              {title}
-            </h2>
-            <p className="qv-muted qv-notice-subtitle">{subtitle}</p>
-          </div>
-          <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </header>
-        <p className="qv-notice-message">{message}</p>
-        <footer className="qv-notice-footer">{footer}</footer>
-      </div>
-    </div>
+    <ModalFrame layer={layer} panelClassName="qv-notice-dialog" labelledBy={titleId} onClose={onClose}>
+      <header className="qv-notice-header">
+        <FileWarning className="qv-notice-icon" size={20} aria-hidden="true" />
+        <div className="qv-notice-heading">
+          <h2 id={titleId} className="qv-notice-title">
+            {title}
+          </h2>
+          <p className="qv-muted qv-notice-subtitle">{subtitle}</p>
+        </div>
+        <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close" onClick={onClose}>
+          <X size={18} aria-hidden="true" />
+        </button>
+      </header>
+      <p className="qv-notice-message">{message}</p>
+      <footer className="qv-notice-footer">{footer}</footer>
+    </ModalFrame>
   );
 }
 

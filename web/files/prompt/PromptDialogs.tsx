@@ -10,24 +10,13 @@ import { defaultPresetKey, resolvePresetInstruction } from '../../catalogues/pre
 import { applyCategoryAndTags, readCategoryAndTags, type PromptChoices, type PromptDocumentRead, type TemplateValues } from './promptRules';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { confirmInPage } from '../../shell/pageDialogs';
+import { ModalFrame } from '../../shell/ModalFrame';
 
 function PromptModal(props: { titleId: string; onClose(): void; children: ReactNode; className?: string; layer: Layer }) {
-  const { onClose } = props;
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        onClose();
-      }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
   return (
-    <div className={`qv-overlay ${props.layer}`} role="dialog" aria-modal="true" aria-labelledby={props.titleId}>
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={onClose} />
-      <div className={`qv-modal catalogue-dialog ${props.className ?? ''}`}>{props.children}</div>
-    </div>
+    <ModalFrame layer={props.layer} panelClassName={`catalogue-dialog ${props.className ?? ''}`} labelledBy={props.titleId} onClose={props.onClose}>
+      {props.children}
+    </ModalFrame>
   );
 }
 

@@ -2,6 +2,7 @@
 // The dialog stays mounted, so what was typed survives closing it until a save succeeds.
 import { useState, type ClipboardEvent } from 'react';
 import { X } from 'lucide-react';
+import { ModalFrame } from '../../shell/ModalFrame';
 import { invoke } from '../../shell/ipc';
 import { noteWriteFailureText } from '../vault/writeRefusal';
 import { indexNoteEmbedding } from '../embeddings/embeddingClient';
@@ -80,48 +81,45 @@ export function QuickCaptureDialog({ open, vaultRoot, onClose, onSaved }: QuickC
 
   if (!open) return null;
   return (
-    <div className="qv-overlay layer-318" role="dialog" aria-modal="true" aria-labelledby="quick-capture-title">
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close quick capture" onClick={onClose} />
-      <div className="qv-modal quick-capture-modal">
-        <header className="quick-capture-header">
-          <h2 id="quick-capture-title" className="quick-capture-title">
-            Quick capture
-          </h2>
-          <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close" onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </header>
-        <input
-          className="qv-input quick-capture-input"
-          placeholder="Title"
-          aria-label="Title"
-          autoFocus
-          value={title}
-          onChange={(e) => setTitle(e.target.value)}
-        />
-        <textarea
-          className="qv-input quick-capture-content"
-          placeholder="Paste or type memory content…"
-          aria-label="Content"
-          rows={10}
-          value={content}
-          onChange={(e) => setContent(e.target.value)}
-          onPaste={onPaste}
-        />
-        {error ? (
-          <p role="alert" className="quick-capture-error">
-            {error}
-          </p>
-        ) : null}
-        <div className="quick-capture-actions">
-          <button type="button" className="qv-button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="qv-button qv-button-primary" disabled={saving} onClick={() => void save()}>
-            {saving ? 'Saving…' : 'Save capture'}
-          </button>
-        </div>
+    <ModalFrame layer="layer-318" panelClassName="quick-capture-modal" labelledBy="quick-capture-title" backdropLabel="Close quick capture" onClose={onClose}>
+      <header className="quick-capture-header">
+        <h2 id="quick-capture-title" className="quick-capture-title">
+          Quick capture
+        </h2>
+        <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close" onClick={onClose}>
+          <X size={18} aria-hidden="true" />
+        </button>
+      </header>
+      <input
+        className="qv-input quick-capture-input"
+        placeholder="Title"
+        aria-label="Title"
+        autoFocus
+        value={title}
+        onChange={(e) => setTitle(e.target.value)}
+      />
+      <textarea
+        className="qv-input quick-capture-content"
+        placeholder="Paste or type memory content…"
+        aria-label="Content"
+        rows={10}
+        value={content}
+        onChange={(e) => setContent(e.target.value)}
+        onPaste={onPaste}
+      />
+      {error ? (
+        <p role="alert" className="quick-capture-error">
+          {error}
+        </p>
+      ) : null}
+      <div className="quick-capture-actions">
+        <button type="button" className="qv-button" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="qv-button qv-button-primary" disabled={saving} onClick={() => void save()}>
+          {saving ? 'Saving…' : 'Save capture'}
+        </button>
       </div>
-    </div>
+    </ModalFrame>
   );
 }

@@ -2,6 +2,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { FileText } from 'lucide-react';
 import { isDesktopShell } from '../../shell/platform';
+import { ModalFrame } from '../../shell/ModalFrame';
 import { embedText } from '../embeddings/embeddingClient';
 import { errorMessageText } from '../../shell/errorText';
 import {
@@ -116,10 +117,7 @@ export function QuickOpenDialog({ open, vaultRoot = null, onClose, entries, rece
     if (!open) return;
     const onKey = (e: KeyboardEvent) => {
       const count = rowsRef.current.length;
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        onClose();
-      } else if (e.key === 'ArrowDown') {
+      if (e.key === 'ArrowDown') {
         e.preventDefault();
         setSelected(count === 0 ? 0 : Math.min(selectedRef.current + 1, count - 1));
       } else if (e.key === 'ArrowUp') {
@@ -133,7 +131,7 @@ export function QuickOpenDialog({ open, vaultRoot = null, onClose, entries, rece
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [open, onClose, onPick]);
+  }, [open, onPick]);
 
   if (!open) return null;
 
@@ -148,72 +146,69 @@ export function QuickOpenDialog({ open, vaultRoot = null, onClose, entries, rece
   } else if (rowCount === 0) emptyText = 'Searching by meaning…';
 
   return (
-    <div className="qv-overlay layer-320" role="dialog" aria-modal="true" aria-labelledby="quick-open-title">
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-label="Close quick open" onClick={onClose} />
-      <div className="qv-modal quick-open-modal">
-        <h2 id="quick-open-title" className="sr-only">
-          Quick open file
-        </h2>
-        <p className="qv-muted quick-open-help">
-          Jump to a Markdown file. <kbd>{modifierLabel()}</kbd>
-          <kbd>P</kbd> to toggle. Prefix with <mark>~</mark> for <mark>meaning</mark>-based ranking (desktop). Paths + file
-          names otherwise. Empty search lists <mark>recent</mark> first.
+    <ModalFrame layer="layer-320" panelClassName="quick-open-modal" labelledBy="quick-open-title" backdropLabel="Close quick open" onClose={onClose}>
+      <h2 id="quick-open-title" className="sr-only">
+        Quick open file
+      </h2>
+      <p className="qv-muted quick-open-help">
+        Jump to a Markdown file. <kbd>{modifierLabel()}</kbd>
+        <kbd>P</kbd> to toggle. Prefix with <mark>~</mark> for <mark>meaning</mark>-based ranking (desktop). Paths + file
+        names otherwise. Empty search lists <mark>recent</mark> first.
+      </p>
+      <input
+        ref={inputRef}
+        type="search"
+        className="qv-input quick-open-input"
+        placeholder="Path or file name…  ~semantic query"
+        aria-label="Quick open filter"
+        autoComplete="off"
+        spellCheck={false}
+        value={filter}
+        onChange={(e) => {
+          setFilter(e.target.value);
+          setSelected(0);
+        }}
+      />
+      {error ? (
+        <p role="alert" className="quick-open-error">
+          {error}
         </p>
-        <input
-          ref={inputRef}
-          type="search"
-          className="qv-input quick-open-input"
-          placeholder="Path or file name…  ~semantic query"
-          aria-label="Quick open filter"
-          autoComplete="off"
-          spellCheck={false}
-          value={filter}
-          onChange={(e) => {
-            setFilter(e.target.value);
-            setSelected(0);
-          }}
-        />
-        {error ? (
-          <p role="alert" className="quick-open-error">
-            {error}
+      ) : null}
+      {meaning && query && !meaningAvailable ? (
+        <p className="qv-muted">Meaning-based search runs in the desktop app with a vault open.</p>
+      ) : null}
+      <div ref={listRef} className="quick-open-list qv-scrollbar" role="listbox" aria-label="Matching files">
+        {meaning && !query ? (
+          <p className="qv-muted">
+            Type words after <mark>~</mark> to match by embedding similarity.
           </p>
-        ) : null}
-        {meaning && query && !meaningAvailable ? (
-          <p className="qv-muted">Meaning-based search runs in the desktop app with a vault open.</p>
-        ) : null}
-        <div ref={listRef} className="quick-open-list qv-scrollbar" role="listbox" aria-label="Matching files">
-          {meaning && !query ? (
-            <p className="qv-muted">
-              Type words after <mark>~</mark> to match by embedding similarity.
-            </p>
-          ) : emptyText ? (
-            <p className="qv-muted">{emptyText}</p>
-          ) : (
-            rows.map((entry, i) => {
-              const path = normalizePath(entry.relativePath);
-              const slash = path.lastIndexOf('/');
-              const badge = blank && recentPaths.has(path) ? 'Recent' : meaning && query ? 'Match' : null;
-              return (
-                <button
-                  key={entry.relativePath}
-                  type="button"
-                  role="option"
-                  data-row={i}
-                  aria-selected={i === selectedRow}
-                  className={`quick-open-row${i === selectedRow ? ' is-selected' : ''}`}
-                  onMouseEnter={() => setSelected(i)}
-                  onClick={() => onPick(entry)}
-                >
-                  <FileText size={16} aria-hidden="true" />
-                  <span className="quick-open-name">{entry.name}</span>
-                  {slash > 0 ? <span className="qv-muted quick-open-folder"> · {path.slice(0, slash)}</span> : null}
-                  {badge ? <span className="quick-open-badge">{badge}</span> : null}
-                </button>
-              );
-            })
-          )}
-        </div>
+        ) : emptyText ? (
+          <p className="qv-muted">{emptyText}</p>
+        ) : (
+          rows.map((entry, i) => {
+            const path = normalizePath(entry.relativePath);
+            const slash = path.lastIndexOf('/');
+            const badge = blank && recentPaths.has(path) ? 'Recent' : meaning && query ? 'Match' : null;
+            return (
+              <button
+                key={entry.relativePath}
+                type="button"
+                role="option"
+                data-row={i}
+                aria-selected={i === selectedRow}
+                className={`quick-open-row${i === selectedRow ? ' is-selected' : ''}`}
+                onMouseEnter={() => setSelected(i)}
+                onClick={() => onPick(entry)}
+              >
+                <FileText size={16} aria-hidden="true" />
+                <span className="quick-open-name">{entry.name}</span>
+                {slash > 0 ? <span className="qv-muted quick-open-folder"> · {path.slice(0, slash)}</span> : null}
+                {badge ? <span className="quick-open-badge">{badge}</span> : null}
+              </button>
+            );
+          })
+        )}
       </div>
-    </div>
+    </ModalFrame>
   );
 }

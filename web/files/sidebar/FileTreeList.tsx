@@ -1,7 +1,20 @@
 // The tree's rows. A search in a large vault opens most folders at once, so a long tree draws
 // only the rows near the sidebar's viewport and stands in for the rest with padding of their
-// height; short trees are drawn whole, so every row stays in the page for find and tab order.
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type PointerEvent, type RefObject } from 'react';
+// height; short trees are drawn whole, so every row stays in the page for find. The tree is one
+// stop for Tab: the arrow keys move between its rows and fold its folders, Enter opens a row.
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+  type PointerEvent,
+  type RefObject,
+} from 'react';
 import { ChevronDown, ChevronRight, Folder } from 'lucide-react';
 import { FileTreeIcon } from './FileTreeIcon';
 import { parentFolder, treeWindow, type TreeRow } from './fileTree';
@@ -20,6 +33,8 @@ export interface TreeRowHandlers {
   onPointerDown(entry: VaultEntry, event: PointerEvent<HTMLElement>): void;
   onClick(entry: VaultEntry): void;
   onContextMenu(entry: VaultEntry, event: MouseEvent<HTMLElement>): void;
+  /** Opens or folds a folder without selecting it. */
+  onSetExpanded(entry: VaultEntry, open: boolean): void;
 }
 
 export function treeRowKey(entry: VaultEntry): string {
@@ -33,11 +48,13 @@ interface TreeRowItemProps {
   selected: boolean;
   dragging: boolean;
   dropRing: boolean;
+  /** The row Tab reaches; the others are reached with the arrow keys. */
+  tabStop: boolean;
   handlers: TreeRowHandlers;
-  onFocusChange(key: string | null): void;
+  onFocusRow(key: string): void;
 }
 
-const TreeRowItem = memo(function TreeRowItem({ entry, indent, open, selected, dragging, dropRing, handlers, onFocusChange }: TreeRowItemProps) {
+const TreeRowItem = memo(function TreeRowItem({ entry, indent, open, selected, dragging, dropRing, tabStop, handlers, onFocusRow }: TreeRowItemProps) {
   const path = normalizePath(entry.relativePath);
   const isFolder = entry.entryType === 'directory';
   const classes = ['qv-tree-row'];
@@ -49,15 +66,16 @@ const TreeRowItem = memo(function TreeRowItem({ entry, indent, open, selected, d
       <button
         type="button"
         className={classes.join(' ')}
+        tabIndex={tabStop ? 0 : -1}
         style={{ paddingLeft: indent + 6 }}
         title={entry.relativePath}
         data-drop-target={isFolder ? path : parentFolder(path)}
         data-entry-path={path}
+        data-row-key={treeRowKey(entry)}
         onPointerDown={(e) => e.button === 0 && handlers.onPointerDown(entry, e)}
         onClick={() => handlers.onClick(entry)}
         onContextMenu={(e) => handlers.onContextMenu(entry, e)}
-        onFocus={() => onFocusChange(treeRowKey(entry))}
-        onBlur={() => onFocusChange(null)}
+        onFocus={() => onFocusRow(treeRowKey(entry))}
       >
         {isFolder ? (
           open ? (
@@ -145,15 +163,64 @@ export const FileTreeList = memo(function FileTreeList({ rows, scroller, selecte
     };
   }, [windowed, scroller, measure]);
 
-  // A focused row stays drawn when it scrolls out of the slice, so the keyboard keeps its place; it
-  // sits next to the slice in the padding's place, out of view either way.
-  const [focusedKey, setFocusedKey] = useState<string | null>(null);
+  // The row Tab reaches is the one focused last, else the selected entry, else the first row drawn. It
+  // stays drawn when it scrolls out of the slice, so the keyboard keeps its place; it sits next to
+  // the slice in the padding's place, out of view either way.
+  const [lastFocusedKey, setLastFocusedKey] = useState<string | null>(null);
+  const keys = useMemo(() => rows.map((r) => treeRowKey(r.entry)), [rows]);
+  const indexOfKey = useMemo(() => new Map(keys.map((k, i) => [k, i])), [keys]);
+  const pendingFocus = useRef<string | null>(null);
+  const rowButton = (key: string) =>
+    [...(listRef.current?.querySelectorAll<HTMLElement>('[data-row-key]') ?? [])].find((b) => b.dataset.rowKey === key) ?? null;
+  const focusRow = (key: string) => {
+    setLastFocusedKey(key);
+    const button = rowButton(key);
+    if (button) button.focus();
+    else pendingFocus.current = key;
+  };
+  // A row reached with the keys that was not drawn yet (a parent far above in a long tree) takes
+  // focus once it is.
+  useLayoutEffect(() => {
+    const key = pendingFocus.current;
+    if (key === null) return;
+    pendingFocus.current = null;
+    rowButton(key)?.focus();
+  });
+
+  const onKeyDown = (e: KeyboardEvent<HTMLUListElement>) => {
+    if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const key = (e.target as HTMLElement).closest<HTMLElement>('[data-row-key]')?.dataset.rowKey;
+    const at = key === undefined ? -1 : (indexOfKey.get(key) ?? -1);
+    if (at < 0) return;
+    const { entry, expanded } = rows[at];
+    const isFolder = entry.entryType === 'directory';
+    const path = normalizePath(entry.relativePath);
+    let target: number | null = null;
+    if (e.key === 'ArrowDown') target = Math.min(at + 1, rows.length - 1);
+    else if (e.key === 'ArrowUp') target = Math.max(at - 1, 0);
+    else if (e.key === 'ArrowRight') {
+      if (isFolder && !expanded) handlers.onSetExpanded(entry, true);
+      else if (isFolder && at + 1 < rows.length && parentFolder(rows[at + 1].entry.relativePath) === path) target = at + 1;
+    } else if (e.key === 'ArrowLeft') {
+      if (isFolder && expanded) handlers.onSetExpanded(entry, false);
+      else {
+        const parent = parentFolder(path);
+        const up = parent === '' ? -1 : rows.findIndex((r) => r.entry.entryType === 'directory' && normalizePath(r.entry.relativePath) === parent);
+        if (up >= 0) target = up;
+      }
+    } else return;
+    e.preventDefault();
+    if (target !== null) focusRow(keys[target]);
+  };
+
   const { start, end } = windowed ? treeWindow(rows.length, view.rowPx, view.top, view.height, MARGIN_ROWS) : { start: 0, end: rows.length };
+  const kept = [lastFocusedKey, selectedKey].find((k) => k !== null && indexOfKey.has(k)) ?? null;
+  const stopKey = kept ?? keys[start] ?? null;
   let drawn = rows.slice(start, end);
   let before = start;
   let after = rows.length - end;
-  if (windowed && focusedKey !== null) {
-    const at = rows.findIndex((r) => treeRowKey(r.entry) === focusedKey);
+  if (windowed && kept !== null) {
+    const at = indexOfKey.get(kept) ?? -1;
     if (at >= 0 && at < start) {
       drawn = [rows[at], ...drawn];
       before -= 1;
@@ -170,6 +237,7 @@ export const FileTreeList = memo(function FileTreeList({ rows, scroller, selecte
       role="tree"
       aria-label="Files and folders"
       style={windowed ? { paddingTop: before * view.rowPx, paddingBottom: after * view.rowPx } : undefined}
+      onKeyDown={onKeyDown}
     >
       {drawn.map(({ entry, indent, expanded }) => {
         const path = normalizePath(entry.relativePath);
@@ -184,8 +252,9 @@ export const FileTreeList = memo(function FileTreeList({ rows, scroller, selecte
             selected={key === selectedKey}
             dragging={draggingPath === path}
             dropRing={dragging && dropTarget === dropValue}
+            tabStop={key === stopKey}
             handlers={handlers}
-            onFocusChange={setFocusedKey}
+            onFocusRow={setLastFocusedKey}
           />
         );
       })}

@@ -1,4 +1,4 @@
-import { act } from 'react';
+import { act, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeShell } from '../../shell/testing/fakeShell';
 import { click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
@@ -134,6 +134,37 @@ describe('FilesSidebar', () => {
     expect([...m.container.querySelectorAll('.qv-recents-list button')].map((b) => b.textContent)).toEqual(['notes.md', 'boss.md']);
   });
 
+  it('is one Tab stop whose rows move with Up and Down and fold with Left and Right', async () => {
+    function Tree() {
+      const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
+      return <FilesSidebar {...props({ expanded, onExpandedChange: setExpanded })} />;
+    }
+    m = await renderInDocument(<Tree />);
+    const focused = () => document.activeElement?.querySelector('.qv-tree-name')?.textContent;
+    const stops = () => rows().filter((r) => r.tabIndex === 0).map((r) => r.querySelector('.qv-tree-name')?.textContent);
+    expect(stops()).toEqual(['Notes']);
+    await act(async () => rows()[0].focus());
+    const steps: [string, string, string[]][] = [
+      ['ArrowUp', 'Notes', ['Notes', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+      ['ArrowDown', 'boss.md', ['Notes', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+      ['ArrowLeft', 'boss.md', ['Notes', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+      ['ArrowUp', 'Notes', ['Notes', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+      ['ArrowRight', 'Notes', ['Notes', 'a.md', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+      ['ArrowRight', 'a.md', ['Notes', 'a.md', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+      ['ArrowRight', 'a.md', ['Notes', 'a.md', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+      ['ArrowLeft', 'Notes', ['Notes', 'a.md', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+      ['ArrowLeft', 'Notes', ['Notes', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+      ['ArrowDown', 'boss.md', ['Notes', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']],
+    ];
+    for (const [key, want, shown] of steps) {
+      const e = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+      await act(async () => void document.activeElement!.dispatchEvent(e));
+      expect([key, focused(), names()]).toEqual([key, want, shown]);
+      expect(e.defaultPrevented).toBe(true);
+      expect(stops()).toEqual([want]);
+    }
+  });
+
   describe('a long tree', () => {
     // jsdom lays nothing out: the sidebar shows 300 px, the tree starts 100 px down its content
     // and every row is 20 px high.
@@ -205,8 +236,10 @@ describe('FilesSidebar', () => {
       expect(list().style.paddingTop).toBe('0px');
       expect(list().style.paddingBottom).toBe(`${(400 - 41) * ROW_PX}px`);
 
+      // Once focus leaves, that row stays the tree's one stop for Tab, so it stays drawn.
       await act(async () => (document.activeElement as HTMLElement).blur());
-      expect(names()).toEqual(many.slice(0, 40).map((e) => e.name));
+      expect(names()).toEqual([...many.slice(0, 40).map((e) => e.name), 'n139.md']);
+      expect(rows().filter((r) => r.tabIndex === 0).map((r) => r.textContent)).toEqual(['n139.md']);
     });
 
     it('draws a tree of 150 rows whole', async () => {

@@ -194,6 +194,15 @@ export function FilesSidebar(props: FilesSidebarProps) {
         }
         p.onSelectEntry(entry, false);
       },
+      onSetExpanded: (entry, open) => {
+        const p = live.current;
+        const path = normalizePath(entry.relativePath);
+        if (p.expanded.has(path) === open) return;
+        const next = new Set(p.expanded);
+        if (open) next.add(path);
+        else next.delete(path);
+        p.onExpandedChange(next);
+      },
       onContextMenu: (entry, event) => {
         const p = live.current;
         if (!p.onRowContextMenu) return;

@@ -2,7 +2,7 @@
 // the viewer pane. It holds which note is open and its edits (through `useOpenNote`), the expanded
 // folders, the recent files, the two message lines and the dialogs' requests, and it mounts the
 // file operations, the preview and the dialogs itself.
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState } from 'react';
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from 'react';
 import { embedText, indexNoteEmbeddings } from '../embeddings/embeddingClient';
 import { catchUpVaultEmbeddings } from '../embeddings/embeddingCatchUp';
 import { useOpenNoteEmbedding } from '../embeddings/useOpenNoteEmbedding';
@@ -209,11 +209,14 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     if (!loading) catchUpVaultEmbeddings(vaultRoot);
   }, [vaultRoot, entries, loading]);
 
+  // Joined once per saved text: a text joined anew on each render (each key typed) would be
+  // compared whole with the last one by the effect below.
+  const savedFullText = useMemo(() => joinFrontMatter(note.frontMatterYaml, note.savedBody), [note.frontMatterYaml, note.savedBody]);
   useOpenNoteEmbedding({
     vaultRoot,
     relativePath: selected?.entryType === 'markdown' ? selected.relativePath : null,
     loadError: note.loadError,
-    savedFullText: joinFrontMatter(note.frontMatterYaml, note.savedBody),
+    savedFullText,
   });
 
   // A link in the preview to another note or a folder of the vault opens it as a click in the

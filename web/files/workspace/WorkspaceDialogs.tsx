@@ -52,8 +52,11 @@ export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
     vaultPromptOutputPresets: props.vaultPromptOutputPresets,
     vaultPromptTemplates: props.vaultPromptTemplates,
   };
-  const fullText = joinFrontMatter(note.frontMatterYaml, note.editorText);
-  const savedFullText = joinFrontMatter(note.frontMatterYaml, note.savedBody);
+  // The details dialog reads the whole note only while it is open, so a key typed in a long note
+  // does not join and split it again here.
+  const fullText = props.detailsOpen ? joinFrontMatter(note.frontMatterYaml, note.editorText) : '';
+  const unsavedEdits =
+    props.detailsOpen && splitFrontMatter(fullText).body !== splitFrontMatter(joinFrontMatter(note.frontMatterYaml, note.savedBody)).body;
   return (
     <>
       <LazySaveClassifiedNoteDialog
@@ -78,7 +81,7 @@ export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
           vaultRoot={vaultRoot}
           relativePath={selected.relativePath}
           markdownContent={fullText}
-          unsavedEdits={splitFrontMatter(fullText).body !== splitFrontMatter(savedFullText).body}
+          unsavedEdits={unsavedEdits}
           vaultTaxonomy={props.vaultTaxonomy}
           onClose={props.onDetailsClosed}
           onApplied={props.onDetailsApplied}
