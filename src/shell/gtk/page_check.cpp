@@ -890,6 +890,103 @@ void on_destroyed(GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true;
 
 // The very last: it closes the window. The page's own quit confirmation holds every close
 // request back and asks first; only a yes ends the window.
+// The window's place and size on the screen, as the window manager left them.
+struct Geometry {
+    int left, top, width, height;
+};
+
+Geometry geometry_of(GtkWindow* window) {
+    Geometry g{};
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &g.left, &g.top);
+    gtk_window_get_size(window, &g.width, &g.height);
+    return g;
+}
+
+bool operator==(const Geometry& a, const Geometry& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+// Puts the window back at a known place and size, as a person would leave it before a drag.
+void place_window(GtkWindow* window, Geometry want) {
+    gtk_window_move(window, want.left, want.top);
+    gtk_window_resize(window, want.width, want.height);
+    ASSERT_TRUE(spin_for([&] { return geometry_of(window) == want; }, 10)) << "the window manager kept its own place";
+}
+
+// The cursor of whatever window lies under the pointer, as the X server shows it there.
+GdkCursorType cursor_under_pointer() {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+    GdkCursor* cursor = under ? gdk_window_get_cursor(under) : nullptr;
+    return cursor ? gdk_cursor_get_cursor_type(cursor) : GDK_BLANK_CURSOR;
+}
+
+// A drag with the first button, in steps as a hand makes it, from one point of the screen to another.
+void drag_pointer(int x, int y, int to_x, int to_y) {
+    move_pointer(x, y);
+    spin_for([] { return false; }, 0.2);
+    press_button(true);
+    spin_for([] { return false; }, 0.2);
+    for (int step = 1; step <= 4; ++step) {
+        move_pointer(x + (to_x - x) * step / 4, y + (to_y - y) * step / 4);
+        spin_for([] { return false; }, 0.1);
+    }
+    press_button(false);
+}
+
+TEST_F(DesktopPage, TheFrameResizesFromEachEdgeAndCornerWithItsCursorButNotWhileMaximised) {
+    GtkWindow* window = main_window();
+    const Geometry start{200, 150, 800, 600};
+    // Where on the window (0 left or top, 1 middle, 2 right or bottom) the press is, the cursor
+    // shown there, and how the window's edges move for a drag of 40 px outwards.
+    struct Case {
+        const char* place;
+        int across, down;
+        GdkCursorType cursor;
+        Geometry after;
+    } cases[] = {
+        {"top left", 0, 0, GDK_TOP_LEFT_CORNER, {160, 110, 840, 640}},
+        {"top", 1, 0, GDK_TOP_SIDE, {200, 110, 800, 640}},
+        {"top right", 2, 0, GDK_TOP_RIGHT_CORNER, {200, 110, 840, 640}},
+        {"left", 0, 1, GDK_LEFT_SIDE, {160, 150, 840, 600}},
+        {"right", 2, 1, GDK_RIGHT_SIDE, {200, 150, 840, 600}},
+        {"bottom left", 0, 2, GDK_BOTTOM_LEFT_CORNER, {160, 150, 840, 640}},
+        {"bottom", 1, 2, GDK_BOTTOM_SIDE, {200, 150, 800, 640}},
+        {"bottom right", 2, 2, GDK_BOTTOM_RIGHT_CORNER, {200, 150, 840, 640}},
+    };
+    auto point = [](int where, int origin, int size) { return origin + (where == 0 ? 2 : where == 1 ? size / 2 : size - 3); };
+    auto outwards = [](int where) { return where == 0 ? -40 : where == 2 ? 40 : 0; };
+    for (const Case& c : cases) {
+        place_window(window, start);
+        int x = point(c.across, start.left, start.width), y = point(c.down, start.top, start.height);
+        move_pointer(x, y);
+        EXPECT_TRUE(spin_for([&] { return cursor_under_pointer() == c.cursor; }, 2))
+            << c.place << ": cursor " << cursor_under_pointer();
+        drag_pointer(x, y, x + outwards(c.across), y + outwards(c.down));
+        EXPECT_TRUE(spin_for([&] { return geometry_of(window) == c.after; }, 5))
+            << c.place << ": " << geometry_of(window).left << "," << geometry_of(window).top << " "
+            << geometry_of(window).width << "x" << geometry_of(window).height;
+    }
+
+    // Maximised, the edge belongs to the page: no resize cursor, and a drag leaves the size.
+    place_window(window, start);
+    gtk_window_maximize(window);
+    ASSERT_TRUE(spin_for([&] { return gtk_window_is_maximized(window); }));
+    spin_for([] { return false; }, 0.3);
+    Geometry full = geometry_of(window);
+    int x = full.left + full.width - 3, y = full.top + full.height / 2;
+    move_pointer(x, y);
+    spin_for([] { return false; }, 0.3);
+    EXPECT_NE(cursor_under_pointer(), GDK_RIGHT_SIDE);
+    drag_pointer(x, y, x - 40, y);
+    spin_for([] { return false; }, 0.5);
+    EXPECT_TRUE(gtk_window_is_maximized(window));
+    EXPECT_TRUE(geometry_of(window) == full);
+    gtk_window_unmaximize(window);
+    ASSERT_TRUE(spin_for([&] { return !gtk_window_is_maximized(window); }));
+    place_window(window, start);
+}
+
 TEST_F(DesktopPage, CloseGoesThroughThePagesQuitQuestion) {
     GtkWindow* window = main_window();
     bool destroyed = false;
