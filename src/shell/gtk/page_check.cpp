@@ -921,12 +921,14 @@ GdkCursorType cursor_under_pointer() {
     return cursor ? gdk_cursor_get_cursor_type(cursor) : GDK_BLANK_CURSOR;
 }
 
-// A drag with the first button, in steps as a hand makes it, from one point of the screen to another.
-void drag_pointer(int x, int y, int to_x, int to_y) {
+// A drag with the first button, in steps as a hand makes it, from one point of the screen to
+// another; the button is held still for `hold` seconds first, as the page takes its time to ask
+// for a move.
+void drag_pointer(int x, int y, int to_x, int to_y, double hold = 0.2) {
     move_pointer(x, y);
     spin_for([] { return false; }, 0.2);
     press_button(true);
-    spin_for([] { return false; }, 0.2);
+    spin_for([] { return false; }, hold);
     for (int step = 1; step <= 4; ++step) {
         move_pointer(x + (to_x - x) * step / 4, y + (to_y - y) * step / 4);
         spin_for([] { return false; }, 0.1);
@@ -984,6 +986,66 @@ TEST_F(DesktopPage, TheFrameResizesFromEachEdgeAndCornerWithItsCursorButNotWhile
     EXPECT_TRUE(geometry_of(window) == full);
     gtk_window_unmaximize(window);
     ASSERT_TRUE(spin_for([&] { return !gtk_window_is_maximized(window); }));
+    place_window(window, start);
+}
+
+// Where an element of the page is on the screen: the centre of the first match of `selector`,
+// moved by (dx, dy) page pixels.
+std::pair<int, int> on_screen(const std::string& selector, double fx = 0.5, double fy = 0.5) {
+    PageValue at = in_page("const r = document.querySelector(" + json_text(Json(selector)) + ").getBoundingClientRect();"
+                           "return [r.left + r.width * " + std::to_string(fx) + ", r.top + r.height * " + std::to_string(fy) + "];");
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view())), &ox, &oy);
+    return {ox + int(at[0].get<double>()), oy + int(at[1].get<double>())};
+}
+
+TEST_F(DesktopPage, TheTitleBarsFreePartsAndTextsMoveTheWindowAndADoublePressThereMaximises) {
+    GtkWindow* window = main_window();
+    const Geometry start{200, 150, 800, 600};
+    ASSERT_TRUE(spin_for([] { return in_page("return !!document.querySelector('.titlebar-product');") == true; }));
+    struct Case {
+        const char* what;
+        const char* selector;
+        double fx, fy;
+    } cases[] = {
+        {"the product name", ".titlebar-product", 0.5, 0.5},
+        {"the folder line", ".titlebar-folder", 0.3, 0.5},
+        {"the logo", ".app-logo", 0.5, 0.5},
+        {"the bar under the workspace switch", ".titlebar-row", 0.45, 0.96},
+    };
+    for (const Case& c : cases) {
+        place_window(window, start);
+        auto [x, y] = on_screen(c.selector, c.fx, c.fy);
+        drag_pointer(x, y, x + 60, y + 40, 0.6);
+        EXPECT_TRUE(spin_for([&] { return geometry_of(window) == Geometry{260, 190, 800, 600}; }, 5))
+            << c.what << ": " << geometry_of(window).left << "," << geometry_of(window).top;
+    }
+
+    // A control of the bar is no handle: a press and drag on Settings leaves the window.
+    place_window(window, start);
+    auto [sx, sy] = on_screen("button[aria-label='Open settings']");
+    drag_pointer(sx, sy, sx + 60, sy + 40, 0.6);
+    spin_for([] { return false; }, 0.5);
+    EXPECT_TRUE(geometry_of(window) == start);
+    in_page("document.querySelector(\"button[aria-label='Close settings']\")?.click(); return null;");
+
+    place_window(window, start);
+    auto double_press = [](std::pair<int, int> at) {
+        move_pointer(at.first, at.second);
+        spin_for([] { return false; }, 0.2);
+        for (int i = 0; i < 2; ++i) {
+            press_button(true);
+            spin_for([] { return false; }, 0.05);
+            press_button(false);
+            spin_for([] { return false; }, 0.05);
+        }
+    };
+    double_press(on_screen(".titlebar-product"));
+    EXPECT_TRUE(spin_for([&] { return gtk_window_is_maximized(window); }, 5)) << "a double press on the name maximises";
+    // Past the double-click time, so that the next two presses are a double press of their own.
+    spin_for([] { return false; }, 1.0);
+    double_press(on_screen(".titlebar-product"));
+    EXPECT_TRUE(spin_for([&] { return !gtk_window_is_maximized(window); }, 5)) << "and another restores";
     place_window(window, start);
 }
 
