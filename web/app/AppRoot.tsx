@@ -369,6 +369,7 @@ function Frame() {
         onOpenAccountSettings={openSettings}
         authSignedIn={signedIn}
         authLoading={auth.loading}
+        signInAvailable={auth.configured}
         onSignOut={() => void onSignOut()}
         workspaceMode={workspaceMode}
         onWorkspaceModeChange={setWorkspaceMode}

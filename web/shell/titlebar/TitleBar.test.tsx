@@ -108,6 +108,12 @@ describe('TitleBar', () => {
     expect(p.onSignOut).toHaveBeenCalled();
   });
 
+  it('a build without sign-in says so where the sign button would be', async () => {
+    m = await renderInDocument(<TitleBar {...props({ signInAvailable: false })} />);
+    expect(m.container.querySelector('button[aria-label="Sign in to use AI chat"]')).toBeNull();
+    expect(m.container.querySelector('.titlebar-no-signin')?.textContent).toBe('No sign-in in this build');
+  });
+
   it('opens the user guide from Help and closes it with Escape', async () => {
     m = await renderInDocument(<TitleBar {...props()} />);
     await click(buttonNamed(m.container, 'Open user guide'));

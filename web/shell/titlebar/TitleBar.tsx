@@ -27,6 +27,8 @@ export interface TitleBarProps {
   onOpenAccountSettings(): void;
   authSignedIn: boolean;
   authLoading: boolean;
+  /** False in a build without a sign-in service: the bar says so instead of offering to sign in. */
+  signInAvailable?: boolean;
   onSignOut(): void;
   workspaceMode: WorkspaceMode;
   onWorkspaceModeChange(mode: WorkspaceMode): void;
@@ -106,7 +108,11 @@ export function TitleBar(props: TitleBarProps) {
             </LoadBoundary>
           ) : null}
           <ThemeToggle theme={props.theme} onToggleTheme={props.onToggleTheme} />
-          {props.authLoading ? null : props.authSignedIn ? (
+          {props.signInAvailable === false ? (
+            <span className="titlebar-no-signin" title="This build has no sign-in service. Files, search and the built-in memory packs work without it.">
+              No sign-in in this build
+            </span>
+          ) : props.authLoading ? null : props.authSignedIn ? (
             <button
               type="button"
               className="qv-button titlebar-button"
