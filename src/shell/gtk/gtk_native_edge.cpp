@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_native_edge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -295,6 +296,18 @@ Status GtkNativeEdge::destroy_window() {
 
 namespace {
 
+// A message dialog sizes itself to its text, so a short question gets a window narrower than its
+// own title, which the window manager then cuts. It starts wide enough for the title with room
+// for the frame's buttons, and never narrower than a comfortable line of text.
+int message_dialog_width(GtkWidget* dialog, const std::string& title) {
+    constexpr int kMinimum = 400, kFrameRoom = 160;
+    PangoLayout* layout = gtk_widget_create_pango_layout(dialog, title.c_str());
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return std::max(kMinimum, width + kFrameRoom);
+}
+
 // A button label becomes a mnemonic label: its own underscores are doubled, and its first letter
 // is the Alt key for it.
 std::string mnemonic_label(const std::string& label) {
@@ -318,7 +331,9 @@ void GtkNativeEdge::show_message(const MessageDialog& dialog, MessageAnswerFn an
                                                                      : GTK_BUTTONS_OK;
     GtkWidget* d = gtk_message_dialog_new(m_window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                           type, buttons, "%s", dialog.message.c_str());
-    gtk_window_set_title(GTK_WINDOW(d), (dialog.title.empty() ? m_title : dialog.title).c_str());
+    const std::string title = dialog.title.empty() ? m_title : dialog.title;
+    gtk_window_set_title(GTK_WINDOW(d), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(d), message_dialog_width(d, title), -1);
     // Custom buttons answer with their position: GTK keeps response ids from 0 up for the caller.
     for (std::size_t i = 0; i < dialog.custom_labels.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(d), mnemonic_label(dialog.custom_labels[i]).c_str(), static_cast<gint>(i));

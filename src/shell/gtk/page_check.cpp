@@ -167,6 +167,8 @@ public:
 
     const std::vector<std::string>& texts() const { return m_texts; }
     const std::vector<std::string>& titles() const { return m_titles; }
+    // How wide each dialog was drawn, and how wide its title is in the dialog's font.
+    const std::vector<std::pair<int, int>>& widths() const { return m_widths; }
     // The label of each button pressed, as the dialog drew it (empty for a close without one).
     const std::vector<std::string>& pressed() const { return m_pressed; }
 
@@ -185,6 +187,11 @@ private:
             self->m_texts.emplace_back(text ? text : "");
             g_free(text);
             self->m_titles.emplace_back(gtk_window_get_title(GTK_WINDOW(widget)));
+            PangoLayout* layout = gtk_widget_create_pango_layout(widget, self->m_titles.back().c_str());
+            int title_width = 0;
+            pango_layout_get_pixel_size(layout, &title_width, nullptr);
+            g_object_unref(layout);
+            self->m_widths.emplace_back(gtk_widget_get_allocated_width(widget), title_width);
             if (self->m_texts.size() == 1 && !self->m_screenshot.empty()) self->save_picture(widget);
             int response = self->m_responses[self->m_texts.size() - 1];
             GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), response);
@@ -209,6 +216,7 @@ private:
     std::vector<int> m_responses;
     std::string m_screenshot;
     std::vector<std::string> m_texts, m_titles, m_pressed;
+    std::vector<std::pair<int, int>> m_widths;
     std::map<GtkWidget*, int> m_seen;
     guint m_source;
 };
@@ -408,6 +416,11 @@ TEST_F(DesktopPage, TheQuitQuestionIsANativeYesNoDialogAnsweredByItsButtonLabel)
     for (const char* expected : {"Yes", "No", "No"})
         EXPECT_EQ(post(ask), PageValue::parse(std::string(R"({"status":"ok","value":")") + expected + "\"}"));
     EXPECT_EQ(answers.titles(), (std::vector<std::string>(3, "Exit application")));
+    // Wide enough for the question and for its title beside the frame's buttons.
+    for (auto [width, title] : answers.widths()) {
+        EXPECT_GE(width, 400);
+        EXPECT_GE(width, title + 120);
+    }
 }
 
 TEST_F(DesktopPage, ACustomLabelDialogAnswersThePressedLabelAndTheLastWhenClosed) {
