@@ -308,6 +308,17 @@ int message_dialog_width(GtkWidget* dialog, const std::string& title) {
     return std::max(kMinimum, width + kFrameRoom);
 }
 
+// A page tooltip drawn when the dialog opens would stay over it: GTK hides a tooltip on pointer
+// and key events of the window below, and a modal dialog takes those. The page's tooltips are
+// off while the dialog is up.
+void hide_page_tooltips_while(GtkWidget* dialog, GtkWidget* view) {
+    gtk_widget_set_has_tooltip(view, FALSE);
+    gtk_tooltip_trigger_tooltip_query(gtk_widget_get_display(view));
+    g_signal_connect_object(dialog, "destroy",
+                            G_CALLBACK(+[](GtkWidget*, gpointer v) { gtk_widget_set_has_tooltip(GTK_WIDGET(v), TRUE); }),
+                            view, GConnectFlags(0));
+}
+
 // A button label becomes a mnemonic label: its own underscores are doubled, and its first letter
 // is the Alt key for it.
 std::string mnemonic_label(const std::string& label) {
@@ -354,6 +365,7 @@ void GtkNativeEdge::show_message(const MessageDialog& dialog, MessageAnswerFn an
             }
         },
         [answer = std::move(answer)](std::optional<std::string> label) { answer(std::move(label)); });
+    hide_page_tooltips_while(d, GTK_WIDGET(m_view));
     gtk_widget_show(d);
 }
 
@@ -373,6 +385,7 @@ void GtkNativeEdge::show_open(const OpenDialog& dialog, OpenAnswerFn answer) {
         else
             gtk_file_chooser_set_filename(chooser, dialog.default_path.c_str());
     }
+    hide_page_tooltips_while(d, GTK_WIDGET(m_view));
     run_chooser(d, [answer = std::move(answer)](std::optional<std::vector<std::string>> picked) { answer(std::move(picked)); });
 }
 
@@ -392,6 +405,7 @@ void GtkNativeEdge::show_save(const SaveDialog& dialog, SaveAnswerFn answer) {
     if (!dialog.default_path.empty()) gtk_file_chooser_set_current_name(chooser, name);
     g_free(folder);
     g_free(name);
+    hide_page_tooltips_while(d, GTK_WIDGET(m_view));
     run_chooser(d, [answer = std::move(answer)](std::optional<std::vector<std::string>> picked) {
         if (!picked || picked->empty()) return answer(std::optional<std::string>{});
         answer(std::optional<std::string>(picked->front()));

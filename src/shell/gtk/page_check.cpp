@@ -155,6 +155,15 @@ bool spin_for(Done done, double seconds = 15) {
     return true;
 }
 
+bool tooltip_shown() {
+    bool shown = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (std::string(G_OBJECT_TYPE_NAME(w->data)) == "GtkTooltipWindow" && gtk_widget_get_mapped(GTK_WIDGET(w->data))) shown = true;
+    g_list_free(windows);
+    return shown;
+}
+
 // Presses the buttons of the message dialogs the page opens, one response per dialog in the
 // order they appear, and keeps what each dialog showed.
 class DialogAnswerer {
@@ -169,6 +178,8 @@ public:
     const std::vector<std::string>& titles() const { return m_titles; }
     // How wide each dialog was drawn, and how wide its title is in the dialog's font.
     const std::vector<std::pair<int, int>>& widths() const { return m_widths; }
+    // Whether a tooltip was drawn while each dialog was up.
+    const std::vector<bool>& tooltips() const { return m_tooltips; }
     // The label of each button pressed, as the dialog drew it (empty for a close without one).
     const std::vector<std::string>& pressed() const { return m_pressed; }
 
@@ -192,6 +203,7 @@ private:
             pango_layout_get_pixel_size(layout, &title_width, nullptr);
             g_object_unref(layout);
             self->m_widths.emplace_back(gtk_widget_get_allocated_width(widget), title_width);
+            self->m_tooltips.push_back(tooltip_shown());
             if (self->m_texts.size() == 1 && !self->m_screenshot.empty()) self->save_picture(widget);
             int response = self->m_responses[self->m_texts.size() - 1];
             GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), response);
@@ -217,6 +229,7 @@ private:
     std::string m_screenshot;
     std::vector<std::string> m_texts, m_titles, m_pressed;
     std::vector<std::pair<int, int>> m_widths;
+    std::vector<bool> m_tooltips;
     std::map<GtkWidget*, int> m_seen;
     guint m_source;
 };
@@ -1060,6 +1073,23 @@ TEST_F(DesktopPage, TheTitleBarsFreePartsAndTextsMoveTheWindowAndADoublePressThe
     double_press(on_screen(".titlebar-product"));
     EXPECT_TRUE(spin_for([&] { return !gtk_window_is_maximized(window); }, 5)) << "and another restores";
     place_window(window, start);
+}
+
+TEST_F(DesktopPage, AButtonsTooltipClosesWhenTheDialogItOpensIsUp) {
+    place_window(main_window(), Geometry{200, 150, 800, 600});
+    ASSERT_TRUE(spin_for([] { return in_page("return !!document.querySelector(\"button[aria-label='Open user guide']\");") == true; }));
+    auto [x, y] = on_screen("button[aria-label='Open user guide']");
+    move_pointer(x - 3, y - 3);
+    spin_for([] { return false; }, 0.2);
+    move_pointer(x, y);
+    ASSERT_TRUE(spin_for(tooltip_shown, 5)) << "no tooltip over the Help button";
+    DialogAnswerer answers({GTK_RESPONSE_OK});
+    EXPECT_EQ(post(R"({cmd: 'plugin:dialog|message', args: {message: 'Saved.', title: 'Export', buttons: 'Ok'}})")["value"], "Ok");
+    EXPECT_EQ(answers.tooltips(), std::vector<bool>{false});
+    // With the dialog gone the page's tooltips work again.
+    move_pointer(x + 3, y + 2);
+    EXPECT_TRUE(spin_for(tooltip_shown, 5));
+    move_pointer(10, 10);
 }
 
 TEST_F(DesktopPage, CloseGoesThroughThePagesQuitQuestion) {
