@@ -19,12 +19,19 @@ else()
     ${CMAKE_SOURCE_DIR}/web/*.ts)
   list(APPEND QS_WEB_SOURCES ${QS_WEB_TOP})
   set(QS_DIST_STAMP ${CMAKE_BINARY_DIR}/web-dist.stamp)
+  # The front end learns the program's update server too, so that a build without one never
+  # offers to check. The settings are written to a file that changes only when they do, so a
+  # change of them builds the front end again.
+  set(QS_WEB_ENV ${QS_WEB_BUILD_ENV} "VITE_UPDATE_SERVER=${QS_UPDATE_ENDPOINT}")
+  set(QS_WEB_SETTINGS ${CMAKE_BINARY_DIR}/web-build-settings.txt)
+  string(REPLACE ";" "\n" QS_WEB_SETTINGS_TEXT "${QS_WEB_ENV}")
+  file(CONFIGURE OUTPUT ${QS_WEB_SETTINGS} CONTENT "${QS_WEB_SETTINGS_TEXT}\n")
   add_custom_command(
     OUTPUT ${QS_DIST_STAMP}
-    COMMAND ${CMAKE_COMMAND} -E env ${QS_WEB_BUILD_ENV} npm run --silent build -- --outDir ${QS_DIST_DIR} --emptyOutDir
+    COMMAND ${CMAKE_COMMAND} -E env ${QS_WEB_ENV} npm run --silent build -- --outDir ${QS_DIST_DIR} --emptyOutDir
     COMMAND ${CMAKE_COMMAND} -E touch ${QS_DIST_STAMP}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/web
-    DEPENDS ${QS_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/vite.config.ts
+    DEPENDS ${QS_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/vite.config.ts ${QS_WEB_SETTINGS}
     COMMENT "Building the front end"
     VERBATIM)
 endif()

@@ -74,7 +74,8 @@ AppConfig build_app_config() {
 
 UpdaterConfig compiled_updater_config() {
     UpdaterConfig u;
-    u.endpoints = {QS_UPDATE_ENDPOINT};
+    // A build that names no update server has none: the updater then refuses every check.
+    if (std::string_view(QS_UPDATE_ENDPOINT) != "") u.endpoints = {QS_UPDATE_ENDPOINT};
     u.pubkey = QS_UPDATE_PUBKEY;
     u.windows_install_mode = "passive";
     u.ca_bundle = QS_UPDATE_CA_BUNDLE;

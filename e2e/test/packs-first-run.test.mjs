@@ -17,7 +17,7 @@ const scratch = useScratch('qs-e2e-packs-first-');
 const BRAND = 'Quillstack-packs/brand-kit';
 
 describe('the first run offers the memory packs', () => {
-  test('an empty folder, Brand kit ticked and downloaded, opens its guided chat', async () => {
+  test('an empty folder, Brand kit ticked and installed, opens its guided chat', async () => {
     const folder = await mkdtemp(path.join(scratch.dir, 'empty-'));
     await withChat({}, async ({ page, host }) => {
       await page.getByRole('button', { name: 'Files workspace — browse and edit vault notes' }).click();
@@ -30,13 +30,13 @@ describe('the first run offers the memory packs', () => {
       await dialog.getByRole('checkbox', { name: 'Select Brand kit' }).waitFor({ timeout: UI_LIMIT_MS });
       // The gateway stand-in serves no catalogue here, so the built-in manifest is listed.
       assert.deepEqual(await packIds(dialog), BUILT_IN_ORDER);
-      const download = dialog.getByRole('button', { name: /^Download selected/ });
-      assert.equal(await download.textContent(), 'Download selected');
+      const download = dialog.getByRole('button', { name: /^Install selected/ });
+      assert.equal(await download.textContent(), 'Install selected');
       assert.equal(await download.isDisabled(), true);
 
       const toasts = await watchToasts(page);
       await dialog.getByRole('checkbox', { name: 'Select Brand kit' }).check();
-      assert.equal(await download.textContent(), 'Download selected (1)');
+      assert.equal(await download.textContent(), 'Install selected (1)');
       await packScreenshot(page, 'onboarding');
       await download.click();
 

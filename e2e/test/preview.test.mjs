@@ -210,7 +210,8 @@ describe('PDF export', () => {
       assert.match(field('Page size'), /^595\.28 x 841\.89 pts \(A4\)/);
       const pageText = async (n) => (await run('pdftotext', ['-f', String(n), '-l', String(n), pdfPath, '-'])).stdout;
       const [one, two] = [await pageText(1), await pageText(2)];
-      assert.match(one, /Intro note/);
+      // The note opens with its own heading, so the file's name is not printed above it.
+      assert.doesNotMatch(one, /Intro note/);
       assert.match(one, /Intro/);
       assert.match(one, /text/);
       assert.match(one, /Page 1 of 2/);

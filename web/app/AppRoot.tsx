@@ -29,6 +29,8 @@ import {
 import { isQuickCaptureChord } from './quickCaptureKey';
 import { EMPTY_RANKED_CONTEXT, normalizeRankedContext, type RankedContext, type ScoreMap } from './rankedContext';
 import { ToastTimer } from './toastTimer';
+import { AppToast } from './AppToast';
+import type { ToastTone } from '../shell/toastTone';
 import { normalizeWorkspaceMode, readWorkspaceMode, writeWorkspaceMode, type WorkspaceMode } from '../shell/workspaceMode';
 
 const SIGN_IN_FOR_CHAT = 'Sign in to use AI chat (header → Sign in, or Settings → Account).';
@@ -60,7 +62,7 @@ function Frame() {
   const [ranked, setRanked] = useState<RankedContext>(EMPTY_RANKED_CONTEXT);
   const [rankedResetNonce, setRankedResetNonce] = useState(0);
   const [quickCaptureOpen, setQuickCaptureOpen] = useState(false);
-  const [toast, setToast] = useState<string | null>(null);
+  const [toast, setToast] = useState<{ text: string; tone: ToastTone } | null>(null);
   const [pendingComposerDraft, setPendingComposerDraft] = useState<string | null>(null);
   // Each stays mounted from its first use on.
   const [settingsMounted, setSettingsMounted] = useState(false);
@@ -79,9 +81,9 @@ function Frame() {
   const vaultExportReview = useRef<(() => void) | null>(null);
   const filesRef = useRef<FilesWorkspaceHandle>(null);
 
-  const [toastTimer] = useState(() => new ToastTimer(setToast));
+  const [toastTimer] = useState(() => new ToastTimer((text, tone) => setToast(text === null ? null : { text, tone })));
   useEffect(() => () => toastTimer.dispose(), [toastTimer]);
-  const showToast = useCallback((text?: string | null) => toastTimer.show(text), [toastTimer]);
+  const showToast = useCallback((text?: string | null, tone?: ToastTone) => toastTimer.show(text, tone), [toastTimer]);
 
   const showMode = useCallback((mode: WorkspaceMode) => {
     modeRef.current = mode;
@@ -264,12 +266,12 @@ function Frame() {
     try {
       await auth.signOut();
     } catch (failure) {
-      showToast(failureText(failure));
+      showToast(failureText(failure), 'error');
       return;
     }
     setShowAdvancedSettings(false);
     setWorkspaceMode('vault');
-    showToast('Signed out. Your files are still available.');
+    showToast('Signed out. Your files are still available.', 'success');
   }, [auth, setWorkspaceMode, showToast]);
 
   const onBulkImport = useCallback(async () => {
@@ -277,11 +279,11 @@ function Frame() {
     try {
       imported = await bulkImportMarkdownFromFolder();
     } catch (err) {
-      showToast(errorMessageText(err));
+      showToast(errorMessageText(err), 'error');
       return;
     }
     if (imported <= 0) showToast('Bulk import skipped (cancelled or no .md files in that folder top level).');
-    else showToast(`Imported ${imported} Markdown file(s) from disk.`);
+    else showToast(`Imported ${imported} Markdown file(s) from disk.`, 'success');
   }, [bulkImportMarkdownFromFolder, showToast]);
 
   const relist = useCallback(() => void refreshFiles().catch(() => undefined), [refreshFiles]);
@@ -367,6 +369,7 @@ function Frame() {
         onOpenAccountSettings={openSettings}
         authSignedIn={signedIn}
         authLoading={auth.loading}
+        signInAvailable={auth.configured}
         onSignOut={() => void onSignOut()}
         workspaceMode={workspaceMode}
         onWorkspaceModeChange={setWorkspaceMode}
@@ -411,11 +414,7 @@ function Frame() {
           />
         </div>
       </div>
-      {toast ? (
-        <div className="app-toast qv-alert qv-alert-success" role="status">
-          {toast}
-        </div>
-      ) : null}
+      {toast ? <AppToast text={toast.text} tone={toast.tone} /> : null}
     </div>
   );
 }

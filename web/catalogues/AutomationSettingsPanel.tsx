@@ -1,4 +1,5 @@
 // The vault's save-automation switches: AI prefill, and silent save once enough saves were reviewed.
+import type { ShowToast } from '../shell/toastTone';
 import { useEffect, useState } from 'react';
 import { automationClient as defaultClient, type AutomationClient } from './automationClient';
 import { silentSaveUnlockCount } from './builtInTaxonomy';
@@ -7,7 +8,7 @@ import { errorMessageText } from '../shell/errorText';
 
 export interface AutomationSettingsPanelProps {
   vaultRoot: string;
-  onToast(message: string): void;
+  onToast: ShowToast;
   onPrefsChanged(): Promise<void>;
   client?: Pick<AutomationClient, 'getVaultAutomationPrefs' | 'setVaultAutomationPrefs'>;
 }
@@ -46,10 +47,10 @@ export function AutomationSettingsPanel({ vaultRoot, onToast, onPrefsChanged, cl
     try {
       const next = await client.setVaultAutomationPrefs(vaultRoot, patch);
       setPrefs(next);
-      onToast('Automation settings saved.');
+      onToast('Automation settings saved.', 'success');
       await onPrefsChanged();
     } catch (err) {
-      onToast(errorMessageText(err));
+      onToast(errorMessageText(err), 'error');
       setPrefs((p) => (p ? { ...p } : p));
     } finally {
       setSaving(false);

@@ -1,4 +1,5 @@
 // "Start from a memory pack": the kits with a guided chat, opened from the chat workspace.
+import type { ShowToast } from '../shell/toastTone';
 import { X } from 'lucide-react';
 import { MemoryPackList } from './MemoryPackList';
 import { hasPackChatStart } from './packChatStart';
@@ -10,7 +11,7 @@ export interface MemoryPackLibraryDialogProps {
   open: boolean;
   vaultRoot: string;
   onClose(): void;
-  onToast(message: string): void;
+  onToast: ShowToast;
   onStartPackInChat(packId: string): void;
 }
 

@@ -7,6 +7,7 @@ import { hasPackChatStart } from './packChatStart';
 import { confirmReinstall, onboardingInstalledMessage } from './packMessages';
 import { PackCatalogStatus, PackDialogFrame } from './PackViewParts';
 import { useInstalledPacks, usePackCatalog } from './usePackViews';
+import { chatInBuild } from '../shell/settings/buildSettings';
 import './packs.css';
 
 export interface MemoryPackOnboardingDialogProps {
@@ -62,18 +63,25 @@ export function MemoryPackOnboardingDialog({ open, vaultRoot, onClose, onInstall
     await refresh();
     onInstalled(onboardingInstalledMessage(total));
     onClose();
-    if (order.length === 1 && hasPackChatStart(order[0])) onStartPackInChat(order[0]);
+    if (chatInBuild() && order.length === 1 && hasPackChatStart(order[0])) onStartPackInChat(order[0]);
   };
 
   const count = order.length;
+  // Packs built into the program are installed, not downloaded; the words say which it is.
+  const picked = count > 0 ? catalog.packs.filter((p) => order.includes(p.id)) : catalog.packs;
+  const downloads = picked.some((p) => p.zipUrl);
+  const verb = downloads ? 'Download' : 'Install';
+  const chat = chatInBuild();
   return (
     <PackDialogFrame
       layer="layer-310"
       title="Boost your AI memory"
       intro={
         <>
-          We recommend <strong>Brand kit</strong> to start. After download, Chat opens with a guided conversation—just press
-          Send.
+          We recommend <strong>Brand kit</strong> to start.{' '}
+          {chat
+            ? `After ${downloads ? 'download' : 'install'}, Chat opens with a guided conversation—just press Send.`
+            : 'Its notes go into your vault folder, ready to browse and search.'}
         </>
       }
       onClose={onClose}
@@ -90,12 +98,12 @@ export function MemoryPackOnboardingDialog({ open, vaultRoot, onClose, onInstall
           >
             {installing ? (
               <>
-                <Loader2 size={14} className="spin" aria-hidden="true" /> Downloading…
+                <Loader2 size={14} className="spin" aria-hidden="true" /> {downloads ? 'Downloading…' : 'Installing…'}
               </>
             ) : count === 0 ? (
-              'Download selected'
+              `${verb} selected`
             ) : (
-              `Download selected (${count})`
+              `${verb} selected (${count})`
             )}
           </button>
         </>

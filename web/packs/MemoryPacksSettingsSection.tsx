@@ -1,5 +1,6 @@
 // The "Memory packs" block of Chat Settings: every catalogue pack with Install / Re-install and
 // Start in chat.
+import type { ShowToast } from '../shell/toastTone';
 import { MemoryPackList } from './MemoryPackList';
 import { PackCatalogStatus } from './PackViewParts';
 import { useInstalledPacks, useOnePackInstall, usePackCatalog } from './usePackViews';
@@ -7,7 +8,7 @@ import './packs.css';
 
 export interface MemoryPacksSettingsSectionProps {
   vaultRoot: string;
-  onToast(message: string): void;
+  onToast: ShowToast;
   onInstalled(): void;
   onStartPackInChat(packId: string): void;
 }

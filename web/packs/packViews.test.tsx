@@ -10,6 +10,13 @@ vi.mock('../shell/ipc', async () => {
   return { invoke: shell.invoke, listen: shell.listen };
 });
 
+// Whether the build can chat; the built-in packs' words and the kit's chat start follow it.
+const build = { chat: true };
+vi.mock('../shell/settings/buildSettings', async (original) => ({
+  ...(await original<typeof import('../shell/settings/buildSettings')>()),
+  chatInBuild: () => build.chat,
+}));
+
 const { MemoryPackLibraryDialog } = await import('./MemoryPackLibraryDialog');
 const { MemoryPackOnboardingDialog } = await import('./MemoryPackOnboardingDialog');
 const { MemoryPacksSettingsSection } = await import('./MemoryPacksSettingsSection');
@@ -101,7 +108,7 @@ describe('MemoryPackLibraryDialog', () => {
     await click(buttonNamed(c.querySelector('[data-pack-id="hr-kit"]')!, 'Install'));
     await settle();
     expect(c.querySelector('[role="alert"]')?.textContent).toBe("No embedded memory pack 'hr-kit'");
-    expect(onToast).toHaveBeenCalledWith("No embedded memory pack 'hr-kit'");
+    expect(onToast).toHaveBeenCalledWith("No embedded memory pack 'hr-kit'", 'error');
   });
 });
 
@@ -142,15 +149,15 @@ describe('MemoryPackOnboardingDialog', () => {
       },
       tick: (label: string) => click(c.querySelector(`input[aria-label="Select ${label}"]`)!),
       checkbox: (label: string) => c.querySelector<HTMLInputElement>(`input[aria-label="Select ${label}"]`)!,
-      download: () => [...c.querySelectorAll('button')].find((b) => /^Download/.test(b.textContent!.trim()))!,
+      download: () => [...c.querySelectorAll('button')].find((b) => /^(Download|Install)/.test(b.textContent!.trim()))!,
     };
   }
 
   it('lists every catalogue pack with a tick box and starts with nothing selected', async () => {
     const d = await open();
     expect(ids(d.c)).toEqual([...KITS, 'marketing', 'branding', 'personal']);
-    expect(d.c.textContent).toContain('We recommend Brand kit to start. After download, Chat opens with a guided conversation—just press Send.');
-    expect(d.download().textContent).toBe('Download selected');
+    expect(d.c.textContent).toContain('We recommend Brand kit to start. After install, Chat opens with a guided conversation—just press Send.');
+    expect(d.download().textContent).toBe('Install selected');
     expect(d.download().disabled).toBe(true);
   });
 
@@ -164,13 +171,29 @@ describe('MemoryPackOnboardingDialog', () => {
     const d = await open();
     for (const label of ticks) await d.tick(label);
     const count = new Set(installs.map((i) => i[0])).size;
-    expect(d.download().textContent).toBe(`Download selected (${count})`);
+    expect(d.download().textContent).toBe(`Install selected (${count})`);
     await click(d.download());
     await settle();
     expect(installCalls()).toEqual(installs);
     expect(d.onInstalled.mock.calls).toEqual([[message]]);
     expect(d.onClose).toHaveBeenCalledTimes(1);
     expect(d.onStartPackInChat.mock.calls).toEqual(started ? [[started]] : []);
+  });
+
+  it('a build without chat promises no guided chat and starts none', async () => {
+    build.chat = false;
+    try {
+      const d = await open();
+      expect(d.c.textContent).toContain('We recommend Brand kit to start. Its notes go into your vault folder, ready to browse and search.');
+      expect(d.c.textContent).not.toContain('guided conversation');
+      await d.tick('Brand kit');
+      await click(d.download());
+      await settle();
+      expect(installCalls()).toEqual([['brand-kit', false]]);
+      expect(d.onStartPackInChat).not.toHaveBeenCalled();
+    } finally {
+      build.chat = true;
+    }
   });
 
   it.each([
@@ -203,7 +226,7 @@ describe('MemoryPackOnboardingDialog', () => {
     expect(alertText(d.c)).toBe('Could not write Quillstack-packs/brand-kit/start-here.md');
     expect(d.onInstalled).not.toHaveBeenCalled();
     expect(d.onClose).not.toHaveBeenCalled();
-    expect(d.download().textContent).toBe('Download selected (3)');
+    expect(d.download().textContent).toBe('Install selected (3)');
     expect(d.download().disabled).toBe(false);
     expect(d.checkbox('Finance kit').disabled).toBe(false);
   });
@@ -217,7 +240,7 @@ describe('MemoryPackOnboardingDialog', () => {
     const d = await open();
     await d.tick('Writing kit');
     await click(d.download());
-    expect(d.download().textContent!.trim()).toBe('Downloading…');
+    expect(d.download().textContent!.trim()).toBe('Installing…');
     expect(d.download().disabled).toBe(true);
     expect(buttonNamed(d.c, 'Skip for now').disabled).toBe(true);
     expect(d.checkbox('Brand kit').disabled).toBe(true);
@@ -232,7 +255,7 @@ describe('MemoryPackOnboardingDialog', () => {
     await d.tick('Brand kit');
     await d.reopen();
     expect(d.checkbox('Brand kit').checked).toBe(false);
-    expect(d.download().textContent).toBe('Download selected');
+    expect(d.download().textContent).toBe('Install selected');
   });
 });
 
@@ -292,7 +315,7 @@ describe('MemoryPacksSettingsSection', () => {
     await click(buttonNamed(card(s.c, 'writing-kit'), 'Install'));
     await settle();
     expect(installCalls()).toEqual([['writing-kit', false]]);
-    expect(s.onToast.mock.calls).toEqual([['Writing kit: added 10 files.']]);
+    expect(s.onToast.mock.calls).toEqual([['Writing kit: added 10 files.', 'success']]);
     expect(s.onInstalled).toHaveBeenCalledTimes(1);
     expect(JSON.parse(localStorage.getItem('quillstack.memoryPacksInstalled')!)).toEqual({
       byVault: { '/v': { 'brand-kit': '1.0.0', 'writing-kit': '1.0.0' } },
@@ -309,7 +332,7 @@ describe('MemoryPacksSettingsSection', () => {
     await click(buttonNamed(card(s.c, 'marketing'), 'Install'));
     await settle();
     expect(alertText(s.c)).toBe("No embedded memory pack 'marketing'");
-    expect(s.onToast.mock.calls).toEqual([["No embedded memory pack 'marketing'"]]);
+    expect(s.onToast.mock.calls).toEqual([["No embedded memory pack 'marketing'", 'error']]);
     expect(s.onInstalled).not.toHaveBeenCalled();
     expect(buttonNamed(card(s.c, 'marketing'), 'Install').disabled).toBe(false);
   });

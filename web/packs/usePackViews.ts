@@ -1,5 +1,6 @@
 // What every pack view holds: its catalogue, the vault's installed map, its error line and the
 // pack being installed, and one-pack installs with their re-install question and outcome toast.
+import type { ShowToast } from '../shell/toastTone';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { installPack, refreshInstalledPacks, type VaultPackVersions } from './installedPacks';
 import { loadPackCatalog, type PackCatalogEntry } from './packCatalog';
@@ -49,7 +50,7 @@ export function useOnePackInstall(options: {
   installed: VaultPackVersions;
   refresh(): Promise<unknown>;
   setError(message: string | null): void;
-  onToast(message: string): void;
+  onToast: ShowToast;
   noVaultToast: string;
   onInstalled?(): void;
 }) {
@@ -69,11 +70,11 @@ export function useOnePackInstall(options: {
     try {
       const result = await installPack(o.vaultRoot, entry, { force: wasInstalled });
       await o.refresh();
-      o.onToast(installOutcomeMessage(entry.label, result.filesAdded.length, wasInstalled));
+      o.onToast(installOutcomeMessage(entry.label, result.filesAdded.length, wasInstalled), 'success');
       o.onInstalled?.();
     } catch (e) {
       o.setError(messageOf(e));
-      o.onToast(messageOf(e));
+      o.onToast(messageOf(e), 'error');
     } finally {
       setBusyPackId(null);
     }

@@ -9,6 +9,7 @@ interface ImportMetaEnv {
   readonly VITE_EMBEDDING_MODEL_ID?: string;
   readonly VITE_EMBEDDING_MODEL_REVISION?: string;
   readonly VITE_EMBEDDING_MODEL_HOST?: string;
+  readonly VITE_UPDATE_SERVER?: string;
 }
 
 interface ImportMeta {

@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_native_edge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -295,6 +296,29 @@ Status GtkNativeEdge::destroy_window() {
 
 namespace {
 
+// A message dialog sizes itself to its text, so a short question gets a window narrower than its
+// own title, which the window manager then cuts. It starts wide enough for the title with room
+// for the frame's buttons, and never narrower than a comfortable line of text.
+int message_dialog_width(GtkWidget* dialog, const std::string& title) {
+    constexpr int kMinimum = 400, kFrameRoom = 160;
+    PangoLayout* layout = gtk_widget_create_pango_layout(dialog, title.c_str());
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return std::max(kMinimum, width + kFrameRoom);
+}
+
+// A page tooltip drawn when the dialog opens would stay over it: GTK hides a tooltip on pointer
+// and key events of the window below, and a modal dialog takes those. The page's tooltips are
+// off while the dialog is up.
+void hide_page_tooltips_while(GtkWidget* dialog, GtkWidget* view) {
+    gtk_widget_set_has_tooltip(view, FALSE);
+    gtk_tooltip_trigger_tooltip_query(gtk_widget_get_display(view));
+    g_signal_connect_object(dialog, "destroy",
+                            G_CALLBACK(+[](GtkWidget*, gpointer v) { gtk_widget_set_has_tooltip(GTK_WIDGET(v), TRUE); }),
+                            view, GConnectFlags(0));
+}
+
 // A button label becomes a mnemonic label: its own underscores are doubled, and its first letter
 // is the Alt key for it.
 std::string mnemonic_label(const std::string& label) {
@@ -318,7 +342,9 @@ void GtkNativeEdge::show_message(const MessageDialog& dialog, MessageAnswerFn an
                                                                      : GTK_BUTTONS_OK;
     GtkWidget* d = gtk_message_dialog_new(m_window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                           type, buttons, "%s", dialog.message.c_str());
-    gtk_window_set_title(GTK_WINDOW(d), (dialog.title.empty() ? m_title : dialog.title).c_str());
+    const std::string title = dialog.title.empty() ? m_title : dialog.title;
+    gtk_window_set_title(GTK_WINDOW(d), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(d), message_dialog_width(d, title), -1);
     // Custom buttons answer with their position: GTK keeps response ids from 0 up for the caller.
     for (std::size_t i = 0; i < dialog.custom_labels.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(d), mnemonic_label(dialog.custom_labels[i]).c_str(), static_cast<gint>(i));
@@ -339,6 +365,7 @@ void GtkNativeEdge::show_message(const MessageDialog& dialog, MessageAnswerFn an
             }
         },
         [answer = std::move(answer)](std::optional<std::string> label) { answer(std::move(label)); });
+    hide_page_tooltips_while(d, GTK_WIDGET(m_view));
     gtk_widget_show(d);
 }
 
@@ -358,6 +385,7 @@ void GtkNativeEdge::show_open(const OpenDialog& dialog, OpenAnswerFn answer) {
         else
             gtk_file_chooser_set_filename(chooser, dialog.default_path.c_str());
     }
+    hide_page_tooltips_while(d, GTK_WIDGET(m_view));
     run_chooser(d, [answer = std::move(answer)](std::optional<std::vector<std::string>> picked) { answer(std::move(picked)); });
 }
 
@@ -377,6 +405,7 @@ void GtkNativeEdge::show_save(const SaveDialog& dialog, SaveAnswerFn answer) {
     if (!dialog.default_path.empty()) gtk_file_chooser_set_current_name(chooser, name);
     g_free(folder);
     g_free(name);
+    hide_page_tooltips_while(d, GTK_WIDGET(m_view));
     run_chooser(d, [answer = std::move(answer)](std::optional<std::vector<std::string>> picked) {
         if (!picked || picked->empty()) return answer(std::optional<std::string>{});
         answer(std::optional<std::string>(picked->front()));

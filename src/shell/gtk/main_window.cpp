@@ -1,6 +1,7 @@
 #include "shell/gtk/main_window.h"
 
 #include "shell/gtk/event_loop.h"
+#include "shell/gtk/resize_edges.h"
 
 namespace qs {
 
@@ -41,6 +42,8 @@ GtkWindow* create_configured_window(const WindowConfig& config, WebKitWebView* v
     gtk_window_set_deletable(window, config.closable);
     gtk_window_set_accept_focus(window, config.focusable);
     gtk_window_set_focus_on_map(window, config.focus);
+    // Without decorations the window manager draws no border to resize by; the frame gives one.
+    add_resize_edges(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     if (config.visible) gtk_window_present(window);

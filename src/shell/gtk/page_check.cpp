@@ -155,6 +155,15 @@ bool spin_for(Done done, double seconds = 15) {
     return true;
 }
 
+bool tooltip_shown() {
+    bool shown = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (std::string(G_OBJECT_TYPE_NAME(w->data)) == "GtkTooltipWindow" && gtk_widget_get_mapped(GTK_WIDGET(w->data))) shown = true;
+    g_list_free(windows);
+    return shown;
+}
+
 // Presses the buttons of the message dialogs the page opens, one response per dialog in the
 // order they appear, and keeps what each dialog showed.
 class DialogAnswerer {
@@ -167,6 +176,10 @@ public:
 
     const std::vector<std::string>& texts() const { return m_texts; }
     const std::vector<std::string>& titles() const { return m_titles; }
+    // How wide each dialog was drawn, and how wide its title is in the dialog's font.
+    const std::vector<std::pair<int, int>>& widths() const { return m_widths; }
+    // Whether a tooltip was drawn while each dialog was up.
+    const std::vector<bool>& tooltips() const { return m_tooltips; }
     // The label of each button pressed, as the dialog drew it (empty for a close without one).
     const std::vector<std::string>& pressed() const { return m_pressed; }
 
@@ -185,6 +198,12 @@ private:
             self->m_texts.emplace_back(text ? text : "");
             g_free(text);
             self->m_titles.emplace_back(gtk_window_get_title(GTK_WINDOW(widget)));
+            PangoLayout* layout = gtk_widget_create_pango_layout(widget, self->m_titles.back().c_str());
+            int title_width = 0;
+            pango_layout_get_pixel_size(layout, &title_width, nullptr);
+            g_object_unref(layout);
+            self->m_widths.emplace_back(gtk_widget_get_allocated_width(widget), title_width);
+            self->m_tooltips.push_back(tooltip_shown());
             if (self->m_texts.size() == 1 && !self->m_screenshot.empty()) self->save_picture(widget);
             int response = self->m_responses[self->m_texts.size() - 1];
             GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), response);
@@ -209,6 +228,8 @@ private:
     std::vector<int> m_responses;
     std::string m_screenshot;
     std::vector<std::string> m_texts, m_titles, m_pressed;
+    std::vector<std::pair<int, int>> m_widths;
+    std::vector<bool> m_tooltips;
     std::map<GtkWidget*, int> m_seen;
     guint m_source;
 };
@@ -408,6 +429,11 @@ TEST_F(DesktopPage, TheQuitQuestionIsANativeYesNoDialogAnsweredByItsButtonLabel)
     for (const char* expected : {"Yes", "No", "No"})
         EXPECT_EQ(post(ask), PageValue::parse(std::string(R"({"status":"ok","value":")") + expected + "\"}"));
     EXPECT_EQ(answers.titles(), (std::vector<std::string>(3, "Exit application")));
+    // Wide enough for the question and for its title beside the frame's buttons.
+    for (auto [width, title] : answers.widths()) {
+        EXPECT_GE(width, 400);
+        EXPECT_GE(width, title + 120);
+    }
 }
 
 TEST_F(DesktopPage, ACustomLabelDialogAnswersThePressedLabelAndTheLastWhenClosed) {
@@ -890,6 +916,182 @@ void on_destroyed(GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true;
 
 // The very last: it closes the window. The page's own quit confirmation holds every close
 // request back and asks first; only a yes ends the window.
+// The window's place and size on the screen, as the window manager left them.
+struct Geometry {
+    int left, top, width, height;
+};
+
+Geometry geometry_of(GtkWindow* window) {
+    Geometry g{};
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &g.left, &g.top);
+    gtk_window_get_size(window, &g.width, &g.height);
+    return g;
+}
+
+bool operator==(const Geometry& a, const Geometry& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+// Puts the window back at a known place and size, as a person would leave it before a drag.
+void place_window(GtkWindow* window, Geometry want) {
+    gtk_window_move(window, want.left, want.top);
+    gtk_window_resize(window, want.width, want.height);
+    ASSERT_TRUE(spin_for([&] { return geometry_of(window) == want; }, 10)) << "the window manager kept its own place";
+}
+
+// The cursor of whatever window lies under the pointer, as the X server shows it there.
+GdkCursorType cursor_under_pointer() {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+    GdkCursor* cursor = under ? gdk_window_get_cursor(under) : nullptr;
+    return cursor ? gdk_cursor_get_cursor_type(cursor) : GDK_BLANK_CURSOR;
+}
+
+// A drag with the first button, in steps as a hand makes it, from one point of the screen to
+// another; the button is held still for `hold` seconds first, as the page takes its time to ask
+// for a move.
+void drag_pointer(int x, int y, int to_x, int to_y, double hold = 0.2) {
+    move_pointer(x, y);
+    spin_for([] { return false; }, 0.2);
+    press_button(true);
+    spin_for([] { return false; }, hold);
+    for (int step = 1; step <= 4; ++step) {
+        move_pointer(x + (to_x - x) * step / 4, y + (to_y - y) * step / 4);
+        spin_for([] { return false; }, 0.1);
+    }
+    press_button(false);
+}
+
+TEST_F(DesktopPage, TheFrameResizesFromEachEdgeAndCornerWithItsCursorButNotWhileMaximised) {
+    GtkWindow* window = main_window();
+    const Geometry start{200, 150, 800, 600};
+    // Where on the window (0 left or top, 1 middle, 2 right or bottom) the press is, the cursor
+    // shown there, and how the window's edges move for a drag of 40 px outwards.
+    struct Case {
+        const char* place;
+        int across, down;
+        GdkCursorType cursor;
+        Geometry after;
+    } cases[] = {
+        {"top left", 0, 0, GDK_TOP_LEFT_CORNER, {160, 110, 840, 640}},
+        {"top", 1, 0, GDK_TOP_SIDE, {200, 110, 800, 640}},
+        {"top right", 2, 0, GDK_TOP_RIGHT_CORNER, {200, 110, 840, 640}},
+        {"left", 0, 1, GDK_LEFT_SIDE, {160, 150, 840, 600}},
+        {"right", 2, 1, GDK_RIGHT_SIDE, {200, 150, 840, 600}},
+        {"bottom left", 0, 2, GDK_BOTTOM_LEFT_CORNER, {160, 150, 840, 640}},
+        {"bottom", 1, 2, GDK_BOTTOM_SIDE, {200, 150, 800, 640}},
+        {"bottom right", 2, 2, GDK_BOTTOM_RIGHT_CORNER, {200, 150, 840, 640}},
+    };
+    auto point = [](int where, int origin, int size) { return origin + (where == 0 ? 2 : where == 1 ? size / 2 : size - 3); };
+    auto outwards = [](int where) { return where == 0 ? -40 : where == 2 ? 40 : 0; };
+    for (const Case& c : cases) {
+        place_window(window, start);
+        int x = point(c.across, start.left, start.width), y = point(c.down, start.top, start.height);
+        move_pointer(x, y);
+        EXPECT_TRUE(spin_for([&] { return cursor_under_pointer() == c.cursor; }, 2))
+            << c.place << ": cursor " << cursor_under_pointer();
+        drag_pointer(x, y, x + outwards(c.across), y + outwards(c.down));
+        EXPECT_TRUE(spin_for([&] { return geometry_of(window) == c.after; }, 5))
+            << c.place << ": " << geometry_of(window).left << "," << geometry_of(window).top << " "
+            << geometry_of(window).width << "x" << geometry_of(window).height;
+    }
+
+    // Maximised, the edge belongs to the page: no resize cursor, and a drag leaves the size.
+    place_window(window, start);
+    gtk_window_maximize(window);
+    ASSERT_TRUE(spin_for([&] { return gtk_window_is_maximized(window); }));
+    spin_for([] { return false; }, 0.3);
+    Geometry full = geometry_of(window);
+    int x = full.left + full.width - 3, y = full.top + full.height / 2;
+    move_pointer(x, y);
+    spin_for([] { return false; }, 0.3);
+    EXPECT_NE(cursor_under_pointer(), GDK_RIGHT_SIDE);
+    drag_pointer(x, y, x - 40, y);
+    spin_for([] { return false; }, 0.5);
+    EXPECT_TRUE(gtk_window_is_maximized(window));
+    EXPECT_TRUE(geometry_of(window) == full);
+    gtk_window_unmaximize(window);
+    ASSERT_TRUE(spin_for([&] { return !gtk_window_is_maximized(window); }));
+    place_window(window, start);
+}
+
+// Where an element of the page is on the screen: the centre of the first match of `selector`,
+// moved by (dx, dy) page pixels.
+std::pair<int, int> on_screen(const std::string& selector, double fx = 0.5, double fy = 0.5) {
+    PageValue at = in_page("const r = document.querySelector(" + json_text(Json(selector)) + ").getBoundingClientRect();"
+                           "return [r.left + r.width * " + std::to_string(fx) + ", r.top + r.height * " + std::to_string(fy) + "];");
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view())), &ox, &oy);
+    return {ox + int(at[0].get<double>()), oy + int(at[1].get<double>())};
+}
+
+TEST_F(DesktopPage, TheTitleBarsFreePartsAndTextsMoveTheWindowAndADoublePressThereMaximises) {
+    GtkWindow* window = main_window();
+    const Geometry start{200, 150, 800, 600};
+    ASSERT_TRUE(spin_for([] { return in_page("return !!document.querySelector('.titlebar-product');") == true; }));
+    struct Case {
+        const char* what;
+        const char* selector;
+        double fx, fy;
+    } cases[] = {
+        {"the product name", ".titlebar-product", 0.5, 0.5},
+        {"the folder line", ".titlebar-folder", 0.3, 0.5},
+        {"the logo", ".app-logo", 0.5, 0.5},
+        {"the bar under the workspace switch", ".titlebar-row", 0.45, 0.96},
+    };
+    for (const Case& c : cases) {
+        place_window(window, start);
+        auto [x, y] = on_screen(c.selector, c.fx, c.fy);
+        drag_pointer(x, y, x + 60, y + 40, 0.6);
+        EXPECT_TRUE(spin_for([&] { return geometry_of(window) == Geometry{260, 190, 800, 600}; }, 5))
+            << c.what << ": " << geometry_of(window).left << "," << geometry_of(window).top;
+    }
+
+    // A control of the bar is no handle: a press and drag on Settings leaves the window.
+    place_window(window, start);
+    auto [sx, sy] = on_screen("button[aria-label='Open settings']");
+    drag_pointer(sx, sy, sx + 60, sy + 40, 0.6);
+    spin_for([] { return false; }, 0.5);
+    EXPECT_TRUE(geometry_of(window) == start);
+    in_page("document.querySelector(\"button[aria-label='Close settings']\")?.click(); return null;");
+
+    place_window(window, start);
+    auto double_press = [](std::pair<int, int> at) {
+        move_pointer(at.first, at.second);
+        spin_for([] { return false; }, 0.2);
+        for (int i = 0; i < 2; ++i) {
+            press_button(true);
+            spin_for([] { return false; }, 0.05);
+            press_button(false);
+            spin_for([] { return false; }, 0.05);
+        }
+    };
+    double_press(on_screen(".titlebar-product"));
+    EXPECT_TRUE(spin_for([&] { return gtk_window_is_maximized(window); }, 5)) << "a double press on the name maximises";
+    // Past the double-click time, so that the next two presses are a double press of their own.
+    spin_for([] { return false; }, 1.0);
+    double_press(on_screen(".titlebar-product"));
+    EXPECT_TRUE(spin_for([&] { return !gtk_window_is_maximized(window); }, 5)) << "and another restores";
+    place_window(window, start);
+}
+
+TEST_F(DesktopPage, AButtonsTooltipClosesWhenTheDialogItOpensIsUp) {
+    place_window(main_window(), Geometry{200, 150, 800, 600});
+    ASSERT_TRUE(spin_for([] { return in_page("return !!document.querySelector(\"button[aria-label='Open user guide']\");") == true; }));
+    auto [x, y] = on_screen("button[aria-label='Open user guide']");
+    move_pointer(x - 3, y - 3);
+    spin_for([] { return false; }, 0.2);
+    move_pointer(x, y);
+    ASSERT_TRUE(spin_for(tooltip_shown, 5)) << "no tooltip over the Help button";
+    DialogAnswerer answers({GTK_RESPONSE_OK});
+    EXPECT_EQ(post(R"({cmd: 'plugin:dialog|message', args: {message: 'Saved.', title: 'Export', buttons: 'Ok'}})")["value"], "Ok");
+    EXPECT_EQ(answers.tooltips(), std::vector<bool>{false});
+    // With the dialog gone the page's tooltips work again.
+    move_pointer(x + 3, y + 2);
+    EXPECT_TRUE(spin_for(tooltip_shown, 5));
+    move_pointer(10, 10);
+}
+
 TEST_F(DesktopPage, CloseGoesThroughThePagesQuitQuestion) {
     GtkWindow* window = main_window();
     bool destroyed = false;

@@ -28,6 +28,7 @@ describe('UpdaterProvider in the shell', () => {
     localStorage.clear();
     fakeShell.reset();
     shell.bridge = true;
+    vi.stubEnv('VITE_UPDATE_SERVER', 'https://updates.example.org/latest.json');
     fakeShell.answer('plugin:app|version', () => '0.1.6');
     fakeShell.answer('plugin:updater|check', () => ({ rid: 4, version: '1.2.0', body: '' }));
   });
@@ -35,6 +36,18 @@ describe('UpdaterProvider in the shell', () => {
     await m?.unmount();
     m = undefined;
     vi.useRealTimers();
+    vi.unstubAllEnvs();
+  });
+
+  it('a build without an update server never checks, shows no banner and says so', async () => {
+    vi.stubEnv('VITE_UPDATE_SERVER', '');
+    m = await renderInDocument(view());
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(5_000);
+    });
+    expect(fakeShell.commands()).not.toContain('plugin:updater|check');
+    expect(m.container.querySelector('.update-banner')).toBeNull();
+    expect(m.container.textContent).toBe('App updatesUpdates are not available in this build.');
   });
 
   it('reads the version, checks 1.5 s after start, and installs with progress from the channel', async () => {
@@ -77,7 +90,7 @@ describe('UpdaterProvider in the shell', () => {
     await click(buttonNamed(m.container, 'Later'));
     expect(m.container.querySelector('.update-banner')).toBeNull();
     expect(localStorage.getItem('quillstack.updateDismissedVersion')).toBe('1.2.0');
-    expect(m.container.textContent).toContain('No newer version found at last check.');
+    expect(m.container.textContent).toContain('Version 1.2.0 was found at last check and postponed with Later.');
     expect(m.container.textContent).not.toContain('Update now');
   });
 

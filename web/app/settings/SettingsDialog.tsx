@@ -1,3 +1,4 @@
+import type { ShowToast } from '../../shell/toastTone';
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { FolderOpen, MessageSquare, User, X } from 'lucide-react';
 import { AccountPanel } from '../../shell/auth/AccountPanel';
@@ -58,7 +59,7 @@ export interface SettingsDialogProps extends SearchSettingControls {
   vaultCatalogueLoadErrors?: { taxonomy: string | null; promptTemplates: string | null };
   showAdvancedSettings: boolean;
   onSetShowAdvancedSettings(value: boolean): void;
-  onSettingsToast?: (message: string) => void;
+  onSettingsToast?: ShowToast;
   onBulkImportMarkdownFromFolder(): void;
   onRefreshVaultFiles(): void;
   onStartMemoryPackInChat(packId: string): void;
@@ -147,7 +148,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
   );
 }
 
-type SectionProps = SettingsDialogProps & { onToast(message: string): void };
+type SectionProps = SettingsDialogProps & { onToast: ShowToast };
 
 function AccountSection({ onToast, showAdvancedSettings, onSetShowAdvancedSettings }: SectionProps) {
   return (

@@ -200,6 +200,10 @@ function convertBlocks(tokens: Token[]): Content[] {
 export function buildNotePdfDocument(markdown: string, title: string): TDocumentDefinitions {
   const tokens = new Lexer({ gfm: true, breaks: false }).lex(markdown.trim());
   const blocks = convertBlocks(tokens);
+  // A note that opens with its own heading has its title already; the file's name above it
+  // would print the title twice.
+  const opensWithHeading = tokens.find((t) => t.type !== 'space')?.type === 'heading';
+  const heading: Content[] = opensWithHeading ? [] : [{ text: title, style: 'h1', margin: [0, 0, 0, 12] }];
   const body: Content[] =
     blocks.length > 0 ? blocks : [{ text: '(Empty note)', italics: true, color: '#a1a1aa', style: 'paragraph' }];
   return {
@@ -216,6 +220,6 @@ export function buildNotePdfDocument(markdown: string, title: string): TDocument
       margin: [0, 8, 0, 0],
     }),
     styles: pdfStyles,
-    content: [{ text: title, style: 'h1', margin: [0, 0, 0, 12] }, ...body],
+    content: [...heading, ...body],
   };
 }

@@ -15,7 +15,10 @@ vi.mock('./pdfRenderer', async (original) => ({
 }));
 const { exportNoteAsPdf } = await import('./exportNoteAsPdf');
 
-const blocks = (markdown: string) => (buildNotePdfDocument(markdown, 'T').content as Content[]).slice(1);
+const TITLE = { text: 'T', style: 'h1', margin: [0, 0, 0, 12] };
+// The note's own blocks, without the file's name printed above them.
+const blocks = (markdown: string) =>
+  (buildNotePdfDocument(markdown, 'T').content as Content[]).filter((c) => JSON.stringify(c) !== JSON.stringify(TITLE));
 
 describe('pdfFileStem', () => {
   it.each([
@@ -41,6 +44,16 @@ describe('buildNotePdfDocument', () => {
     expect((doc.content as Content[])[0]).toEqual({ text: 'My note', style: 'h1', margin: [0, 0, 0, 12] });
     const footer = doc.footer as (page: number, count: number) => ContentText;
     expect(footer(1, 2)).toEqual({ text: 'Page 1 of 2', alignment: 'center', fontSize: 9, color: '#71717a', margin: [0, 8, 0, 0] });
+  });
+
+  it.each([
+    { markdown: 'text', first: 'T' },
+    { markdown: '# Intro\ntext', first: 'Intro' },
+    { markdown: '\n\n## Sub\n\ntext', first: 'Sub' },
+    { markdown: '> # Quoted', first: 'T' },
+    { markdown: '', first: 'T' },
+  ])('the file name heads the page only when the note does not open with a heading: $markdown', ({ markdown, first }) => {
+    expect(((buildNotePdfDocument(markdown, 'T').content as Content[])[0] as ContentText).text).toBe(first);
   });
 
   it.each([

@@ -7,6 +7,7 @@ import {
   type BuildSettingName,
   type BuildSettings,
 } from './buildSettingsRules';
+import { checkGatewayAddress } from '../gatewayAddress';
 
 export const buildSettings: BuildSettings = Object.freeze({
   SUPABASE_URL: import.meta.env.VITE_SUPABASE_URL ?? '',
@@ -22,6 +23,11 @@ export function requireBuildSetting(name: BuildSettingName): string {
 
 export function isBackendConfigured(): boolean {
   return backendConfiguredIn(buildSettings);
+}
+
+/** Whether this build can chat at all: it names a sign-in service and a usable gateway. */
+export function chatInBuild(): boolean {
+  return isBackendConfigured() && checkGatewayAddress(buildSettings.GATEWAY_URL).ok;
 }
 
 export function isDevGatewayPath(): boolean {

@@ -47,9 +47,10 @@ describe('TitleBar', () => {
   });
 
   it.each([
-    { root: null, line: 'Default document directory not set yet', tooltip: null },
-    { root: '\\\\?\\C:\\Users\\me\\Vault', line: 'Default document directory: C:\\Users\\me\\Vault', tooltip: 'C:\\Users\\me\\Vault' },
-    { root: ' /home/me/QuillstackVault ', line: 'Default document directory: /home/me/QuillstackVault', tooltip: '/home/me/QuillstackVault' },
+    { root: null, line: 'No vault folder chosen yet', tooltip: null },
+    { root: '\\\\?\\C:\\Users\\me\\Vault', line: 'Vault', tooltip: 'C:\\Users\\me\\Vault' },
+    { root: ' /home/me/QuillstackVault/ ', line: 'QuillstackVault', tooltip: '/home/me/QuillstackVault/' },
+    { root: '/', line: '/', tooltip: '/' },
   ])('folder line for $root', async ({ root, line, tooltip }) => {
     m = await renderInDocument(<TitleBar {...props({ saveFolderRoot: root })} />);
     const folder = m.container.querySelector('.titlebar-folder')!;
@@ -61,19 +62,25 @@ describe('TitleBar', () => {
     m = await renderInDocument(<TitleBar {...props()} />);
     expect(m.container.querySelector('header')?.className).toBe('qv-titlebar qv-titlebar-linux');
     expect(m.container.querySelector('[aria-label="Window controls"]')).not.toBeNull();
-    const brand = m.container.querySelector('.qv-titlebar-brand')!;
-    expect(brand.getAttribute('data-qs-drag-region')).toBe('true');
+    const header = m.container.querySelector('header')!;
+    expect(header.getAttribute('data-qs-drag-region')).toBe('true');
 
-    await press(m.container.querySelector('.app-logo')!, 'mousedown');
-    await press(m.container.querySelector('.titlebar-product')!, 'mousedown');
-    expect(fakeShell.commands()).not.toContain('plugin:window|start_dragging');
-    await press(brand, 'mousedown');
-    expect(fakeShell.calls.filter((c) => c.cmd === 'plugin:window|start_dragging')).toEqual([
-      { cmd: 'plugin:window|start_dragging', args: { label: 'main' } },
-    ]);
-    await press(brand, 'mousedown', 2);
-    await press(m.container.querySelector('.titlebar-product')!, 'dblclick', 2);
-    expect(fakeShell.commands().filter((c) => c === 'plugin:window|start_dragging')).toHaveLength(1);
+    // Every free part of the bar moves the window, its texts and logo too; controls do not.
+    const dragging = () => fakeShell.calls.filter((c) => c.cmd === 'plugin:window|start_dragging');
+    for (const free of ['.app-logo', '.titlebar-product', '.titlebar-folder', '.qv-titlebar-brand', '.titlebar-row', 'header']) {
+      await press(m.container.querySelector(free)!, 'mousedown');
+    }
+    expect(dragging()).toHaveLength(6);
+    expect(dragging()[0]).toEqual({ cmd: 'plugin:window|start_dragging', args: { label: 'main' } });
+    for (const control of ['Open settings', 'Open user guide', 'Minimize window', 'Files workspace — browse and edit vault notes']) {
+      await press(buttonNamed(m.container, control), 'mousedown');
+      await press(buttonNamed(m.container, control), 'mousedown', 2);
+    }
+    expect(dragging()).toHaveLength(6);
+    expect(fakeShell.commands()).not.toContain('plugin:window|toggle_maximize');
+    // The second press of a double click maximises once and starts no drag.
+    await press(m.container.querySelector('.titlebar-product')!, 'mousedown', 2);
+    expect(dragging()).toHaveLength(6);
     expect(fakeShell.commands().filter((c) => c === 'plugin:window|toggle_maximize')).toHaveLength(1);
   });
 
@@ -99,6 +106,12 @@ describe('TitleBar', () => {
     expect(buttonNamed(m.container, 'Chat workspace — AI assistant').getAttribute('aria-pressed')).toBe('true');
     await click(buttonNamed(m.container, 'Sign out of Quillstack account'));
     expect(p.onSignOut).toHaveBeenCalled();
+  });
+
+  it('a build without sign-in says so where the sign button would be', async () => {
+    m = await renderInDocument(<TitleBar {...props({ signInAvailable: false })} />);
+    expect(m.container.querySelector('button[aria-label="Sign in to use AI chat"]')).toBeNull();
+    expect(m.container.querySelector('.titlebar-no-signin')?.textContent).toBe('No sign-in in this build');
   });
 
   it('opens the user guide from Help and closes it with Escape', async () => {

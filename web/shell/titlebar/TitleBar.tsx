@@ -27,6 +27,8 @@ export interface TitleBarProps {
   onOpenAccountSettings(): void;
   authSignedIn: boolean;
   authLoading: boolean;
+  /** False in a build without a sign-in service: the bar says so instead of offering to sign in. */
+  signInAvailable?: boolean;
   onSignOut(): void;
   workspaceMode: WorkspaceMode;
   onWorkspaceModeChange(mode: WorkspaceMode): void;
@@ -38,6 +40,15 @@ const PLATFORM_CLASS: Record<Platform, string> = {
   windows: 'qv-titlebar-windows',
   unknown: '',
 };
+
+// What a press in the title bar uses as it is, rather than as the window's handle.
+const TITLEBAR_CONTROLS = 'button, a, input, select, textarea, [role="dialog"], .qv-overlay';
+
+// The vault is known by its folder's name; the whole path is the tooltip.
+function folderName(path: string): string {
+  const parts = path.split(/[\\/]+/).filter(Boolean);
+  return parts.at(-1) ?? path;
+}
 
 function platformClass(): string {
   return isShellPlatform() ? PLATFORM_CLASS[currentPlatform()] : '';
@@ -52,31 +63,31 @@ export function TitleBar(props: TitleBarProps) {
   const windowControls = inShell && platformDrawsWindowControls();
   const folder = props.saveFolderRoot ? stripExtendedPathPrefix(props.saveFolderRoot) : null;
 
-  // Only a press on the block's own background moves the window; the logo and texts do not.
-  const onBrandMouseDown = (e: MouseEvent<HTMLDivElement>) => {
-    if (e.button !== 0 || e.target !== e.currentTarget || e.detail > 1) return;
-    void windowCommand('start_dragging').catch(() => undefined);
+  // The whole title bar is the window's handle, as a system title bar is: a press anywhere but
+  // on one of its controls moves the window, and a double press toggles maximised.
+  const onTitleBarMouseDown = (e: MouseEvent<HTMLElement>) => {
+    if (e.button !== 0 || !(e.target instanceof Element) || e.target.closest(TITLEBAR_CONTROLS)) return;
+    if (e.detail === 2) void windowCommand('toggle_maximize').catch(() => undefined);
+    else if (e.detail === 1) void windowCommand('start_dragging').catch(() => undefined);
   };
-  const onBrandDoubleClick = () => void windowCommand('toggle_maximize').catch(() => undefined);
 
   return (
-    <header className={headerClass}>
+    <header
+      className={headerClass}
+      data-qs-drag-region={dragArea ? 'true' : undefined}
+      onMouseDown={dragArea ? onTitleBarMouseDown : undefined}
+    >
       <div className="qv-titlebar-inner titlebar-row">
-        <div
-          className="qv-titlebar-brand titlebar-brand"
-          data-qs-drag-region={dragArea ? 'true' : undefined}
-          onMouseDown={dragArea ? onBrandMouseDown : undefined}
-          onDoubleClick={dragArea ? onBrandDoubleClick : undefined}
-        >
+        <div className="qv-titlebar-brand titlebar-brand">
           <AppLogo />
           <div className="titlebar-brand-text">
             <div className="titlebar-product">Quillstack</div>
             {folder ? (
               <div className="titlebar-folder" title={folder}>
-                Default document directory: {folder}
+                {folderName(folder)}
               </div>
             ) : (
-              <div className="titlebar-folder">Default document directory not set yet</div>
+              <div className="titlebar-folder">No vault folder chosen yet</div>
             )}
           </div>
         </div>
@@ -97,7 +108,11 @@ export function TitleBar(props: TitleBarProps) {
             </LoadBoundary>
           ) : null}
           <ThemeToggle theme={props.theme} onToggleTheme={props.onToggleTheme} />
-          {props.authLoading ? null : props.authSignedIn ? (
+          {props.signInAvailable === false ? (
+            <span className="titlebar-no-signin" title="This build has no sign-in service. Files, search and the built-in memory packs work without it.">
+              No sign-in in this build
+            </span>
+          ) : props.authLoading ? null : props.authSignedIn ? (
             <button
               type="button"
               className="qv-button titlebar-button"
@@ -106,7 +121,7 @@ export function TitleBar(props: TitleBarProps) {
               onClick={props.onSignOut}
             >
               <LogOut className="button-icon" aria-hidden="true" />
-              Sign out
+              <span className="titlebar-button-label">Sign out</span>
             </button>
           ) : (
             <button
@@ -127,7 +142,7 @@ export function TitleBar(props: TitleBarProps) {
             onClick={props.onOpenSettings}
           >
             <Settings className="button-icon" aria-hidden="true" />
-            Settings
+            <span className="titlebar-button-label">Settings</span>
           </button>
           <button
             type="button"
@@ -137,7 +152,7 @@ export function TitleBar(props: TitleBarProps) {
             onClick={() => setHelpOpen(true)}
           >
             <CircleHelp className="button-icon" aria-hidden="true" />
-            Help
+            <span className="titlebar-button-label">Help</span>
           </button>
           {windowControls ? <WindowControls /> : null}
         </div>

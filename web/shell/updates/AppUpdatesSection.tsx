@@ -8,6 +8,14 @@ export interface AppUpdatesSectionProps {
 
 export function AppUpdatesSection({ onToast }: AppUpdatesSectionProps) {
   const updater = useUpdater();
+  if (updater?.notInBuild) {
+    return (
+      <section className="settings-block app-updates">
+        <h3 className="settings-block-label">App updates</h3>
+        <p className="qv-muted">Updates are not available in this build.</p>
+      </section>
+    );
+  }
   if (!updater || !updater.available) return null;
   const { state } = updater;
   const checking = state.phase === 'checking';

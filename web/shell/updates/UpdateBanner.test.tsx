@@ -8,6 +8,7 @@ import { INITIAL_UPDATER_STATE, type UpdaterState } from './updaterMachine';
 function value(state: Partial<UpdaterState>, patch: Partial<UpdaterValue> = {}): UpdaterValue {
   return {
     available: true,
+    notInBuild: false,
     installedVersion: '0.1.6',
     state: { ...INITIAL_UPDATER_STATE, ...state },
     checkForUpdates: vi.fn(async () => true),

@@ -3,6 +3,8 @@ import type { UpdaterState } from './updaterMachine';
 
 export interface UpdaterValue {
   available: boolean;
+  /** Inside the desktop shell, but the build names no update server. */
+  notInBuild: boolean;
   installedVersion: string | null;
   state: UpdaterState;
   checkForUpdates(): Promise<boolean>;

@@ -7,6 +7,9 @@ export function updateStatusLine(state: UpdaterState): string {
     return `Version ${state.targetVersion} is available — use the banner or Update now below.`;
   if (state.upToDate) return "You're on the latest version.";
   if (state.phase === 'error' && state.errorMessage) return state.errorMessage;
+  if (state.lastCheckOutcome === 'failed') return 'The last check for updates failed. Try again later.';
+  if (state.lastCheckOutcome === 'found' && state.targetVersion)
+    return `Version ${state.targetVersion} was found at last check and postponed with Later.`;
   if (state.lastCheckedAt !== null) return 'No newer version found at last check.';
   return 'Automatic check runs when the app starts.';
 }

@@ -106,7 +106,14 @@ describe('UpdaterMachine', () => {
     restarted.scheduleAutomaticCheck();
     await vi.advanceTimersByTimeAsync(AUTOMATIC_CHECK_DELAY_MS);
     expect(restarted.state).toMatchObject({ phase: 'idle', targetVersion: '1.2.0', upToDate: false });
-    expect(updateStatusLine(restarted.state)).toBe('No newer version found at last check.');
+    expect(updateStatusLine(restarted.state)).toBe('Version 1.2.0 was found at last check and postponed with Later.');
+
+    // Asked for, the check shows the postponed version again, with its banner.
+    expect(await restarted.check(true)).toBe(false);
+    expect(restarted.state).toMatchObject({ phase: 'available', targetVersion: '1.2.0' });
+    expect(updateStatusLine(restarted.state)).toBe('Version 1.2.0 is available — use the banner or Update now below.');
+    restarted.dismiss();
+    expect(updateStatusLine(restarted.state)).toBe('Version 1.2.0 was found at last check and postponed with Later.');
 
     world.offered = release('1.2.1');
     await restarted.check(true);
@@ -151,6 +158,8 @@ describe('UpdaterMachine', () => {
     expect(machine.state.errorMessage).toBe('Could not check for updates. Try again later.');
     machine.clearError();
     expect(machine.state.phase).toBe('idle');
+    // The closed banner's news stays in the status line.
+    expect(updateStatusLine(machine.state)).toBe('The last check for updates failed. Try again later.');
   });
 
   it('"Update now" counts progress events, capped at 99, then 100, and restarts', async () => {

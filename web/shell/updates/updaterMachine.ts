@@ -11,6 +11,8 @@ export interface UpdaterState {
   errorMessage: string | null;
   lastCheckedAt: number | null;
   upToDate: boolean;
+  /** What the last check that ended found, so the status line can still say it later. */
+  lastCheckOutcome: 'none' | 'found' | 'failed' | null;
 }
 
 export const INITIAL_UPDATER_STATE: UpdaterState = {
@@ -21,6 +23,7 @@ export const INITIAL_UPDATER_STATE: UpdaterState = {
   errorMessage: null,
   lastCheckedAt: null,
   upToDate: false,
+  lastCheckOutcome: null,
 };
 
 export interface UpdateRecord {
@@ -109,6 +112,7 @@ export class UpdaterMachine {
         progressPercent: null,
         lastCheckedAt: this.m_deps.now(),
         upToDate: false,
+        lastCheckOutcome: 'failed',
       });
       return false;
     }
@@ -123,11 +127,12 @@ export class UpdaterMachine {
         progressPercent: null,
         lastCheckedAt: now,
         upToDate: manual,
+        lastCheckOutcome: 'none',
       });
       return true;
     }
-    this.offer(record);
-    this.update({ lastCheckedAt: now, upToDate: false });
+    this.offer(record, manual);
+    this.update({ lastCheckedAt: now, upToDate: false, lastCheckOutcome: 'found' });
     return false;
   }
 
@@ -151,6 +156,7 @@ export class UpdaterMachine {
           progressPercent: null,
           upToDate: true,
           lastCheckedAt: this.m_deps.now(),
+          lastCheckOutcome: 'none',
         });
         return;
       }
@@ -170,10 +176,12 @@ export class UpdaterMachine {
     this.update({ phase: this.m_state.targetVersion !== null ? 'available' : 'idle', errorMessage: null });
   }
 
-  private offer(record: UpdateRecord): void {
+  // "Later" keeps the automatic check quiet about that version; a check the user asks for
+  // shows what is there all the same.
+  private offer(record: UpdateRecord, manual: boolean): void {
     const version = record.version;
     const notes = typeof record.body === 'string' && record.body.trim() !== '' ? record.body.trim() : null;
-    if (this.m_deps.readDismissedVersion() === version) {
+    if (!manual && this.m_deps.readDismissedVersion() === version) {
       this.update({ phase: 'idle', targetVersion: version, releaseNotes: notes, errorMessage: null, upToDate: false });
       return;
     }

@@ -9,8 +9,19 @@ import {
   storeDismissedUpdateVersion,
 } from './dismissedUpdateVersion';
 
-export function isUpdaterAvailable(): boolean {
+// The build's update server, set from the program's own (see the README's build settings); a
+// build without one has nothing to ask, so it never checks and says so.
+export function updateServerInBuild(): boolean {
+  return (import.meta.env.VITE_UPDATE_SERVER ?? '').trim() !== '';
+}
+
+/** The page runs where this program updates itself, whether or not the build can. */
+export function updatesBelongHere(): boolean {
   return isDesktopShell() && platformHasUpdater(currentPlatform());
+}
+
+export function isUpdaterAvailable(): boolean {
+  return updatesBelongHere() && updateServerInBuild();
 }
 
 export async function fetchAvailableUpdate(): Promise<UpdateRecord | null> {

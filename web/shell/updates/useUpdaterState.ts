@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { UpdaterMachine } from './updaterMachine';
-import { isUpdaterAvailable, readInstalledVersion, shellUpdaterDeps } from './updaterShell';
+import { isUpdaterAvailable, readInstalledVersion, shellUpdaterDeps, updatesBelongHere } from './updaterShell';
 import type { UpdaterValue } from './UpdaterContext';
 
 export function useUpdaterState(): UpdaterValue {
@@ -11,6 +11,7 @@ export function useUpdaterState(): UpdaterValue {
   );
   const [installedVersion, setInstalledVersion] = useState<string | null>(null);
   const available = isUpdaterAvailable();
+  const notInBuild = !available && updatesBelongHere();
 
   useEffect(() => {
     if (!isUpdaterAvailable()) return;
@@ -31,6 +32,7 @@ export function useUpdaterState(): UpdaterValue {
   return useMemo(
     () => ({
       available,
+      notInBuild,
       installedVersion,
       state,
       checkForUpdates: () => machine.check(true),
@@ -38,6 +40,6 @@ export function useUpdaterState(): UpdaterValue {
       installAvailableUpdate: () => machine.install(),
       clearUpdateError: () => machine.clearError(),
     }),
-    [available, installedVersion, state, machine],
+    [available, notInBuild, installedVersion, state, machine],
   );
 }

@@ -1,0 +1,5 @@
+// How a toast reads at a glance: a failure in the error colour with an alert icon, a success in
+// the success colour with a check, anything else as a plain notice.
+export type ToastTone = 'info' | 'success' | 'error';
+
+export type ShowToast = (message: string, tone?: ToastTone) => void;
