@@ -94,6 +94,8 @@ void LoopbackServer::stop() {
     // event stream finish instead of a connection cut in the middle.
     m_shell.events().close();
     m_shell.events().wait_drained(std::chrono::seconds(2));
+    // A call waiting for a person's answer holds a server thread, which the stop waits for.
+    m_shell.close_page_dialogs();
     m_server->stop();
     if (m_thread.joinable()) m_thread.join();
 }

@@ -34,6 +34,10 @@ public:
     // value for any other name.
     std::optional<Reply> host_call(std::string_view name, const Json& args);
 
+    // The host is stopping: dialogs still open in the page are answered as closed.
+    void close_page_dialogs() {
+        if (m_page_dialogs) m_page_dialogs->close_all();
+    }
     DialogMode dialog_mode() const { return m_page_dialogs ? DialogMode::Page : DialogMode::Script; }
     EventStream& events() { return m_events; }
     ScriptedEdge& edge() { return m_edge; }

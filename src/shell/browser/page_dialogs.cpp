@@ -131,6 +131,15 @@ Status PageDialogs::answer(std::uint64_t id, const Json& answer) {
     return ok_status();
 }
 
+void PageDialogs::close_all() {
+    std::map<std::uint64_t, Pending> open;
+    {
+        std::lock_guard lock(m_mutex);
+        open.swap(m_pending);
+    }
+    for (auto& [id, d] : open) d.answered(ScriptedAnswer{d.kind, std::nullopt, std::nullopt});
+}
+
 // A chooser opens in the Documents folder, as the desktop's does, unless told another.
 fs::path PageDialogs::start_folder() const {
     std::error_code ec;

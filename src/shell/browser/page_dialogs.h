@@ -41,6 +41,9 @@ public:
     // One folder for a chooser: {"path", "parent" (null at a root), "roots", "entries": [{"name",
     // "folder"}]}, folders first; hidden entries are left out as the vault's listing leaves them.
     Result<Json> list_folder(const std::string& path) const;
+    // Answers every open dialog as closed without a choice, so no call still waits for one
+    // when the host stops.
+    void close_all();
 
 private:
     struct Pending {

@@ -129,6 +129,11 @@ TEST(PageDialogs, ChooserAnswersStayInsideTheRoots) {
         rig.next_event();
     }
 
+    auto left = rig.call("plugin:dialog|message", Json{{"message", "Still there?"}, {"buttons", "OkCancel"}});
+    rig.next_event();
+    rig.shell.close_page_dialogs();
+    EXPECT_EQ(left.get().json, "\"Cancel\"") << "a stopping host answers what is still open as closed";
+
     auto folder = std::async(std::launch::async, [&] { return rig.shell.pick_folder_blocking("Choose a folder"); });
     Json asked = rig.next_event()["payload"];
     EXPECT_EQ(asked["dialog"], "folder");
