@@ -111,4 +111,16 @@ describe('confirmQuit', () => {
     stop();
     stopWork();
   });
+
+  it('a reply still arriving is no edit: the plain question is asked', async () => {
+    fakeShell.answer('plugin:dialog|message', () => 'No');
+    const stopWork = registerUnsavedWork({ unsavedLabel: () => 'A chat reply that is still arriving' });
+    const stop = confirmQuit();
+    await settle();
+    fakeShell.emit(WINDOW_CLOSE_REQUESTED_EVENT);
+    await settle();
+    expect(fakeShell.calls.find((c) => c.cmd === 'plugin:dialog|message')?.args).toMatchObject({ message: 'Quit Quillstack?', buttons: 'YesNo' });
+    stop();
+    stopWork();
+  });
 });

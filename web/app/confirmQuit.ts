@@ -22,7 +22,8 @@ const ask = (message: string, buttons: unknown) =>
 async function askToQuit(request: CloseRequest): Promise<void> {
   // Held back before anything is asked, so the window stays while the question is open.
   request.preventDefault();
-  const unsaved = pendingUnsavedWork();
+  // Only edits can be saved first; a reply still arriving is not asked about here.
+  const unsaved = pendingUnsavedWork().filter((u) => u.work.save !== undefined);
   let answer: unknown;
   try {
     answer =
