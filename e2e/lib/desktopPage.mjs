@@ -14,13 +14,14 @@ export const DESKTOP_PAGE_ORIGIN = 'quillstack://app';
 /**
  * `body` is the body of an async function; its result comes back parsed from JSON. With
  * `windowManager` the window is managed (and so focused) as on a desktop, which real key presses
- * need. `alongside(home)` runs beside the page, for what the page cannot do to its own machine
- * (a folder renamed under it); the run ends when both have.
+* need. `home` is a home folder of the caller's, to look at what the program left there.
+ * `alongside(home)` runs beside the page, for what the page cannot do to its own machine (a folder
+ * renamed under it); the run ends when both have.
  */
-export async function runInDesktopPage(scratch, body, { windowManager = false, alongside = null } = {}) {
+export async function runInDesktopPage(scratch, body, { windowManager = false, home: givenHome, alongside = null } = {}) {
   const file = path.join(scratch, `script-${Date.now()}.js`);
   await writeFile(file, body);
-  const home = await mkdtemp(path.join(scratch, 'home-'));
+  const home = givenHome ?? (await mkdtemp(path.join(scratch, 'home-')));
   const env = {
     ...process.env,
     HOME: home,
@@ -38,3 +39,44 @@ export async function runInDesktopPage(scratch, body, { windowManager = false, a
   const [{ stdout }] = await Promise.all([page, alongside ? alongside(home) : null]);
   return JSON.parse(stdout.trim().split('\n').at(-1));
 }
+
+// What every script starts with: small waits, real keys, and the first run's welcome note open
+// in the source view with the caret at its end.
+export const OPEN_WELCOME_NOTE = `
+  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (check, what) => {
+    const end = Date.now() + 90000;
+    while (!check()) {
+      if (Date.now() > end) throw new Error(what + ' did not happen');
+      await wait(50);
+    }
+  };
+  // Keys reach the page one after the other, each after the page answered the one before: a
+  // busy machine takes its time, so each request waits for what it should do (typing up to 90 s,
+  // a chord up to 20 s, so that a chord doing nothing still ends the script in time).
+  const keys = async (request, done) => {
+    window.postMessage({ quillstackScriptKeys: request }, '*');
+    const end = Date.now() + (request.startsWith('text:') ? 90000 : 20000);
+    while (!done() && Date.now() < end) await wait(50);
+    await wait(300);
+  };
+  const changes = (read) => {
+    const was = read();
+    return () => read() !== was;
+  };
+  const button = (name) =>
+    [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === name);
+  await until(() => button('Get started'), 'the first-run screen');
+  button('Get started').click();
+  await until(() => button('Skip for now'), 'the packs offer');
+  button('Skip for now').click();
+  await until(() => (document.querySelector('.qv-viewer-title') || {}).textContent === 'README.md', 'the welcome note');
+  // The note is read (and shown in the preview) a while after its title shows.
+  await until(() => /Welcome/.test((document.querySelector('.qv-viewer-preview') || { innerText: '' }).innerText), 'the note read');
+  button('Source').click();
+  const area = () => document.querySelector('textarea[aria-label="Markdown source"]');
+  await until(() => area() && area().value !== '', 'the source view');
+  area().focus();
+  area().setSelectionRange(area().value.length, area().value.length);
+  const start = area().value;
+`;

@@ -33,14 +33,15 @@ export async function makeOpsVault(parent, more = {}) {
  * model host, so the automatic update check reports its failure above the workspace a moment after
  * start, and the background embedding of the vault's notes shows its progress line above the tree
  * until the model is found missing. Both move every row; the report is closed and the line waited out.
+ * `workspace` goes to `withWorkspace` (`person`, `beforePage`).
  */
-export async function withOpsVault(parent, use, more = {}) {
+export async function withOpsVault(parent, use, more = {}, workspace = {}) {
   const vault = await makeOpsVault(parent, more);
   let modelMissing;
   const onPage = (page) => {
     modelMissing = page.waitForEvent('requestfailed', { predicate: (r) => r.url().startsWith(`${MODEL_HOST}/`), timeout: 4 * UI_LIMIT_MS });
   };
-  await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault }, onPage }, async (ws) => {
+  await withWorkspace({ ...workspace, storage: { 'quillstack.saveFolderRoot': vault }, onPage }, async (ws) => {
     const { page } = ws;
     await row(page, 'projects').waitFor({ timeout: UI_LIMIT_MS });
     const alert = page.locator('.update-banner[role=alert]');

@@ -24,10 +24,11 @@ export async function makeFolder(parent, files) {
  * end without uncaught errors and without console errors, other than those `expectedConsole`
  * accepts (given the console message). `beforePage` runs with the host before the page opens (the
  * page starts embedding the vault's notes at once, so a model host must already answer). `onPage`
- * gets the page before it loads, to watch its first requests.
+ * gets the page before it loads, to watch its first requests. `person` starts the host as a
+ * person uses it, every dialog shown in the page.
  */
-export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, height = 800, expectedConsole = () => false, beforePage, onPage } = {}, use) {
-  const host = await startHost({ args: ['--events-from-stdin'] });
+export async function withWorkspace({ storage = {}, colorScheme = 'dark', width = 1280, height = 800, expectedConsole = () => false, beforePage, onPage, person = false } = {}, use) {
+  const host = await startHost({ args: ['--events-from-stdin'], person });
   await beforePage?.(host);
   const browser = await launchBrowser();
   const errors = [];

@@ -1,7 +1,7 @@
 // Starts quillstack-host as a test's own back end: a fresh data folder and home, the page
 // address read from the first line of its output.
 import { spawn } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -17,9 +17,18 @@ function withLimit(promise, ms, what) {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
-/** `home` reuses a home of the caller's (as a restart of the program would), which is then left in place. */
-export async function startHost({ args = [], env = {}, bin = hostBin, home: givenHome } = {}) {
+/**
+ * `home` reuses a home of the caller's (as a restart of the program would), which is then left in
+ * place. A test's host answers its dialogs from a script (empty unless the test gives one or adds
+ * answers with `dialogs`); `person` starts it as a person uses it, asking every dialog in the page.
+ */
+export async function startHost({ args = [], env = {}, bin = hostBin, home: givenHome, person = false } = {}) {
   const home = givenHome ?? (await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-')));
+  if (!person && !args.includes('--dialog-script')) {
+    const script = path.join(home, 'no-dialog-answers.json');
+    await writeFile(script, '[]');
+    args = [...args, '--dialog-script', script];
+  }
   const child = spawn(bin, args, {
     env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), ...env },
     stdio: ['pipe', 'pipe', 'pipe'],

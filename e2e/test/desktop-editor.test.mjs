@@ -6,7 +6,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { runInDesktopPage } from '../lib/desktopPage.mjs';
+import { OPEN_WELCOME_NOTE, runInDesktopPage } from '../lib/desktopPage.mjs';
 
 let scratch;
 
@@ -16,46 +16,6 @@ before(async () => {
 
 after(() => rm(scratch, { recursive: true, force: true }));
 
-// What every script starts with: small waits, real keys, and the first run's welcome note open
-// in the source view with the caret at its end.
-const OPEN_WELCOME_NOTE = `
-  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (check, what) => {
-    const end = Date.now() + 90000;
-    while (!check()) {
-      if (Date.now() > end) throw new Error(what + ' did not happen');
-      await wait(50);
-    }
-  };
-  // Keys reach the page one after the other, each after the page answered the one before: a
-  // busy machine takes its time, so each request waits for what it should do (typing up to 90 s,
-  // a chord up to 20 s, so that a chord doing nothing still ends the script in time).
-  const keys = async (request, done) => {
-    window.postMessage({ quillstackScriptKeys: request }, '*');
-    const end = Date.now() + (request.startsWith('text:') ? 90000 : 20000);
-    while (!done() && Date.now() < end) await wait(50);
-    await wait(300);
-  };
-  const changes = (read) => {
-    const was = read();
-    return () => read() !== was;
-  };
-  const button = (name) =>
-    [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === name);
-  await until(() => button('Get started'), 'the first-run screen');
-  button('Get started').click();
-  await until(() => button('Skip for now'), 'the packs offer');
-  button('Skip for now').click();
-  await until(() => (document.querySelector('.qv-viewer-title') || {}).textContent === 'README.md', 'the welcome note');
-  // The note is read (and shown in the preview) a while after its title shows.
-  await until(() => /Welcome/.test((document.querySelector('.qv-viewer-preview') || { innerText: '' }).innerText), 'the note read');
-  button('Source').click();
-  const area = () => document.querySelector('textarea[aria-label="Markdown source"]');
-  await until(() => area() && area().value !== '', 'the source view');
-  area().focus();
-  area().setSelectionRange(area().value.length, area().value.length);
-  const start = area().value;
-`;
 
 describe('the note editor in the desktop window', () => {
   test('Control+Z undoes typed words and a bold command, Control+Shift+Z and Control+Y redo', async () => {

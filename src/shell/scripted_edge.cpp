@@ -2,6 +2,10 @@
 
 #include "lib/decode_text.h"
 
+#include <algorithm>
+#include <future>
+#include <memory>
+
 namespace qs {
 
 namespace {
@@ -241,41 +245,62 @@ Result<ScriptedAnswer> ScriptedEdge::next_answer(DialogKind kind, Json shown) {
     return m_answers[m_next++];
 }
 
+void ScriptedEdge::ask(DialogKind kind, Json shown, std::function<void(Result<ScriptedAnswer>)> answered) {
+    if (!m_hooks.ask_person) return answered(next_answer(kind, std::move(shown)));
+    {
+        std::lock_guard lock(m_mutex);
+        m_asked.push_back(AskedDialog{kind, shown});
+    }
+    m_hooks.ask_person(kind, shown, [kind, answered = std::move(answered)](Result<ScriptedAnswer> a) {
+        if (a.ok() && a->kind != kind) return answered(fail("The answer is for another kind of dialog."));
+        answered(std::move(a));
+    });
+}
+
 std::optional<std::string> ScriptedEdge::pick_folder_blocking(const std::string& title) {
-    auto a = next_answer(DialogKind::Folder, Json{{"title", title}});
-    if (!a.ok() || !a->paths || a->paths->empty()) return std::nullopt;
-    return a->paths->front();
+    // The vault's folder command runs on a task thread of its own, so it may wait here.
+    auto picked = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto future = picked->get_future();
+    ask(DialogKind::Folder, Json{{"title", title}}, [picked](Result<ScriptedAnswer> a) {
+        if (!a.ok() || !a->paths || a->paths->empty()) return picked->set_value(std::nullopt);
+        picked->set_value(a->paths->front());
+    });
+    return future.get();
 }
 
 void ScriptedEdge::show_message(const MessageDialog& dialog, MessageAnswerFn answer) {
     std::vector<std::string> labels = message_labels(dialog);
     Json shown{{"message", dialog.message}, {"title", dialog.title}, {"kind", message_kind_name(dialog.kind)},
                {"buttons", labels}};
-    auto a = next_answer(DialogKind::Message, shown);
-    if (!a.ok()) return answer(std::move(a).take_error());
-    if (a->button && std::find(labels.begin(), labels.end(), *a->button) == labels.end())
-        return answer(record_fault("The scripted answer \"" + *a->button + "\" is not a button of this dialog (" +
-                                   joined(labels) + ")."));
-    answer(a->button);
+    ask(DialogKind::Message, shown, [this, labels, answer = std::move(answer)](Result<ScriptedAnswer> a) {
+        if (!a.ok()) return answer(std::move(a).take_error());
+        if (a->button && std::find(labels.begin(), labels.end(), *a->button) == labels.end())
+            return answer(record_fault("The scripted answer \"" + *a->button + "\" is not a button of this dialog (" +
+                                       joined(labels) + ")."));
+        answer(a->button);
+    });
 }
 
 void ScriptedEdge::show_open(const OpenDialog& dialog, OpenAnswerFn answer) {
     Json shown{{"title", dialog.title},       {"defaultPath", dialog.default_path},
                {"filters", filters_json(dialog.filters)}, {"multiple", dialog.multiple},
                {"directory", dialog.directory}};
-    auto a = next_answer(DialogKind::Open, shown);
-    if (!a.ok()) return answer(std::move(a).take_error());
-    if (a->paths && a->paths->size() > 1 && !dialog.multiple)
-        return answer(record_fault("The scripted open dialog picks several paths, but only one may be picked."));
-    answer(a->paths);
+    bool multiple = dialog.multiple;
+    ask(DialogKind::Open, shown, [this, multiple, answer = std::move(answer)](Result<ScriptedAnswer> a) {
+        if (!a.ok()) return answer(std::move(a).take_error());
+        if (a->paths && a->paths->size() > 1 && !multiple)
+            return answer(record_fault("The scripted open dialog picks several paths, but only one may be picked."));
+        answer(a->paths);
+    });
 }
 
 void ScriptedEdge::show_save(const SaveDialog& dialog, SaveAnswerFn answer) {
     Json shown{{"title", dialog.title}, {"defaultPath", dialog.default_path}, {"filters", filters_json(dialog.filters)}};
-    auto a = next_answer(DialogKind::Save, shown);
-    if (!a.ok()) return answer(std::move(a).take_error());
-    if (!a->paths) return answer(std::optional<std::string>{});
-    answer(std::optional<std::string>(a->paths->front()));
+    ask(DialogKind::Save, shown, [answer = std::move(answer)](Result<ScriptedAnswer> a) {
+        if (!a.ok()) return answer(std::move(a).take_error());
+        if (!a->paths || a->paths->empty()) return answer(std::optional<std::string>{});
+        answer(std::optional<std::string>(a->paths->front()));
+    });
 }
 
 Status ScriptedEdge::open_url(const std::string& url) {

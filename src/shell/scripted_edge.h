@@ -48,6 +48,11 @@ public:
         std::function<void(int code)> on_exit;
         std::function<void()> on_destroy;
         std::function<Status()> on_restart;
+        // When set, every dialog goes to a person instead of the script: the hook shows what
+        // `shown` holds and calls back once with the person's answer, which is then checked as
+        // a scripted one would be.
+        std::function<void(DialogKind kind, const Json& shown, std::function<void(Result<ScriptedAnswer>)> answered)>
+            ask_person;
     };
 
     explicit ScriptedEdge(Hooks hooks = {}, PhysicalSize size = {1280, 800});
@@ -98,6 +103,8 @@ public:
 private:
     // The next answer, checked against the kind of dialog that is asked for.
     Result<ScriptedAnswer> next_answer(DialogKind kind, Json shown);
+    // The answer from the person when there is one, else from the script; exactly once.
+    void ask(DialogKind kind, Json shown, std::function<void(Result<ScriptedAnswer>)> answered);
     WindowEventSink* sink() const;
     CommandError record_fault(std::string text);
 

@@ -18,6 +18,9 @@ import { VaultExportJobBanner } from '../chat/VaultExportJobBanner';
 import { VaultExportJobProvider } from '../chat/VaultExportJobProvider';
 import { confirmQuit } from './confirmQuit';
 import { interceptLinkClicks } from '../shell/interceptLinkClicks';
+import { PageDialogHost } from '../shell/hostDialogs/PageDialogHost';
+import { dialogsShowInPage } from '../shell/hostDialogs/hostDialogs';
+import { askBeforeLeavingPage } from '../shell/unsavedWork';
 import {
   afterNextPaint,
   LazyChatWorkspace,
@@ -144,9 +147,17 @@ function Frame() {
     if (!isDesktopShell()) return;
     const stopLinks = interceptLinkClicks(document);
     const stopQuit = confirmQuit();
+    // A browser tab closes or reloads without a close request; the browser asks instead.
+    let stopLeaving: (() => void) | undefined;
+    let unmounted = false;
+    void dialogsShowInPage().then((tab) => {
+      if (tab && !unmounted) stopLeaving = askBeforeLeavingPage();
+    });
     return () => {
+      unmounted = true;
       stopLinks();
       stopQuit();
+      stopLeaving?.();
     };
   }, []);
 
@@ -415,6 +426,7 @@ function Frame() {
         </div>
       </div>
       {toast ? <AppToast text={toast.text} tone={toast.tone} /> : null}
+      <PageDialogHost />
     </div>
   );
 }

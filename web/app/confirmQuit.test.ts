@@ -8,6 +8,7 @@ vi.mock('../shell/ipc', async () => {
 
 const { confirmQuit } = await import('./confirmQuit');
 const { WINDOW_CLOSE_REQUESTED_EVENT } = await import('../shell/windowApi');
+const { registerUnsavedWork } = await import('../shell/unsavedWork');
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -77,5 +78,49 @@ describe('confirmQuit', () => {
     await settle();
     expect(fakeShell.listenerCount(WINDOW_CLOSE_REQUESTED_EVENT)).toBe(0);
     expect(fakeShell.calls.at(-1)).toEqual({ cmd: 'plugin:event|unlisten', args: { event: WINDOW_CLOSE_REQUESTED_EVENT, eventId: 3 } });
+  });
+
+  it.each([
+    { answer: 'Save and quit', saves: true, destroys: true },
+    { answer: 'Save and quit', saves: false, destroys: false },
+    { answer: 'Quit without saving', saves: true, destroys: true },
+    { answer: 'Cancel', saves: true, destroys: false },
+    { answer: null, saves: true, destroys: false },
+  ])('with unsaved edits, $answer (save works: $saves) destroys: $destroys', async ({ answer, saves, destroys }) => {
+    fakeShell.answer('plugin:dialog|message', () => answer);
+    const saved: string[] = [];
+    const stopWork = registerUnsavedWork({
+      unsavedLabel: () => (saved.length === 0 ? 'Plan.md' : null),
+      save: async () => {
+        if (saves) saved.push('Plan.md');
+        return saves;
+      },
+    });
+    const stop = confirmQuit();
+    await settle();
+    fakeShell.emit(WINDOW_CLOSE_REQUESTED_EVENT);
+    await settle();
+    expect(fakeShell.calls.find((c) => c.cmd === 'plugin:dialog|message')?.args).toEqual({
+      message: 'Quit Quillstack? “Plan.md” has unsaved changes.',
+      title: 'Exit application',
+      kind: 'warning',
+      buttons: { custom: ['Save and quit', 'Quit without saving', 'Cancel'] },
+    });
+    expect(saved).toEqual(answer === 'Save and quit' && saves ? ['Plan.md'] : []);
+    expect(fakeShell.commands().includes('plugin:window|destroy')).toBe(destroys);
+    stop();
+    stopWork();
+  });
+
+  it('a reply still arriving is no edit: the plain question is asked', async () => {
+    fakeShell.answer('plugin:dialog|message', () => 'No');
+    const stopWork = registerUnsavedWork({ unsavedLabel: () => 'A chat reply that is still arriving' });
+    const stop = confirmQuit();
+    await settle();
+    fakeShell.emit(WINDOW_CLOSE_REQUESTED_EVENT);
+    await settle();
+    expect(fakeShell.calls.find((c) => c.cmd === 'plugin:dialog|message')?.args).toMatchObject({ message: 'Quit Quillstack?', buttons: 'YesNo' });
+    stop();
+    stopWork();
   });
 });

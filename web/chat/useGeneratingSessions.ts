@@ -1,6 +1,7 @@
 // The ids of the chats whose reply is streaming. The set keeps its identity when a mark changes
 // nothing, so spinners and buttons redraw only when a chat starts or stops generating.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { registerUnsavedWork } from '../shell/unsavedWork';
 import { markGenerating as withMark } from './chatSessionModel';
 
 export interface GeneratingSessions {
@@ -19,6 +20,11 @@ export function useGeneratingSessions(): GeneratingSessions {
     latest.current = next;
     setIds(next);
   }, []);
+  // A browser tab closed while a reply streams would lose the rest of it, so the tab asks first.
+  useEffect(
+    () => registerUnsavedWork({ unsavedLabel: () => (latest.current.size > 0 ? 'A chat reply that is still arriving' : null) }),
+    [],
+  );
   // Reads the latest marks, also those made since the last render.
   const isGenerating = useCallback((id: string | null | undefined) => Boolean(id) && latest.current.has(id as string), []);
   return useMemo(

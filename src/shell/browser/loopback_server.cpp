@@ -94,6 +94,8 @@ void LoopbackServer::stop() {
     // event stream finish instead of a connection cut in the middle.
     m_shell.events().close();
     m_shell.events().wait_drained(std::chrono::seconds(2));
+    // A call waiting for a person's answer holds a server thread, which the stop waits for.
+    m_shell.close_page_dialogs();
     m_server->stop();
     if (m_thread.joinable()) m_thread.join();
 }
@@ -144,6 +146,9 @@ void LoopbackServer::add_routes() {
     m_server->Post("/__ipc/invoke", [this](const httplib::Request& req, httplib::Response& res) {
         auto call = parse_invoke_body(req.body);
         if (!call.ok()) return answer_call(res, 400, error_reply(call.error()));
+        // The host's own calls answer here, off the main queue: an answer to a dialog must get
+        // through while the call that asked it still waits there.
+        if (auto own = m_shell.host_call(call->name, call->args)) return answer_call(res, 200, *own);
         Reply reply = call_on_main(m_queue, m_context, m_shell.plugins(), AppHandle{&m_shell}, std::move(call->name), std::move(call->args));
         answer_call(res, 200, reply);
     });

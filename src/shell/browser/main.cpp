@@ -67,7 +67,15 @@ int main(int argc, char** argv) {
     if (!options->invoke_name) qs::loopback::block_stop_signals();
     try {
         qs::AppContext context = qs::build_app_context(qs::embedded_assets());
-        qs::loopback::LoopbackShell shell(std::move(dialogs), *context.permissions, context.config.version_text);
+        // Without a script a person uses the page, so the page asks them; a single --invoke has
+        // no page to ask, and its dialogs answer as an empty script does.
+        bool person = !options->dialog_script && !options->invoke_name;
+        qs::loopback::LoopbackShell shell(std::move(dialogs), *context.permissions, context.config.version_text,
+                                          person ? qs::loopback::DialogMode::Page : qs::loopback::DialogMode::Script,
+                                          person ? qs::loopback::chooser_roots() : std::vector<std::filesystem::path>{});
+        if (!options->invoke_name)
+            std::cerr << (person ? "quillstack-host: questions, messages and file choosers show in the page; answer them there.\n"
+                                 : "quillstack-host: dialogs answer from the script " + *options->dialog_script + ".\n");
         return options->invoke_name ? invoke_once(context, shell, *options) : serve(context, shell, *options);
     } catch (const std::exception& e) {
         std::cerr << "quillstack-host: " << e.what() << "\n";

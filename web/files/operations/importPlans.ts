@@ -55,6 +55,16 @@ export function planDrop(paths: readonly string[]): DropPlan {
   return { ...sorted, error, stop: false };
 }
 
+/** A browser tab gets a dropped file's bytes but not its path, which PDFs and text files need. */
+export const DROP_IN_DESKTOP_WINDOW = 'Drop files in the desktop window; here, use Add file…';
+
+/** The import limit of the back end's file imports, applied to files dropped in a browser tab too. */
+export const IMPORT_SIZE_LIMIT_BYTES = 2_097_152;
+
+export function importTooLargeMessage(name: string): string {
+  return `“${name}” is larger than the 2 MB import limit.`;
+}
+
 export function importedMarkdownStatus(count: number): string {
   return count === 1 ? 'Imported 1 Markdown file.' : `Imported ${count} Markdown files.`;
 }

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke } from '../../shell/ipc';
 import { confirmInPage } from '../../shell/pageDialogs';
+import { registerUnsavedWork } from '../../shell/unsavedWork';
 import { errorMessageText } from '../../shell/errorText';
 import { indexNoteEmbedding, indexNoteEmbeddings } from '../embeddings/embeddingClient';
 import { isSaveShortcut } from '../editor/editorEdits';
@@ -161,9 +162,9 @@ export function useOpenNote(host: OpenNoteHost) {
     const root = rootRef.current;
     const entry = selectedRef.current;
     const current = noteRef.current;
-    if (!root || entry?.entryType !== 'markdown' || current.loadError !== null) return;
+    if (!root || entry?.entryType !== 'markdown' || current.loadError !== null) return false;
     const body = current.editorText;
-    if (!(await intake.ensureBodySaveAllowed(body))) return;
+    if (!(await intake.ensureBodySaveAllowed(body))) return false;
     const notice = largeNoteSavedNotice(body);
     const fullText = joinFrontMatter(current.frontMatterYaml, body);
     setSaving(true);
@@ -174,15 +175,27 @@ export function useOpenNote(host: OpenNoteHost) {
       setErrorText(null);
       setStatusText(notice ?? 'Saved.');
       await relist();
+      return true;
     } catch (err) {
       // A folder that has gone is said once, by the listing, with what to do about the text.
       const message = errorMessageText(err);
       if (isVaultNotAccessibleError(message)) await relist();
       else setErrorText(noteWriteFailureText(message, 'save', root, entry.relativePath));
+      return false;
     } finally {
       setSaving(false);
     }
   }, [intake, relist, setErrorText, setStatusText, showError]);
+
+  // The quit question and a closing browser tab ask about these edits before they go.
+  useEffect(
+    () =>
+      registerUnsavedWork({
+        unsavedLabel: () => (hasUnsavedEdits() ? (selectedRef.current?.name ?? 'The open note') : null),
+        save,
+      }),
+    [save],
+  );
 
   const savingRef = useRef(saving);
   savingRef.current = saving;

@@ -13,6 +13,7 @@ import type { Theme } from '../theme';
 import type { WorkspaceMode } from '../workspaceMode';
 import { windowCommand } from '../windowApi';
 import { LoadBoundary } from '../LoadBoundary';
+import { usePersonBrowserTab } from '../hostDialogs/hostDialogs';
 import { ThemeToggle } from './ThemeToggle';
 import { WindowControls } from './WindowControls';
 import { WorkspaceSwitch } from './WorkspaceSwitch';
@@ -60,7 +61,9 @@ export function TitleBar(props: TitleBarProps) {
   const closeHelp = useCallback(() => setHelpOpen(false), []);
   const inShell = isShellPlatform();
   const dragArea = inShell && platformHasDragArea();
-  const windowControls = inShell && platformDrawsWindowControls();
+  // A browser tab has its own minimise, maximise and close; the page's would do nothing there.
+  const browserTab = usePersonBrowserTab();
+  const windowControls = inShell && platformDrawsWindowControls() && !browserTab;
   const folder = props.saveFolderRoot ? stripExtendedPathPrefix(props.saveFolderRoot) : null;
 
   // The whole title bar is the window's handle, as a system title bar is: a press anywhere but
