@@ -114,6 +114,23 @@ describe('state stores', () => {
     expect(seen).toBe(1);
   });
 
+  it('a request after a failed load tries the model again: the state starts over, the request is posted', async () => {
+    const first = client.embedText('hello');
+    const w = FakeWorker.all[0];
+    w.reply({ type: 'modelError', error: client.MODEL_HOST_UNREACHABLE_TEXT });
+    w.reply({ id: 1, error: client.MODEL_HOST_UNREACHABLE_TEXT });
+    await expect(first).rejects.toThrow(client.MODEL_HOST_UNREACHABLE_TEXT);
+    expect(client.getEmbeddingModelState().phase).toBe('failed');
+    const again = client.embedText('hello again');
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'idle', progressPct: 0 });
+    expect(w.posted.at(-1)).toEqual({ id: 2, text: 'hello again' });
+    w.reply({ type: 'modelProgress', progress: 10, status: 'progress', file: 'onnx/model_quantized.onnx' });
+    w.reply({ type: 'modelReady' });
+    w.reply({ id: 2, embedding: vector(3) });
+    await expect(again).resolves.toEqual(vector(3));
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'ready', progressPct: 100 });
+  });
+
   it('keeps a finished load finished when late progress arrives', async () => {
     void client.embedText('hello');
     const w = FakeWorker.all[0];

@@ -27,6 +27,8 @@ export type NoteEmbeddingOutcome =
   | { path: string; outcome: 'skipped' }
   | { path: string; outcome: 'failed'; error: string };
 
+export { MODEL_HOST_UNREACHABLE_TEXT } from './embeddingTexts';
+
 export const EMBEDDING_TEXT_LIMIT = 12_000;
 export const MODEL_DOWNLOAD_FAILED_TEXT = 'Could not download AI model.';
 export const EMBEDDING_UNAVAILABLE_TEXT =
@@ -161,6 +163,9 @@ export async function embedText(text: string): Promise<number[] | null> {
   if (!trimmed) return null;
   if (workerFailure) throw workerFailure;
   const w = ensureWorker();
+  // The worker loads the model again for a request after a failed load; the page shows the new
+  // attempt instead of the old failure.
+  if (modelState.phase === 'failed') setModelState({ phase: 'idle', progressPct: 0 });
   const id = nextRequestId++;
   return new Promise<number[]>((resolve, reject) => {
     pending.set(id, { resolve, reject });
