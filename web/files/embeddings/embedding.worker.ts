@@ -3,7 +3,7 @@
 import { env, pipeline, type FeatureExtractionPipeline } from '@huggingface/transformers';
 import ortFactoryUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.mjs?url';
 import ortWasmUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.wasm?url';
-import { embeddingModelSettingsFrom } from './embeddingModelSettings';
+import { embeddingModelSettingsFrom, runtimeThreadCount } from './embeddingModelSettings';
 import { MODEL_HOST_UNREACHABLE_TEXT } from './embeddingTexts';
 
 const settings = embeddingModelSettingsFrom(import.meta.env);
@@ -16,8 +16,9 @@ env.remotePathTemplate = `{model}/resolve/${encodeURIComponent(settings.revision
 // The runtime's WebAssembly files ship with the program and are served from its own origin;
 // nothing the worker runs is fetched from elsewhere.
 env.useWasmCache = false;
-const onnx = env.backends.onnx as { wasm?: { wasmPaths?: unknown; proxy?: boolean } };
+const onnx = env.backends.onnx as { wasm?: { wasmPaths?: unknown; proxy?: boolean; numThreads?: number } };
 if (onnx.wasm) {
+  onnx.wasm.numThreads = runtimeThreadCount(self.navigator.hardwareConcurrency, typeof SharedArrayBuffer === 'function');
   onnx.wasm.wasmPaths = {
     mjs: new URL(ortFactoryUrl, self.location.href).href,
     wasm: new URL(ortWasmUrl, self.location.href).href,

@@ -250,8 +250,9 @@ describe('indexing notes', () => {
     const all = client.indexNoteEmbeddings('/v', ['a.md', ' a.md', '', 'blank.md', 'missing.md', 'c.md', 'c.md ']);
     await flush();
     const w = FakeWorker.all[0];
-    expect(w.posted.map((p) => p.text).sort()).toEqual(['Title: A\n\n# A\nalpha', 'gamma']);
+    // Each answer lets the next note go to the worker.
     for (const p of w.posted) w.reply({ id: p.id, embedding: vector(p.id) });
+    expect(w.posted.map((p) => p.text).sort()).toEqual(['Title: A\n\n# A\nalpha', 'gamma']);
     await expect(all).resolves.toEqual([
       { path: 'a.md', outcome: 'stored' },
       { path: 'blank.md', outcome: 'skipped' },
@@ -261,6 +262,30 @@ describe('indexing notes', () => {
     expect(client.getNoteEmbeddingState('blank.md')?.state).toBe('queued');
     expect(client.getNoteEmbeddingState('missing.md')).toMatchObject({ state: 'failed' });
     expect(fakeShell.calls.filter((c) => c.cmd === 'set_vault_document_embedding').map((c) => c.args.relativePath).sort()).toEqual(['a.md', 'c.md']);
+  });
+
+  it('posts notes one at a time and a query at once, so a query waits for one note at most', async () => {
+    fakeShell.answer('read_vault_markdown_file', (args) => `words of ${args.relativePath as string}`);
+    fakeShell.answer('set_vault_document_embedding', () => null);
+    const all = client.indexNoteEmbeddings('/v', ['a.md', 'b.md', 'c.md']);
+    await flush();
+    const w = FakeWorker.all[0];
+    expect(w.posted).toHaveLength(1);
+    const query = client.embedText('quick car');
+    expect(w.posted.map((p) => p.text)).toEqual(['words of a.md', 'quick car']);
+    const [note, asked] = w.posted;
+    w.reply({ id: asked.id, embedding: vector(7) });
+    await expect(query).resolves.toEqual(vector(7));
+    expect(w.posted).toHaveLength(2);
+    w.reply({ id: note.id, error: 'too long' });
+    expect(w.posted.map((p) => p.text)).toEqual(['words of a.md', 'quick car', 'words of b.md']);
+    for (let i = 2; i < w.posted.length; i++) w.reply({ id: w.posted[i].id, embedding: vector(i) });
+    expect(w.posted).toHaveLength(4);
+    await expect(all).resolves.toEqual([
+      { path: 'a.md', outcome: 'failed', error: 'too long' },
+      { path: 'b.md', outcome: 'stored' },
+      { path: 'c.md', outcome: 'stored' },
+    ]);
   });
 
   it('reports the worker text for notes that fail to embed', async () => {
