@@ -14,12 +14,14 @@ export const DESKTOP_PAGE_ORIGIN = 'quillstack://app';
 /**
  * `body` is the body of an async function; its result comes back parsed from JSON. With
  * `windowManager` the window is managed (and so focused) as on a desktop, which real key presses
- * need.
+ * need. `onHome` learns the home folder before the program starts (a benchmark finds the
+ * program's processes by it).
  */
-export async function runInDesktopPage(scratch, body, { windowManager = false } = {}) {
+export async function runInDesktopPage(scratch, body, { windowManager = false, timeout = 300_000, onHome } = {}) {
   const file = path.join(scratch, `script-${Date.now()}.js`);
   await writeFile(file, body);
   const home = await mkdtemp(path.join(scratch, 'home-'));
+  onHome?.(home);
   const env = {
     ...process.env,
     HOME: home,
@@ -31,7 +33,7 @@ export async function runInDesktopPage(scratch, body, { windowManager = false } 
   const args = [withXvfb, ...(windowManager ? ['--window-manager'] : []), pageScriptBin, file];
   const { stdout } = await promisify(execFile)('/usr/bin/python3', args, {
     env,
-    timeout: 300_000,
+    timeout,
     maxBuffer: 16 * 1024 * 1024,
   });
   return JSON.parse(stdout.trim().split('\n').at(-1));

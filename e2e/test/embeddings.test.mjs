@@ -96,6 +96,9 @@ describe('embeddings in the page', () => {
       assertCloseVector(stored['pets/dog.md'], expectedEmbedding('Title: Dog\n\n# Dog\n\nMy puppy is happy today.'), 'dog.md');
       assert.equal(stored['blank.md'], null);
 
+      // The page is cross-origin isolated, so the worker's runtime can share memory with its threads.
+      assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
+
       // The worker fetched nothing but the program's own files and the model host's.
       const allowed = new Set([host.origin, modelHost.base]);
       for (const url of requests) assert.ok(allowed.has(new URL(url).origin), `unexpected request ${url}`);
