@@ -94,8 +94,9 @@ async function chromiumRun(modelRoot, vaultRoot) {
   const beforePage = async (host) => {
     modelHost = await startModelHost({ root: modelRoot, origins: [host.origin] });
   };
+  let result;
   try {
-    return await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vaultRoot }, beforePage }, async ({ page }) => {
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vaultRoot }, beforePage }, async ({ page }) => {
       const progress = page.locator('.qv-index-progress');
       await progress.waitFor({ timeout: 120_000 });
       const done = async () => {
@@ -130,11 +131,12 @@ async function chromiumRun(modelRoot, vaultRoot) {
         await page.waitForTimeout(250);
       }
       const seconds = (performance.now() - t0) / 1000;
-      return { rate: (total - first[0]) / seconds, keyP50: pct(keys, 50), keyP95: pct(keys, 95), isolated };
+      result = { rate: (total - first[0]) / seconds, keyP50: pct(keys, 50), keyP95: pct(keys, 95), isolated };
     });
   } finally {
     await modelHost?.close();
   }
+  return result;
 }
 
 async function webProcessRss(home) {
@@ -179,12 +181,14 @@ async function desktopRun(scratch, modelRoot, vaultRoot) {
       await client.embedText('warm up');
       const t0 = performance.now();
       let stored = 0;
-      for (let i = 0; i < paths.length; i += 4) {
+      // The page script runner allows a script 240 s; on a loaded machine the run is cut at 150 s
+      // of embedding and its rate taken over the notes done by then.
+      for (let i = 0; i < paths.length && performance.now() - t0 < 150_000; i += 4) {
         const outcomes = await client.indexNoteEmbeddings(root, paths.slice(i, i + 4));
         stored += outcomes.filter((o) => o.outcome === 'stored').length;
         await new Promise((r) => setTimeout(r, 16));
       }
-      return { rate: stored / ((performance.now() - t0) / 1000), stored, shared: typeof SharedArrayBuffer };`,
+      return { rate: stored / ((performance.now() - t0) / 1000), stored, of: paths.length, shared: typeof SharedArrayBuffer };`,
       { timeout: 3_600_000, onHome: (h) => (home = h) });
     return { ...result, peakMb: peak, startMb: start };
   } finally {
@@ -204,7 +208,9 @@ async function main() {
       const { texts } = await makeVault(scratch, model.words);
       const row = { repeat: r + 1, load: loadNow() };
       row.floor = await nodeFloor(model.dir, texts, model.vocab);
+      console.log(JSON.stringify({ floor: row.floor, load: loadNow() }));
       row.chromium = await chromiumRun(modelRoot, (await makeVault(scratch, model.words)).root);
+      console.log(JSON.stringify({ chromium: row.chromium, load: loadNow() }));
       row.desktop = await desktopRun(scratch, modelRoot, (await makeVault(scratch, model.words)).root);
       row.loadAfter = loadNow();
       rows.push(row);
