@@ -145,7 +145,8 @@ async function webProcessRss(home) {
     if (!/^\d+$/.test(pid)) continue;
     try {
       const comm = (await readFile(`/proc/${pid}/comm`, 'utf8')).trim();
-      if (comm !== 'WebKitWebProcess') continue;
+      // The kernel keeps 15 characters of a process's name.
+      if (!'WebKitWebProcess'.startsWith(comm) || comm.length < 15) continue;
       const environ = await readFile(`/proc/${pid}/environ`, 'utf8');
       if (!environ.includes(`HOME=${home}\0`)) continue;
       const status = await readFile(`/proc/${pid}/status`, 'utf8');
