@@ -9,6 +9,8 @@ set(QS_APP_DESCRIPTION "Quillstack — local-first LLM vault and control center"
 install(TARGETS quillstack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The PDF reader runs as a helper process; the program looks for it in this folder.
 install(TARGETS quillstack-pdf-text RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quillstack)
+# The desktop window's web process loads every module of this folder.
+install(TARGETS quillstack-web-process LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quillstack/web-extensions)
 
 foreach(size_file IN ITEMS "32x32:32x32.png" "128x128:128x128.png" "256x256:128x128@2x.png")
   string(REPLACE ":" ";" parts "${size_file}")

@@ -29,6 +29,7 @@ APP_ID = "com.corvanelle.quillstack"
 EXPECTED = [
     "bin/quillstack",
     "libexec/quillstack/quillstack-pdf-text",
+    "libexec/quillstack/web-extensions/quillstack-web-process.so",
     "share/applications/%s.desktop" % APP_ID,
     "share/icons/hicolor/128x128/apps/%s.png" % APP_ID,
     "share/icons/hicolor/256x256/apps/%s.png" % APP_ID,

@@ -14,14 +14,20 @@ export const DESKTOP_PAGE_ORIGIN = 'quillstack://app';
 /**
  * `body` is the body of an async function; its result comes back parsed from JSON. With
  * `windowManager` the window is managed (and so focused) as on a desktop, which real key presses
-* need. `home` is a home folder of the caller's, to look at what the program left there.
- * `alongside(home)` runs beside the page, for what the page cannot do to its own machine (a folder
- * renamed under it); the run ends when both have.
+ * need. `home` is a home folder of the caller's, to look at what the program left there;
+ * `onHome` learns the home folder before the program starts (a benchmark finds the program's
+ * processes by it). `alongside(home)` runs beside the page, for what the page cannot do to its own
+ * machine (a folder renamed under it); the run ends when both have.
  */
-export async function runInDesktopPage(scratch, body, { windowManager = false, home: givenHome, alongside = null } = {}) {
+export async function runInDesktopPage(
+  scratch,
+  body,
+  { windowManager = false, timeout = 300_000, home: givenHome, alongside = null, onHome } = {},
+) {
   const file = path.join(scratch, `script-${Date.now()}.js`);
   await writeFile(file, body);
   const home = givenHome ?? (await mkdtemp(path.join(scratch, 'home-')));
+  onHome?.(home);
   const env = {
     ...process.env,
     HOME: home,
@@ -33,7 +39,7 @@ export async function runInDesktopPage(scratch, body, { windowManager = false, h
   const args = [withXvfb, ...(windowManager ? ['--window-manager'] : []), pageScriptBin, file];
   const page = promisify(execFile)('/usr/bin/python3', args, {
     env,
-    timeout: 300_000,
+    timeout,
     maxBuffer: 16 * 1024 * 1024,
   });
   const [{ stdout }] = await Promise.all([page, alongside ? alongside(home) : null]);

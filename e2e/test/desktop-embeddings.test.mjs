@@ -1,5 +1,5 @@
 // The WebKitGTK window embeds a text with the test model: the worker the program serves, the
-// runtime's WebAssembly and the page policy all work in the desktop web view too. Runs the
+// runtime's WebAssembly and its threads, and the page policy all work in the desktop web view too. Runs the
 // e2e build's desktop host under a private Xvfb server.
 import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -33,12 +33,14 @@ test('the desktop window embeds a text with the test model', async () => {
     client.subscribeEmbeddingModelState(() => phases.push(client.getEmbeddingModelState().phase));
     try {
       const vector = await client.embedText('A quick automobile, a happy puppy.');
-      return { vector, phases, origin: location.origin };
+      return { vector, phases, origin: location.origin, shared: typeof SharedArrayBuffer };
     } catch (e) {
       return { error: String(e && e.message || e), phases, model: client.getEmbeddingModelState() };
     }`);
   assert.equal(result.error, undefined, JSON.stringify(result));
   assert.equal(result.origin, PAGE_ORIGIN);
+  // The program's web-process module gives the page shared memory for the runtime's threads.
+  assert.equal(result.shared, 'function');
   assert.deepEqual([...new Set(result.phases)], ['idle', 'downloading', 'ready']);
   const expected = expectedEmbedding('A quick automobile, a happy puppy.');
   assert.equal(result.vector.length, expected.length);

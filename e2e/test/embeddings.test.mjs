@@ -96,6 +96,9 @@ describe('embeddings in the page', () => {
       assertCloseVector(stored['pets/dog.md'], expectedEmbedding('Title: Dog\n\n# Dog\n\nMy puppy is happy today.'), 'dog.md');
       assert.equal(stored['blank.md'], null);
 
+      // The page is cross-origin isolated, so the worker's runtime can share memory with its threads.
+      assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
+
       // The worker fetched nothing but the program's own files and the model host's.
       const allowed = new Set([host.origin, modelHost.base]);
       for (const url of requests) assert.ok(allowed.has(new URL(url).origin), `unexpected request ${url}`);
@@ -153,6 +156,34 @@ describe('embeddings in the page', () => {
       });
     } finally {
       restore();
+    }
+  });
+
+  test('with the model host unreachable the model fails with a text that says so, and the next use tries again', async () => {
+    const vaultRoot = await makeVault(scratch, { 'a.md': 'quick car' });
+    const restart = async () => {
+      modelHost = await startModelHost({ root: path.join(scratch, 'models'), origins: [host.origin] });
+    };
+    await modelHost.close();
+    modelHost = null;
+    try {
+      await withPage(async (page) => {
+        const offline = await page.evaluate(async (root) => {
+          const client = window.__quillstackEmbeddings;
+          const outcomes = await client.indexNoteEmbeddings(root, ['a.md']);
+          return { outcomes, model: client.getEmbeddingModelState() };
+        }, vaultRoot);
+        const text = 'The meaning-search model could not be downloaded (no connection to its host). Name and keyword search still work.';
+        assert.deepEqual(offline.model, { phase: 'failed', progressPct: 0, detail: text });
+        assert.deepEqual(offline.outcomes, [{ path: 'a.md', outcome: 'failed', error: text }]);
+
+        await restart();
+        const vector = await page.evaluate(() => window.__quillstackEmbeddings.embedText('happy dog'));
+        assertCloseVector(vector, expectedEmbedding('happy dog'), 'query after the host came back');
+        assert.equal(await page.evaluate(() => window.__quillstackEmbeddings.getEmbeddingModelState().phase), 'ready');
+      });
+    } finally {
+      if (!modelHost) await restart();
     }
   });
 

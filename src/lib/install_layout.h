@@ -9,6 +9,8 @@
 namespace qs {
 
 inline constexpr const char* kPdfTextHelperName = "quillstack-pdf-text";
+// The desktop window's web-process module, in a folder of its own that WebKitGTK loads whole.
+inline constexpr const char* kWebProcessModuleName = "web-extensions/quillstack-web-process.so";
 
 // The helper `name` of the program at `program`: beside it, else in ../libexec/quillstack;
 // none when neither holds a regular file.

@@ -15,6 +15,21 @@ struct ServedAsset {
     std::optional<std::string> csp;  // Content-Security-Policy header for HTML pages
 };
 
+struct HeaderLine {
+    std::string_view name;
+    std::string_view value;
+};
+
+// Sent with every file of the page's own origin, in both hosts. They make the page
+// cross-origin isolated, which is what lets the embedding worker's runtime share memory with
+// its threads; the page and its workers then load nothing from elsewhere that has not agreed
+// to it (the model host answers with CORS), and no other site may embed these files.
+inline constexpr HeaderLine k_isolation_headers[] = {
+    {"Cross-Origin-Opener-Policy", "same-origin"},
+    {"Cross-Origin-Embedder-Policy", "require-corp"},
+    {"Cross-Origin-Resource-Policy", "same-origin"},
+};
+
 // `path` is the request's path (no query), percent-encoded as it came.
 ServedAsset serve_asset(const EmbeddedAssets& assets, std::string_view configured_csp, std::string_view path);
 

@@ -191,6 +191,7 @@ void LoopbackServer::add_routes() {
         target = target.substr(0, target.find('?'));
         ServedAsset asset = serve_asset(*m_context.assets, m_context.config.csp, target);
         if (asset.csp) res.set_header("Content-Security-Policy", *asset.csp);
+        for (auto [name, value] : k_isolation_headers) res.set_header(std::string(name), std::string(value));
         res.set_content(std::move(asset.body), asset.mime);
     });
 }

@@ -80,6 +80,18 @@ TEST_F(LoopbackServerTest, AHostHeaderOfAnotherNameIsRefusedEverywhere) {
     }
 }
 
+TEST_F(LoopbackServerTest, EveryFileOfThePageIsServedCrossOriginIsolated) {
+    httplib::Client client("127.0.0.1", m_port);
+    for (const char* path : {"/", "/index.html", "/assets/embedding.worker.js", "/assets/ort.wasm"}) {
+        auto res = client.Get(path, httplib::Headers{{"Host", host()}});
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_EQ(res->get_header_value("Cross-Origin-Opener-Policy"), "same-origin") << path;
+        EXPECT_EQ(res->get_header_value("Cross-Origin-Embedder-Policy"), "require-corp") << path;
+        EXPECT_EQ(res->get_header_value("Cross-Origin-Resource-Policy"), "same-origin") << path;
+    }
+}
+
 TEST_F(LoopbackServerTest, EventsReachTheStreamUntilTheHostStops) {
     std::promise<void> first_frame;
     std::string received;

@@ -30,6 +30,8 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", asset.mime.c_str());
     if (asset.csp) soup_message_headers_append(headers, "Content-Security-Policy", asset.csp->c_str());
+    for (auto [name, value] : k_isolation_headers)
+        soup_message_headers_append(headers, std::string(name).c_str(), std::string(value).c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
 
     webkit_uri_scheme_request_finish_with_response(request, response);

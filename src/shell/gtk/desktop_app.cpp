@@ -1,7 +1,9 @@
 #include "shell/gtk/desktop_app.h"
 
+#include <filesystem>
 #include <string>
 
+#include "lib/install_layout.h"
 #include "lib/startup_texts.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/command_bridge.h"
@@ -40,6 +42,16 @@ void on_view_close(WebKitWebView* view, gpointer) {
     if (gtk_widget_is_toplevel(window)) gtk_widget_destroy(window);
 }
 
+// Each new web process gets the program's module (see web_process/); without it the page still
+// works, with the embedding model on one thread.
+void load_web_process_module(WebKitWebContext* web_context, gpointer) {
+    std::error_code ec;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    if (auto module = installed_helper(program, kWebProcessModuleName))
+        webkit_web_context_set_web_extensions_directory(web_context, module->parent_path().c_str());
+}
+
 }  // namespace
 
 GtkDesktopApp::GtkDesktopApp(const AppBuilder& builder, const AppContext& context)
@@ -58,6 +70,7 @@ Status GtkDesktopApp::build() {
     WebKitWebsiteDataManager* data = persistent_data_manager(m_context.config.identifier);
     m_web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    g_signal_connect(m_web_context, "initialize-web-extensions", G_CALLBACK(load_web_process_module), nullptr);
     register_asset_scheme(m_web_context, m_context);
     refuse_downloads(m_web_context);
     return ok_status();

@@ -12,17 +12,27 @@ const current = vi.hoisted(() => ({
   shell: null as unknown as FakeShell,
   outcomes: [] as NoteEmbeddingOutcome[],
   indexed: [] as string[][],
+  hold: null as null | (() => Promise<void>),
+  stored: new Set<string>(),
 }));
 vi.mock('../../shell/ipc', () => ({
   invoke: (cmd: string, args?: Record<string, unknown>) => current.shell.invoke(cmd, args),
   listen: (event: string, handler: never) => current.shell.listen(event, handler),
   hasShellBridge: () => true,
 }));
+vi.mock('../../shell/platform', () => ({ isDesktopShell: () => true }));
+// The notes "Index missing" hands to the embedding client, batch by batch; a test may hold a batch.
 vi.mock('../../files/embeddings/embeddingClient', () => ({
   indexNoteEmbeddings: async (_root: string, paths: string[]) => {
     current.indexed.push(paths);
-    return current.outcomes;
+    await current.hold?.();
+    const outcomes = current.outcomes.filter((o) => paths.includes(o.path));
+    for (const o of outcomes) if (o.outcome === 'stored') current.stored.add(o.path);
+    return outcomes;
   },
+  normalizeNotePath: (p: string) => p.trim(),
+  getNoteEmbeddingState: () => null,
+  getEmbeddingModelState: () => ({ phase: 'ready', progressPct: 100 }),
 }));
 
 const props = (patch: Partial<SettingsDialogProps> = {}) =>
@@ -42,6 +52,10 @@ const view = (p: SettingsDialogProps) => (
 );
 const count = (root: HTMLElement) => root.querySelector('[data-testid="missing-vectors"]')?.textContent;
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
+// The queue behind "Index missing" gives the page a frame between its batches.
+async function settleUntil(done: () => boolean) {
+  for (let i = 0; i < 50 && !done(); i++) await act(async () => new Promise((r) => setTimeout(r, 5)));
+}
 
 describe('FileSettingsSection', () => {
   let m: Mounted | undefined;
@@ -50,8 +64,10 @@ describe('FileSettingsSection', () => {
     current.shell = new FakeShell();
     current.outcomes = [];
     current.indexed = [];
+    current.hold = null;
+    current.stored = new Set();
     missing = [];
-    current.shell.answer('list_vault_paths_missing_embeddings', () => missing);
+    current.shell.answer('list_vault_paths_missing_embeddings', () => missing.filter((p) => !current.stored.has(p)));
   });
   afterEach(async () => {
     await m?.unmount();
@@ -103,13 +119,31 @@ describe('FileSettingsSection', () => {
     const root = await openFileSettings(p);
     await settle();
     expect(count(root)).toBe('3');
-    missing = ['b.md'];
     await click(buttonNamed(root, 'Index missing'));
-    await settle();
+    await settleUntil(() => count(root) === '1');
     expect(current.indexed).toEqual([['a.md', 'b.md', 'c.md']]);
     expect(p.onSettingsToast).toHaveBeenCalledWith('Indexed 2 file embeddings.');
     expect(count(root)).toBe('1');
     expect(root.querySelector('.file-settings-error')?.textContent).toBe('Could not locate file');
+  });
+
+  it('index missing counts down as it goes, with the progress line of the background queue', async () => {
+    missing = ['a.md', 'b.md', 'c.md', 'd.md', 'e.md', 'f.md'];
+    current.outcomes = missing.map((path) => ({ path, outcome: 'stored' as const }));
+    const root = await openFileSettings(props());
+    await settle();
+    expect(count(root)).toBe('6');
+    let release: () => void = () => {};
+    current.hold = () => (current.indexed.length === 2 ? new Promise<void>((r) => (release = r)) : Promise.resolve());
+    await click(buttonNamed(root, 'Index missing'));
+    await settleUntil(() => current.indexed.length === 2);
+    expect(current.indexed).toEqual([['a.md', 'b.md', 'c.md', 'd.md'], ['e.md', 'f.md']]);
+    expect(count(root)).toBe('2');
+    expect(root.querySelector('[role="status"]')?.textContent).toBe('Indexing 4 of 6 notes for meaning search\u2026');
+    await act(async () => release());
+    await settleUntil(() => count(root) === '0');
+    expect(count(root)).toBe('0');
+    expect(root.querySelector('[role="status"]')).toBeNull();
   });
 
   it.each([

@@ -3,7 +3,8 @@
 import { env, pipeline, type FeatureExtractionPipeline } from '@huggingface/transformers';
 import ortFactoryUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.mjs?url';
 import ortWasmUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.wasm?url';
-import { embeddingModelSettingsFrom } from './embeddingModelSettings';
+import { embeddingModelSettingsFrom, runtimeThreadCount } from './embeddingModelSettings';
+import { MODEL_HOST_UNREACHABLE_TEXT } from './embeddingTexts';
 
 const settings = embeddingModelSettingsFrom(import.meta.env);
 
@@ -15,13 +16,26 @@ env.remotePathTemplate = `{model}/resolve/${encodeURIComponent(settings.revision
 // The runtime's WebAssembly files ship with the program and are served from its own origin;
 // nothing the worker runs is fetched from elsewhere.
 env.useWasmCache = false;
-const onnx = env.backends.onnx as { wasm?: { wasmPaths?: unknown; proxy?: boolean } };
+const onnx = env.backends.onnx as { wasm?: { wasmPaths?: unknown; proxy?: boolean; numThreads?: number } };
 if (onnx.wasm) {
+  onnx.wasm.numThreads = runtimeThreadCount(self.navigator.hardwareConcurrency, typeof SharedArrayBuffer === 'function');
   onnx.wasm.wasmPaths = {
     mjs: new URL(ortFactoryUrl, self.location.href).href,
     wasm: new URL(ortWasmUrl, self.location.href).href,
   };
 }
+
+// A fetch that cannot reach the host rejects with the engine's own word for it ("Failed to fetch",
+// "Load failed"), which tells the user nothing; an answer from the host, even an error status,
+// keeps the runtime's own message naming the file.
+const ownFetch = globalThis.fetch.bind(globalThis);
+env.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
+  try {
+    return await ownFetch(input, init);
+  } catch {
+    throw new Error(MODEL_HOST_UNREACHABLE_TEXT);
+  }
+};
 
 interface ProgressEvent {
   status?: string;
@@ -51,7 +65,12 @@ function getExtractor(): Promise<FeatureExtractionPipeline> {
     }) as Promise<FeatureExtractionPipeline>;
     extractorPromise.then(
       () => self.postMessage({ type: 'modelReady' }),
-      (error: unknown) => self.postMessage({ type: 'modelError', error: messageOf(error) }),
+      (error: unknown) => {
+        // A failed load is tried again by the next request, so a connection that comes back
+        // serves the page without a reload; the requests already waiting share this failure.
+        extractorPromise = null;
+        self.postMessage({ type: 'modelError', error: messageOf(error) });
+      },
     );
   }
   return extractorPromise;

@@ -210,6 +210,30 @@ describe('background embedding of rows without an embedding', () => {
     expect(index.batches).toEqual([['n2.md', 'n1.md']]);
   });
 
+  it('indexAll walks the notes given up on too and settles with every outcome of the run', async () => {
+    const index = new FakeIndex();
+    index.write(...notes(3));
+    index.failing.add('n2.md');
+    const queue = createEmbeddingCatchUp(index.deps(), 2);
+    queue.poke();
+    await queue.idle();
+    expect(index.missing()).toEqual(['n2.md']);
+    index.failing.clear();
+    index.write('n4.md');
+    const outcomes = await queue.indexAll();
+    expect(index.batches.slice(2)).toEqual([['n4.md', 'n2.md']]);
+    expect(outcomes).toEqual([
+      { path: 'n4.md', outcome: 'stored' },
+      { path: 'n2.md', outcome: 'stored' },
+    ]);
+    expect(index.missing()).toEqual([]);
+    // A later run's outcomes are not added to a settled call's list.
+    index.write('n5.md');
+    queue.poke();
+    await queue.idle();
+    expect(outcomes).toHaveLength(2);
+  });
+
   it.each([
     [{ done: 120, total: 2400 }, 'Indexing 120 of 2,400 notes for meaning search\u2026'],
     [{ done: 0, total: 1 }, 'Indexing 0 of 1 note for meaning search\u2026'],

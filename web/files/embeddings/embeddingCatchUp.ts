@@ -37,6 +37,12 @@ export interface EmbeddingCatchUp {
   poke(): void;
   /** Ends the run after the batch in flight; its results are no longer counted. */
   stop(): void;
+  /**
+   * Embeds every row still missing one, the notes this page gave up on included, and settles
+   * with what became of each note once the queue is idle. The user's "Index missing" runs here,
+   * so its progress is the one the search box shows.
+   */
+  indexAll(): Promise<NoteEmbeddingOutcome[]>;
   progress(): CatchUpProgress;
   subscribe(listener: () => void): () => void;
   /** Settles when the queue has nothing left to do (for tests and benches). */
@@ -59,6 +65,8 @@ export function createEmbeddingCatchUp(deps: CatchUpDeps, batchSize = CATCH_UP_B
   let running: Promise<void> | null = null;
   let stopped = false;
   let current: CatchUpProgress = IDLE;
+  // The outcome lists of the `indexAll` calls still waiting for the queue to be idle.
+  const collectors = new Set<NoteEmbeddingOutcome[]>();
 
   const publish = (next: CatchUpProgress) => {
     if (next.done === current.done && next.total === current.total) return;
@@ -92,6 +100,7 @@ export function createEmbeddingCatchUp(deps: CatchUpDeps, batchSize = CATCH_UP_B
         }
         const batch = queue.splice(0, batchSize);
         const outcomes = await deps.indexBatch(batch);
+        for (const c of collectors) c.push(...outcomes);
         if (stopped) return;
         // Outside the desktop shell nothing is embedded at all; stop instead of walking the list.
         if (outcomes.length === 0) return;
@@ -115,10 +124,28 @@ export function createEmbeddingCatchUp(deps: CatchUpDeps, batchSize = CATCH_UP_B
     if (!running && !stopped) running = run();
   };
 
+  const idle = async () => {
+    while (running) await running;
+  };
+
+  const poke = () => {
+    stale = true;
+    start();
+  };
+
   return {
-    poke() {
-      stale = true;
-      start();
+    poke,
+    async indexAll() {
+      givenUp.clear();
+      const outcomes: NoteEmbeddingOutcome[] = [];
+      collectors.add(outcomes);
+      try {
+        poke();
+        await idle();
+      } finally {
+        collectors.delete(outcomes);
+      }
+      return outcomes;
     },
     stop() {
       stopped = true;
@@ -128,9 +155,7 @@ export function createEmbeddingCatchUp(deps: CatchUpDeps, batchSize = CATCH_UP_B
       listeners.add(listener);
       return () => void listeners.delete(listener);
     },
-    idle: async () => {
-      while (running) await running;
-    },
+    idle,
   };
 }
 
@@ -177,6 +202,14 @@ export function catchUpVaultEmbeddings(vaultRoot: string | null): void {
     active = { root, queue, unsubscribe };
   }
   active.queue.poke();
+}
+
+/** "Index missing": runs the vault's queue over every row without an embedding. */
+export async function indexMissingEmbeddings(vaultRoot: string): Promise<NoteEmbeddingOutcome[]> {
+  const root = vaultRoot.trim();
+  if (!isDesktopShell() || !root) return [];
+  catchUpVaultEmbeddings(root);
+  return active ? active.queue.indexAll() : [];
 }
 
 export function getCatchUpProgress(): CatchUpProgress {

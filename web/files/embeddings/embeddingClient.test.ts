@@ -114,6 +114,23 @@ describe('state stores', () => {
     expect(seen).toBe(1);
   });
 
+  it('a request after a failed load tries the model again: the state starts over, the request is posted', async () => {
+    const first = client.embedText('hello');
+    const w = FakeWorker.all[0];
+    w.reply({ type: 'modelError', error: client.MODEL_HOST_UNREACHABLE_TEXT });
+    w.reply({ id: 1, error: client.MODEL_HOST_UNREACHABLE_TEXT });
+    await expect(first).rejects.toThrow(client.MODEL_HOST_UNREACHABLE_TEXT);
+    expect(client.getEmbeddingModelState().phase).toBe('failed');
+    const again = client.embedText('hello again');
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'idle', progressPct: 0 });
+    expect(w.posted.at(-1)).toEqual({ id: 2, text: 'hello again' });
+    w.reply({ type: 'modelProgress', progress: 10, status: 'progress', file: 'onnx/model_quantized.onnx' });
+    w.reply({ type: 'modelReady' });
+    w.reply({ id: 2, embedding: vector(3) });
+    await expect(again).resolves.toEqual(vector(3));
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'ready', progressPct: 100 });
+  });
+
   it('keeps a finished load finished when late progress arrives', async () => {
     void client.embedText('hello');
     const w = FakeWorker.all[0];
@@ -233,8 +250,9 @@ describe('indexing notes', () => {
     const all = client.indexNoteEmbeddings('/v', ['a.md', ' a.md', '', 'blank.md', 'missing.md', 'c.md', 'c.md ']);
     await flush();
     const w = FakeWorker.all[0];
-    expect(w.posted.map((p) => p.text).sort()).toEqual(['Title: A\n\n# A\nalpha', 'gamma']);
+    // Each answer lets the next note go to the worker.
     for (const p of w.posted) w.reply({ id: p.id, embedding: vector(p.id) });
+    expect(w.posted.map((p) => p.text).sort()).toEqual(['Title: A\n\n# A\nalpha', 'gamma']);
     await expect(all).resolves.toEqual([
       { path: 'a.md', outcome: 'stored' },
       { path: 'blank.md', outcome: 'skipped' },
@@ -244,6 +262,30 @@ describe('indexing notes', () => {
     expect(client.getNoteEmbeddingState('blank.md')?.state).toBe('queued');
     expect(client.getNoteEmbeddingState('missing.md')).toMatchObject({ state: 'failed' });
     expect(fakeShell.calls.filter((c) => c.cmd === 'set_vault_document_embedding').map((c) => c.args.relativePath).sort()).toEqual(['a.md', 'c.md']);
+  });
+
+  it('posts notes one at a time and a query at once, so a query waits for one note at most', async () => {
+    fakeShell.answer('read_vault_markdown_file', (args) => `words of ${args.relativePath as string}`);
+    fakeShell.answer('set_vault_document_embedding', () => null);
+    const all = client.indexNoteEmbeddings('/v', ['a.md', 'b.md', 'c.md']);
+    await flush();
+    const w = FakeWorker.all[0];
+    expect(w.posted).toHaveLength(1);
+    const query = client.embedText('quick car');
+    expect(w.posted.map((p) => p.text)).toEqual(['words of a.md', 'quick car']);
+    const [note, asked] = w.posted;
+    w.reply({ id: asked.id, embedding: vector(7) });
+    await expect(query).resolves.toEqual(vector(7));
+    expect(w.posted).toHaveLength(2);
+    w.reply({ id: note.id, error: 'too long' });
+    expect(w.posted.map((p) => p.text)).toEqual(['words of a.md', 'quick car', 'words of b.md']);
+    for (let i = 2; i < w.posted.length; i++) w.reply({ id: w.posted[i].id, embedding: vector(i) });
+    expect(w.posted).toHaveLength(4);
+    await expect(all).resolves.toEqual([
+      { path: 'a.md', outcome: 'failed', error: 'too long' },
+      { path: 'b.md', outcome: 'stored' },
+      { path: 'c.md', outcome: 'stored' },
+    ]);
   });
 
   it('reports the worker text for notes that fail to embed', async () => {

@@ -27,6 +27,8 @@ export type NoteEmbeddingOutcome =
   | { path: string; outcome: 'skipped' }
   | { path: string; outcome: 'failed'; error: string };
 
+export { MODEL_HOST_UNREACHABLE_TEXT } from './embeddingTexts';
+
 export const EMBEDDING_TEXT_LIMIT = 12_000;
 export const MODEL_DOWNLOAD_FAILED_TEXT = 'Could not download AI model.';
 export const EMBEDDING_UNAVAILABLE_TEXT =
@@ -45,6 +47,11 @@ let worker: Worker | null = null;
 let workerFailure: Error | null = null;
 let nextRequestId = 1;
 const pending = new Map<number, { resolve(v: number[]): void; reject(e: Error): void }>();
+// Notes go to the worker one at a time, queries as soon as they are asked: the runtime runs its
+// requests in turn, so a query typed during a catch-up of thousands of notes waits for at most
+// the one note already running.
+const notesWaiting: { id: number; text: string }[] = [];
+let noteRunning: number | null = null;
 // The newest request per note: an answer for an older one must not overwrite its result.
 const latestRequest = new Map<string, number>();
 
@@ -97,9 +104,19 @@ export function roundProgress(progress: unknown): number {
   return Math.min(100, Math.max(0, n));
 }
 
+function postNextNote(): void {
+  if (noteRunning !== null || !worker) return;
+  const next = notesWaiting.shift();
+  if (!next) return;
+  noteRunning = next.id;
+  worker.postMessage(next);
+}
+
 function failAll(text: string): void {
   const failure = new Error(text);
   workerFailure = failure;
+  notesWaiting.length = 0;
+  noteRunning = null;
   const waiting = [...pending.values()];
   pending.clear();
   for (const p of waiting) p.reject(failure);
@@ -128,6 +145,10 @@ function onWorkerMessage(data: unknown): void {
     }
   }
   if (typeof msg.id !== 'number') return;
+  if (msg.id === noteRunning) {
+    noteRunning = null;
+    postNextNote();
+  }
   const request = pending.get(msg.id);
   if (!request) return;
   pending.delete(msg.id);
@@ -155,17 +176,30 @@ function ensureWorker(): Worker {
   return created;
 }
 
-export async function embedText(text: string): Promise<number[] | null> {
-  if (!isDesktopShell()) return null;
+function request(text: string, lane: 'query' | 'note'): Promise<number[] | null> {
+  if (!isDesktopShell()) return Promise.resolve(null);
   const trimmed = text.trim();
-  if (!trimmed) return null;
-  if (workerFailure) throw workerFailure;
+  if (!trimmed) return Promise.resolve(null);
+  if (workerFailure) return Promise.reject(workerFailure);
   const w = ensureWorker();
+  // The worker loads the model again for a request after a failed load; the page shows the new
+  // attempt instead of the old failure.
+  if (modelState.phase === 'failed') setModelState({ phase: 'idle', progressPct: 0 });
   const id = nextRequestId++;
   return new Promise<number[]>((resolve, reject) => {
     pending.set(id, { resolve, reject });
-    w.postMessage({ id, text: trimmed });
+    if (lane === 'query') {
+      w.postMessage({ id, text: trimmed });
+    } else {
+      notesWaiting.push({ id, text: trimmed });
+      postNextNote();
+    }
   });
+}
+
+/** The embedding of a text the user is waiting for, such as a search query: posted at once. */
+export async function embedText(text: string): Promise<number[] | null> {
+  return request(text, 'query');
 }
 
 const FRONT_MATTER_OPEN = /^---\r?\n/;
@@ -231,7 +265,7 @@ async function embedAndStore(vaultRoot: string, path: string, fullText: string):
   setNoteEmbeddingState(path, 'embedding');
   let embedding: number[] | null;
   try {
-    embedding = await embedText(input);
+    embedding = await request(input, 'note');
   } catch (e) {
     if (superseded()) return { path, outcome: 'skipped' };
     setNoteEmbeddingState(path, 'failed', errorText(e));

@@ -22,3 +22,13 @@ export function embeddingModelSettingsFrom(env: {
     host: host && !host.endsWith('/') ? `${host}/` : host,
   };
 }
+
+/**
+ * Threads for the model runtime: about half the cores measured fastest (more threads fight the
+ * page, the back end and each other for the same cores); one where memory cannot be shared with
+ * worker threads, because the runtime then has none.
+ */
+export function runtimeThreadCount(cores: number | undefined, canShareMemory: boolean): number {
+  if (!canShareMemory || !cores || !Number.isFinite(cores)) return 1;
+  return Math.max(1, Math.floor(cores / 2));
+}

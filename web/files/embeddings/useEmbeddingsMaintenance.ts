@@ -3,7 +3,7 @@
 // that it outlives switching between its pages.
 import { useCallback, useEffect, useState } from 'react';
 import { invoke } from '../../shell/ipc';
-import { indexNoteEmbeddings } from './embeddingClient';
+import { indexMissingEmbeddings } from './embeddingCatchUp';
 import { errorMessageText } from '../../shell/errorText';
 
 export const MISSING_EMBEDDINGS_LIMIT = 5000;
@@ -72,7 +72,7 @@ export function useEmbeddingsMaintenance(
     setIndexing(true);
     setError(null);
     try {
-      const outcomes = await indexNoteEmbeddings(root, [...missing]);
+      const outcomes = await indexMissingEmbeddings(root);
       const stored = outcomes.filter((o) => o.outcome === 'stored').length;
       onToast(indexedMessage(stored));
       await recheck();

@@ -1,10 +1,12 @@
 // The File Settings page: where the vault lies, the bulk import, the Files diagnostics switch,
 // the quick-capture shortcut, the upkeep of the embeddings index and the meaning-search tuning.
+import { useSyncExternalStore } from 'react';
 import { SettingsSectionHeader } from '../../shell/settings/SettingsSectionHeader';
 import { stripExtendedPathPrefix } from '../../shell/windowsPath';
 import { isDesktopShell } from '../../shell/platform';
 import type { SearchSettingControls, SemanticStrictness } from '../vault/vaultTypes';
 import type { EmbeddingsMaintenance } from '../embeddings/useEmbeddingsMaintenance';
+import { catchUpProgressText, getCatchUpProgress, subscribeCatchUpProgress } from '../embeddings/embeddingCatchUp';
 import '../files.css';
 
 export interface FileSettingsSectionProps extends SearchSettingControls {
@@ -30,6 +32,11 @@ export function FileSettingsSection(props: FileSettingsSectionProps) {
   const vaultRoot = props.libraryFolderPath?.trim() || null;
   const noVault = vaultRoot === null;
   const canImport = isDesktopShell() && Boolean(props.onBulkImportMarkdownFromFolder);
+  // "Index missing" and the background catch-up are one queue; while it runs its count is the
+  // one that is current, the listing's only when it has ended.
+  const progress = useSyncExternalStore(subscribeCatchUpProgress, getCatchUpProgress);
+  const running = progress.total > 0;
+  const missingCount = running ? progress.total - progress.done : m.missing.length;
 
   return (
     <div className="settings-section file-settings">
@@ -105,8 +112,13 @@ export function FileSettingsSection(props: FileSettingsSectionProps) {
         <div className="file-settings-frame" aria-label="Embeddings index" role="group">
           <h4 className="file-settings-frame-label">Embeddings index</h4>
           <p>
-            Missing vectors: <span data-testid="missing-vectors">{m.checking ? 'Checking…' : m.missing.length}</span>
+            Missing vectors: <span data-testid="missing-vectors">{m.checking && !running ? 'Checking…' : missingCount}</span>
           </p>
+          {running ? (
+            <p className="qv-muted" role="status">
+              {catchUpProgressText(progress)}
+            </p>
+          ) : null}
           <div className="file-settings-buttons">
             <button
               type="button"
