@@ -12,6 +12,8 @@ export interface ModalFrameProps {
   /** The id of the heading that names the dialog, or else `label`. */
   labelledBy?: string;
   label?: string;
+  /** The id of the text that says what the dialog asks, for assistive technology. */
+  describedBy?: string;
   /** Names the backdrop for assistive technology; without it the backdrop is hidden from them. */
   backdropLabel?: string;
   /** Classes of the overlay beside its layer. */
@@ -23,7 +25,7 @@ export interface ModalFrameProps {
   children: ReactNode;
 }
 
-export function ModalFrame({ layer, onClose, labelledBy, label, backdropLabel, className, panelClassName, initialFocus, children }: ModalFrameProps) {
+export function ModalFrame({ layer, onClose, labelledBy, label, describedBy, backdropLabel, className, panelClassName, initialFocus, children }: ModalFrameProps) {
   const dialog = useRef<HTMLDivElement>(null);
   useModalFocus(dialog, true, initialFocus);
   useModalEscape(dialog, true, onClose);
@@ -35,6 +37,7 @@ export function ModalFrame({ layer, onClose, labelledBy, label, backdropLabel, c
       aria-modal="true"
       aria-labelledby={labelledBy}
       aria-label={labelledBy ? undefined : label}
+      aria-describedby={describedBy}
       tabIndex={-1}
     >
       <button

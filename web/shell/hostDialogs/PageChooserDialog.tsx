@@ -1,10 +1,10 @@
 // A file or folder chooser of the loopback host, shown in its page where the desktop window
 // has its native chooser. It lists what the host lets it list (the folders the page's files
 // are scoped to), and the host checks the picked path again before the caller hears it.
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { ArrowUp, File, Folder } from 'lucide-react';
 import { errorMessageText } from '../errorText';
-import { useModalFocus } from '../useModalFocus';
+import { ModalFrame } from '../ModalFrame';
 import { listFolder, type ChooserShown, type DialogAnswer, type FolderListing } from './hostDialogs';
 import { chooserTitle, joinPath, overwriteQuestion, shownEntries, startOf, type ChooserKind } from './chooserModel';
 
@@ -16,9 +16,7 @@ export interface PageChooserDialogProps {
 }
 
 export function PageChooserDialog({ kind, shown, onAnswer }: PageChooserDialogProps) {
-  const panel = useRef<HTMLDivElement>(null);
   const first = useRef<HTMLInputElement>(null);
-  useModalFocus(panel, true, first);
   const pickFolders = kind === 'folder' || (kind === 'open' && shown.directory === true);
   const filters = shown.filters ?? [];
   const [start] = useState(() => startOf(kind, shown.defaultPath));
@@ -76,115 +74,110 @@ export function PageChooserDialog({ kind, shown, onAnswer }: PageChooserDialogPr
   const acceptLabel = kind === 'save' ? 'Save' : pickFolders ? 'Select' : 'Open';
   const acceptDisabled = !listing || (kind === 'open' && !pickFolders && selected.length === 0) || (kind === 'save' && !name.trim());
 
-  const onKeyDown = (e: KeyboardEvent) => {
-    if (e.key !== 'Escape') return;
-    e.preventDefault();
-    e.stopPropagation();
+  // Escape takes back the replace question first, as its own Cancel does, then the chooser.
+  const close = () => {
     if (replacing) setReplacing(null);
     else cancel();
   };
 
   return (
-    <div className="qv-overlay layer-327 page-dialog-overlay" onKeyDown={onKeyDown}>
-      <button type="button" className="qv-modal-backdrop overlay-backdrop" aria-hidden="true" tabIndex={-1} onClick={cancel} />
-      <div
-        ref={panel}
-        className="qv-modal page-dialog page-chooser"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="page-chooser-title"
-        tabIndex={-1}
-      >
-        <h2 id="page-chooser-title" className="page-dialog-title">
-          {chooserTitle(kind, shown.title, shown.directory === true)}
-        </h2>
-        {kind === 'save' ? (
-          <label className="page-chooser-field">
-            Name
-            <input ref={first} className="qv-input" value={name} onChange={(e) => setName(e.target.value)} />
-          </label>
-        ) : null}
-        <div className="page-chooser-path">
-          <button
-            type="button"
-            className="qv-button icon-button"
-            aria-label="Up one folder"
-            title="Up one folder"
-            disabled={!listing?.parent}
-            onClick={() => listing?.parent && void load(listing.parent)}
-          >
-            <ArrowUp className="button-icon" aria-hidden="true" />
-          </button>
-          <input
-            ref={kind === 'save' ? undefined : first}
-            className="qv-input"
-            aria-label="Folder"
-            value={pathText}
-            onChange={(e) => setPathText(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key !== 'Enter') return;
-              e.preventDefault();
-              void load(pathText.trim());
-            }}
-          />
-        </div>
-        <ul className="page-chooser-list qv-scrollbar" aria-label="Folder contents">
-          {entries.length === 0 && listing ? <li className="qv-muted page-chooser-empty">Nothing to choose here.</li> : null}
-          {entries.map((e) => (
-            <li key={e.name}>
-              <button
-                type="button"
-                className="page-chooser-entry"
-                aria-pressed={e.folder ? undefined : selected.includes(e.name) || (kind === 'save' && name === e.name)}
-                onClick={() => (e.folder ? void load(joinPath(listing!.path, e.name)) : pickFile(e.name))}
-                onDoubleClick={() => !e.folder && kind === 'open' && void answer(joinPath(listing!.path, e.name))}
-              >
-                {e.folder ? <Folder className="button-icon" aria-hidden="true" /> : <File className="button-icon" aria-hidden="true" />}
-                <span>{e.name}</span>
-              </button>
-            </li>
-          ))}
-        </ul>
-        {filters.length > 0 && !pickFolders ? (
-          <label className="page-chooser-field">
-            Show
-            <select className="qv-select" value={filterAt} onChange={(e) => setFilterAt(Number(e.target.value))}>
-              {filters.map((f, i) => (
-                <option key={f.name} value={i}>
-                  {f.name}
-                </option>
-              ))}
-            </select>
-          </label>
-        ) : null}
-        {error ? (
-          <p className="qv-alert qv-alert-danger" role="alert">
-            {error}
-          </p>
-        ) : null}
-        {replacing ? (
-          <div className="page-chooser-replace" role="alert">
-            <p>{overwriteQuestion(replacing)}</p>
-            <div className="page-dialog-buttons">
-              <button type="button" className="qv-button qv-button-primary" onClick={() => void answer(joinPath(listing!.path, replacing))}>
-                Replace
-              </button>
-              <button type="button" className="qv-button" onClick={() => setReplacing(null)}>
-                Cancel
-              </button>
-            </div>
-          </div>
-        ) : (
-          <div className="page-dialog-buttons">
-            <button type="button" className="qv-button qv-button-primary" disabled={acceptDisabled} onClick={accept}>
-              {acceptLabel}
+    <ModalFrame
+      layer="layer-327"
+      className="page-dialog-overlay"
+      panelClassName="page-dialog page-chooser"
+      labelledBy="page-chooser-title"
+      initialFocus={first}
+      onClose={close}
+    >
+      <h2 id="page-chooser-title" className="page-dialog-title">
+        {chooserTitle(kind, shown.title, shown.directory === true)}
+      </h2>
+      {kind === 'save' ? (
+        <label className="page-chooser-field">
+          Name
+          <input ref={first} className="qv-input" value={name} onChange={(e) => setName(e.target.value)} />
+        </label>
+      ) : null}
+      <div className="page-chooser-path">
+        <button
+          type="button"
+          className="qv-button icon-button"
+          aria-label="Up one folder"
+          title="Up one folder"
+          disabled={!listing?.parent}
+          onClick={() => listing?.parent && void load(listing.parent)}
+        >
+          <ArrowUp className="button-icon" aria-hidden="true" />
+        </button>
+        <input
+          ref={kind === 'save' ? undefined : first}
+          className="qv-input"
+          aria-label="Folder"
+          value={pathText}
+          onChange={(e) => setPathText(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key !== 'Enter') return;
+            e.preventDefault();
+            void load(pathText.trim());
+          }}
+        />
+      </div>
+      <ul className="page-chooser-list qv-scrollbar" aria-label="Folder contents">
+        {entries.length === 0 && listing ? <li className="qv-muted page-chooser-empty">Nothing to choose here.</li> : null}
+        {entries.map((e) => (
+          <li key={e.name}>
+            <button
+              type="button"
+              className="page-chooser-entry"
+              aria-pressed={e.folder ? undefined : selected.includes(e.name) || (kind === 'save' && name === e.name)}
+              onClick={() => (e.folder ? void load(joinPath(listing!.path, e.name)) : pickFile(e.name))}
+              onDoubleClick={() => !e.folder && kind === 'open' && void answer(joinPath(listing!.path, e.name))}
+            >
+              {e.folder ? <Folder className="button-icon" aria-hidden="true" /> : <File className="button-icon" aria-hidden="true" />}
+              <span>{e.name}</span>
             </button>
-            <button type="button" className="qv-button" onClick={cancel}>
+          </li>
+        ))}
+      </ul>
+      {filters.length > 0 && !pickFolders ? (
+        <label className="page-chooser-field">
+          Show
+          <select className="qv-select" value={filterAt} onChange={(e) => setFilterAt(Number(e.target.value))}>
+            {filters.map((f, i) => (
+              <option key={f.name} value={i}>
+                {f.name}
+              </option>
+            ))}
+          </select>
+        </label>
+      ) : null}
+      {error ? (
+        <p className="qv-alert qv-alert-danger" role="alert">
+          {error}
+        </p>
+      ) : null}
+      {replacing ? (
+        <div className="page-chooser-replace" role="alert">
+          <p>{overwriteQuestion(replacing)}</p>
+          <div className="page-dialog-buttons">
+            <button type="button" className="qv-button qv-button-primary" onClick={() => void answer(joinPath(listing!.path, replacing))}>
+              Replace
+            </button>
+            <button type="button" className="qv-button" onClick={() => setReplacing(null)}>
               Cancel
             </button>
           </div>
-        )}
-      </div>
-    </div>
+        </div>
+      ) : (
+        <div className="page-dialog-buttons">
+          <button type="button" className="qv-button qv-button-primary" disabled={acceptDisabled} onClick={accept}>
+            {acceptLabel}
+          </button>
+          <button type="button" className="qv-button" onClick={cancel}>
+            Cancel
+          </button>
+        </div>
+      )}
+    </ModalFrame>
   );
 }
