@@ -171,11 +171,15 @@ describe('finish prompt', () => {
         if (signIn) {
           await page.getByRole('button', { name: 'Chat workspace — AI assistant', pressed: true }).waitFor({ timeout: UI_LIMIT_MS });
           // The new chat is opened first; the draft lands in its composer after that.
-          // The notes go with the chat as attached notes, so the composer holds the prompt alone.
           const lead = compiledLead(financeRole, 'Explain or work through these figures:');
-          const prompt = lead.slice(0, lead.indexOf('\n\nDocument 1:'));
-          await eventually(async () => assert.equal(await composer(page).inputValue(), prompt), 'the prompt in the new chat\'s composer');
-          await page.getByRole('button', { name: /^Chat settings · 3 files/ }).waitFor({ timeout: UI_LIMIT_MS });
+          const draft = await eventually(async () => {
+            const text = await composer(page).inputValue();
+            assert.ok(text.startsWith(lead), text);
+            return text;
+          }, 'the compiled prompt in the new chat\'s composer');
+          for (const text of ['Terms of the supplier deal.', 'Spring quarter: the plan in short.', 'Review with the auditors.']) {
+            assert.ok(draft.includes(text), `${text} in ${draft}`);
+          }
         } else {
           assert.equal(await files.getAttribute('aria-pressed'), 'true', 'the Files workspace stays');
         }

@@ -96,44 +96,6 @@ describe('PromptFlow', () => {
   });
 });
 
-describe('PromptFlow into a chat', () => {
-  it('hands the chat the prompt without the notes\' text, which go with the chat as attached notes', async () => {
-    const notes: Record<string, string> = {
-      'a.md': '---\ncategory: Finance\n---\n\nBudget for the quarter ahead.',
-      'b.md': '---\ncategory: Finance\n---\n\nLoose note text here.',
-    };
-    const handed: string[] = [];
-    mounted = await renderInDocument(
-      <PromptFlow
-        request={{ ranked: ['a.md', 'b.md'].map(match), manualSelection: ['a.md', 'b.md'] }}
-        vaultRoot="/v"
-        vaultTaxonomy={[{ id: 1, label: 'Finance', rolePrompt: 'You are a careful accountant.', sortOrder: 0, tags: [] }]}
-        vaultPromptOutputPresets={[...builtInOutputPresets]}
-        vaultPromptTemplates={[]}
-        onBusyChange={() => undefined}
-        onDone={() => undefined}
-        onStatus={() => undefined}
-        onError={() => undefined}
-        onNotesRewritten={() => undefined}
-        onAddCompiledPromptToChat={(text) => handed.push(text)}
-        onSaveCompiledPrompt={() => undefined}
-        onTemplateSaved={() => undefined}
-        onCopied={() => undefined}
-        call={async (cmd, args) => (cmd === 'read_vault_markdown_file' ? notes[args.relativePath as string] : null)}
-        writeClipboard={async () => undefined}
-      />,
-    );
-    await settle();
-    await click(buttonNamed(document.body, 'Save & continue'));
-    await settle();
-    await click(buttonNamed(document.body, 'Add to chat'));
-    await settle();
-    expect(handed).toEqual([
-      'You are a careful accountant.\n\nOutput format preference:\n' + builtInOutputPresets[0].instruction + '\n\n2 documents for this chat',
-    ]);
-  });
-});
-
 describe('FinishPromptDialog', () => {
   const template = (leadQuestion: string): VaultPromptTemplate => ({
     stableKey: 'fin',

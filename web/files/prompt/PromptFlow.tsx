@@ -172,8 +172,7 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
     if (!prepared) return;
     const docs = prepared;
     finish();
-    // The notes go with the chat as attached context, so the composer holds the prompt alone.
-    const text = compileSelectedPrompt(docs, choices, { forChat: true });
+    const text = compileSelectedPrompt(docs, choices);
     if (text === '') {
       onError(EMPTY_PROMPT);
       return;

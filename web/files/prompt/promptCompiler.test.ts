@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import {
-  compileChatPrompt,
   cleanDocumentText,
   compilePrompt,
   dedupeParagraphs,
@@ -152,19 +151,5 @@ describe('compilePrompt', () => {
   it('gives an empty text when nothing is left', () => {
     expect(compilePrompt([], { leadQuestion: 'q' })).toBe('');
     expect(compilePrompt([{ path: 'x.md', markdown: '---\na: 1\n---\n\n---\n' }], { leadQuestion: 'q' })).toBe('');
-  });
-});
-
-describe('compileChatPrompt', () => {
-  const a = { path: 'a.md', markdown: '# Budget\n\nFirst body text.' };
-  const b = { path: 'b.md', markdown: 'Second body text.' };
-  it.each([
-    ['two notes and every option', [a, b], { rolePromptLead: 'Role text', leadQuestion: 'Do it', outputInstruction: 'In Markdown' }, 'Role text\n\nYour request:\nDo it\n\nOutput format preference:\nIn Markdown\n\n2 documents for this chat'],
-    ['one note and no options', [a], {}, '1 document for this chat'],
-    ['only blank notes', [{ path: 'c.md', markdown: '  ' }], { leadQuestion: 'Do it' }, ''],
-  ])('%s: the prompt without the notes\' text, which the chat attaches', (_, docs, options, expected) => {
-    const out = compileChatPrompt(docs, options);
-    expect(out).toBe(expected);
-    expect(out).not.toContain('body text');
   });
 });

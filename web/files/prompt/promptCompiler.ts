@@ -260,7 +260,7 @@ function metaLine(meta: PromptDocumentMeta): string {
 }
 
 /** The compiled prompt, or '' when no note has anything left after cleaning. */
-function countedDocuments(documents: readonly PromptDocument[]): { meta: PromptDocumentMeta; text: string }[] {
+export function compilePrompt(documents: readonly PromptDocument[], options: CompilePromptOptions = {}): string {
   const seen = new Set<string>();
   const counted: { meta: PromptDocumentMeta; text: string }[] = [];
   for (const doc of documents) {
@@ -271,11 +271,8 @@ function countedDocuments(documents: readonly PromptDocument[]): { meta: PromptD
     const text = dedupeParagraphs(dropRepeatedTitle(cleanDocumentText(body), meta), seen);
     if (text.trim() !== '') counted.push({ meta, text });
   }
-  return counted;
-}
+  if (counted.length === 0) return '';
 
-/** The role, the request, the output preference and the count of documents, each when given. */
-function promptLead(count: number, options: CompilePromptOptions): string[] {
   const lines: string[] = [];
   const role = (options.rolePromptLead ?? '').trim();
   if (role) lines.push(role, '');
@@ -283,23 +280,7 @@ function promptLead(count: number, options: CompilePromptOptions): string[] {
   if (question) lines.push('Your request:', question, '');
   const output = (options.outputInstruction ?? '').trim();
   if (output) lines.push('Output format preference:', output, '');
-  lines.push(count === 1 ? '1 document for this chat' : `${count} documents for this chat`, '');
-  return lines;
-}
-
-/**
- * The prompt for a chat that carries the documents as attached notes: everything but the
- * documents' text, so no note reaches the gateway twice.
- */
-export function compileChatPrompt(documents: readonly PromptDocument[], options: CompilePromptOptions = {}): string {
-  const count = countedDocuments(documents).length;
-  return count === 0 ? '' : promptLead(count, options).join('\n').trimEnd();
-}
-
-export function compilePrompt(documents: readonly PromptDocument[], options: CompilePromptOptions = {}): string {
-  const counted = countedDocuments(documents);
-  if (counted.length === 0) return '';
-  const lines = promptLead(counted.length, options);
+  lines.push(counted.length === 1 ? '1 document for this chat' : `${counted.length} documents for this chat`, '');
   counted.forEach((doc, i) => {
     lines.push(`Document ${i + 1}:`);
     const line = metaLine(doc.meta);

@@ -3,7 +3,7 @@
 import { firstHeading, isPlainObject, joinFrontMatter, parseFrontMatter, splitTags, todayIsoDate, type FrontMatterObject } from '../notes/noteText';
 import { dumpFrontMatterYaml, loadFrontMatterYaml } from '../notes/frontMatterYaml';
 import { noteTitleFromPath, normalizePath, type RankedMatch } from '../search/searchRanking';
-import { compileChatPrompt, compilePrompt } from './promptCompiler';
+import { compilePrompt } from './promptCompiler';
 import { timeStampedTemplateKey, templatesToPayload } from '../../catalogues/catalogueEditing';
 import type { VaultPromptTemplate } from '../../catalogues/catalogueTypes';
 
@@ -118,9 +118,8 @@ export function mostFrequentCategory(docs: readonly PromptDocumentRead[]): strin
   return best;
 }
 
-/** The whole prompt with the documents' text, or (`forChat`) without it, the chat attaching them. */
-export function compileSelectedPrompt(docs: readonly PromptDocumentRead[], choices: PromptChoices, { forChat = false } = {}): string {
-  return (forChat ? compileChatPrompt : compilePrompt)(
+export function compileSelectedPrompt(docs: readonly PromptDocumentRead[], choices: PromptChoices): string {
+  return compilePrompt(
     docs.map((d) => ({ path: d.relativePath, markdown: d.markdown })),
     { rolePromptLead: choices.rolePrompt.trim(), leadQuestion: choices.leadQuestion.trim(), outputInstruction: choices.outputInstruction.trim() },
   );
