@@ -20,6 +20,10 @@ function shownWorkspace(root: HTMLElement): string {
 }
 
 const toastText = (root: HTMLElement) => root.querySelector('.app-toast')?.textContent ?? null;
+const toastLook = (root: HTMLElement) => {
+  const toast = root.querySelector('.app-toast')!;
+  return { role: toast.getAttribute('role'), classes: toast.className, icon: toast.querySelector('svg.app-toast-icon') !== null };
+};
 const settingsOpen = (root: HTMLElement) => root.querySelector('#settings-dialog-title') !== null;
 
 describe('AppRoot', () => {
@@ -75,6 +79,7 @@ describe('AppRoot', () => {
     expect(shownWorkspace(m.container)).toBe('vault');
     expect(localStorage.getItem('quillstack.workspaceMode')).toBe('vault');
     expect(toastText(m.container)).toBe('Signed out. Your files are still available.');
+    expect(toastLook(m.container)).toEqual({ role: 'status', classes: 'app-toast qv-alert qv-alert-success', icon: true });
     expect(m.container.querySelector<HTMLInputElement>('.settings-advanced input')!.checked).toBe(false);
   });
 
@@ -87,6 +92,8 @@ describe('AppRoot', () => {
     await click(buttonNamed(m.container, 'Chat workspace — AI assistant'));
     await click(buttonNamed(m.container, 'Sign out of Quillstack account'));
     expect(toastText(m.container)).toBe('Could not reach the service');
+    // A failure reads as one: the error colour, an alert icon and an alert for screen readers.
+    expect(toastLook(m.container)).toEqual({ role: 'alert', classes: 'app-toast qv-alert qv-alert-danger', icon: true });
     expect(shownWorkspace(m.container)).toBe('chat');
   });
 
