@@ -5,10 +5,10 @@ namespace {
 
 Status no_settings(const AppConfig&) { return ok_status(); }
 
-// The updater keeps nothing in code: everything it needs must come from the compiled block,
-// so a build without an endpoint or a key cannot check or verify updates and must not start.
+// The updater keeps nothing in code: everything it needs must come from the compiled block.
+// A build that names no update server starts and simply has no updates (every check is
+// refused); an address it does name must be HTTPS, and a key must be there to verify with.
 Status check_updater_settings(const AppConfig& config) {
-    if (config.updater.endpoints.empty()) return fail("no update endpoint is configured");
     for (const auto& endpoint : config.updater.endpoints)
         if (!endpoint.starts_with("https://")) return fail("update endpoint is not HTTPS: " + endpoint);
     if (config.updater.pubkey.empty()) return fail("no update public key is configured");

@@ -36,15 +36,16 @@ TEST(ShellAssembly, FivePluginsInRegistrationOrderAndInitialisedInThatOrder) {
     EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(ShellAssembly, UpdaterRefusesAConfigurationWithoutEndpointOrKey) {
+TEST(ShellAssembly, UpdaterRefusesAPlainAddressOrNoKeyAndStartsWithoutAnyServer) {
     AppBuilder builder;
     register_shell_plugins(builder);
+    AppConfig without_server = build_app_config();
+    without_server.updater.endpoints.clear();
+    EXPECT_TRUE(builder.init_plugins(without_server).ok());
     struct Case {
         void (*mutate)(AppConfig&);
         const char* error;
     } cases[] = {
-        {[](AppConfig& c) { c.updater.endpoints.clear(); },
-         "failed to initialize plugin `updater`: no update endpoint is configured"},
         {[](AppConfig& c) { c.updater.endpoints = {"http://example.invalid/latest.json"}; },
          "failed to initialize plugin `updater`: update endpoint is not HTTPS: http://example.invalid/latest.json"},
         {[](AppConfig& c) { c.updater.pubkey.clear(); },
