@@ -1,14 +1,19 @@
 // How the frame looks to a person, in both themes at 800x600 and 1280x800: the title bar keeps
 // one row, the theme switch's knob sits beside the theme in use, buttons and fields keep room
-// round their text, and every text on the frame's screens meets WCAG AA contrast.
+// round their text, and every text on the frame's screens, and on those a vault brings (the packs,
+// the catalogue editor, an error toast), meets WCAG AA contrast.
 // Screenshots are kept in output/frame-look.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { measureContrastInPage } from '../lib/contrast.mjs';
+import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
 import { settingsDialog, titleBar, useFrameSuite } from '../lib/frame.mjs';
+import { packButton } from '../lib/packsPage.mjs';
+import { useScratch } from '../lib/scratch.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 
 const { withFrame, newAccount, screenshot, signInThroughSettings } = useFrameSuite('frame-look');
+const scratch = useScratch('qs-e2e-frame-look-');
 
 const SIZES = [
   { width: 800, height: 600 },
@@ -17,6 +22,23 @@ const SIZES = [
 const THEMES = ['dark', 'light'];
 
 const settle = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+/**
+ * Measures the texts under a root on the page's current screen; `failures` gathers those under AA
+ * and `seen` every text measured, so a test can tell that the controls it means were on screen.
+ */
+function contrastMeter(page) {
+  const failures = [];
+  const seen = new Set();
+  const measure = async (screen, root) => {
+    await settle(page);
+    for (const row of await page.evaluate(measureContrastInPage, root)) {
+      seen.add(row.text);
+      if (row.ratio < row.needed) failures.push({ screen, ...row });
+    }
+  };
+  return { failures, seen, measure };
+}
 
 /** The title bar's rows, the knob's side and the padding of each text button and field on screen. */
 async function frameLayout(page) {
@@ -82,13 +104,7 @@ describe('the frame in both themes', () => {
 
     test(`every text of the frame's screens meets AA contrast, ${theme} theme`, async () => {
       await withFrame({ colorScheme: theme }, async ({ page }) => {
-        const failures = [];
-        const measure = async (screen, root) => {
-          await settle(page);
-          for (const row of await page.evaluate(measureContrastInPage, root)) {
-            if (row.ratio < row.needed) failures.push({ screen, ...row });
-          }
-        };
+        const { failures, measure } = contrastMeter(page);
         await page.getByRole('button', { name: 'Sign in to use AI chat' }).waitFor();
         for (const size of SIZES) {
           await page.setViewportSize(size);
@@ -121,6 +137,40 @@ describe('the frame in both themes', () => {
         await page.locator('.app-toast', { hasText: 'Signed out.' }).waitFor();
         await measure('signed-out toast', '.app-toast');
 
+        assert.deepEqual(failures, [], `texts under AA: ${JSON.stringify(failures, null, 1)}`);
+      });
+    });
+
+    test(`the screens over a vault meet AA contrast, ${theme} theme`, async () => {
+      // One pack already on disk shows "Re-install"; a file where another pack's folder would go
+      // makes its install fail, with the error toast.
+      const vault = await makeFolder(scratch.dir, { 'Ideas.md': '# Ideas\n', 'Quillstack-packs/marketing/Note.md': 'x\n', 'Quillstack-packs/brand-kit': 'not a folder' });
+      await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault }, colorScheme: theme }, async ({ page }) => {
+        const { failures, seen, measure } = contrastMeter(page);
+        await treeRow(page, 'Ideas.md').waitFor({ timeout: UI_LIMIT_MS });
+        await clickVisible(page.getByRole('button', { name: 'Open settings' }));
+        const dialog = settingsDialog(page);
+        await clickVisible(dialog.getByRole('button', { name: /Chat Settings/ }));
+        const packs = dialog.locator('section', { has: page.getByRole('heading', { name: 'Memory packs', exact: true }) });
+        await packButton(packs, 'brand-kit', 'Install').waitFor({ timeout: UI_LIMIT_MS });
+        await measure('chat settings: packs', '[role="dialog"]');
+        await clickVisible(packButton(packs, 'brand-kit', 'Install'));
+        await page.locator('.app-toast[data-tone="error"]').waitFor({ timeout: UI_LIMIT_MS });
+        await measure('error toast', '.app-toast');
+        // Further down, as a person scrolls there with the wheel.
+        const reinstall = packButton(packs, 'marketing', 'Re-install');
+        const addCategory = dialog.getByRole('button', { name: 'Add new category' });
+        for (const target of [reinstall, addCategory]) {
+          await page.mouse.move(640, 500);
+          for (let i = 0; i < 40 && !(await target.evaluate((el) => el.getBoundingClientRect().bottom < innerHeight - 40)); i += 1) {
+            await page.mouse.wheel(0, 200);
+            await settle(page);
+          }
+          await measure(`chat settings: ${(await target.textContent()).trim()}`, '[role="dialog"]');
+        }
+        await screenshot(page, `vault-settings-${theme}`);
+        for (const text of ['Install', 'Re-install', 'Add new category']) assert.ok(seen.has(text), `"${text}" was measured`);
+        assert.ok([...seen].some((t) => t.startsWith('Could not create pack folder')), `the error toast was measured: ${[...seen].join('|')}`);
         assert.deepEqual(failures, [], `texts under AA: ${JSON.stringify(failures, null, 1)}`);
       });
     });
