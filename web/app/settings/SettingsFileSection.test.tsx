@@ -54,7 +54,8 @@ const count = (root: HTMLElement) => root.querySelector('[data-testid="missing-v
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 // The queue behind "Index missing" gives the page a frame between its batches.
 async function settleUntil(done: () => boolean) {
-  for (let i = 0; i < 50 && !done(); i++) await act(async () => new Promise((r) => setTimeout(r, 5)));
+  // Waits up to 2 s: a loaded machine runs the queue's steps far apart.
+  for (let i = 0; i < 400 && !done(); i++) await act(async () => new Promise((r) => setTimeout(r, 5)));
 }
 
 describe('FileSettingsSection', () => {
@@ -141,7 +142,9 @@ describe('FileSettingsSection', () => {
     expect(count(root)).toBe('2');
     expect(root.querySelector('[role="status"]')?.textContent).toBe('Indexing 4 of 6 notes for meaning search\u2026');
     await act(async () => release());
-    await settleUntil(() => count(root) === '0');
+    // The count reaches 0 with the last note stored; the progress line goes when the queue says
+    // it has finished, a moment later.
+    await settleUntil(() => count(root) === '0' && root.querySelector('[role="status"]') === null);
     expect(count(root)).toBe('0');
     expect(root.querySelector('[role="status"]')).toBeNull();
   });
