@@ -2,7 +2,21 @@
 
 #include <libfyaml.h>
 
+#include <memory>
+
 namespace qs {
+
+std::optional<std::string> scalar_token_text(fy_token* token) {
+    if (!token) return std::string();
+    std::unique_ptr<fy_token_iter, void (*)(fy_token_iter*)> iter(fy_token_iter_create(token), fy_token_iter_destroy);
+    if (!iter) return std::nullopt;
+    std::string text;
+    int error = 0;
+    for (const fy_iter_chunk* chunk = nullptr; (chunk = fy_token_iter_chunk_next(iter.get(), chunk, &error));)
+        text.append(chunk->str, chunk->len);
+    if (error) return std::nullopt;
+    return text;
+}
 
 std::optional<std::string> single_line_single_quoted_text(fy_token* token, std::string_view source) {
     const fy_mark* start = fy_token_start_mark(token);
