@@ -321,7 +321,7 @@ Result<YamlValue> read_yaml(std::string_view text) {
                 fy_scalar_style style = fy_token_scalar_style(ev->scalar.value);
                 bool plain = style == FYSS_PLAIN;
                 std::optional<std::string> decoded;
-                if (style == FYSS_SINGLE_QUOTED) decoded = single_line_single_quoted_text(ev->scalar.value, text);
+                if (style == FYSS_SINGLE_QUOTED) decoded = single_quoted_text(ev->scalar.value, text);
                 if (!decoded) decoded = scalar_token_text(ev->scalar.value);
                 if (!decoded) return fail("invalid YAML" + at_mark(mark));
                 std::string_view value = *decoded;
