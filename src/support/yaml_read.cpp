@@ -318,12 +318,13 @@ Result<YamlValue> read_yaml(std::string_view text) {
                     return fail("deserializing from YAML containing more than one document is not supported");
                 break;
             case FYET_SCALAR: {
-                std::string_view value = token_text(ev->scalar.value);
                 fy_scalar_style style = fy_token_scalar_style(ev->scalar.value);
                 bool plain = style == FYSS_PLAIN;
-                std::optional<std::string> requoted;
-                if (style == FYSS_SINGLE_QUOTED) requoted = single_line_single_quoted_text(ev->scalar.value, text);
-                if (requoted) value = *requoted;
+                std::optional<std::string> decoded;
+                if (style == FYSS_SINGLE_QUOTED) decoded = single_quoted_text(ev->scalar.value, text);
+                if (!decoded) decoded = scalar_token_text(ev->scalar.value);
+                if (!decoded) return fail("invalid YAML" + at_mark(mark));
+                std::string_view value = *decoded;
                 if ((style == FYSS_LITERAL || style == FYSS_FOLDED) && is_empty_block_stand_in(value)) value = {};
                 YamlValue resolved;
                 if (tag.substr(0, kCoreTagPrefix.size()) == kCoreTagPrefix) {

@@ -203,11 +203,16 @@ TEST(FrontMatter, WrittenTextsReadBackUnchanged) {
 }
 
 TEST(FrontMatter, QuotedScalarsDecode) {
+    // More escaped quotes than the library's decoder keeps in its first chunk list.
+    const std::string quotes(20, '\''), escaped(40, '\'');
     const MetadataCase cases[] = {
+        {"k: '" + escaped + "'", R"({"k":")" + quotes + "\"}"},
+        {"k: '" + escaped + "\n  " + escaped + "'", R"({"k":")" + quotes + " " + quotes + "\"}"},
         {"k: 'a''''b'", R"({"k":"a''b"})"},
         {"k: ''''''", R"({"k":"''"})"},
         {"k: 'x''y'", R"({"k":"x'y"})"},
         {"k: 'one\n  two'", R"({"k":"one two"})"},
+        {"k: ' a''b  \n\n   \n  c''''d\t\n  e '", R"({"k":" a'b\n\nc''d e "})"},
         {"k: \"tab\\tq\\\"\"", R"({"k":"tab\tq\""})"},
     };
     for (const auto& c : cases) EXPECT_EQ(build_metadata_json("---\n" + c.yaml + "\n---\n").value(), c.json) << c.yaml;
