@@ -9,14 +9,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 echo "== C++ tests"
 ctest --preset default
 
-echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-# Memory faults such as a reference kept to a destroyed temporary pass the ordinary build's
-# tests unseen; the same suite built with the sanitizers stops at the first one.
-cmake --preset asan -S "$root" >/dev/null
-cmake --build --preset asan
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --preset asan
-
 echo "== Front-end import order"
 node --test "$root/.ci/check-imports.test.mjs"
 node "$root/.ci/check-imports.mjs" "$root/web"

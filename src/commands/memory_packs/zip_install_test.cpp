@@ -134,7 +134,7 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
     two_raw_names.local_name = "caf\xE9.md";
     two_raw_names.local_extra = unicode_path_extra(crc32_of("caf\xE9.md"), "caf\xC3\xA9.md");
     ZipFixtureEntry local_extra{"extra.md", "e", 8};
-    local_extra.local_extra = std::string("\x99\x99\x04\x00abcd", 8);
+    local_extra.local_extra = std::string("\x99\x99\x04\x00" "abcd", 8);
     std::vector<Case> cases = {
         {"normalised paths in archive order",
          {{"start-here.md", "s"}, {"./notes/a.md", "a"}, {"notes\\b.md", "b"}, {"__MACOSX/x.md", "x"},

@@ -9,8 +9,10 @@ namespace qs::testing {
 
 namespace {
 
+// Little-endian, `n` bytes; bytes past the value's eight are zero (a shift by 64 or more is
+// undefined).
 void put(std::string& out, std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < n; ++i) out += i < 8 ? static_cast<char>((v >> (8 * i)) & 0xFF) : '\0';
 }
 
 }  // namespace
