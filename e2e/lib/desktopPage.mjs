@@ -50,8 +50,8 @@ export async function runInDesktopPage(
 // in the source view with the caret at its end.
 export const OPEN_WELCOME_NOTE = `
   const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (check, what) => {
-    const end = Date.now() + 90000;
+  const until = async (check, what, ms = 90000) => {
+    const end = Date.now() + ms;
     while (!check()) {
       if (Date.now() > end) throw new Error(what + ' did not happen');
       await wait(50);
@@ -72,14 +72,22 @@ export const OPEN_WELCOME_NOTE = `
   };
   const button = (name) =>
     [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === name);
+  // A person can press only what shows on top at its centre.
+  const press = (name) => {
+    const b = button(name);
+    const box = b.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+    if (!hit || !b.contains(hit)) throw new Error(name + ' is covered');
+    b.click();
+  };
   await until(() => button('Get started'), 'the first-run screen');
-  button('Get started').click();
+  press('Get started');
   await until(() => button('Skip for now'), 'the packs offer');
-  button('Skip for now').click();
+  press('Skip for now');
   await until(() => (document.querySelector('.qv-viewer-title') || {}).textContent === 'README.md', 'the welcome note');
   // The note is read (and shown in the preview) a while after its title shows.
   await until(() => /Welcome/.test((document.querySelector('.qv-viewer-preview') || { innerText: '' }).innerText), 'the note read');
-  button('Source').click();
+  press('Source');
   const area = () => document.querySelector('textarea[aria-label="Markdown source"]');
   await until(() => area() && area().value !== '', 'the source view');
   area().focus();

@@ -7,7 +7,7 @@ import { access, mkdtemp, readFile, rename, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { runInDesktopPage } from '../lib/desktopPage.mjs';
+import { OPEN_WELCOME_NOTE, runInDesktopPage } from '../lib/desktopPage.mjs';
 
 let scratch;
 
@@ -18,42 +18,8 @@ before(async () => {
 after(() => rm(scratch, { recursive: true, force: true }));
 
 const SCRIPT = `
-  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (check, what, ms = 90000) => {
-    const end = Date.now() + ms;
-    while (!check()) {
-      if (Date.now() > end) throw new Error(what + ' did not happen');
-      await wait(50);
-    }
-  };
-  const keys = async (request, done) => {
-    window.postMessage({ quillstackScriptKeys: request }, '*');
-    const end = Date.now() + (request.startsWith('text:') ? 90000 : 20000);
-    while (!done() && Date.now() < end) await wait(50);
-    await wait(300);
-  };
+${OPEN_WELCOME_NOTE}
   const bridge = (cmd, args) => window.webkit.messageHandlers.bridge.postMessage({ cmd, args });
-  const button = (name) =>
-    [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === name);
-  // A person can press only what shows on top at its centre.
-  const press = (name) => {
-    const b = button(name);
-    const box = b.getBoundingClientRect();
-    const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
-    if (!hit || !b.contains(hit)) throw new Error(name + ' is covered');
-    b.click();
-  };
-  await until(() => button('Get started'), 'the first-run screen');
-  press('Get started');
-  await until(() => button('Skip for now'), 'the packs offer');
-  press('Skip for now');
-  await until(() => (document.querySelector('.qv-viewer-title') || {}).textContent === 'README.md', 'the welcome note');
-  await until(() => /Welcome/.test((document.querySelector('.qv-viewer-preview') || { innerText: '' }).innerText), 'the note read');
-  press('Source');
-  const area = () => document.querySelector('textarea[aria-label="Markdown source"]');
-  await until(() => area() && area().value !== '', 'the source view');
-  area().focus();
-  area().setSelectionRange(area().value.length, area().value.length);
   await keys('text: kept words', () => area().value.endsWith(' kept words'));
   const root = localStorage.getItem('quillstack.saveFolderRoot');
   // The test beside the page renames the folder once this note appears in it.
