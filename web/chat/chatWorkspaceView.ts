@@ -78,6 +78,11 @@ export interface WorkspaceView {
   between: boolean;
   shownThread: ChatThreadMessage[];
   shownThreadId: string | null;
+  /**
+   * Threads known to be what the chat store holds (just read from it, or just stored). Such a
+   * thread is not written back: another window may have changed the chat since it was read.
+   */
+  storedThreads: WeakSet<ChatThreadMessage[]>;
   composer: string;
   settings: DisplaySettings;
   openSessions: ChatHistorySessionSummary[];
@@ -125,6 +130,7 @@ export function initialView(): WorkspaceView {
     between: false,
     shownThread: [],
     shownThreadId: null,
+    storedThreads: new WeakSet(),
     composer: '',
     settings: {
       mode: defaults.mode,

@@ -39,6 +39,22 @@ describe('what the chat hooks keep in the chat store', () => {
     await m.unmount();
   });
 
+  it('writes back no thread it only read, so a change another window stored meanwhile stays', async () => {
+    fakeShell.answer('chat_history_list_open_sessions', () => [summary('s1')]);
+    const m = await mountChatHooks(usePersistence);
+    await settle();
+    expect(m.core.view.shownThread.map((r) => r.content)).toEqual(['stored']);
+    const pause = () => act(async () => new Promise((resolve) => setTimeout(resolve, PERSIST_DELAY_MS + 150)));
+    await pause();
+    expect(stores()).toEqual([]);
+    // A change made here is stored, and stored once.
+    await act(async () => m.core.showThread('s1', [...m.core.view.shownThread, { role: 'user' as const, content: 'mine' }]));
+    await pause();
+    await pause();
+    expect(stores()).toEqual([['stored', 'mine']]);
+    await m.unmount();
+  });
+
   it('stores the shown thread once, 550 ms after its last change, and never while its reply streams', async () => {
     fakeShell.answer('chat_history_list_open_sessions', () => [summary('s1')]);
     const m = await mountChatHooks(usePersistence);

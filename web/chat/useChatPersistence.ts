@@ -33,7 +33,9 @@ async function restoreTabs(core: ChatCore, cancelled: () => boolean): Promise<vo
   const detail = loaded.find((d) => d.session.id === active)!;
   core.applySessionSettings(normalizeSessionSettings(detail.settings));
   core.setComposerByWorkspace(core.draftCache.get(active) ?? detail.composerDraft ?? '');
-  core.showThread(active, storedThread(detail.messages));
+  const thread = storedThread(detail.messages);
+  view.storedThreads.add(thread);
+  core.showThread(active, thread);
   core.askOpenSessions();
 }
 
@@ -70,10 +72,12 @@ export function useChatPersistence(core: ChatCore, generatingIds: ReadonlySet<st
       });
   }, [core, desktop, store, view, openSessionsAsked]);
 
-  // The thread and the workspace record follow 550 ms after the last change.
+  // The thread and the workspace record follow 550 ms after the last change. A thread only read
+  // from the store is not a change.
   const { shownThread, shownThreadId, activeId, tabs } = view;
   useEffect(() => {
     if (!desktop || !activeId || shownThreadId !== activeId) return;
+    if (view.storedThreads.has(shownThread)) return;
     if (core.generating.isGenerating(activeId) || core.preparingSends.has(activeId)) return;
     const thread = shownThread;
     const tabList = tabs;
@@ -84,6 +88,7 @@ export function useChatPersistence(core: ChatCore, generatingIds: ReadonlySet<st
         } catch {
           return;
         }
+        view.storedThreads.add(thread);
         const ids = tabList.includes(activeId) ? tabList : [...tabList, activeId];
         await store
           .setWorkspace({ lastActiveSessionId: activeId, lastActiveProviderId: gatewayProviderId, tabSessionIds: ids })
@@ -91,7 +96,7 @@ export function useChatPersistence(core: ChatCore, generatingIds: ReadonlySet<st
       })();
     }, PERSIST_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [core, desktop, store, shownThread, shownThreadId, activeId, tabs, generatingIds]);
+  }, [core, desktop, store, view, shownThread, shownThreadId, activeId, tabs, generatingIds]);
 
   useEffect(
     () => () => {

@@ -111,6 +111,7 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
       const stored = storedThread(detail.messages);
       // A reply that finished while the chat was hidden keeps its reasoning and sources.
       const thread = record && sameRows(record.messages, stored) ? record.messages : stored;
+      view.storedThreads.add(thread);
       const keptError = record?.gatewayError ?? null;
       runtimes.set(id, {
         messages: thread,
