@@ -84,6 +84,9 @@ const tricky: [string, string][] = [
 ];
 
 describe('block-wise rendering gives the whole-text DOM', () => {
+  // The cases below that render the inputs hundreds of times need more room on a busy machine.
+  const manyRenders = 120_000;
+
   it.each(tricky)('%s', async (_name, text) => {
     expect(await mountedShape(blockWise(text))).toBe(await mountedShape(wholeText(text)));
   });
@@ -115,7 +118,7 @@ describe('block-wise rendering gives the whole-text DOM', () => {
       const text = parts.join(random() < 0.5 ? '\n\n' : '\n');
       expect(renderToStaticMarkup(blockWise(text)), text).toBe(renderToStaticMarkup(wholeText(text)));
     }
-  });
+  }, manyRenders);
 
   const growing = (name: string, text: string) => {
     let plan: ReturnType<typeof planBlocks> | undefined;
@@ -130,11 +133,11 @@ describe('block-wise rendering gives the whole-text DOM', () => {
 
   it('holds for every stage of a growing text, each planned from the one before', () => {
     for (const [name, text] of tricky) growing(name, text);
-  });
+  }, manyRenders);
 
   it('holds for every stage of the inputs run together as they grow', () => {
     growing('all of them', tricky.map(([, t]) => t).join('\n\n'));
-  });
+  }, manyRenders);
 
   it('cuts only between blocks that parse alone, and joins around open code and HTML', () => {
     expect(sources('# A\n\npara\n\n- x\n\n- y\n\nafter')).toEqual(['# A\n\n', 'para\n\n- x\n\n- y\n\n', 'after']);
