@@ -2,18 +2,23 @@
 // note keeps its place in Recent files, notes of one name are told apart by their folders in the
 // search matches, a long search text stays clear of the box's clear button, Settings opens each
 // page at its top with File Settings saying what its buttons do for the user, meaning search
-// without its model host says what failed, a pasted page brings none of its script text, and a
+// without its model host says what failed, a write refused by a read-only drive names the note and
+// its folder, a pasted page brings none of its script text, and a
 // note another program writes is found by a search at once.
 import assert from 'node:assert/strict';
-import { writeFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
+import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
+import { promisify } from 'node:util';
 import { UI_LIMIT_MS, editor } from '../lib/filesWorkspace.mjs';
 import { row, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
 const scratch = useScratch('qs-e2e-workday-details-');
+
+const run = promisify(execFile);
 
 const searchBox = (page) => page.getByLabel('Filter Markdown files by file name');
 
@@ -121,6 +126,43 @@ describe('the smaller things of a working day', () => {
       const alert = content.locator('.file-settings-error');
       await alert.waitFor({ timeout: UI_LIMIT_MS });
       assert.equal(await alert.textContent(), text);
+    });
+  });
+
+  test('a vault on a read-only drive: Save and Quick capture name the note, its folder and what to do', async () => {
+    await withOpsVault(scratch.dir, async ({ page, vault }) => {
+      await clickVisible(row(page, 'projects'));
+      await clickVisible(row(page, 'projects/plan.md'));
+      await viewerShows(page, 'projects/plan.md');
+      await clickVisible(page.getByRole('button', { name: 'Source' }));
+      await clickVisible(editor(page));
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' more');
+      // The vault folder turns read-only under the program, as a drive mounted read-only does;
+      // the mount is seen only by this test's own processes.
+      await run('mount', ['--bind', vault, vault]);
+      try {
+        await run('mount', ['-o', 'remount,ro,bind', vault]);
+        await page.keyboard.press('Control+s');
+        const tail = 'does not let Quillstack write there: allow writing to it (or use a drive that is not read-only), then try again.';
+        const error = page.locator('.qv-message-error > span');
+        await error.waitFor({ timeout: UI_LIMIT_MS });
+        assert.equal(await error.textContent(), `Could not save "projects/plan.md": Read-only file system (os error 30). The folder ${vault}/projects ${tail}`);
+        assert.equal(await editor(page).inputValue(), '# Plan\n\nFirst line.\n more', 'the typed text stays');
+
+        await page.keyboard.press('Control+Shift+Space');
+        const dialog = page.getByRole('dialog', { name: 'Quick capture' });
+        await dialog.waitFor({ timeout: UI_LIMIT_MS });
+        await page.keyboard.type('Call notes');
+        await clickVisible(dialog.getByPlaceholder('Paste or type memory content…'));
+        await page.keyboard.type('Phone call');
+        await clickVisible(dialog.getByRole('button', { name: 'Save capture' }));
+        await dialog.getByText(/^Could not create/).waitFor({ timeout: UI_LIMIT_MS });
+        assert.equal(await dialog.getByText(/^Could not create/).textContent(), `Could not create "call-notes.md": Read-only file system (os error 30). The folder ${vault} ${tail}`);
+      } finally {
+        await run('umount', [vault]);
+      }
+      assert.equal(await readFile(path.join(vault, 'projects', 'plan.md'), 'utf8'), '---\ntitle: Plan\n---\n\n# Plan\n\nFirst line.\n');
     });
   });
 
