@@ -3,16 +3,17 @@
 // search matches, a long search text stays clear of the box's clear button, Settings opens each
 // page at its top with File Settings saying what its buttons do for the user, meaning search
 // without its model host says what failed, a write refused by a read-only drive names the note and
-// its folder, a pasted page brings none of its script text, and a
-// note another program writes is found by a search at once.
+// its folder, a link in the preview asks before it leaves unsaved edits, "Add file…" keeps to the
+// note limit, a pasted page brings none of its script text, and a note another program writes is
+// found by a search at once.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFile, writeFile } from 'node:fs/promises';
+import { readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { promisify } from 'node:util';
-import { UI_LIMIT_MS, editor } from '../lib/filesWorkspace.mjs';
-import { row, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
+import { UI_LIMIT_MS, editor, until } from '../lib/filesWorkspace.mjs';
+import { errorShown, row, saveDialog, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
@@ -163,6 +164,50 @@ describe('the smaller things of a working day', () => {
         await run('umount', [vault]);
       }
       assert.equal(await readFile(path.join(vault, 'projects', 'plan.md'), 'utf8'), '---\ntitle: Plan\n---\n\n# Plan\n\nFirst line.\n');
+    });
+  });
+
+  test('a link in the preview to a note asks before it leaves unsaved edits; links out of the vault stay inert', async () => {
+    const more = { 'Links.md': '# Links\n\n[The plan](projects/plan.md), [up and out](../../outside.md) and [nothing](missing.md)\n' };
+    await withOpsVault(scratch.dir, async ({ page, host, state }) => {
+      await clickVisible(row(page, 'Links.md'));
+      await viewerShows(page, 'Links.md');
+      await clickVisible(page.getByRole('button', { name: 'Source' }));
+      await clickVisible(editor(page));
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' edited');
+      await clickVisible(page.getByRole('button', { name: 'Preview' }));
+      const link = (name) => page.locator('.qv-viewer-preview').getByRole('link', { name });
+      await link('The plan').waitFor({ timeout: UI_LIMIT_MS });
+      const url = page.url();
+      for (const name of ['up and out', 'nothing']) {
+        await clickVisible(link(name));
+        await page.waitForTimeout(300);
+        assert.equal(page.url(), url, `${name} leaves the page where it is`);
+        await viewerShows(page, 'Links.md');
+      }
+      assert.deepEqual((await state()).dialogsAsked, [], 'an inert link asks nothing');
+
+      await host.dialogs([{ dialog: 'message', button: 'Cancel' }]);
+      await clickVisible(link('The plan'));
+      await until(async () => (await state()).answersLeft === 0, 'the question answered');
+      await viewerShows(page, 'Links.md');
+      await host.dialogs([{ dialog: 'message', button: 'Ok' }]);
+      await clickVisible(link('The plan'));
+      await viewerShows(page, 'projects/plan.md');
+      assert.deepEqual((await state()).dialogsAsked.map((d) => d.shown.message), ['Discard unsaved changes to this file?', 'Discard unsaved changes to this file?']);
+    }, more);
+  });
+
+  test('"Add file…" on a Markdown file over the note limit says so and opens no dialog to save it', async () => {
+    const outside = path.join(scratch.dir, 'Long notes.md');
+    await writeFile(outside, `---\ntitle: Long\n---\n\n${'z'.repeat(500_001)}`);
+    await withOpsVault(scratch.dir, async ({ page, host, vault }) => {
+      await host.dialogs([{ dialog: 'open', paths: [outside] }]);
+      await clickVisible(page.getByRole('button', { name: 'Add file…' }));
+      await errorShown(page, 'This file exceeds the 500,000 character limit of a note. Split it into multiple notes before you import it.');
+      assert.equal(await saveDialog(page).count(), 0);
+      assert.deepEqual((await readdir(vault)).filter((n) => n.endsWith('.md')), []);
     });
   });
 
