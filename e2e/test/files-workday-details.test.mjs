@@ -3,9 +3,9 @@
 // search matches, a long search text stays clear of the box's clear button, Settings opens each
 // page at its top with File Settings saying what its buttons do for the user, meaning search
 // without its model host says what failed, a write refused by a read-only drive names the note and
-// its folder, a link in the preview asks before it leaves unsaved edits, "Add file…" keeps to the
-// note limit, a pasted page brings none of its script text, and a note another program writes is
-// found by a search at once.
+// its folder, a link in the preview and the quit question ask before they leave unsaved edits,
+// "Add file…" keeps to the note limit, a pasted page brings none of its script text, and a note
+// another program writes is found by a search at once.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { readFile, readdir, writeFile } from 'node:fs/promises';
@@ -208,6 +208,35 @@ describe('the smaller things of a working day', () => {
       await errorShown(page, 'This file exceeds the 500,000 character limit of a note. Split it into multiple notes before you import it.');
       assert.equal(await saveDialog(page).count(), 0);
       assert.deepEqual((await readdir(vault)).filter((n) => n.endsWith('.md')), []);
+    });
+  });
+
+  test('the quit question names a note with unsaved edits: Cancel keeps them, Save and quit writes them first', async () => {
+    await withOpsVault(scratch.dir, async ({ page, host, state, vault }) => {
+      await clickVisible(row(page, 'projects'));
+      await clickVisible(row(page, 'projects/plan.md'));
+      await viewerShows(page, 'projects/plan.md');
+      await clickVisible(page.getByRole('button', { name: 'Source' }));
+      await clickVisible(editor(page));
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' unsaved');
+      await host.dialogs([
+        { dialog: 'message', button: 'Cancel' },
+        { dialog: 'message', button: 'Save and quit' },
+      ]);
+      await clickVisible(page.getByRole('button', { name: 'Close window' }));
+      await until(async () => (await state()).answersLeft === 1, 'the first question answered');
+      assert.deepEqual((await state()).dialogsAsked[0].shown, {
+        message: 'Quit Quillstack? \u201cplan.md\u201d has unsaved changes.',
+        title: 'Exit application',
+        kind: 'warning',
+        buttons: ['Save and quit', 'Quit without saving', 'Cancel'],
+      });
+      assert.equal((await state()).destroyed, false);
+      assert.equal(await editor(page).inputValue(), '# Plan\n\nFirst line.\n unsaved');
+      await clickVisible(page.getByRole('button', { name: 'Close window' }));
+      await until(async () => (await state()).destroyed, 'the window closed');
+      assert.equal(await readFile(path.join(vault, 'projects', 'plan.md'), 'utf8'), '---\ntitle: Plan\n---\n\n# Plan\n\nFirst line.\n unsaved');
     });
   });
 
