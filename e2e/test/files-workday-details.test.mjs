@@ -2,18 +2,18 @@
 // note keeps its place in Recent files, notes of one name are told apart by their folders in the
 // search matches, a long search text stays clear of the box's clear button, Settings opens each
 // page at its top with File Settings saying what its buttons do for the user, meaning search
-// without its model host says what failed, a write refused by a read-only drive names the note and
-// its folder, a link in the preview and the quit question ask before they leave unsaved edits,
+// without its model host says what failed, a vault folder that goes away keeps the unsaved text, a
+// write refused by a read-only drive names the note and its folder, a link in the preview and the quit question ask before they leave unsaved edits,
 // "Add file…" keeps to the note limit, a pasted page brings none of its script text, and a note
 // another program writes is found by a search at once.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFile, readdir, writeFile } from 'node:fs/promises';
+import { readFile, readdir, rename, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { UI_LIMIT_MS, editor, until } from '../lib/filesWorkspace.mjs';
-import { errorShown, row, saveDialog, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
+import { errorShown, row, saveDialog, statusShown, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
@@ -237,6 +237,38 @@ describe('the smaller things of a working day', () => {
       await clickVisible(page.getByRole('button', { name: 'Close window' }));
       await until(async () => (await state()).destroyed, 'the window closed');
       assert.equal(await readFile(path.join(vault, 'projects', 'plan.md'), 'utf8'), '---\ntitle: Plan\n---\n\n# Plan\n\nFirst line.\n unsaved');
+    });
+  });
+
+  test('a vault folder renamed away under unsaved edits: the text stays, Save as… writes it elsewhere, Close library ends it', async () => {
+    await withOpsVault(scratch.dir, async ({ page, host, vault }) => {
+      await clickVisible(row(page, 'projects'));
+      await clickVisible(row(page, 'projects/plan.md'));
+      await viewerShows(page, 'projects/plan.md');
+      await clickVisible(page.getByRole('button', { name: 'Source' }));
+      await clickVisible(editor(page));
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' kept words');
+      await rename(vault, `${vault}-renamed`);
+      await page.keyboard.press('Control+s');
+      const notice = page.locator('.qv-workspace-notice p');
+      await notice.waitFor({ timeout: UI_LIMIT_MS });
+      assert.equal(
+        await notice.textContent(),
+        `The library folder ${vault} is no longer there. Your unsaved text is kept here: save it somewhere else, or put the folder back and press Refresh.`,
+      );
+      // The sidebar's Refresh, as the first thing a person tries, lists the folder again and finds it still gone.
+      await clickVisible(page.locator('.qv-sidebar').getByRole('button', { name: 'Refresh', exact: true }));
+      await page.waitForTimeout(500);
+      await notice.waitFor({ timeout: UI_LIMIT_MS });
+      assert.equal(await editor(page).inputValue(), '# Plan\n\nFirst line.\n kept words', 'Refresh keeps the text and the vault');
+      const copy = path.join(scratch.dir, 'plan copy.md');
+      await host.dialogs([{ dialog: 'save', path: copy }]);
+      await clickVisible(page.getByRole('button', { name: 'Save as…' }));
+      await statusShown(page, `Saved a copy as ${copy}.`);
+      assert.equal(await readFile(copy, 'utf8'), '---\ntitle: Plan\n---\n\n# Plan\n\nFirst line.\n kept words');
+      await clickVisible(page.getByRole('button', { name: 'Close library' }));
+      await page.getByRole('button', { name: 'Get started' }).waitFor({ timeout: UI_LIMIT_MS });
     });
   });
 
