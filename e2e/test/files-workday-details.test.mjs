@@ -3,9 +3,10 @@
 // search matches, a long search text stays clear of the box's clear button, Settings opens each
 // page at its top with File Settings saying what its buttons do for the user, meaning search
 // without its model host says what failed, a vault folder that goes away keeps the unsaved text, a
-// write refused by a read-only drive names the note and its folder, a link in the preview and the quit question ask before they leave unsaved edits,
-// "Add file…" keeps to the note limit, a pasted page brings none of its script text, and a note
-// another program writes is found by a search at once.
+// write refused by a read-only drive names the note and its folder, a link in the preview and the
+// quit question ask before they leave unsaved edits, "Add file…" keeps to the note limit, a pasted
+// page brings none of its script text, and a note another program writes is found by a search at
+// once.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { readFile, readdir, rename, writeFile } from 'node:fs/promises';
