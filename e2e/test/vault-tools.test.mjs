@@ -118,9 +118,32 @@ describe('File Settings', () => {
       await until(async () => (await missing.textContent()) === '3', 'three notes without embeddings');
       assert.ok((await settings.textContent()).includes(vaultRoot), 'the vault path is shown');
 
+      // Every count and progress line the page shows on the way, as a person watching would see them.
+      await page.evaluate(() => {
+        const seen = (window.__indexSeen = { counts: [], lines: [] });
+        const dialog = document.querySelector('[role="dialog"]');
+        const note = () => {
+          const count = dialog.querySelector('[data-testid="missing-vectors"]')?.textContent ?? null;
+          const line = dialog.querySelector('[role="status"]')?.textContent ?? null;
+          if (count !== null && seen.counts.at(-1) !== count) seen.counts.push(count);
+          if (line !== null && seen.lines.at(-1) !== line) seen.lines.push(line);
+        };
+        new MutationObserver(note).observe(dialog, { subtree: true, childList: true, characterData: true });
+      });
       await settings.getByRole('button', { name: 'Index missing' }).click();
       await toast(page).getByText('Indexed 2 file embeddings.').waitFor({ timeout: UI_LIMIT_MS * 2 });
       await until(async () => (await missing.textContent()) === '1', 'the blank note stays without an embedding');
+      const seen = await page.evaluate(() => window.__indexSeen);
+      // Once the run has begun, the count from before it never comes back: the notes just indexed
+      // are not shown as missing again while the page looks at the index once more.
+      const counts = seen.counts.filter((c) => /^\d+$/.test(c)).map(Number);
+      assert.equal(counts[0], 3);
+      assert.ok(!counts.slice(1).includes(3), `the count before the run came back: ${JSON.stringify(seen.counts)}`);
+      assert.equal(counts.at(-1), 1);
+      assert.ok(
+        seen.lines.some((l) => /^Indexing \d of 3 notes for meaning search\u2026$/.test(l)),
+        `a progress line while it runs: ${JSON.stringify(seen.lines)}`,
+      );
       const stored = await storedEmbeddings(vaultRoot);
       assertCloseVector(stored['cars.md'], expectedEmbedding('Title: Cars\n\n# Cars\n\nA quick automobile.'), 'cars.md');
       assertCloseVector(stored['pets/dog.md'], expectedEmbedding('Title: Dog\n\nA happy puppy.'), 'dog.md');

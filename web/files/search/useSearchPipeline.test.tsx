@@ -240,6 +240,22 @@ describe('useSearchPipeline', () => {
     expect(shell.commands().filter((c) => c === 'search_vault_by_embedding')).toHaveLength(1);
   });
 
+  it('a new listing runs the words again and finds a note that came with it', async () => {
+    const { shell, pending, base, out } = setup();
+    const outside = note('harbour.md');
+    let listed: VaultEntry[] = entries;
+    shell.answer('search_vault_by_keyword_frequency', () => (listed.includes(outside) ? [{ relativePath: 'harbour.md', score: 0.8 }] : []));
+    shell.answer('search_vault_by_embedding', () => []);
+    m = await renderInDocument(<Probe inputs={{ ...base, searchText: 'herons' }} out={out} />);
+    await act(async () => pending[0].d.resolve([1]));
+    expect(out.current?.rankedMatches).toEqual([]);
+    listed = [...entries, outside];
+    await m.rerender(<Probe inputs={{ ...base, entries: listed, searchText: 'herons' }} out={out} />);
+    await act(async () => pending.at(-1)!.d.resolve([1]));
+    expect(out.current?.rankedMatches.map((r) => `${r.reason}:${r.hit.relativePath}`)).toEqual(['content:harbour.md']);
+    expect(shell.commands().filter((c) => c === 'search_vault_by_keyword_frequency')).toHaveLength(2);
+  });
+
   it('a keyword failure is silent and the listing states hold back the no-matches line', async () => {
     const { shell, pending, base, out } = setup();
     shell.answer('search_vault_by_keyword_frequency', () => {

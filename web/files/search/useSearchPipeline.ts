@@ -127,6 +127,8 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     };
   }, [vaultRoot, mode, query, strictness, bias, maxExpansion, meaningSearch]);
 
+  // A new listing runs the words again: notes another program wrote while the box held them are
+  // in the index now, and the matches would otherwise stay those of the folder before.
   useEffect(() => {
     if (mode !== 'word' || !vaultRoot || !isNameSearchQuery(searchText)) {
       setKeywordHits(NO_HITS);
@@ -143,7 +145,7 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
     return () => {
       current = false;
     };
-  }, [vaultRoot, mode, query, searchText, keywordSearch]);
+  }, [vaultRoot, mode, query, searchText, entries, keywordSearch]);
 
   useEffect(() => {
     if (mode !== 'word' || !vaultRoot || query.length < 2) {

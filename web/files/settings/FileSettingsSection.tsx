@@ -1,6 +1,6 @@
 // The File Settings page: where the vault lies, the bulk import, the Files diagnostics switch,
 // the quick-capture shortcut, the upkeep of the embeddings index and the meaning-search tuning.
-import { useSyncExternalStore } from 'react';
+import { useEffect, useState, useSyncExternalStore } from 'react';
 import { SettingsSectionHeader } from '../../shell/settings/SettingsSectionHeader';
 import { stripExtendedPathPrefix } from '../../shell/windowsPath';
 import { isDesktopShell } from '../../shell/platform';
@@ -37,6 +37,18 @@ export function FileSettingsSection(props: FileSettingsSectionProps) {
   const progress = useSyncExternalStore(subscribeCatchUpProgress, getCatchUpProgress);
   const running = progress.total > 0;
   const missingCount = running ? progress.total - progress.done : m.missing.length;
+  // The listing's count is from before a run that just ended, and would show the notes of the run
+  // as missing again until the next check: the page checks at once and says so meanwhile.
+  const [wasRunning, setWasRunning] = useState(running);
+  const [countStale, setCountStale] = useState(false);
+  if (running !== wasRunning) {
+    setWasRunning(running);
+    if (!running) setCountStale(true);
+  }
+  const { recheck } = m;
+  useEffect(() => {
+    if (countStale) void recheck().finally(() => setCountStale(false));
+  }, [countStale, recheck]);
 
   return (
     <div className="settings-section file-settings">
@@ -112,7 +124,7 @@ export function FileSettingsSection(props: FileSettingsSectionProps) {
         <div className="file-settings-frame" aria-label="Embeddings index" role="group">
           <h4 className="file-settings-frame-label">Embeddings index</h4>
           <p>
-            Missing vectors: <span data-testid="missing-vectors">{m.checking && !running ? 'Checking…' : missingCount}</span>
+            Missing vectors: <span data-testid="missing-vectors">{(m.checking || countStale) && !running ? 'Checking…' : missingCount}</span>
           </p>
           {running ? (
             <p className="qv-muted" role="status">
