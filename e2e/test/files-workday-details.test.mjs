@@ -140,8 +140,9 @@ describe('the smaller things of a working day', () => {
       await clickVisible(editor(page));
       await page.keyboard.press('Control+End');
       await page.keyboard.type(' more');
-      // The vault folder turns read-only under the program, as a drive mounted read-only does;
-      // the mount is seen only by this test's own processes.
+      // The vault folder turns read-only under the program, as a drive mounted read-only does.
+      // File modes would not stop a program run as root, so a read-only bind mount over the
+      // vault stands in for the drive; it is taken away again whatever the test finds.
       await run('mount', ['--bind', vault, vault]);
       try {
         await run('mount', ['-o', 'remount,ro,bind', vault]);
