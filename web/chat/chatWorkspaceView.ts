@@ -10,6 +10,16 @@ import type { GatewayHttpError, WebSearchEvent } from './gatewayClient';
 
 export type FilesContextHandler = (paths: string[]) => void;
 
+/**
+ * A text another feature hands to a new chat. With `contextPaths` the new chat attaches exactly
+ * those notes; without, it keeps the notes attached now.
+ */
+export interface HandedOverDraft {
+  text: string;
+  contextPaths?: readonly string[];
+  contextScores?: Record<string, number>;
+}
+
 export interface ChatWorkspaceProps {
   embedded: boolean;
   open: boolean;
@@ -22,7 +32,7 @@ export interface ChatWorkspaceProps {
   vaultTaxonomy: VaultTaxonomyCategory[];
   vaultPromptOutputPresets: VaultPromptOutputPreset[];
   vaultPromptTemplates: VaultPromptTemplate[];
-  pendingComposerDraft: string | null;
+  pendingComposerDraft: HandedOverDraft | null;
   onConsumedComposerDraft(): void;
   vaultEntries: VaultEntry[];
   semanticStrictness: SemanticStrictness;
