@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
-import { CHAT, composer, eventually, replyOf, sendButton, useChatStandIns, withChat } from '../lib/chatPage.mjs';
+import { CHAT, composer, eventually, replyOf, sendButton, useChatStandIns, watchToast, withChat } from '../lib/chatPage.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
 import { indexRows } from '../lib/vaultFiles.mjs';
@@ -177,6 +177,7 @@ describe('finish prompt', () => {
           "SELECT template_role_prompt FROM prompt_templates WHERE stable_key = 'finance-explainer'",
         );
         const finish = await openFinish(page, 'budget', MATCHED, ticked);
+        await watchToast(page);
         await finish.getByRole('button', { name: 'Add to chat' }).click();
         await finish.waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
         const toast = signIn
@@ -204,6 +205,13 @@ describe('finish prompt', () => {
           assert.equal(draft.includes(`: ${note.replace(/\.md$/, '')}\n`) || draft.endsWith(`: ${note.replace(/\.md$/, '')}`), drawn.includes(note), `${note} named in ${draft}`);
         }
         await page.getByRole('button', { name: new RegExp(`^Chat settings · ${drawn.length} files`) }).waitFor({ timeout: UI_LIMIT_MS });
+        // The toast, shown while the Files workspace gave way to the chat, never lay over the
+        // composer or Send in any frame of its life, and it read as a success.
+        await page.locator('.app-toast').waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
+        const watched = await page.evaluate(() => window.__toastWatch);
+        assert.ok(watched.frames > 0, 'the toast was watched');
+        assert.deepEqual(watched.tones, ['success']);
+        assert.deepEqual(watched.over, [], 'frames with the toast over the composer or Send');
 
         stands.gateway.queue(CHAT, replyOf(['Noted.']));
         await clickVisible(sendButton(page));

@@ -218,7 +218,7 @@ function Frame() {
       // were ticked or are the ranked rows; the prompt itself names them without their text.
       setPendingComposerDraft({ text, contextPaths: paths, contextScores: scores });
       setWorkspaceMode('chat');
-      showToast('Compiled prompt added to a new chat. Send when ready.');
+      showToast('Compiled prompt added to a new chat. Send when ready.', 'success');
     },
     [setWorkspaceMode, showToast],
   );
@@ -239,9 +239,9 @@ function Frame() {
         return;
       }
       if (!result.ok) {
-        if (result.reason === 'not_installed') showToast('Install this pack first, then tap Start in chat again.');
-        else if (result.reason === 'no_vault') showToast('Choose your library folder first.');
-        else showToast('This pack does not have a guided chat yet — open Chat and ask in your own words.');
+        if (result.reason === 'not_installed') showToast('Install this pack first, then tap Start in chat again.', 'error');
+        else if (result.reason === 'no_vault') showToast('Choose your library folder first.', 'error');
+        else showToast('This pack does not have a guided chat yet — open Chat and ask in your own words.', 'error');
         return;
       }
       const scores: ScoreMap = {};
@@ -249,7 +249,7 @@ function Frame() {
       setPendingComposerDraft({ text: result.starterMessage, contextPaths: result.paths, contextScores: scores });
       setSettingsOpen(false);
       setWorkspaceMode('chat');
-      showToast('Your guide is attached — press Send when you are ready.');
+      showToast('Your guide is attached — press Send when you are ready.', 'success');
     },
     [vaultRoot, setWorkspaceMode, showToast],
   );
@@ -265,7 +265,7 @@ function Frame() {
       }
       packAfterSignIn.current = packId;
       const shown = toastTimer.text;
-      showToast(shown ? `${shown} ${KIT_CHAT_AFTER_SIGN_IN}` : KIT_CHAT_AFTER_SIGN_IN);
+      showToast(shown ? `${shown} ${KIT_CHAT_AFTER_SIGN_IN}` : KIT_CHAT_AFTER_SIGN_IN, shown ? toastTimer.tone : 'info');
     },
     [startPack, showToast, toastTimer],
   );
@@ -312,7 +312,7 @@ function Frame() {
 
   const onQuickCaptureSaved = useCallback(
     (message: string) => {
-      showToast(message);
+      showToast(message, 'success');
       relist();
     },
     [showToast, relist],
@@ -320,7 +320,7 @@ function Frame() {
 
   const onPackOnboardingInstalled = useCallback(
     (message: string) => {
-      showToast(message);
+      showToast(message, 'success');
       clearPendingMemoryPacksOnboarding();
       relist();
     },

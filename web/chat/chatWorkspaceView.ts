@@ -7,6 +7,7 @@ import type { ChatHistorySessionSummary } from './chatHistoryClient';
 import { readChatRailOpen, readNewChatDefaults } from './chatPreferences';
 import type { ChatSettings, ChatThreadMessage } from './chatSessionModel';
 import type { GatewayHttpError, WebSearchEvent } from './gatewayClient';
+import type { ShowToast } from '../shell/toastTone';
 
 export type FilesContextHandler = (paths: string[]) => void;
 
@@ -27,8 +28,8 @@ export interface ChatWorkspaceProps {
   vaultRoot: string | null;
   rankedContextPaths: string[];
   rankedContextScores: Record<string, number>;
-  onContextCapToast(message: string): void;
-  onCopyToast(message: string): void;
+  onContextCapToast: ShowToast;
+  onCopyToast: ShowToast;
   vaultTaxonomy: VaultTaxonomyCategory[];
   vaultPromptOutputPresets: VaultPromptOutputPreset[];
   vaultPromptTemplates: VaultPromptTemplate[];
