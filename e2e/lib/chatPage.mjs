@@ -256,3 +256,31 @@ export async function withFreshHome(fn) {
     await rm(home, { recursive: true, force: true });
   }
 }
+
+/**
+ * Watches the root's toast in every frame from now on: its tones, and the frames in which it lay
+ * over the chat's message field or Send while they were on screen; `window.__toastWatch` holds them.
+ */
+export async function watchToast(page) {
+  await page.evaluate(() => {
+    const watch = { frames: 0, tones: [], over: [] };
+    window.__toastWatch = watch;
+    const boxOf = (el) => (el ? el.getBoundingClientRect() : null);
+    const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const look = () => {
+      const toast = document.querySelector('.app-toast');
+      if (toast && getComputedStyle(toast).visibility !== 'hidden') {
+        watch.frames += 1;
+        const tone = toast.getAttribute('data-tone');
+        if (!watch.tones.includes(tone)) watch.tones.push(tone);
+        const t = boxOf(toast);
+        for (const [what, el] of [['composer', document.querySelector('textarea[aria-label="Message"]')], ['Send', document.querySelector('button[aria-label="Send message"]')]]) {
+          const b = boxOf(el);
+          if (b && b.width > 0 && b.height > 0 && meet(t, b)) watch.over.push(`${what} at frame ${watch.frames}`);
+        }
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+}

@@ -48,8 +48,24 @@ export async function expectClickable(locator, { timeout = 10_000 } = {}) {
   );
 }
 
-/** Clicks the element at its centre with the real mouse, after checking a person could. */
+const SETTLE_LIMIT_MS = 10_000;
+
+/**
+ * Clicks the element at its centre with the real mouse, after checking a person could. The place
+ * is measured again a frame later and the click waits until it holds: a banner that comes in
+ * above (a failed update check, say) moves the element between the look and the press, and the
+ * press would land on whatever took its place.
+ */
 export async function clickVisible(locator, { button = 'left', clickCount = 1, timeout } = {}) {
-  const at = await expectClickable(locator, { timeout });
-  await locator.page().mouse.click(at.x, at.y, { button, clickCount });
+  const page = locator.page();
+  const deadline = Date.now() + SETTLE_LIMIT_MS;
+  let at = await expectClickable(locator, { timeout });
+  for (;;) {
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const again = await hitAtCentre(locator);
+    if (again.inWindow && again.topmost && again.x === at.x && again.y === at.y) break;
+    assert.ok(Date.now() < deadline, `the element did not hold still to be clicked: from (${at.x}, ${at.y}) to (${again.x}, ${again.y})`);
+    at = again.inWindow && again.topmost ? again : await expectClickable(locator, { timeout });
+  }
+  await page.mouse.click(at.x, at.y, { button, clickCount });
 }

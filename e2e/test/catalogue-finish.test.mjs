@@ -6,12 +6,13 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
-import { composer, eventually, useChatStandIns, withChat } from '../lib/chatPage.mjs';
+import { CHAT, composer, eventually, replyOf, sendButton, useChatStandIns, watchToast, withChat } from '../lib/chatPage.mjs';
+import { clickVisible } from '../lib/visibleClick.mjs';
 import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
 import { indexRows } from '../lib/vaultFiles.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
-useChatStandIns();
+const stands = useChatStandIns();
 const scratch = useScratch('qs-e2e-finish-');
 
 
@@ -30,10 +31,11 @@ const compiledLead = (role, request) =>
   `${role}\n\nYour request:\n${request}\n\nOutput format preference:\n${MARKDOWN_INSTRUCTION}\n\n3 documents for this chat\n\nDocument 1:\n`;
 const APPLY_QUESTION = 'Apply this template and replace your current role/question/output selections?';
 
-/** Searches `query`, presses "Create prompt" with nothing ticked and continues to "Finish prompt". */
-async function openFinish(page, query, names) {
+/** Searches `query`, ticks `ticked` (none by default), presses "Create prompt" and continues to "Finish prompt". */
+async function openFinish(page, query, names, ticked = []) {
   await page.getByLabel('Filter Markdown files by file name').fill(query);
   for (const name of names) await page.locator('.qv-ranked-row', { hasText: name }).waitFor({ timeout: UI_LIMIT_MS });
+  for (const name of ticked) await clickVisible(page.getByLabel(`Select ${name} for prompt compile`));
   await page.getByRole('button', { name: 'Create prompt' }).click();
   const files = page.getByRole('dialog', { name: 'Files for prompt' });
   await files.waitFor({ timeout: UI_LIMIT_MS });
@@ -149,11 +151,24 @@ describe('finish prompt', () => {
     });
   });
 
-  // Signed out the root only says how to sign in; signed in it opens a new chat holding the prompt.
-  for (const signIn of [false, true]) {
-    test(`"Add to chat" ${signIn ? 'signed in' : 'signed out'}`, async () => {
+  // Signed out the root only says how to sign in; signed in it opens a new chat holding the prompt,
+  // with the notes the prompt draws on attached: the ranked rows when nothing is ticked, else the
+  // ticked ones. Each note's text reaches the gateway once, as an attached note.
+  const BODIES = {
+    'Budget plan.md': 'Spring quarter: the plan in short.',
+    'Budget review.md': 'Review with the auditors.',
+    'Budget contract.md': 'Terms of the supplier deal.',
+  };
+  const cases = [
+    { name: 'signed out', signIn: false, ticked: [], size: { width: 1280, height: 800 } },
+    { name: 'signed in, nothing ticked, 800x600', signIn: true, ticked: [], size: { width: 800, height: 600 } },
+    { name: 'signed in, two notes ticked, 1280x800', signIn: true, ticked: ['Budget plan.md', 'Budget contract.md'], size: { width: 1280, height: 800 } },
+  ];
+  for (const { name, signIn, ticked, size } of cases) {
+    test(`"Add to chat" ${name}`, async () => {
       const vault = await makeFolder(scratch.dir, FINANCE_NOTES);
       await withChat({ vault, signIn }, async ({ page }) => {
+        await page.setViewportSize(size);
         const files = page.getByRole('button', { name: 'Files workspace — browse and edit vault notes' });
         await files.click();
         await treeRow(page, 'Garden.md').waitFor({ timeout: UI_LIMIT_MS });
@@ -161,28 +176,54 @@ describe('finish prompt', () => {
           vault,
           "SELECT template_role_prompt FROM prompt_templates WHERE stable_key = 'finance-explainer'",
         );
-        const finish = await openFinish(page, 'budget', MATCHED);
+        const finish = await openFinish(page, 'budget', MATCHED, ticked);
+        await watchToast(page);
         await finish.getByRole('button', { name: 'Add to chat' }).click();
         await finish.waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
         const toast = signIn
           ? 'Compiled prompt added to a new chat. Send when ready.'
           : 'Sign in to use AI chat (header → Sign in, or Settings → Account).';
         await page.locator('.app-toast', { hasText: toast }).waitFor({ timeout: UI_LIMIT_MS });
-        if (signIn) {
-          await page.getByRole('button', { name: 'Chat workspace — AI assistant', pressed: true }).waitFor({ timeout: UI_LIMIT_MS });
-          // The new chat is opened first; the draft lands in its composer after that.
-          const lead = compiledLead(financeRole, 'Explain or work through these figures:');
-          const draft = await eventually(async () => {
-            const text = await composer(page).inputValue();
-            assert.ok(text.startsWith(lead), text);
-            return text;
-          }, 'the compiled prompt in the new chat\'s composer');
-          for (const text of ['Terms of the supplier deal.', 'Spring quarter: the plan in short.', 'Review with the auditors.']) {
-            assert.ok(draft.includes(text), `${text} in ${draft}`);
-          }
-        } else {
+        if (!signIn) {
           assert.equal(await files.getAttribute('aria-pressed'), 'true', 'the Files workspace stays');
+          return;
         }
+        await page.getByRole('button', { name: 'Chat workspace — AI assistant', pressed: true }).waitFor({ timeout: UI_LIMIT_MS });
+        const drawn = ticked.length > 0 ? ticked : MATCHED;
+        const count = drawn.length === 1 ? '1 document' : `${drawn.length} documents`;
+        // The new chat is opened first; the prompt lands in its composer after that, without the
+        // notes' text, and the notes show as the chat's attached files.
+        const draft = await eventually(async () => {
+          const text = await composer(page).inputValue();
+          // Three Finance-like notes suggest the finance role and its request; a mix leaves them to the user.
+          if (ticked.length === 0) assert.ok(text.startsWith(`${financeRole}\n\nYour request:\nExplain or work through these figures:\n`), text);
+          assert.ok(text.includes(`\n${count} for this chat\n`), text);
+          return text;
+        }, "the prompt in the new chat's composer");
+        for (const [note, body] of Object.entries(BODIES)) {
+          assert.ok(!draft.includes(body), `${body} not in ${draft}`);
+          assert.equal(draft.includes(`: ${note.replace(/\.md$/, '')}\n`) || draft.endsWith(`: ${note.replace(/\.md$/, '')}`), drawn.includes(note), `${note} named in ${draft}`);
+        }
+        await page.getByRole('button', { name: new RegExp(`^Chat settings · ${drawn.length} files`) }).waitFor({ timeout: UI_LIMIT_MS });
+        // The toast, shown while the Files workspace gave way to the chat, never lay over the
+        // composer or Send in any frame of its life, and it read as a success.
+        await page.locator('.app-toast').waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
+        const watched = await page.evaluate(() => window.__toastWatch);
+        assert.ok(watched.frames > 0, 'the toast was watched');
+        assert.deepEqual(watched.tones, ['success']);
+        assert.deepEqual(watched.over, [], 'frames with the toast over the composer or Send');
+
+        stands.gateway.queue(CHAT, replyOf(['Noted.']));
+        await clickVisible(sendButton(page));
+        await stands.gateway.waitForRequests(CHAT, 1);
+        const sent = JSON.stringify(stands.gateway.requestsTo(CHAT)[0].body);
+        for (const [note, body] of Object.entries(BODIES)) {
+          assert.equal(sent.split(body).length - 1, drawn.includes(note) ? 1 : 0, `${note}'s text in the request`);
+        }
+        assert.deepEqual(
+          stands.gateway.requestsTo(CHAT)[0].body.injectContext.files.map((f) => f.title).sort(),
+          drawn.map((n) => n.replace(/\.md$/, '')).sort(),
+        );
       });
     });
   }

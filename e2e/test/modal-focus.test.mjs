@@ -10,7 +10,7 @@ import { settingsDialog, UI_LIMIT_MS, useFrameSuite } from '../lib/frame.mjs';
 import { makeFolder, treeRow, withWorkspace } from '../lib/filesWorkspace.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 
-const { withFrame, screenshot } = useFrameSuite('modal-focus');
+const { withFrame, screenshot, newAccount } = useFrameSuite('modal-focus');
 
 const focused = (page) =>
   page.evaluate(() => {
@@ -52,6 +52,32 @@ describe('modal dialogs and focus', () => {
       await page.keyboard.press('Enter');
       await settingsDialog(page).waitFor({ state: 'detached' });
       assert.deepEqual(await focused(page), { label: 'Open settings', dialog: null, isBody: false });
+    });
+  });
+
+  // Signing in with the keys: Sign in is disabled while it works and the form then gives way to
+  // the signed-in panel, so the control with focus goes twice; focus stays in the dialog, and
+  // Tab and Shift+Tab still go round it.
+  test('Settings keeps focus inside while a sign-in made with the keys replaces the control that had it', async () => {
+    await withFrame({}, async ({ page }) => {
+      const { email, password } = newAccount();
+      await page.getByRole('button', { name: 'Open settings' }).focus();
+      await page.keyboard.press('Enter');
+      const dialog = settingsDialog(page);
+      await dialog.getByLabel('Email').waitFor({ timeout: UI_LIMIT_MS });
+      await dialog.getByLabel('Email').focus();
+      await page.keyboard.type(email);
+      await page.keyboard.press('Tab');
+      await page.keyboard.type(password);
+      await page.keyboard.press('Tab');
+      assert.equal((await focused(page)).label, 'Sign in');
+      await page.keyboard.press('Enter');
+      await dialog.getByRole('button', { name: 'Sign out' }).waitFor({ timeout: UI_LIMIT_MS });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const now = await focused(page);
+      assert.equal(now.isBody, false, 'focus did not fall to the page');
+      assert.equal(now.dialog, 'settings-dialog-title', `focus stayed in the dialog, not on ${now.label}`);
+      await tabStaysInside(page, 'settings-dialog-title');
     });
   });
 

@@ -8,12 +8,14 @@ import { UpdaterProvider } from './providers/UpdaterProvider';
 import { useTheme } from '../shell/useTheme';
 import type { FilesWorkspaceHandle } from '../files/workspace/FilesWorkspace';
 import type { RankedSelection } from '../files/search/rankedSelection';
+import type { CompiledChatPrompt } from '../files/prompt/PromptFlow';
 import type { SearchSettings } from '../files/vault/vaultTypes';
 import { VaultIntakeDialogProvider } from '../files/intake/VaultIntakeDialogProvider';
 import { indexNoteEmbeddings } from '../files/embeddings/indexNoteEmbeddings';
 import { errorMessageText } from '../shell/errorText';
 import { searchSettingControlsOf, useVaultState } from '../files/vault/useVaultState';
 import type { FilesContextHandler } from '../chat/ChatWorkspace';
+import type { HandedOverDraft } from '../chat/chatWorkspaceView';
 import { VaultExportJobBanner } from '../chat/VaultExportJobBanner';
 import { VaultExportJobProvider } from '../chat/VaultExportJobProvider';
 import { confirmQuit } from './confirmQuit';
@@ -66,7 +68,7 @@ function Frame() {
   const [rankedResetNonce, setRankedResetNonce] = useState(0);
   const [quickCaptureOpen, setQuickCaptureOpen] = useState(false);
   const [toast, setToast] = useState<{ text: string; tone: ToastTone } | null>(null);
-  const [pendingComposerDraft, setPendingComposerDraft] = useState<string | null>(null);
+  const [pendingComposerDraft, setPendingComposerDraft] = useState<HandedOverDraft | null>(null);
   // Each stays mounted from its first use on.
   const [settingsMounted, setSettingsMounted] = useState(false);
   const [chatMounted, setChatMounted] = useState(false);
@@ -207,14 +209,16 @@ function Frame() {
   }, []);
 
   const onAddCompiledPromptToChat = useCallback(
-    (text: string) => {
+    ({ text, paths, scores }: CompiledChatPrompt) => {
       if (!signedInRef.current) {
         showToast(SIGN_IN_FOR_CHAT);
         return;
       }
-      setPendingComposerDraft(text);
+      // The notes the prompt draws on go with the new chat as its attached notes, whether they
+      // were ticked or are the ranked rows; the prompt itself names them without their text.
+      setPendingComposerDraft({ text, contextPaths: paths, contextScores: scores });
       setWorkspaceMode('chat');
-      showToast('Compiled prompt added to a new chat. Send when ready.');
+      showToast('Compiled prompt added to a new chat. Send when ready.', 'success');
     },
     [setWorkspaceMode, showToast],
   );
@@ -235,18 +239,17 @@ function Frame() {
         return;
       }
       if (!result.ok) {
-        if (result.reason === 'not_installed') showToast('Install this pack first, then tap Start in chat again.');
-        else if (result.reason === 'no_vault') showToast('Choose your library folder first.');
-        else showToast('This pack does not have a guided chat yet — open Chat and ask in your own words.');
+        if (result.reason === 'not_installed') showToast('Install this pack first, then tap Start in chat again.', 'error');
+        else if (result.reason === 'no_vault') showToast('Choose your library folder first.', 'error');
+        else showToast('This pack does not have a guided chat yet — open Chat and ask in your own words.', 'error');
         return;
       }
       const scores: ScoreMap = {};
       for (const path of result.paths) scores[path] = 1;
-      setRanked({ paths: [...result.paths], scores });
-      setPendingComposerDraft(result.starterMessage);
+      setPendingComposerDraft({ text: result.starterMessage, contextPaths: result.paths, contextScores: scores });
       setSettingsOpen(false);
       setWorkspaceMode('chat');
-      showToast('Your guide is attached — press Send when you are ready.');
+      showToast('Your guide is attached — press Send when you are ready.', 'success');
     },
     [vaultRoot, setWorkspaceMode, showToast],
   );
@@ -262,7 +265,7 @@ function Frame() {
       }
       packAfterSignIn.current = packId;
       const shown = toastTimer.text;
-      showToast(shown ? `${shown} ${KIT_CHAT_AFTER_SIGN_IN}` : KIT_CHAT_AFTER_SIGN_IN);
+      showToast(shown ? `${shown} ${KIT_CHAT_AFTER_SIGN_IN}` : KIT_CHAT_AFTER_SIGN_IN, shown ? toastTimer.tone : 'info');
     },
     [startPack, showToast, toastTimer],
   );
@@ -309,7 +312,7 @@ function Frame() {
 
   const onQuickCaptureSaved = useCallback(
     (message: string) => {
-      showToast(message);
+      showToast(message, 'success');
       relist();
     },
     [showToast, relist],
@@ -317,7 +320,7 @@ function Frame() {
 
   const onPackOnboardingInstalled = useCallback(
     (message: string) => {
-      showToast(message);
+      showToast(message, 'success');
       clearPendingMemoryPacksOnboarding();
       relist();
     },

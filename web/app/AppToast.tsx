@@ -1,7 +1,7 @@
 import { useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { CircleAlert, CircleCheck, Info } from 'lucide-react';
 import type { ToastTone } from '../shell/toastTone';
-import { chooseToastSpot, toastSpots, visibleControlBoxes } from './toastSpot';
+import { chooseToastSpot, controlsInUseBoxes, coversAny, toastSpots, visibleControlBoxes, type Box } from './toastSpot';
 
 const TONE_CLASS: Record<ToastTone, string> = {
   info: 'qv-toast-brand',
@@ -9,7 +9,11 @@ const TONE_CLASS: Record<ToastTone, string> = {
   error: 'qv-alert qv-alert-danger',
 };
 
-/** The root's toast, placed where it covers no control that is on screen when it appears. */
+/**
+ * The root's toast, placed where it covers no control that is on screen, and placed again when
+ * the screen under it changes (a workspace shown, a window resized) so that it never comes to
+ * lie over the composer or Send while it shows.
+ */
 export function AppToast({ text, tone }: { text: string; tone: ToastTone }) {
   const ref = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<CSSProperties | null>(null);
@@ -17,12 +21,37 @@ export function AppToast({ text, tone }: { text: string; tone: ToastTone }) {
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const size = el.getBoundingClientRect();
-    const header = document.querySelector('header.qv-titlebar');
-    const topInset = header ? header.getBoundingClientRect().bottom : 0;
-    const spots = toastSpots(size, { width: window.innerWidth, height: window.innerHeight }, topInset);
-    const spot = chooseToastSpot(spots, visibleControlBoxes(document, el));
-    setPlace({ left: spot.box.left, top: spot.box.top, maxWidth: spot.box.width });
+    let current: Box | null = null;
+    const placeToast = () => {
+      const controls = visibleControlBoxes(document, el);
+      const inUse = controlsInUseBoxes(document, el);
+      if (current && !coversAny(current, controls) && !coversAny(current, inUse)) return;
+      const size = el.getBoundingClientRect();
+      const header = document.querySelector('header.qv-titlebar');
+      const topInset = header ? header.getBoundingClientRect().bottom : 0;
+      const spots = toastSpots(size, { width: window.innerWidth, height: window.innerHeight }, topInset);
+      const spot = chooseToastSpot(spots, controls, inUse);
+      if (current && spot.box.left === current.left && spot.box.top === current.top) return;
+      current = spot.box;
+      setPlace({ left: spot.box.left, top: spot.box.top, maxWidth: spot.box.width });
+    };
+    placeToast();
+    let frame = 0;
+    const later = () => {
+      if (frame === 0) frame = requestAnimationFrame(() => ((frame = 0), placeToast()));
+    };
+    const watcher = new MutationObserver((changes) => {
+      if (changes.some((c) => !el.contains(c.target))) later();
+    });
+    watcher.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['hidden', 'class', 'style'] });
+    window.addEventListener('resize', later);
+    document.addEventListener('focusin', later);
+    return () => {
+      watcher.disconnect();
+      window.removeEventListener('resize', later);
+      document.removeEventListener('focusin', later);
+      if (frame !== 0) cancelAnimationFrame(frame);
+    };
   }, [text]);
 
   const Icon = tone === 'error' ? CircleAlert : tone === 'success' ? CircleCheck : Info;

@@ -19,6 +19,19 @@ describe('chooseToastSpot', () => {
     expect(chooseToastSpot(spots, controls).name).toBe(spot);
   });
 
+  // At 800x600 in the chat every spot covers a control; the composer and Send are never the ones.
+  const send: Box = { left: 700, top: 540, width: 40, height: 36 };
+  const header: Box = { left: 0, top: 56, width: 800, height: 36 };
+  const rail: Box = { left: 0, top: 96, width: 200, height: 480 };
+  it.each([
+    { what: 'the composer alone covered by the fewest', controls: [composer, send, header, rail], inUse: [composer, send], spot: 'top' },
+    { what: 'the focused field at the top', controls: [composer, send, header, rail], inUse: [header], spot: 'bottom' },
+    { what: 'every spot over a control in use: the fewest of them', controls: [composer, header], inUse: [composer, header], spot: 'bottom' },
+  ])('$what → $spot, clear of what is in use', ({ controls, inUse, spot }) => {
+    const chosen = chooseToastSpot(spots, controls, inUse);
+    expect(chosen.name).toBe(spot);
+  });
+
   it('keeps a wide toast inside a narrow window', () => {
     for (const s of toastSpots({ width: 900, height: 36 }, viewport, 52)) {
       expect(s.box.left).toBeGreaterThanOrEqual(16);

@@ -1,6 +1,7 @@
 // Where the root's toast goes: the first of a few fixed spots, in order of preference, where it
 // covers none of the controls on screen (the chat's composer and Send among them). A toast
 // over a field being typed in hides what is typed, however briefly it shows.
+import { TOAST_KEEP_CLEAR } from '../shell/toastTone';
 
 export interface Box {
   left: number;
@@ -40,32 +41,55 @@ export function toastSpots(size: { width: number; height: number }, viewport: { 
   ];
 }
 
-/** The first spot that covers no control; when each covers some, the one that covers fewest. */
-export function chooseToastSpot(spots: ToastSpot[], controls: Box[]): ToastSpot {
+const covered = (spot: ToastSpot, boxes: readonly Box[]) => boxes.filter((c) => overlaps(spot.box, c)).length;
+
+/**
+ * The first spot that covers no control. When each covers some, the one that covers fewest of
+ * those not in use, among the spots that leave every control in use clear (the focused one, the
+ * chat's composer and Send); a control in use is covered only when every spot covers one.
+ */
+export function chooseToastSpot(spots: ToastSpot[], controls: readonly Box[], inUse: readonly Box[] = []): ToastSpot {
   let best = spots[0];
-  let bestCount = Number.POSITIVE_INFINITY;
+  let bestCost: [number, number] = [Number.POSITIVE_INFINITY, Number.POSITIVE_INFINITY];
   for (const spot of spots) {
-    const count = controls.filter((c) => overlaps(spot.box, c)).length;
-    if (count === 0) return spot;
-    if (count < bestCount) {
+    const cost: [number, number] = [covered(spot, inUse), covered(spot, controls)];
+    if (cost[0] === 0 && cost[1] === 0) return spot;
+    if (cost[0] < bestCost[0] || (cost[0] === bestCost[0] && cost[1] < bestCost[1])) {
       best = spot;
-      bestCount = count;
+      bestCost = cost;
     }
   }
   return best;
 }
 
+/** Whether the toast at `box` covers any of `boxes`. */
+export function coversAny(box: Box, boxes: readonly Box[]): boolean {
+  return boxes.some((c) => overlaps(box, c));
+}
+
 // What a person may be using: anything that takes a click or typing.
 const CONTROLS = 'button, input, textarea, select, a[href], [contenteditable="true"], [role="button"], [role="tab"], [tabindex]:not([tabindex="-1"])';
 
-/** The boxes of the visible controls of the document, leaving out `except` and what is in it. */
-export function visibleControlBoxes(doc: Document, except: Element | null): Box[] {
+function boxesOf(elements: Iterable<Element>, except: Element | null): Box[] {
   const out: Box[] = [];
-  for (const el of doc.querySelectorAll(CONTROLS)) {
+  for (const el of elements) {
     if (except && except.contains(el)) continue;
     const r = el.getBoundingClientRect();
     if (r.width <= 0 || r.height <= 0) continue;
     out.push({ left: r.left, top: r.top, width: r.width, height: r.height });
   }
   return out;
+}
+
+/** The boxes of the visible controls of the document, leaving out `except` and what is in it. */
+export function visibleControlBoxes(doc: Document, except: Element | null): Box[] {
+  return boxesOf(doc.querySelectorAll(CONTROLS), except);
+}
+
+/** The boxes of the controls in use: the focused one and those marked to be kept clear. */
+export function controlsInUseBoxes(doc: Document, except: Element | null): Box[] {
+  const inUse = [...doc.querySelectorAll(`[${TOAST_KEEP_CLEAR}]`)];
+  const focused = doc.activeElement;
+  if (focused && focused !== doc.body && focused.matches(CONTROLS)) inUse.push(focused);
+  return boxesOf(inUse, except);
 }

@@ -7,12 +7,13 @@ import { DraftRowHead } from './DraftRowHead';
 import { useDraftList, type ListCall } from './useDraftList';
 import type { VaultTaxonomyCategory } from './catalogueTypes';
 import { confirmInPage } from '../shell/pageDialogs';
+import type { ShowToast } from '../shell/toastTone';
 
 export interface CategoriesEditorProps {
   libraryFolderPath: string;
   taxonomy: VaultTaxonomyCategory[];
   onReload(): Promise<void>;
-  onToast(message: string): void;
+  onToast: ShowToast;
   loadError?: string | null;
   call?: ListCall;
 }

@@ -4,6 +4,7 @@ import './catalogues.css';
 import { CategoriesEditor } from './CategoriesEditor';
 import { PromptTemplatesEditor } from './PromptTemplatesEditor';
 import type { VaultPromptTemplate, VaultTaxonomyCategory } from './catalogueTypes';
+import type { ShowToast } from '../shell/toastTone';
 
 export type PromptCreationTab = 'categories' | 'templates';
 
@@ -13,7 +14,7 @@ export interface PromptCreationPanelProps {
   refreshVaultTaxonomy(): Promise<void>;
   vaultPromptTemplates: VaultPromptTemplate[];
   refreshVaultPromptTemplates(): Promise<void>;
-  onToast(message: string): void;
+  onToast: ShowToast;
   /** The vault state's failed-load marks; a list that failed to load is never written back. */
   catalogueLoadErrors?: { taxonomy: string | null; promptTemplates: string | null };
 }

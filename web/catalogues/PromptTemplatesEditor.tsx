@@ -23,13 +23,14 @@ import { invoke } from '../shell/ipc';
 import { isDesktopShell } from '../shell/platform';
 import { confirmInPage } from '../shell/pageDialogs';
 import { errorMessageText } from '../shell/errorText';
+import type { ShowToast } from '../shell/toastTone';
 
 export interface PromptTemplatesEditorProps {
   libraryFolderPath: string;
   templates: VaultPromptTemplate[];
   taxonomy: VaultTaxonomyCategory[];
   onReload(): Promise<void>;
-  onToast(message: string): void;
+  onToast: ShowToast;
   loadError?: string | null;
   call?: ListCall;
 }
@@ -120,10 +121,10 @@ export function PromptTemplatesEditor({ libraryFolderPath, templates, taxonomy, 
         });
         if (typeof path !== 'string' || path === '') return;
         await call('write_prompt_templates_export_file', { path, content: text });
-        onToast(`Exported ${rows.length} template(s) to ${path}.`);
+        onToast(`Exported ${rows.length} template(s) to ${path}.`, 'success');
       } else {
         offerDownload(text, fileName);
-        onToast(`Exported ${rows.length} template(s).`);
+        onToast(`Exported ${rows.length} template(s).`, 'success');
       }
     } catch (err) {
       list.setError(errorMessageText(err));
@@ -142,7 +143,7 @@ export function PromptTemplatesEditor({ libraryFolderPath, templates, taxonomy, 
       setRows((prev) => (replace ? result.rows : [...prev, ...result.rows]));
       list.setUnsaved(new Set(result.rows.map((r) => r.draftKey)));
       list.setExpandedKey(result.rows[0].draftKey);
-      onToast(templateImportToast(result, replace));
+      onToast(templateImportToast(result, replace), 'success');
     } catch (err) {
       list.setError(errorMessageText(err));
     }

@@ -5,6 +5,7 @@ import { invoke } from '../shell/ipc';
 import { errorMessageText } from '../shell/errorText';
 import { moveRow } from './catalogueEditing';
 import { useReportUnsavedEdits } from './unsavedEdits';
+import type { ShowToast } from '../shell/toastTone';
 
 export type ListCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
 
@@ -15,7 +16,7 @@ export interface DraftListOptions<S, R extends { draftKey: string; label: string
   replaceCommand: string;
   payload(rows: readonly R[]): string;
   onReload(): Promise<void>;
-  onToast(message: string): void;
+  onToast: ShowToast;
   /** The failed-load mark: the list on screen is a stand-in and must never be written back. */
   loadError?: string | null;
   call?: ListCall;
@@ -75,7 +76,7 @@ export function useDraftList<S, R extends { draftKey: string; label: string }>(o
       }
       await onReload();
       setUnsaved(new Set());
-      onToast(successText);
+      onToast(successText, 'success');
       return true;
     },
     [loadError, call, replaceCommand, vaultRoot, payload, onReload, onToast],

@@ -2,6 +2,7 @@
 // the draft, stop the reply, send). Enter sends; Shift+Enter and a composing input method do not.
 import type { KeyboardEvent } from 'react';
 import { Copy, Loader2, Plus, SendHorizontal, Square } from 'lucide-react';
+import { TOAST_KEEP_CLEAR } from '../shell/toastTone';
 
 const COMPOSER_LINE_PX = 20;
 const COMPOSER_INSETS_PX = 12;
@@ -32,7 +33,7 @@ export function ChatComposer({ text, busy, generating, canSend, canAttach, copie
     onSend();
   };
   return (
-    <div className="qv-chat-composer">
+    <div className="qv-chat-composer" {...{ [TOAST_KEEP_CLEAR]: '' }}>
       <textarea
         className="qv-input qv-textarea qv-chat-composer-input"
         placeholder="Message…"

@@ -1,13 +1,14 @@
 // The chat block of Settings: how many vault notes one message may carry.
 import { useState } from 'react';
 import { clampContextFiles, readMaxContextFiles, writeMaxContextFiles } from './chatPreferences';
+import type { ShowToast } from '../shell/toastTone';
 
 export interface ChatPreferencesSectionProps {
-  onToast?: (message: string) => void;
+  onToast?: ShowToast;
   showAdvancedSettings: boolean;
 }
 
-function ContextCapField({ onToast }: { onToast?: (message: string) => void }) {
+function ContextCapField({ onToast }: { onToast?: ShowToast }) {
   const [held, setHeld] = useState(() => readMaxContextFiles());
   const onChange = (raw: string) => {
     const value = raw.trim() === '' ? 0 : Number(raw);
@@ -17,7 +18,7 @@ function ContextCapField({ onToast }: { onToast?: (message: string) => void }) {
     const cap = clampContextFiles(held);
     setHeld(cap);
     writeMaxContextFiles(cap);
-    onToast?.(`Chat context cap: ${cap} file(s).`);
+    onToast?.(`Chat context cap: ${cap} file(s).`, 'success');
   };
   return (
     <label className="settings-field">

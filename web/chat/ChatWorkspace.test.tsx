@@ -1,4 +1,4 @@
-import { act } from 'react';
+import { act, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeShell } from '../shell/testing/fakeShell';
 import { authValue, sessionFor } from '../shell/testing/authValue';
@@ -17,6 +17,9 @@ const { VaultExportJobStore } = await import('./vaultExportJob');
 const { buttonNamed, click, renderInDocument } = await import('../shell/testing/renderInDocument');
 type Props = import('./ChatWorkspace').ChatWorkspaceProps;
 const { props } = await import('./testing/mountChatHooks');
+const { PromptFlow } = await import('../files/prompt/PromptFlow');
+const { builtInOutputPresets } = await import('../catalogues/builtInOutputPresets');
+type HandedOverDraft = import('./chatWorkspaceView').HandedOverDraft;
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 
@@ -62,7 +65,7 @@ describe('ChatWorkspace under the busy overlay', () => {
     await click(buttonNamed(m.container, 'Compress'));
     expect(m.container.textContent).toContain('Compressing thread…');
 
-    await m.rerender(view({ pendingComposerDraft: '  from a prompt  ' }));
+    await m.rerender(view({ pendingComposerDraft: { text: '  from a prompt  ' } }));
     await settle();
     expect(consumed).not.toHaveBeenCalled();
     expect(composer().value).toBe('typed by the user');
@@ -223,6 +226,107 @@ describe('ChatWorkspace attaching vault files', () => {
       patch: { contextPaths: ['b.md', 'notes/alpha.md'] },
     });
     expect(m.container.querySelector('[role="dialog"][aria-labelledby="qv-attach-files-title"]')).toBeNull();
+    await m.unmount();
+  });
+});
+
+describe('a prompt from the Files workspace handed to a new chat', () => {
+  const notes: Record<string, string> = {
+    'a.md': '---\ncategory: Finance\ntags:\n  - tax\n---\n\nBudget for the quarter ahead.',
+    'b.md': '---\ncategory: Legal\n---\n\nLoose note about the supplier.',
+    'c.md': '---\ncategory: Legal\n---\n\nA ranked note nobody ticked.',
+  };
+  beforeEach(() => {
+    localStorage.clear();
+    fakeShell.reset();
+    fakeShell.answer('chat_history_get_workspace', () => ({ lastActiveSessionId: 's1', lastActiveProviderId: 'gateway', tabSessionIds: ['s1'] }));
+    fakeShell.answer('chat_history_get_session', () => ({ session, messages: [], composerDraft: '', settings: { mode: 'general', tone: 'default', contextPaths: [] } }));
+    fakeShell.answer('chat_history_list_open_sessions', () => [session]);
+    fakeShell.answer('chat_history_create_session', () => 's2');
+    fakeShell.answer('read_vault_markdown_file', (args) => notes[String(args.relativePath)]);
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  const match = (path: string) => ({
+    hit: { relativePath: path, score: 0.5 },
+    entry: { entryType: 'markdown' as const, relativePath: path, name: path },
+    reason: 'filename' as const,
+  });
+
+  // The host's part as the root plays it: the chat's attached notes are the host's list, which
+  // the chat writes back, and a handed-over prompt is passed on to the chat.
+  function PromptIntoChat({ ticked }: { ticked: string[] }) {
+    const [ranked, setRanked] = useState<{ paths: string[]; scores: Record<string, number> }>({ paths: ticked, scores: {} });
+    const [pending, setPending] = useState<HandedOverDraft | null>(null);
+    const [request] = useState(() => ({ ranked: ['a.md', 'b.md', 'c.md'].map(match), manualSelection: ticked }));
+    return (
+      <>
+        <PromptFlow
+          request={request}
+          vaultRoot="/v"
+          vaultTaxonomy={[]}
+          vaultPromptOutputPresets={[...builtInOutputPresets]}
+          vaultPromptTemplates={[]}
+          onBusyChange={() => undefined}
+          onDone={() => undefined}
+          onStatus={() => undefined}
+          onError={() => undefined}
+          onNotesRewritten={() => undefined}
+          onAddCompiledPromptToChat={({ text, paths, scores }) => setPending({ text, contextPaths: paths, contextScores: scores })}
+          onSaveCompiledPrompt={() => undefined}
+          onTemplateSaved={() => undefined}
+          onCopied={() => undefined}
+        />
+        <ChatWorkspace
+          {...props({
+            vaultRoot: '/v',
+            rankedContextPaths: ranked.paths,
+            rankedContextScores: ranked.scores,
+            pendingComposerDraft: pending,
+            onConsumedComposerDraft: () => setPending(null),
+            onSyncSessionContextToFiles: (paths, scores) => setRanked({ paths, scores }),
+          })}
+        />
+      </>
+    );
+  }
+
+  const bodyOf = (a: string) => notes[a].replace(/^---[\s\S]*?---\n\n/, '');
+  const count = (text: string, part: string) => text.split(part).length - 1;
+
+  it.each([
+    ['nothing ticked: the ranked rows', [], ['a.md', 'b.md', 'c.md']],
+    ['two notes ticked', ['a.md', 'b.md'], ['a.md', 'b.md']],
+  ])("%s reach the gateway once each, attached, and the composer holds the prompt alone", async (_, ticked, drawn) => {
+    // The ticked notes are the open chat's attached notes, as the Files workspace keeps them.
+    fakeShell.answer('chat_history_get_session', () => ({ session, messages: [], composerDraft: '', settings: { mode: 'general', tone: 'default', contextPaths: ticked } }));
+    const sent: string[] = [];
+    vi.stubGlobal('fetch', async (_url: string, init: RequestInit) => {
+      sent.push(String(init.body));
+      return new Response(new ReadableStream({ start: () => undefined }), { status: 200 });
+    });
+    const m = await renderInDocument(
+      <AuthContext.Provider value={authValue({ session: sessionFor('u1') })}>
+        <VaultExportJobProvider>
+          <PromptIntoChat ticked={ticked} />
+        </VaultExportJobProvider>
+      </AuthContext.Provider>,
+    );
+    await settle();
+    await click(buttonNamed(document.body, 'Save & continue'));
+    await settle();
+    await click(buttonNamed(document.body, 'Add to chat'));
+    await settle();
+    await settle();
+    const composer = m.container.querySelector('textarea')!;
+    expect(composer.value).toContain(`${drawn.length} documents for this chat`);
+    for (const path of Object.keys(notes)) expect(composer.value).not.toContain(bodyOf(path));
+
+    await click(buttonNamed(m.container, 'Send message'));
+    await settle();
+    await settle();
+    expect(sent).toHaveLength(1);
+    for (const path of Object.keys(notes)) expect([path, count(sent[0], bodyOf(path))]).toEqual([path, drawn.includes(path) ? 1 : 0]);
     await m.unmount();
   });
 });

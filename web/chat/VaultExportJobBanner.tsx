@@ -3,10 +3,11 @@ import { CheckCircle2, LoaderCircle, X } from 'lucide-react';
 import './chat.css';
 import { useVaultExportJob } from './VaultExportJobProvider';
 import { exportPhaseLabel } from './vaultExportJob';
+import type { ShowToast } from '../shell/toastTone';
 
 export interface VaultExportJobBannerProps {
   onReviewAndSave(): void;
-  onToast(message: string): void;
+  onToast: ShowToast;
 }
 
 export function VaultExportJobBanner({ onReviewAndSave, onToast }: VaultExportJobBannerProps) {

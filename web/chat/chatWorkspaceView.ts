@@ -7,8 +7,19 @@ import type { ChatHistorySessionSummary } from './chatHistoryClient';
 import { readChatRailOpen, readNewChatDefaults } from './chatPreferences';
 import type { ChatSettings, ChatThreadMessage } from './chatSessionModel';
 import type { GatewayHttpError, WebSearchEvent } from './gatewayClient';
+import type { ShowToast } from '../shell/toastTone';
 
 export type FilesContextHandler = (paths: string[]) => void;
+
+/**
+ * A text another feature hands to a new chat. With `contextPaths` the new chat attaches exactly
+ * those notes; without, it keeps the notes attached now.
+ */
+export interface HandedOverDraft {
+  text: string;
+  contextPaths?: readonly string[];
+  contextScores?: Record<string, number>;
+}
 
 export interface ChatWorkspaceProps {
   embedded: boolean;
@@ -17,12 +28,12 @@ export interface ChatWorkspaceProps {
   vaultRoot: string | null;
   rankedContextPaths: string[];
   rankedContextScores: Record<string, number>;
-  onContextCapToast(message: string): void;
-  onCopyToast(message: string): void;
+  onContextCapToast: ShowToast;
+  onCopyToast: ShowToast;
   vaultTaxonomy: VaultTaxonomyCategory[];
   vaultPromptOutputPresets: VaultPromptOutputPreset[];
   vaultPromptTemplates: VaultPromptTemplate[];
-  pendingComposerDraft: string | null;
+  pendingComposerDraft: HandedOverDraft | null;
   onConsumedComposerDraft(): void;
   vaultEntries: VaultEntry[];
   semanticStrictness: SemanticStrictness;

@@ -36,7 +36,7 @@ export function chatClipboardOperations(core: ChatCore): ChatClipboard {
   const flash = (slot: keyof typeof timers, mark: (on: boolean) => void) => {
     mark(true);
     core.rerender();
-    core.host.current.onCopyToast('Copied to clipboard');
+    core.host.current.onCopyToast('Copied to clipboard', 'success');
     const running = timers[slot];
     if (running) clearTimeout(running);
     timers[slot] = setTimeout(() => {

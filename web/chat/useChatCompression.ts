@@ -51,7 +51,7 @@ export function chatCompressionOperations(core: ChatCore): ChatCompressionAction
     const tailChars = threadCharCount(tail);
     if (pinned.length === 0 || tail.length === 0 || tailChars < compressMinTailChars) {
       closeCompress();
-      core.host.current.onCopyToast(nothingToCompressToast(tailChars));
+      core.host.current.onCopyToast(nothingToCompressToast(tailChars), 'error');
       return;
     }
     // A stalled gateway must not lock the workspace: the overlay offers Cancel, which aborts
@@ -87,7 +87,7 @@ export function chatCompressionOperations(core: ChatCore): ChatCompressionAction
         runtimes.set(id, { messages: thread, settings, composerDraft: '', status: 'idle', abortController: null, webSearchEvent: null });
       }
       if (core.isCurrentChat(id)) core.showThread(id, thread);
-      core.host.current.onCopyToast('Thread compressed — opening message kept; tail summarized into one reply.');
+      core.host.current.onCopyToast('Thread compressed — opening message kept; tail summarized into one reply.', 'success');
     } catch (failure) {
       if (controller.signal.aborted) return;
       if (failure instanceof GatewaySummaryError) {

@@ -301,7 +301,7 @@ export function chatSendOperations(core: ChatCore): ChatSend {
       if (controller.signal.aborted) return;
       if (renewed === null) {
         showFailure({ kind: 'generic', message: SESSION_ENDED_LINE });
-        host.onCopyToast(SESSION_ENDED_LINE);
+        host.onCopyToast(SESSION_ENDED_LINE, 'error');
         return;
       }
       token = renewed;

@@ -5,14 +5,22 @@ import { useEffect, useMemo, useRef } from 'react';
 import { readNewChatDefaults } from './chatPreferences';
 import { moveToFront, normalizeContextPathList, normalizeSessionSettings, storedThread, type ChatSettings, type ChatThreadMessage } from './chatSessionModel';
 import { gatewayProviderId } from './gatewayClient';
-import type { OpeningChat } from './chatWorkspaceView';
+import type { HandedOverDraft, OpeningChat } from './chatWorkspaceView';
 import { mergeDraft, type ChatCore } from './useChatCore';
+
+export interface NewChatOptions {
+  /** False keeps the notes attached now; by default a new chat starts with none. */
+  clearVaultContext?: boolean;
+  composerText?: string;
+  /** The notes the new chat attaches, in place of those attached now. */
+  attach?: { paths: readonly string[]; scores: Record<string, number> };
+}
 
 export interface ChatTabs {
   /** `tabList` may still be coming (a rail entry being registered); the switch starts at once. */
   switchToTab(id: string, tabList?: string[] | Promise<string[]>): Promise<void>;
   /** `composerText` goes into the new chat's composer, before anything typed while it was made. */
-  newChat(options?: { clearVaultContext?: boolean; composerText?: string }): Promise<void>;
+  newChat(options?: NewChatOptions): Promise<void>;
   closeChatTab(id: string): Promise<void>;
   /** Closes at once a chat that holds nothing; otherwise asks through the close dialog. */
   requestCloseTab(id: string): Promise<void>;
@@ -136,7 +144,11 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
     }
   };
 
-  const newChat = async ({ clearVaultContext = true, composerText = '' }: { clearVaultContext?: boolean; composerText?: string } = {}) => {
+  const newChat = async ({
+    clearVaultContext = true,
+    composerText = '',
+    attach,
+  }: NewChatOptions = {}) => {
     if (!core.desktop || view.busy) return;
     core.leaveActiveChat();
     view.between = true;
@@ -154,7 +166,11 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
     async function makeNewChat() {
       try {
         const defaults = readNewChatDefaults();
-        const contextPaths = clearVaultContext === false ? normalizeContextPathList(core.host.current.rankedContextPaths) : [];
+        const contextPaths = attach
+          ? normalizeContextPathList(attach.paths)
+          : clearVaultContext === false
+            ? normalizeContextPathList(core.host.current.rankedContextPaths)
+            : [];
         const settings: ChatSettings = {
           mode: defaults.mode,
           tone: defaults.tone,
@@ -181,6 +197,7 @@ export function chatTabOperations(core: ChatCore): ChatTabs {
         view.webSearchEvent = null;
         core.showThread(id, []);
         core.applySessionSettings(settings);
+        if (attach) core.syncContextToHost(contextPaths, attach.scores);
         core.clearErrors();
         runtimes.set(id, {
           messages: [],
@@ -298,9 +315,9 @@ export function useChatTabs(core: ChatCore): ChatTabs {
  * A text handed over by another feature opens a new chat that keeps the attached files. Under
  * the busy overlay it waits, so it never replaces what the user is typing.
  */
-export function useHandedOverDraft(core: ChatCore, tabs: ChatTabs, pendingComposerDraft: string | null): void {
+export function useHandedOverDraft(core: ChatCore, tabs: ChatTabs, pendingComposerDraft: HandedOverDraft | null): void {
   const handling = useRef(false);
-  const seen = useRef<string | null>(null);
+  const seen = useRef<HandedOverDraft | null>(null);
   const busyNow = core.view.busy !== null;
   const { newChat } = tabs;
   useEffect(() => {
@@ -312,14 +329,15 @@ export function useHandedOverDraft(core: ChatCore, tabs: ChatTabs, pendingCompos
     seen.current = pendingComposerDraft;
     handling.current = true;
     core.host.current.onConsumedComposerDraft();
-    const text = pendingComposerDraft.trim();
+    const text = pendingComposerDraft.text.trim();
+    const { contextPaths, contextScores = {} } = pendingComposerDraft;
     if (text === '') {
       handling.current = false;
       return;
     }
     void (async () => {
       try {
-        await newChat({ clearVaultContext: false, composerText: text });
+        await newChat({ clearVaultContext: false, composerText: text, attach: contextPaths ? { paths: contextPaths, scores: contextScores } : undefined });
       } catch (failure) {
         core.showError(failure);
       } finally {

@@ -12,6 +12,7 @@ import type { ChatCore } from './useChatCore';
 import type { ChatTabs } from './useChatTabs';
 import { useVaultExportJob, type VaultExportJobApi } from './VaultExportJobProvider';
 import { runVaultSaveJob } from './vaultSaveRun';
+import type { ShowToast } from '../shell/toastTone';
 
 export interface ChatVaultSave {
   /** Starts the summary job for a chat, the active one unless another is named. */
@@ -31,7 +32,7 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
   /** The chat the running or reviewed save belongs to. */
   let savingSessionId: string | null = null;
   let saveDialogKey = 0;
-  const toast = (text: string) => core.host.current.onCopyToast(text);
+  const toast: ShowToast = (text, tone) => core.host.current.onCopyToast(text, tone);
 
   const sessionLabel = (id: string) => {
     const summary = core.summaries.get(id) ?? view.openSessions.find((s) => s.id === id);
@@ -73,7 +74,7 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
       await store.updateSessionMeta(id, { vaultExportRelpath: path });
       await tabs.closeChatTab(id);
       core.host.current.onVaultAfterClassifiedSave(touchedPaths);
-      if (!skipDefaultToast) toast(`Saved chat to vault: ${path}`);
+      if (!skipDefaultToast) toast(`Saved chat to vault: ${path}`, 'success');
     } catch (failure) {
       core.showError(failure);
     } finally {
@@ -128,7 +129,7 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
           context,
         ),
     });
-    if (!started) toast(SAVE_BUSY_TOOLTIP);
+    if (!started) toast(SAVE_BUSY_TOOLTIP, 'error');
   };
 
   const openVaultExportReview = async () => {
@@ -168,7 +169,7 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
       return;
     }
     core.host.current.onVaultAfterClassifiedSave(touchedPaths);
-    toast(`Saved to vault: ${slashed(relativePath)}`);
+    toast(`Saved to vault: ${slashed(relativePath)}`, 'success');
     closeSaveDialog();
   };
 

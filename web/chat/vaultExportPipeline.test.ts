@@ -33,7 +33,7 @@ function run(setup: Setup = {}, signal = new AbortController().signal) {
     signal,
     onPhase: (p) => phases.push(p),
     onRefreshVaultTaxonomy: refresh,
-    onToast: (t) => toasts.push(t),
+    onToast: (t, tone = 'info') => toasts.push(`${tone}: ${t}`),
     automation: {
       async getVaultAutomationPrefs(root) {
         calls.push(['prefs', root]);
@@ -110,7 +110,7 @@ describe('runVaultExportPipeline', () => {
     expect(silentSaveEligible).toBe(false);
     expect('classify' in r.summaryRequests[0]).toBe(classifyAsked);
     if (!classifyAsked) expect(r.calls.filter((c) => c[0] !== 'prefs')).toEqual([]);
-    if ((setup as Setup).catalogueFails) expect(r.toasts).toEqual(['Could not update taxonomy (Tag list is locked). You can still edit in Save.']);
+    if ((setup as Setup).catalogueFails) expect(r.toasts).toEqual(['error: Could not update taxonomy (Tag list is locked). You can still edit in Save.']);
   });
 
   it('turns a failed summary into the fallback draft, with the notice, and never saves it silently', async () => {
@@ -119,7 +119,7 @@ describe('runVaultExportPipeline', () => {
       summary: new GatewaySummaryError({ kind: 'generic', message: 'Chat failed (HTTP 502)' }),
     });
     const { review, silentSaveEligible } = await r.result;
-    expect(r.toasts).toEqual(['Could not generate summary (Chat failed (HTTP 502)). Opening a short draft instead.']);
+    expect(r.toasts).toEqual(['error: Could not generate summary (Chat failed (HTTP 502)). Opening a short draft instead.']);
     expect(review.body).toBe(fallbackExportDraft(messages));
     expect(review.prefillNotice).toBe(prefillFailedNotice);
     expect(silentSaveEligible).toBe(false);

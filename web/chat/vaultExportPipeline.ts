@@ -13,6 +13,7 @@ import {
 } from './gatewayClient';
 import { cutCodeUnits } from './textCuts';
 import { isAbortFailure, jobFailureText, prefillFailedNotice, type VaultExportPhase, type VaultExportReview } from './vaultExportJob';
+import type { ShowToast } from '../shell/toastTone';
 
 export interface VaultExportPipelineInput {
   accessToken: string;
@@ -23,7 +24,7 @@ export interface VaultExportPipelineInput {
   signal: AbortSignal;
   onPhase?(phase: VaultExportPhase): void;
   onRefreshVaultTaxonomy?(): Promise<void> | void;
-  onToast?(message: string): void;
+  onToast?: ShowToast;
   /** The catalogue commands; the program's own client unless a test gives another. */
   automation?: Pick<AutomationClient, 'getVaultAutomationPrefs' | 'appendVaultCategoryTags' | 'insertVaultTaxonomyCategory'>;
   requestSummary?: typeof requestGatewaySummary;
@@ -170,7 +171,7 @@ export async function runVaultExportPipeline(input: VaultExportPipelineInput): P
         });
       } catch (failure) {
         stopIfCancelled(signal);
-        input.onToast?.(`Could not update taxonomy (${jobFailureText(failure)}). You can still edit in Save.`);
+        input.onToast?.(`Could not update taxonomy (${jobFailureText(failure)}). You can still edit in Save.`, 'error');
         applied = null;
       }
     }
@@ -178,7 +179,7 @@ export async function runVaultExportPipeline(input: VaultExportPipelineInput): P
     if (isAbortFailure(failure) || signal.aborted) throw isAbortFailure(failure) ? failure : abortFailure();
     if (summaryOk) throw failure;
     const message = failure instanceof GatewaySummaryError ? failure.message : jobFailureText(failure);
-    input.onToast?.(`Could not generate summary (${message}). Opening a short draft instead.`);
+    input.onToast?.(`Could not generate summary (${message}). Opening a short draft instead.`, 'error');
     body = fallbackExportDraft(input.messages);
   }
   stopIfCancelled(signal);

@@ -32,7 +32,8 @@ function setup(patch: Partial<VaultSaveRunDeps> & { result?: VaultExportPipeline
     },
     markReady,
     finishSilentSave,
-    onToast: (t) => toasts.push(t),
+    // Each toast with its tone, so a failure that would read as a success is caught.
+    onToast: (t, tone = 'info') => toasts.push(`${tone}: ${t}`),
     pipeline,
     ...patch,
   };
@@ -41,7 +42,7 @@ function setup(patch: Partial<VaultSaveRunDeps> & { result?: VaultExportPipeline
   return { deps, saves, markReady, finishSilentSave, toasts, pipeline, controller, go };
 }
 
-const readyToast = 'Chat summary ready — click Review & save in the banner.';
+const readyToast = 'success: Chat summary ready — click Review & save in the banner.';
 
 describe('the run of a save job', () => {
   it('saves an eligible summary silently at the vault root with its front matter', async () => {
@@ -56,7 +57,7 @@ describe('the run of a save job', () => {
     expect(fm.date).toMatch(/^\d{4}-\d{2}-\d{2}$/);
     expect(t.finishSilentSave).toHaveBeenCalledTimes(1);
     expect(t.markReady).not.toHaveBeenCalled();
-    expect(t.toasts).toEqual(['Saved to vault: Marketing/launch-plan.md · Marketing · tags: launch, plan']);
+    expect(t.toasts).toEqual(['success: Saved to vault: Marketing/launch-plan.md · Marketing · tags: launch, plan']);
     expect(t.pipeline.mock.calls[0][0]).toMatchObject({ messages: [{ role: 'user', content: 'Plan a launch' }, { role: 'assistant', content: 'Audience first' }] });
   });
 
@@ -94,7 +95,7 @@ describe('the run of a save job', () => {
     await t.go();
     expect(t.saves.map((s) => s.fileStem)).toEqual(['launch-plan', 'launch-plan-2', 'launch-plan-3']);
     expect(t.markReady).not.toHaveBeenCalled();
-    expect(t.toasts).toEqual(['Saved to vault: Marketing/launch-plan-3.md · Marketing · tags: launch, plan']);
+    expect(t.toasts).toEqual(['success: Saved to vault: Marketing/launch-plan-3.md · Marketing · tags: launch, plan']);
   });
 
   it('sends a summary without a heading, or one not eligible, to the review', async () => {
@@ -144,12 +145,12 @@ describe('the run of a save job', () => {
 
     const closed = setup({ shownMessages: () => null, getSession: async () => detail('closed') });
     await closed.go();
-    expect(closed.toasts).toEqual(['That chat tab is no longer open.']);
+    expect(closed.toasts).toEqual(['error: That chat tab is no longer open.']);
     expect(closed.pipeline).not.toHaveBeenCalled();
 
     const empty = setup({ shownMessages: () => [] });
     await empty.go();
-    expect(empty.toasts).toEqual(['Nothing to save yet — send a message first.']);
+    expect(empty.toasts).toEqual(['error: Nothing to save yet — send a message first.']);
     expect(empty.pipeline).not.toHaveBeenCalled();
   });
 });

@@ -12,6 +12,7 @@ import type { ChatHistorySessionDetail } from './chatHistoryClient';
 import type { GatewayMessage } from './gatewayClient';
 import { runVaultExportPipeline, type VaultExportPipelineInput } from './vaultExportPipeline';
 import { isAbortFailure, jobFailureText, type VaultExportJobRunContext, type VaultExportReview } from './vaultExportJob';
+import type { ShowToast } from '../shell/toastTone';
 
 export interface SaveClassifiedArgs {
   vaultRoot: string;
@@ -35,7 +36,7 @@ export interface VaultSaveRunDeps {
   /** The steps after a silent save: the chat marked as exported and its tab closed. */
   finishSilentSave(saved: SavedNote): Promise<void>;
   onRefreshVaultTaxonomy?(): Promise<void> | void;
-  onToast(message: string): void;
+  onToast: ShowToast;
   pipeline?(input: VaultExportPipelineInput): ReturnType<typeof runVaultExportPipeline>;
   /** Extra pipeline inputs (fake commands in tests). */
   pipelineExtras?: Partial<VaultExportPipelineInput>;
@@ -75,14 +76,14 @@ export async function runVaultSaveJob(deps: VaultSaveRunDeps, { signal, setPhase
     const detail = await deps.getSession(deps.sessionId);
     stopIfCancelled();
     if (detail.session.status !== 'open') {
-      deps.onToast('That chat tab is no longer open.');
+      deps.onToast('That chat tab is no longer open.', 'error');
       return;
     }
     rows = detail.messages;
   }
   const messages = onlyTalk(rows);
   if (messages.length === 0) {
-    deps.onToast('Nothing to save yet — send a message first.');
+    deps.onToast('Nothing to save yet — send a message first.', 'error');
     return;
   }
   const pipeline = deps.pipeline ?? runVaultExportPipeline;
@@ -117,14 +118,14 @@ export async function runVaultSaveJob(deps: VaultSaveRunDeps, { signal, setPhase
     if (saved) {
       await deps.finishSilentSave(saved);
       const path = saved.relativePath.replace(/\\/g, '/');
-      deps.onToast(`Saved to vault: ${orDash(path)} · ${orDash(review.yamlCategory.trim())} · tags: ${orDash(review.tagsComma.trim())}`);
+      deps.onToast(`Saved to vault: ${orDash(path)} · ${orDash(review.yamlCategory.trim())} · tags: ${orDash(review.tagsComma.trim())}`, 'success');
       return;
     }
     stopIfCancelled();
     deps.markReady(deps.sessionId, deps.sessionLabel, { ...review, prefillNotice: failure ?? review.prefillNotice });
-    deps.onToast('Chat summary ready — click Review & save in the banner.');
+    deps.onToast('Chat summary ready — click Review & save in the banner.', 'success');
     return;
   }
   deps.markReady(deps.sessionId, deps.sessionLabel, review);
-  deps.onToast('Chat summary ready — click Review & save in the banner.');
+  deps.onToast('Chat summary ready — click Review & save in the banner.', 'success');
 }

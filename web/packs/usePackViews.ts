@@ -60,7 +60,7 @@ export function useOnePackInstall(options: {
   const installOne = useCallback(async (entry: PackCatalogEntry) => {
     const o = latest.current;
     if (o.vaultRoot.trim() === '') {
-      o.onToast(o.noVaultToast);
+      o.onToast(o.noVaultToast, 'error');
       return;
     }
     const wasInstalled = Object.prototype.hasOwnProperty.call(o.installed, entry.id);

@@ -100,4 +100,35 @@ describe('ModalFrame', () => {
     press('Escape', { isComposing: true });
     expect(onClose).not.toHaveBeenCalled();
   });
+
+  // A control with focus goes while the dialog is open: a button disabled while its work runs, a
+  // section replaced as it loads. Focus stays in the dialog, where the next keys belong.
+  function Changing({ state }: { state: 'shown' | 'disabled' | 'removed' }) {
+    return (
+      <ModalFrame layer="layer-310" label="A" onClose={() => undefined}>
+        <button type="button" aria-label="A first" />
+        {state === 'removed' ? <p>Loading…</p> : <button type="button" aria-label="Working" disabled={state === 'disabled'} />}
+        <button type="button" aria-label="A last" />
+      </ModalFrame>
+    );
+  }
+  it.each(['disabled', 'removed'] as const)('keeps focus in the dialog when its focused control is %s', async (state) => {
+    m = await renderInDocument(<Changing state="shown" />);
+    act(() => (document.querySelector('[aria-label="Working"]') as HTMLElement).focus());
+    expect(focusedLabel()).toBe('Working');
+    await m.rerender(<Changing state={state} />);
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(document.activeElement?.getAttribute('role')).toBe('dialog');
+    press('Tab');
+    expect(focusedLabel()).toBe('A first');
+  });
+
+  it('leaves focus that was moved out of the dialog where it went', async () => {
+    m = await renderInDocument(<Changing state="shown" />);
+    act(() => (document.querySelector('[aria-label="Working"]') as HTMLElement).focus());
+    act(() => opener.focus());
+    await m.rerender(<Changing state="removed" />);
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(focusedLabel()).toBe('Opener');
+  });
 });

@@ -87,7 +87,39 @@ export function useModalFocus(dialog: RefObject<HTMLElement | null>, open: boole
       next.focus();
     };
     document.addEventListener('keydown', onKeyDown, true);
+
+    // A focused control that goes while the dialog is open (a form's button disabled while it
+    // works, a section replaced as it loads or as the sign-in changes) would leave focus on the
+    // page behind, where the next keys land. Focus goes to the dialog itself instead, from where
+    // Tab goes on to its controls.
+    const gone = (el: Element) => !el.isConnected || el.matches(':disabled') || el.getClientRects().length === 0;
+    let lastInside: Element | null = root.contains(document.activeElement) ? document.activeElement : null;
+    const keep = () => {
+      if (lastInside === null || !root.isConnected || !isTopmostModal(root)) return;
+      // Only focus that fell with its control is taken back; focus moved elsewhere stays there.
+      const active = document.activeElement;
+      const fell = active === null || active === document.body || active === lastInside;
+      if (fell && gone(lastInside)) {
+        lastInside = root;
+        root.focus({ preventScroll: true });
+      }
+    };
+    let frame = 0;
+    const watcher = new MutationObserver(() => {
+      keep();
+      // The browser moves focus off a disabled or removed control in its own time; look again then.
+      if (frame === 0) frame = requestAnimationFrame(() => ((frame = 0), keep()));
+    });
+    watcher.observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled', 'hidden', 'inert', 'class', 'style'] });
+    const onFocusIn = (e: FocusEvent) => {
+      if (e.target instanceof Element && root.contains(e.target)) lastInside = e.target;
+    };
+    document.addEventListener('focusin', onFocusIn);
+
     return () => {
+      watcher.disconnect();
+      if (frame !== 0) cancelAnimationFrame(frame);
+      document.removeEventListener('focusin', onFocusIn);
       document.removeEventListener('keydown', onKeyDown, true);
       // Only focus that went with the dialog goes back; a dialog that opened in its place keeps its own.
       const now = document.activeElement;

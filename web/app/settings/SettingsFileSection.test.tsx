@@ -123,7 +123,7 @@ describe('FileSettingsSection', () => {
     await click(buttonNamed(root, 'Index missing'));
     await settleUntil(() => count(root) === '1');
     expect(current.indexed).toEqual([['a.md', 'b.md', 'c.md']]);
-    expect(p.onSettingsToast).toHaveBeenCalledWith('Indexed 2 file embeddings.');
+    expect(p.onSettingsToast).toHaveBeenCalledWith('Indexed 2 file embeddings.', 'success');
     expect(count(root)).toBe('1');
     expect(root.querySelector('.file-settings-error')?.textContent).toBe('Could not locate file');
   });
@@ -159,7 +159,7 @@ describe('FileSettingsSection', () => {
     const root = await openFileSettings(p);
     await click(buttonNamed(root, 'Refresh search text'));
     await settle();
-    expect(p.onSettingsToast).toHaveBeenCalledWith(text);
+    expect(p.onSettingsToast).toHaveBeenCalledWith(text, 'success');
   });
 
   it('a failed list load shows its text and empties the list', async () => {

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { invoke } from '../../shell/ipc';
 import { indexMissingEmbeddings } from './embeddingCatchUp';
 import { errorMessageText } from '../../shell/errorText';
+import type { ShowToast } from '../../shell/toastTone';
 
 export const MISSING_EMBEDDINGS_LIMIT = 5000;
 
@@ -36,7 +37,7 @@ export const refreshedMessage = (n: number) =>
 export function useEmbeddingsMaintenance(
   vaultRoot: string | null,
   active: boolean,
-  onToast: (message: string) => void,
+  onToast: ShowToast,
 ): EmbeddingsMaintenance {
   const root = vaultRoot?.trim() || null;
   const [missing, setMissing] = useState<string[]>([]);
@@ -74,7 +75,7 @@ export function useEmbeddingsMaintenance(
     try {
       const outcomes = await indexMissingEmbeddings(root);
       const stored = outcomes.filter((o) => o.outcome === 'stored').length;
-      onToast(indexedMessage(stored));
+      onToast(indexedMessage(stored), 'success');
       await recheck();
       const failed = outcomes.find((o) => o.outcome === 'failed');
       if (failed && failed.outcome === 'failed') setError(failed.error);
@@ -91,7 +92,7 @@ export function useEmbeddingsMaintenance(
     setError(null);
     try {
       const count = await invoke<number>('backfill_vault_search_body_text', { vaultRoot: root });
-      onToast(refreshedMessage(count));
+      onToast(refreshedMessage(count), 'success');
     } catch (e) {
       setError(errorMessageText(e));
     } finally {

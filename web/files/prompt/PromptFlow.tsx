@@ -11,6 +11,7 @@ import { taxonomyLabels } from '../../catalogues/builtInTaxonomy';
 import { FilesForPromptDialog, FinishPromptDialog, SaveCompiledPromptOfferDialog } from './PromptDialogs';
 import {
   compiledPromptTitle,
+  compileSelectedChatPrompt,
   compileSelectedPrompt,
   mostFrequentCategory,
   promptNotePaths,
@@ -40,11 +41,19 @@ export interface PromptFlowProps {
   onError(message: string): void;
   /** Notes the compiler rewrote: they are embedded again and the listing refreshed. */
   onNotesRewritten(paths: string[]): void;
-  onAddCompiledPromptToChat(text: string): void;
+  /** The prompt for a new chat; the notes it draws on go with the chat as its attached notes. */
+  onAddCompiledPromptToChat(prompt: CompiledChatPrompt): void;
   onSaveCompiledPrompt(preset: ClassifiedSavePreset): void;
   onTemplateSaved(): void;
   /** A compiled prompt went to the clipboard: "Create prompt" reads "Created" for a while. */
   onCopied(): void;
+}
+
+export interface CompiledChatPrompt {
+  text: string;
+  paths: string[];
+  /** Each note's search score, as the chat shows it beside the attached note. */
+  scores: Record<string, number>;
 }
 
 export type PromptFlowCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
@@ -61,6 +70,7 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
   const [suggestedRole, setSuggestedRole] = useState<string | null>(null);
   const [offer, setOffer] = useState<CompiledPromptOffer | null>(null);
   const busyRef = useRef(false);
+  const scoresRef = useRef<Record<string, number>>({});
 
   const setBusy = useCallback(
     (busy: boolean) => {
@@ -74,6 +84,7 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
     if (!request || !vaultRoot || busyRef.current) return;
     let live = true;
     const paths = promptNotePaths(request.ranked, request.manualSelection);
+    scoresRef.current = Object.fromEntries(request.ranked.map((m) => [normalizePath(m.hit.relativePath), m.hit.score]));
     (async () => {
       if (paths.length === 0) {
         onError('Select at least one relevant file to compile.');
@@ -172,12 +183,15 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
     if (!prepared) return;
     const docs = prepared;
     finish();
-    const text = compileSelectedPrompt(docs, choices);
+    const { text, paths } = compileSelectedChatPrompt(docs, choices);
     if (text === '') {
       onError(EMPTY_PROMPT);
       return;
     }
-    props.onAddCompiledPromptToChat(text);
+    const attached = paths.map(normalizePath);
+    const scores: Record<string, number> = {};
+    for (const path of attached) scores[path] = scoresRef.current[path] ?? 0;
+    props.onAddCompiledPromptToChat({ text, paths: attached, scores });
   };
 
   // The list is read afresh: the one on screen may be a stand-in for a failed load, and writing

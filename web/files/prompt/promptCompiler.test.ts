@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   cleanDocumentText,
+  compileChatPrompt,
   compilePrompt,
   dedupeParagraphs,
   dropRepeatedTitle,
@@ -151,5 +152,27 @@ describe('compilePrompt', () => {
   it('gives an empty text when nothing is left', () => {
     expect(compilePrompt([], { leadQuestion: 'q' })).toBe('');
     expect(compilePrompt([{ path: 'x.md', markdown: '---\na: 1\n---\n\n---\n' }], { leadQuestion: 'q' })).toBe('');
+  });
+});
+
+describe('compileChatPrompt', () => {
+  const a = { path: 'notes/a.md', markdown: '---\ndate: "2026-03-01"\ntags: [tax, q1]\ncategory: Finance\n---\n\n# Budget\n\nFirst body text.' };
+  const b = { path: 'b.md', markdown: 'Second body text.' };
+  const blank = { path: 'c.md', markdown: '  ' };
+  const twin = { path: 'd.md', markdown: 'Second body text.' };
+  it.each([
+    [
+      'two notes and every option',
+      [a, b],
+      { rolePromptLead: 'Role text', leadQuestion: 'Do it', outputInstruction: 'In Markdown' },
+      'Role text\n\nYour request:\nDo it\n\nOutput format preference:\nIn Markdown\n\n2 documents for this chat\n\nDocument 1: Budget\ndate: 2026-03-01 · tags: tax, q1 · category: Finance\nDocument 2: b',
+      ['notes/a.md', 'b.md'],
+    ],
+    ['a blank note and a repeated one are left out', [b, blank, twin], {}, '1 document for this chat\n\nDocument 1: b', ['b.md']],
+    ['only blank notes', [blank], { leadQuestion: 'Do it' }, '', []],
+  ])("%s: the notes named with their details, without their text, which the chat attaches", (_, docs, options, text, paths) => {
+    const out = compileChatPrompt(docs, options);
+    expect(out).toEqual({ text, paths });
+    expect(out.text).not.toContain('body text');
   });
 });

@@ -1,6 +1,6 @@
 // Turns a handful of vault notes plus optional framing into one plain-text prompt. Everything here
 // is pure: a compile runs on the page's one thread, so each step is a single pass over the text.
-import { isPlainObject, parseFrontMatter } from '../notes/noteText';
+import { firstHeading, isPlainObject, parseFrontMatter } from '../notes/noteText';
 import { loadFrontMatterYaml } from '../notes/frontMatterYaml';
 
 export interface PromptDocument {
@@ -259,20 +259,30 @@ function metaLine(meta: PromptDocumentMeta): string {
   return parts.join(' \u00b7 ');
 }
 
-/** The compiled prompt, or '' when no note has anything left after cleaning. */
-export function compilePrompt(documents: readonly PromptDocument[], options: CompilePromptOptions = {}): string {
+interface CountedDocument {
+  path: string;
+  meta: PromptDocumentMeta;
+  body: string;
+  text: string;
+}
+
+/** The notes that have something left after cleaning, in order, with their cleaned text. */
+function countedDocuments(documents: readonly PromptDocument[]): CountedDocument[] {
   const seen = new Set<string>();
-  const counted: { meta: PromptDocumentMeta; text: string }[] = [];
+  const counted: CountedDocument[] = [];
   for (const doc of documents) {
     if (doc.markdown.trim() === '') continue;
     const parsed = parseFrontMatter(doc.markdown);
     const meta = parsed ? promptDocumentMeta(parsed.yaml) : {};
     const body = (parsed ? parsed.body : doc.markdown).trim();
     const text = dedupeParagraphs(dropRepeatedTitle(cleanDocumentText(body), meta), seen);
-    if (text.trim() !== '') counted.push({ meta, text });
+    if (text.trim() !== '') counted.push({ path: doc.path, meta, body, text });
   }
-  if (counted.length === 0) return '';
+  return counted;
+}
 
+/** The role, the request, the output preference and the count of documents, each when given. */
+function promptLead(count: number, options: CompilePromptOptions): string[] {
   const lines: string[] = [];
   const role = (options.rolePromptLead ?? '').trim();
   if (role) lines.push(role, '');
@@ -280,7 +290,15 @@ export function compilePrompt(documents: readonly PromptDocument[], options: Com
   if (question) lines.push('Your request:', question, '');
   const output = (options.outputInstruction ?? '').trim();
   if (output) lines.push('Output format preference:', output, '');
-  lines.push(counted.length === 1 ? '1 document for this chat' : `${counted.length} documents for this chat`, '');
+  lines.push(count === 1 ? '1 document for this chat' : `${count} documents for this chat`, '');
+  return lines;
+}
+
+/** The compiled prompt, or '' when no note has anything left after cleaning. */
+export function compilePrompt(documents: readonly PromptDocument[], options: CompilePromptOptions = {}): string {
+  const counted = countedDocuments(documents);
+  if (counted.length === 0) return '';
+  const lines = promptLead(counted.length, options);
   counted.forEach((doc, i) => {
     lines.push(`Document ${i + 1}:`);
     const line = metaLine(doc.meta);
@@ -288,4 +306,34 @@ export function compilePrompt(documents: readonly PromptDocument[], options: Com
     lines.push(doc.text, '');
   });
   return lines.join('\n').trimEnd();
+}
+
+/** A prompt for a chat and the notes that go with the chat as its attached notes. */
+export interface ChatPrompt {
+  text: string;
+  paths: string[];
+}
+
+function documentTitle(doc: CountedDocument): string {
+  const title = doc.meta.title || firstHeading(doc.body);
+  if (title) return title;
+  const name = doc.path.split(/[/\\]/).pop() ?? doc.path;
+  return name.replace(/\.md$/i, '') || doc.path;
+}
+
+/**
+ * The prompt for a chat that takes the notes as attached notes: the chat sends each note's text
+ * with the message, so the prompt names the notes with the details the chat does not send (date
+ * and tags) and leaves their text out; a note would otherwise reach the gateway twice.
+ */
+export function compileChatPrompt(documents: readonly PromptDocument[], options: CompilePromptOptions = {}): ChatPrompt {
+  const counted = countedDocuments(documents);
+  if (counted.length === 0) return { text: '', paths: [] };
+  const lines = promptLead(counted.length, options);
+  counted.forEach((doc, i) => {
+    lines.push(`Document ${i + 1}: ${documentTitle(doc)}`);
+    const line = metaLine(doc.meta);
+    if (line) lines.push(line);
+  });
+  return { text: lines.join('\n').trimEnd(), paths: counted.map((doc) => doc.path) };
 }

@@ -3,7 +3,7 @@
 import { firstHeading, isPlainObject, joinFrontMatter, parseFrontMatter, splitTags, todayIsoDate, type FrontMatterObject } from '../notes/noteText';
 import { dumpFrontMatterYaml, loadFrontMatterYaml } from '../notes/frontMatterYaml';
 import { noteTitleFromPath, normalizePath, type RankedMatch } from '../search/searchRanking';
-import { compilePrompt } from './promptCompiler';
+import { compileChatPrompt, compilePrompt, type ChatPrompt } from './promptCompiler';
 import { timeStampedTemplateKey, templatesToPayload } from '../../catalogues/catalogueEditing';
 import type { VaultPromptTemplate } from '../../catalogues/catalogueTypes';
 
@@ -118,11 +118,20 @@ export function mostFrequentCategory(docs: readonly PromptDocumentRead[]): strin
   return best;
 }
 
+const compileOptions = (choices: PromptChoices) => ({
+  rolePromptLead: choices.rolePrompt.trim(),
+  leadQuestion: choices.leadQuestion.trim(),
+  outputInstruction: choices.outputInstruction.trim(),
+});
+const promptDocuments = (docs: readonly PromptDocumentRead[]) => docs.map((d) => ({ path: d.relativePath, markdown: d.markdown }));
+
 export function compileSelectedPrompt(docs: readonly PromptDocumentRead[], choices: PromptChoices): string {
-  return compilePrompt(
-    docs.map((d) => ({ path: d.relativePath, markdown: d.markdown })),
-    { rolePromptLead: choices.rolePrompt.trim(), leadQuestion: choices.leadQuestion.trim(), outputInstruction: choices.outputInstruction.trim() },
-  );
+  return compilePrompt(promptDocuments(docs), compileOptions(choices));
+}
+
+/** The prompt for a new chat, and the notes it draws on, which the chat attaches. */
+export function compileSelectedChatPrompt(docs: readonly PromptDocumentRead[], choices: PromptChoices): ChatPrompt {
+  return compileChatPrompt(promptDocuments(docs), compileOptions(choices));
 }
 
 export function compiledPromptTitle(request: string, now: Date = new Date(), locale?: string): string {

@@ -8,13 +8,14 @@ import type { SearchSettingControls, SemanticStrictness } from '../vault/vaultTy
 import type { EmbeddingsMaintenance } from '../embeddings/useEmbeddingsMaintenance';
 import { catchUpProgressText, getCatchUpProgress, subscribeCatchUpProgress } from '../embeddings/embeddingCatchUp';
 import '../files.css';
+import type { ShowToast } from '../../shell/toastTone';
 
 export interface FileSettingsSectionProps extends SearchSettingControls {
   libraryFolderPath: string | null;
   vaultPickError: string | null;
   showAdvancedSettings?: boolean;
   onBulkImportMarkdownFromFolder?: () => void;
-  onToast(message: string): void;
+  onToast: ShowToast;
   maintenance: EmbeddingsMaintenance;
 }
 

@@ -12,7 +12,7 @@ import { joinFrontMatter } from '../notes/noteText';
 import { useFilesOperations } from '../operations/useFilesOperations';
 import { LazyMarkdownPreview } from '../preview/LazyMarkdownPreview';
 import { vaultLinkEntry } from '../preview/vaultLinks';
-import type { PromptFlowRequest } from '../prompt/PromptFlow';
+import type { CompiledChatPrompt, PromptFlowRequest } from '../prompt/PromptFlow';
 import type { RankedSelection } from '../search/rankedSelection';
 import { normalizePath } from '../search/searchRanking';
 import { currentFolderOf, withAncestorsExpanded, withFoldersExpanded } from '../sidebar/fileTree';
@@ -71,7 +71,7 @@ export interface FilesWorkspaceProps {
   vault: FilesVault;
   showFileDiagnostics: boolean;
   onRankedSelectionChange(paths: string[], selection: RankedSelection): void;
-  onAddCompiledPromptToChat(text: string): void;
+  onAddCompiledPromptToChat(prompt: CompiledChatPrompt): void;
   rankedChatResetNonce: number;
   /** False while another workspace is shown: this one then takes no keys and opens nothing. */
   active?: boolean;

@@ -5,9 +5,10 @@ import { openExternalUrl } from '../openExternalUrl';
 import { isDevGatewayPath, signUpUrl } from '../settings/buildSettings';
 import { useAuth } from './useAuth';
 import { failureText } from './signInErrors';
+import type { ShowToast } from '../toastTone';
 
 export interface AccountPanelProps {
-  onToast?: (message: string) => void;
+  onToast?: ShowToast;
 }
 
 function ErrorBanner({ message }: { message: string | null }) {
@@ -84,7 +85,7 @@ export function AccountPanel({ onToast }: AccountPanelProps) {
   if (auth.loading) return <p className="qv-muted">Checking sign-in…</p>;
 
   if (auth.session && auth.user) {
-    const signOut = () => runBusy(auth.signOut, () => onToast?.('Signed out.'));
+    const signOut = () => runBusy(auth.signOut, () => onToast?.('Signed out.', 'success'));
     return (
       <div className="account-panel">
         <p>
@@ -106,7 +107,7 @@ export function AccountPanel({ onToast }: AccountPanelProps) {
     await runBusy(
       () => auth.signIn(email, password),
       () => {
-        onToast?.('Signed in.');
+        onToast?.('Signed in.', 'success');
         setPassword('');
       },
     );

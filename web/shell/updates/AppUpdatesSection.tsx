@@ -1,9 +1,10 @@
 import { LoaderCircle, RefreshCw } from 'lucide-react';
 import { useUpdater } from './useUpdater';
 import { updateStatusLine } from './updateStatusLine';
+import type { ShowToast } from '../toastTone';
 
 export interface AppUpdatesSectionProps {
-  onToast?: (message: string) => void;
+  onToast?: ShowToast;
 }
 
 export function AppUpdatesSection({ onToast }: AppUpdatesSectionProps) {
@@ -23,7 +24,7 @@ export function AppUpdatesSection({ onToast }: AppUpdatesSectionProps) {
 
   const check = async () => {
     const upToDate = await updater.checkForUpdates();
-    if (upToDate && onToast) onToast('Quillstack is up to date.');
+    if (upToDate && onToast) onToast('Quillstack is up to date.', 'success');
   };
 
   return (

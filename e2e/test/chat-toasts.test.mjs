@@ -1,0 +1,58 @@
+// The root's toast over the chat on a crowded screen: with the long-thread banner and an error
+// line showing, a toast said about the composer (its draft copied) lies over neither the message
+// field nor Send in any frame of its life, at the desktop window's default size and at a laptop's,
+// in both themes, and it reads as a success.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { ipcScript } from '../lib/ipcBundle.mjs';
+import { CHAT, composer, errorLine, invokeIn, screenshot, seedSession, send, useChatStandIns, watchToast, withChat, withFreshHome } from '../lib/chatPage.mjs';
+import { clickVisible } from '../lib/visibleClick.mjs';
+
+const stands = useChatStandIns();
+
+const CASES = [
+  { width: 800, height: 600, colorScheme: 'dark' },
+  { width: 800, height: 600, colorScheme: 'light' },
+  { width: 1280, height: 800, colorScheme: 'dark' },
+  { width: 1280, height: 800, colorScheme: 'light' },
+];
+
+describe('toasts over the chat', () => {
+  for (const { colorScheme, ...size } of CASES) {
+    test(`a toast about the composer leaves the composer and Send clear at ${size.width}x${size.height}, ${colorScheme}`, async () => {
+      await withFreshHome(async (home) => {
+        const id = await seedSession(home, { messages: [{ role: 'user', content: 'U' }] });
+        await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: id, lastActiveProviderId: 'gateway', tabSessionIds: [id] } });
+        await withChat({ home, storage: { 'quillstack.theme': colorScheme } }, async ({ page, host }) => {
+          await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
+          // A command line holds at most 128 KiB per argument, so the long thread is stored
+          // through the page's own command door and the page is loaded again.
+          await page.evaluate(await ipcScript());
+          await page.evaluate(async (sessionId) => {
+            const messages = [{ role: 'user', content: 'U' }, { role: 'assistant', content: 'x'.repeat(160_000) }];
+            await window.__quillstackIpc.invoke('chat_history_replace_messages', { sessionId, messages });
+          }, id);
+          await page.reload({ waitUntil: 'load' });
+          await page.setViewportSize(size);
+          await page.locator('.qv-chat-long-banner').waitFor({ timeout: 20_000 });
+          stands.gateway.queue(CHAT, { status: 500, body: { error: { message: 'Upstream down' } } });
+          await send(page, 'one more');
+          await errorLine(page).waitFor();
+          assert.equal(await page.locator('.app-shell').evaluate((el, theme) => el.classList.contains(`theme-${theme}`), colorScheme), true, `the ${colorScheme} theme`);
+          await clickVisible(composer(page));
+          await page.keyboard.type('A draft to keep');
+
+          await watchToast(page);
+          await clickVisible(page.getByRole('button', { name: 'Copy composer draft to clipboard' }));
+          await page.locator('.app-toast', { hasText: 'Copied to clipboard' }).waitFor();
+          await screenshot(page, `toast-over-chat-${size.width}x${size.height}-${colorScheme}`);
+          await page.locator('.app-toast').waitFor({ state: 'detached' });
+          const watched = await page.evaluate(() => window.__toastWatch);
+          assert.ok(watched.frames > 0, 'the toast was watched');
+          assert.deepEqual(watched.tones, ['success']);
+          assert.deepEqual(watched.over, [], 'frames with the toast over the composer or Send');
+        });
+      });
+    });
+  }
+});
