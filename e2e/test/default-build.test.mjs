@@ -22,6 +22,7 @@ const OUTPUT = path.join(e2eDir, 'output', 'default-build');
 const scratch = useScratch('qs-e2e-default-build-');
 
 const NO_UPDATES = 'Updates are not available in this build.';
+const NO_SIGN_IN_BAR = 'No sign-in';
 const NO_SIGN_IN = 'Sign-in is not available in this build. Files, search and the built-in memory packs work without it.';
 // The page's first update check runs 1.5 s after it starts; a build that had a server would
 // have answered (or failed) well within this.
@@ -45,7 +46,16 @@ describe('the default build', () => {
           await page.waitForTimeout(CHECK_WINDOW_MS);
           assert.equal(await page.locator('.update-banner').count(), 0, 'no update banner of any kind');
           assert.doesNotMatch(await page.locator('body').innerText(), /Update failed/);
-          assert.equal(await titleBar(page).getByText('No sign-in in this build').isVisible(), true);
+          assert.equal(await titleBar(page).getByText(NO_SIGN_IN_BAR, { exact: true }).isVisible(), true);
+          // What stands where the sign button would be keeps the bar on one row.
+          const rows = await titleBar(page).evaluate((header) => ({
+            height: header.getBoundingClientRect().height,
+            centres: [...header.querySelectorAll('button, .titlebar-no-signin')].map((el) => {
+              const r = el.getBoundingClientRect();
+              return Math.round(r.top + r.height / 2);
+            }),
+          }));
+          assert.ok(rows.height <= 60 && Math.max(...rows.centres) - Math.min(...rows.centres) <= 4, `one row at ${size.width} px: ${JSON.stringify(rows)}`);
           assert.equal(await titleBar(page).getByRole('button', { name: /Sign in/ }).count(), 0, 'the title bar offers no sign-in');
           await page.screenshot({ path: path.join(OUTPUT, `tab-${colorScheme}-${size.width}.png`) });
         }
@@ -102,6 +112,6 @@ describe('the default build', () => {
       titleBar: seen.titleBar,
       updates: ['App updates', NO_UPDATES],
     });
-    assert.match(seen.titleBar, /No sign-in in this build/);
+    assert.match(seen.titleBar, new RegExp(`^${NO_SIGN_IN_BAR}$`, 'm'));
   });
 });
