@@ -17,12 +17,13 @@ export const DESKTOP_PAGE_ORIGIN = 'quillstack://app';
  * need. `home` is a home folder of the caller's, to look at what the program left there;
  * `onHome` learns the home folder before the program starts (a benchmark finds the program's
  * processes by it). `alongside(home)` runs beside the page, for what the page cannot do to its own
- * machine (a folder renamed under it); the run ends when both have.
+ * machine (a folder renamed under it); the run ends when both have. `program` is another build's
+ * page-script program, to look at a build with other settings than the e2e build's.
  */
 export async function runInDesktopPage(
   scratch,
   body,
-  { windowManager = false, timeout = 300_000, home: givenHome, alongside = null, onHome } = {},
+  { windowManager = false, timeout = 300_000, home: givenHome, alongside = null, onHome, program = pageScriptBin } = {},
 ) {
   const file = path.join(scratch, `script-${Date.now()}.js`);
   await writeFile(file, body);
@@ -36,7 +37,7 @@ export async function runInDesktopPage(
     XDG_CONFIG_HOME: path.join(home, 'config'),
     GSETTINGS_BACKEND: 'memory',
   };
-  const args = [withXvfb, ...(windowManager ? ['--window-manager'] : []), pageScriptBin, file];
+  const args = [withXvfb, ...(windowManager ? ['--window-manager'] : []), program, file];
   const page = promisify(execFile)('/usr/bin/python3', args, {
     env,
     timeout,

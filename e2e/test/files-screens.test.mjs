@@ -1,5 +1,6 @@
 // Screenshots of the Files workspace in both themes at two widths, kept as test output; at the
-// sidebar's default width the search box's hint is read whole, not cut by the field's edge.
+// sidebar's default width the search box's hint is read whole, not cut by the field's edge, and
+// the preview's export button has the size of the viewer's other buttons.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
@@ -71,6 +72,11 @@ describe('screenshots', () => {
         await withWorkspace({ storage, colorScheme, width }, async ({ page }) => {
           await treeRow(page, 'Projects').click({ timeout: UI_LIMIT_MS });
           await openNote(page, 'Launch plan.md');
+          // The preview's export button is one of the viewer's buttons, drawn in their size.
+          await page.getByRole('button', { name: 'Save PDF as…' }).waitFor({ timeout: UI_LIMIT_MS });
+          const fontSize = (name) => page.getByRole('button', { name, exact: true }).evaluate((b) => getComputedStyle(b).fontSize);
+          assert.equal(await fontSize('Save PDF as…'), await fontSize('Edit details…'));
+          await page.screenshot({ path: path.join(OUTPUT, `files-preview-${colorScheme}-${width}.png`) });
           await page.getByRole('button', { name: 'Source' }).click();
           const hint = await searchHintFit(page);
           assert.ok(hint.needs <= hint.room, `the search hint needs ${hint.needs}px, the field has ${hint.room}px`);

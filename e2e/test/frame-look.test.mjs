@@ -1,15 +1,19 @@
 // How the frame looks to a person, in both themes at 800x600 and 1280x800: the title bar keeps
 // one row, the theme switch's knob sits beside the theme in use, buttons and fields keep room
 // round their text, and every text on the frame's screens, and on those a vault brings (the packs,
-// the catalogue editor, an error toast), meets WCAG AA contrast.
+// the catalogue editor, an error toast) or an offered update (its banner and App updates with
+// their "Update now"), meets WCAG AA contrast.
 // Screenshots are kept in output/frame-look.
 import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { describe, test } from 'node:test';
 import { measureContrastInPage } from '../lib/contrast.mjs';
 import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
 import { settingsDialog, titleBar, useFrameSuite } from '../lib/frame.mjs';
 import { packButton } from '../lib/packsPage.mjs';
 import { useScratch } from '../lib/scratch.mjs';
+import { makeStandInCertificates, manifestFor, signRelease, startUpdateServer } from '../lib/updateServer.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 
 const { withFrame, newAccount, screenshot, signInThroughSettings } = useFrameSuite('frame-look');
@@ -139,6 +143,37 @@ describe('the frame in both themes', () => {
 
         assert.deepEqual(failures, [], `texts under AA: ${JSON.stringify(failures, null, 1)}`);
       });
+    });
+
+    test(`an offered update's banner and App updates meet AA contrast, ${theme} theme`, async () => {
+      // The stand-in update server offers a newer version; the page's own check at start finds it.
+      const release = path.join(scratch.dir, `release-${theme}`);
+      await writeFile(release, 'stand-in release\n');
+      const server = await startUpdateServer((await makeStandInCertificates(scratch.dir)).good);
+      server.serve('/latest.json', manifestFor('9.9.9', '/releases/good', await signRelease(release, 'stand-in release 9.9.9')));
+      try {
+        await withFrame({ colorScheme: theme }, async ({ page }) => {
+          const { failures, seen, measure } = contrastMeter(page);
+          const banner = page.locator('.update-banner', { hasText: 'Quillstack 9.9.9 is ready to install.' });
+          await banner.waitFor({ timeout: 15_000 });
+          for (const size of SIZES) {
+            await page.setViewportSize(size);
+            await measure(`update banner ${size.width}`, '.update-banner');
+            await screenshot(page, `update-banner-${theme}-${size.width}`);
+          }
+          await clickVisible(page.getByRole('button', { name: 'Open settings' }));
+          const dialog = settingsDialog(page);
+          await dialog.locator('.app-updates').getByRole('button', { name: 'Update now' }).waitFor({ timeout: UI_LIMIT_MS });
+          const inSettings = contrastMeter(page);
+          await inSettings.measure('settings: App updates', '.app-updates');
+          await screenshot(page, `app-updates-${theme}`);
+          for (const text of ['Update available.', 'Update now', 'Later']) assert.ok(seen.has(text), `"${text}" was measured on the banner`);
+          for (const text of ['Update now', 'Check for updates']) assert.ok(inSettings.seen.has(text), `"${text}" was measured in App updates`);
+          assert.deepEqual([...failures, ...inSettings.failures], [], `texts under AA: ${JSON.stringify([...failures, ...inSettings.failures], null, 1)}`);
+        });
+      } finally {
+        await server.close();
+      }
     });
 
     test(`the screens over a vault meet AA contrast, ${theme} theme`, async () => {

@@ -330,3 +330,29 @@ describe('a prompt from the Files workspace handed to a new chat', () => {
     await m.unmount();
   });
 });
+
+describe('ChatWorkspace with no chat', () => {
+  beforeEach(() => {
+    localStorage.clear();
+    fakeShell.reset();
+    fakeShell.answer('chat_history_get_workspace', () => ({ lastActiveSessionId: 's1', lastActiveProviderId: 'gateway', tabSessionIds: ['s1'] }));
+    fakeShell.answer('chat_history_get_session', () => ({ session, messages: [], composerDraft: '', settings: {} }));
+    fakeShell.answer('chat_history_list_open_sessions', () => [session]);
+  });
+
+  it.each([
+    ['a build with sign-in, signed out', { configured: true }, 'Sign in to use AI chat (Settings → Account).'],
+    ['a build without sign-in', { configured: false }, 'Chat is not available in this build.'],
+  ])('an empty chat in %s says what it can offer', async (_, patch, text) => {
+    const m = await renderInDocument(
+      <AuthContext.Provider value={authValue(patch)}>
+        <VaultExportJobProvider>
+          <ChatWorkspace {...props()} />
+        </VaultExportJobProvider>
+      </AuthContext.Provider>,
+    );
+    await settle();
+    expect(m.container.querySelector('.qv-chat-empty')?.textContent).toBe(text);
+    await m.unmount();
+  });
+});

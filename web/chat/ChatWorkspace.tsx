@@ -30,6 +30,12 @@ import './chat.css';
 
 export type { ChatWorkspaceProps, FilesContextHandler } from './chatWorkspaceView';
 
+// What an empty chat says: a build without a sign-in service never points at one.
+function emptyTextFor(chatAvailable: boolean, signInInBuild: boolean): string {
+  if (chatAvailable) return 'Send a message to start.';
+  return signInInBuild ? 'Sign in to use AI chat (Settings → Account).' : 'Chat is not available in this build.';
+}
+
 function subtitleFor(chatAvailable: boolean, signInOffered: boolean): string {
   if (chatAvailable) return 'Powered by your Quillstack account (API gateway)';
   if (signInOffered) return 'Sign in via Settings → Account to use AI chat';
@@ -158,7 +164,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             generating={activeGenerating}
             renderMarkdown={view.settings.renderMarkdown}
             copiedMessageKey={view.copiedMessageKey}
-            emptyText={chatAvailable ? 'Send a message to start.' : 'Sign in to use AI chat (Settings → Account).'}
+            emptyText={emptyTextFor(chatAvailable, auth.configured)}
             onCopyMessage={clipboard.openMessageCopyMenu}
           />
         </div>

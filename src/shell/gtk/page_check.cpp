@@ -239,12 +239,21 @@ private:
 // the name it holds resolves, so the pick is pressed again on each turn until the chooser closes.
 class ChooserAnswerer {
 public:
-    explicit ChooserAnswerer(std::string path) : m_path(std::move(path)) { m_source = g_timeout_add(50, poll, this); }
+    // `replace` answers the question a save chooser asks when the name is taken: GTK asks it in a
+    // loop of its own inside the chooser's Save, where this object's own poll cannot run again,
+    // so the question has a timer of its own. A refusal then cancels the chooser.
+    explicit ChooserAnswerer(std::string path, int replace = GTK_RESPONSE_NONE) : m_path(std::move(path)), m_replace(replace) {
+        m_source = g_timeout_add(50, poll, this);
+        m_question_source = g_timeout_add(50, poll_question, this);
+    }
     ~ChooserAnswerer() {
         g_source_remove(m_source);
+        g_source_remove(m_question_source);
         if (m_chooser) g_object_remove_weak_pointer(G_OBJECT(m_chooser), reinterpret_cast<gpointer*>(&m_chooser));
     }
     const std::string& title() const { return m_title; }
+    // The texts of the replace questions that were asked.
+    const std::vector<std::string>& questions() const { return m_questions; }
 
 private:
     static gboolean poll(gpointer data) {
@@ -267,10 +276,46 @@ private:
             gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
             return G_SOURCE_CONTINUE;
         }
+        // Save is pressed once: under a taken name GTK looks the file up asynchronously and asks
+        // its question after that, so pressing again would stack one question per press.
+        if (self->m_saved) return G_SOURCE_CONTINUE;
         gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(widget));
         bool ready = chosen && self->m_path == chosen;
         g_free(chosen);
-        if (ready) gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+        if (ready) {
+            self->m_saved = true;
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean poll_question(gpointer data) {
+        auto* self = static_cast<ChooserAnswerer*>(data);
+        if (!self->m_chooser) return G_SOURCE_CONTINUE;
+        GtkWidget* question = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next)
+            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
+                gtk_window_get_transient_for(GTK_WINDOW(w->data)) == GTK_WINDOW(self->m_chooser))
+                question = GTK_WIDGET(w->data);
+        g_list_free(windows);
+        if (!question) {
+            self->m_question_ticks = 0;
+            return G_SOURCE_CONTINUE;
+        }
+        if (self->m_question_ticks++ == 0) {
+            gchar* text = nullptr;
+            g_object_get(question, "text", &text, nullptr);
+            self->m_questions.emplace_back(text ? text : "");
+            g_free(text);
+        }
+        // Unanswered, the question holds the test until its time runs out.
+        if (self->m_replace == GTK_RESPONSE_NONE || self->m_question_ticks < kSettleTicks) return G_SOURCE_CONTINUE;
+        if (self->m_replace != GTK_RESPONSE_ACCEPT) {
+            self->m_path.clear();
+            self->m_saved = false;
+        }
+        gtk_dialog_response(GTK_DIALOG(question), self->m_replace);
         return G_SOURCE_CONTINUE;
     }
 
@@ -302,10 +347,15 @@ private:
     }
 
     std::string m_path;
+    int m_replace;
     std::string m_title;
+    std::vector<std::string> m_questions;
+    int m_question_ticks = 0;
+    guint m_question_source;
     static constexpr int kSettleTicks = 10;  // of the 50 ms poll
     bool m_found = false;
     bool m_path_set = false;
+    bool m_saved = false;
     int m_settle_ticks = 0;
     GtkWidget* m_chooser = nullptr;  // cleared when the chooser is destroyed
     guint m_source;
@@ -474,6 +524,41 @@ TEST_F(DesktopPage, TheSaveChoosersPathIsWrittenByteExactAndNoOtherPath) {
     EXPECT_EQ(refused["status"], "error");
     EXPECT_FALSE(g_file_test(other.c_str(), G_FILE_TEST_EXISTS));
     g_unlink(picked.c_str());
+    g_rmdir(dir);
+    g_free(dir);
+}
+
+// A name that is taken: the save chooser asks before it replaces the file, Replace gives the page
+// the path, and Cancel goes back to the chooser, whose own Cancel then gives nothing.
+TEST_F(DesktopPage, ASaveUnderATakenNameAsksToReplaceAndAnswersAsTheQuestionWas) {
+    char* dir = g_dir_make_tmp("qs-page-replace-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    std::string existing = std::string(dir) + "/prompt-templates.json";
+    ASSERT_TRUE(g_file_set_contents(existing.c_str(), "[]\n", -1, nullptr));
+    const char* save = R"({cmd: 'plugin:dialog|save', args: {options: {title: 'Export prompt templates',
+        defaultPath: 'prompt-templates.json', filters: [{name: 'JSON', extensions: ['json']}]}}})";
+    struct Case {
+        const char* how;
+        int answer;
+        std::string wanted;
+    } cases[] = {
+        {"Replace", GTK_RESPONSE_ACCEPT, json_text(Json(existing))},
+        {"Cancel", GTK_RESPONSE_CANCEL, "null"},
+    };
+    for (const Case& c : cases) {
+        std::size_t before = g_criticals.size();
+        {
+            ChooserAnswerer pick(existing, c.answer);
+            EXPECT_EQ(post(save), PageValue::parse(R"({"status":"ok","value":)" + c.wanted + "}")) << c.how;
+            ASSERT_EQ(pick.questions().size(), 1u) << c.how;
+            EXPECT_NE(pick.questions()[0].find("“prompt-templates.json” already exists"), std::string::npos)
+                << pick.questions()[0];
+        }
+        spin_for([] { return false; }, 1.0);  // what the chooser still has queued after the close
+        EXPECT_EQ(std::vector<std::string>(g_criticals.begin() + before, g_criticals.end()), std::vector<std::string>{})
+            << c.how;
+    }
+    g_unlink(existing.c_str());
     g_rmdir(dir);
     g_free(dir);
 }

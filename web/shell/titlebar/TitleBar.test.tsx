@@ -111,7 +111,7 @@ describe('TitleBar', () => {
   it('a build without sign-in says so where the sign button would be', async () => {
     m = await renderInDocument(<TitleBar {...props({ signInAvailable: false })} />);
     expect(m.container.querySelector('button[aria-label="Sign in to use AI chat"]')).toBeNull();
-    expect(m.container.querySelector('.titlebar-no-signin')?.textContent).toBe('No sign-in in this build');
+    expect(m.container.querySelector('.titlebar-no-signin')?.textContent).toBe('No sign-in');
   });
 
   it('opens the user guide from Help and closes it with Escape', async () => {

@@ -112,8 +112,10 @@ export function TitleBar(props: TitleBarProps) {
           ) : null}
           <ThemeToggle theme={props.theme} onToggleTheme={props.onToggleTheme} />
           {props.signInAvailable === false ? (
+            // As short as the sign button it stands for, so the bar keeps one row at 800 px; the
+            // tooltip says the rest.
             <span className="titlebar-no-signin" title="This build has no sign-in service. Files, search and the built-in memory packs work without it.">
-              No sign-in in this build
+              No sign-in
             </span>
           ) : props.authLoading ? null : props.authSignedIn ? (
             <button
