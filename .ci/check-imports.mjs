@@ -10,11 +10,10 @@
 import { readdirSync, readFileSync, statSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { WEB_LAYERS } from './layers.mjs';
 
-// Why this order: the Files workspace reads the vault's catalogue lists and builds prompts from
-// them, the chat opens the pack library, and the guide (part of the frame) renders with the same
-// Markdown pieces as the preview, which take their link opener from whoever renders them.
-export const LAYER_ORDER = ['app', 'chat', 'packs', 'files', 'catalogues', 'shell', 'markdown'];
+// The order lives beside the C++ checker's, in one list of the layers.
+export const LAYER_ORDER = WEB_LAYERS;
 
 const SOURCE_EXTENSIONS = ['.ts', '.tsx', '.mts', '.js', '.jsx', '.mjs'];
 const SKIPPED_DIRS = new Set(['node_modules', 'dist', 'public']);
@@ -92,7 +91,7 @@ function layerOf(webDir, file) {
 }
 
 // Tarjan's strongly connected components; every component of more than one file is a circle.
-function circlesOf(graph) {
+export function circlesOf(graph) {
   const index = new Map();
   const low = new Map();
   const onStack = new Set();
