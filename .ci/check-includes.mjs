@@ -14,6 +14,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { SOURCE_LAYERS } from './layers.mjs';
 import { circlesOf } from './check-imports.mjs';
+import { orderText, runWhenMain } from './checker-cli.mjs';
 
 const SOURCE_EXTENSIONS = ['.cpp', '.cc', '.h', '.hpp', '.inc'];
 const TEST_FOLDERS = new Set(['testing', 'test_support', 'tests']);
@@ -85,10 +86,6 @@ function ranksOf(order) {
     for (const name of [entry].flat()) ranks.set(name, i);
   });
   return ranks;
-}
-
-function orderText(order) {
-  return order.map((entry) => [entry].flat().join(' | ')).join(' → ');
 }
 
 export function isTestCode(rel) {
@@ -174,28 +171,9 @@ export function checkIncludes(srcDir, order = SOURCE_LAYERS) {
   return { problems, edges };
 }
 
-function parseOrder(text) {
-  return text.split(',').map((entry) => (entry.includes('|') ? entry.split('|') : entry));
-}
-
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const args = process.argv.slice(2);
-  let order = SOURCE_LAYERS;
-  let graphOnly = false;
-  let srcDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'src');
-  for (let i = 0; i < args.length; i += 1) {
-    if (args[i] === '--order') order = parseOrder(args[++i]);
-    else if (args[i] === '--graph') graphOnly = true;
-    else srcDir = args[i];
-  }
-  const { problems, edges } = checkIncludes(srcDir, order);
-  if (graphOnly) {
-    for (const [from, to] of edges) console.log(`${from} -> ${to}`);
-  }
-  if (problems.length > 0) {
-    for (const p of problems) console.error(p);
-    console.error(`${problems.length} include problem(s) in ${srcDir}`);
-    process.exit(1);
-  }
-  if (!graphOnly) console.log(`includes in ${path.relative(process.cwd(), srcDir) || '.'}: no circle, nothing against ${orderText(order)}`);
-}
+runWhenMain(import.meta.url, {
+  dir: path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'src'),
+  order: SOURCE_LAYERS,
+  check: checkIncludes,
+  noun: 'include',
+});

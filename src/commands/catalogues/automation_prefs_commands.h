@@ -2,7 +2,7 @@
 // The automation preferences commands.
 #include <string>
 
-#include "commands/vault_automation/automation_prefs_records.h"
+#include "commands/catalogues/automation_prefs_records.h"
 #include "support/result.h"
 
 namespace qs {

@@ -1,5 +1,5 @@
-#include "commands/vault_automation/automation_prefs_records.h"
-#include "commands/vault_taxonomy/catalogue_payload.h"
+#include "commands/catalogues/automation_prefs_records.h"
+#include "commands/catalogues/catalogue_payload.h"
 
 namespace qs {
 

@@ -1,6 +1,6 @@
-#include "commands/vault_automation/automation_prefs_commands.h"
+#include "commands/catalogues/automation_prefs_commands.h"
 #include "commands/vault_index/vault_index_db.h"
-#include "commands/vault_taxonomy/catalogue_store.h"
+#include "commands/catalogues/catalogue_store.h"
 #include "support/lead_in.h"
 
 namespace qs {

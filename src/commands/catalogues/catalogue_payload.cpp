@@ -1,4 +1,4 @@
-#include "commands/vault_taxonomy/catalogue_payload.h"
+#include "commands/catalogues/catalogue_payload.h"
 
 #include "support/normalize_key.h"
 #include "support/unicode_text.h"

@@ -1,4 +1,4 @@
-#include "commands/vault_taxonomy/catalogue_store.h"
+#include "commands/catalogues/catalogue_store.h"
 
 #include "support/unicode_text.h"
 

@@ -1,5 +1,5 @@
-#include "commands/vault_prompt_outputs/output_presets_commands.h"
-#include "commands/vault_taxonomy/catalogue_store.h"
+#include "commands/catalogues/output_presets_commands.h"
+#include "commands/catalogues/catalogue_store.h"
 
 namespace qs {
 namespace {

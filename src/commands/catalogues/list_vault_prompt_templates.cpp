@@ -1,6 +1,6 @@
-#include "commands/vault_prompt_templates/prompt_template_payload.h"
-#include "commands/vault_prompt_templates/prompt_templates_commands.h"
-#include "commands/vault_taxonomy/catalogue_store.h"
+#include "commands/catalogues/prompt_template_payload.h"
+#include "commands/catalogues/prompt_templates_commands.h"
+#include "commands/catalogues/catalogue_store.h"
 
 namespace qs {
 namespace {

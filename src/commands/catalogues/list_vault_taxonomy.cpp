@@ -1,6 +1,6 @@
 #include "commands/vault_index/vault_index_db.h"
-#include "commands/vault_taxonomy/catalogue_store.h"
-#include "commands/vault_taxonomy/taxonomy_commands.h"
+#include "commands/catalogues/catalogue_store.h"
+#include "commands/catalogues/taxonomy_commands.h"
 
 namespace qs {
 namespace {

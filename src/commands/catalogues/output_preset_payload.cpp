@@ -1,6 +1,6 @@
-#include "commands/vault_prompt_outputs/output_preset_payload.h"
+#include "commands/catalogues/output_preset_payload.h"
 
-#include "commands/vault_taxonomy/catalogue_payload.h"
+#include "commands/catalogues/catalogue_payload.h"
 
 namespace qs {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/vault_prompt_outputs/output_preset_records.h"
+#include "commands/catalogues/output_preset_records.h"
 #include "support/result.h"
 
 namespace qs {

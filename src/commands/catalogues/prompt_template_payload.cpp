@@ -1,6 +1,6 @@
-#include "commands/vault_prompt_templates/prompt_template_payload.h"
+#include "commands/catalogues/prompt_template_payload.h"
 
-#include "commands/vault_taxonomy/catalogue_payload.h"
+#include "commands/catalogues/catalogue_payload.h"
 #include "support/unicode_text.h"
 
 namespace qs {

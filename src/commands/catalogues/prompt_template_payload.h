@@ -3,7 +3,7 @@
 // file is touched, and the reading of the stored tag text.
 #include <string_view>
 
-#include "commands/vault_prompt_templates/prompt_template_records.h"
+#include "commands/catalogues/prompt_template_records.h"
 #include "support/result.h"
 
 namespace qs {

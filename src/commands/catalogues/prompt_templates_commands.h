@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/vault_prompt_templates/prompt_template_records.h"
+#include "commands/catalogues/prompt_template_records.h"
 #include "support/result.h"
 
 namespace qs {

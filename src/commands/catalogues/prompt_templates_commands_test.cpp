@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/vault_prompt_templates/prompt_template_payload.h"
+#include "commands/catalogues/prompt_template_payload.h"
 #include "testing/command_expect.h"
 #include "testing/temp_vault.h"
 #include "testing/vault_db_probe.h"

@@ -1,7 +1,7 @@
-#include "commands/vault_automation/automation_prefs_commands.h"
-#include "commands/vault_prompt_outputs/output_presets_commands.h"
-#include "commands/vault_prompt_templates/prompt_templates_commands.h"
-#include "commands/vault_taxonomy/taxonomy_commands.h"
+#include "commands/catalogues/automation_prefs_commands.h"
+#include "commands/catalogues/output_presets_commands.h"
+#include "commands/catalogues/prompt_templates_commands.h"
+#include "commands/catalogues/taxonomy_commands.h"
 #include "lib/command_binding.h"
 
 namespace qs {

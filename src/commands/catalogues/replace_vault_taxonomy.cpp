@@ -1,7 +1,7 @@
-#include "commands/vault_taxonomy/catalogue_store.h"
-#include "commands/vault_taxonomy/taxonomy_commands.h"
-#include "commands/vault_taxonomy/taxonomy_payload.h"
-#include "commands/vault_taxonomy/taxonomy_store.h"
+#include "commands/catalogues/catalogue_store.h"
+#include "commands/catalogues/taxonomy_commands.h"
+#include "commands/catalogues/taxonomy_payload.h"
+#include "commands/catalogues/taxonomy_store.h"
 #include "support/unicode_text.h"
 
 namespace qs {

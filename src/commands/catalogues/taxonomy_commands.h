@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/vault_taxonomy/taxonomy_records.h"
+#include "commands/catalogues/taxonomy_records.h"
 #include "support/result.h"
 
 namespace qs {

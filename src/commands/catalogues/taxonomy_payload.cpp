@@ -1,6 +1,6 @@
-#include "commands/vault_taxonomy/taxonomy_payload.h"
+#include "commands/catalogues/taxonomy_payload.h"
 
-#include "commands/vault_taxonomy/catalogue_payload.h"
+#include "commands/catalogues/catalogue_payload.h"
 
 namespace qs {
 namespace {

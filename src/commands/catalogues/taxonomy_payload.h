@@ -3,7 +3,7 @@
 // touched.
 #include <string_view>
 
-#include "commands/vault_taxonomy/taxonomy_records.h"
+#include "commands/catalogues/taxonomy_records.h"
 #include "support/result.h"
 
 namespace qs {

@@ -1,8 +1,8 @@
-#include "commands/vault_taxonomy/taxonomy_store.h"
+#include "commands/catalogues/taxonomy_store.h"
 
 #include <limits>
 
-#include "commands/vault_taxonomy/catalogue_store.h"
+#include "commands/catalogues/catalogue_store.h"
 #include "support/lead_in.h"
 #include "support/normalize_key.h"
 #include "support/unicode_text.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/vault_taxonomy/catalogue_payload.h"
+#include "commands/catalogues/catalogue_payload.h"
 #include "support/result.h"
 #include "support/sqlite_db.h"
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "commands/vault_prompt_templates/prompt_templates_commands.h"
+#include "commands/catalogues/prompt_templates_commands.h"
 #include "support/lead_in.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"

@@ -1,4 +1,4 @@
-#include "commands/vault/front_matter.h"
+#include "commands/vault_files/front_matter.h"
 
 #include <cmath>
 #include <map>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/vault/front_matter.h"
+#include "commands/vault_files/front_matter.h"
 
 namespace qs {
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/vault/note_file.h"
+#include "commands/vault_files/note_file.h"
 
 #include "support/safe_files.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/vault/note_file.h"
+#include "commands/vault_files/note_file.h"
 #include "testing/vault_call_table.h"
 #include "testing/vault_index_rows.h"
 

@@ -1,10 +1,9 @@
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 
 #include <sys/stat.h>
 
 #include <optional>
 
-#include "commands/vault_index/vault_index_db.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"

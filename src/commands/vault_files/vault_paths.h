@@ -12,6 +12,9 @@ namespace qs {
 
 namespace fs = std::filesystem;
 
+// The program's own folder under the vault root, where the index lives; no note is kept there.
+inline constexpr const char* kVaultIndexFolder = ".corvan";
+
 // Trimmed, every "\" turned into "/"; "Path is empty." or "Invalid path." (".." anywhere).
 Result<std::string> normalize_relative_path(std::string_view relative);
 

@@ -1,4 +1,4 @@
-#include "commands/vault/vault_walk.h"
+#include "commands/vault_files/vault_walk.h"
 
 #include <sys/stat.h>
 
