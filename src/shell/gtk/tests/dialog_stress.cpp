@@ -23,8 +23,8 @@
 #include "shell/gtk/desktop_app.h"
 #include "shell/gtk/platform_workarounds.h"
 #include "support/json.h"
-#include "shell/gtk/page_call.h"
-#include "shell/gtk/x_input.h"
+#include "shell/gtk/tests/page_call.h"
+#include "shell/gtk/tests/x_input.h"
 
 namespace qs {
 namespace {

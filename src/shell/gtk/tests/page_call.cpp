@@ -1,4 +1,4 @@
-#include "shell/gtk/page_call.h"
+#include "shell/gtk/tests/page_call.h"
 
 #include "lib/setup_main_window.h"
 #include "shell/embedded_assets.h"

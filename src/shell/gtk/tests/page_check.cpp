@@ -23,8 +23,8 @@
 #include "shell/gtk/gtk_native_edge.h"
 #include "shell/gtk/platform_workarounds.h"
 #include "shell/page_origin.h"
-#include "shell/gtk/page_call.h"
-#include "shell/gtk/x_input.h"
+#include "shell/gtk/tests/page_call.h"
+#include "shell/gtk/tests/x_input.h"
 #include "shell/shell_events.h"
 #include "support/json.h"
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/x_input.h"
+#include "shell/gtk/tests/x_input.h"
 
 #include <gdk/gdkx.h>
 #include <glib.h>
