@@ -8,6 +8,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { checkIncludes, includeNames } from './check-includes.mjs';
+import { testCases } from './fixture-cases.mjs';
 
 const ORDER = [['host/a', 'host/b'], 'host', 'feature', 'ground'];
 const script = path.join(path.dirname(fileURLToPath(import.meta.url)), 'check-includes.mjs');
@@ -15,13 +16,12 @@ const script = path.join(path.dirname(fileURLToPath(import.meta.url)), 'check-in
 // Files under src/ of a fresh folder; a name starting with '../' lands beside src/.
 function tree(files) {
   const dir = mkdtempSync(path.join(tmpdir(), 'includes-'));
-  const src = path.join(dir, 'src');
-  mkdirSync(src);
   for (const [name, text] of Object.entries(files)) {
-    mkdirSync(path.dirname(path.join(src, name)), { recursive: true });
-    writeFileSync(path.join(src, name), text);
+    const file = path.join(dir, 'src', name);
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(file, text);
   }
-  return { dir, src };
+  return dir;
 }
 
 const cases = [
@@ -139,18 +139,7 @@ const cases = [
   },
 ];
 
-for (const c of cases) {
-  test(c.name, () => {
-    const { dir, src } = tree(c.files);
-    try {
-      const { problems } = checkIncludes(src, ORDER);
-      assert.equal(problems.length, c.problems.length, problems.join('\n'));
-      c.problems.forEach((pattern, i) => assert.match(problems[i], pattern));
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
-    }
-  });
-}
+testCases(cases, { tree, check: checkIncludes, order: ORDER, under: 'src' });
 
 test('include names are read from directives only', () => {
   const text = [
@@ -171,11 +160,11 @@ test('the command exits non-zero on a problem and zero on a clean tree', () => {
   const good = tree({ 'host/shell.cpp': '#include "ground/g.h"\n', 'ground/g.h': '' });
   const order = 'host/a|host/b,host,feature,ground';
   try {
-    assert.throws(() => execFileSync(process.execPath, [script, bad.src, '--order', order], { stdio: 'pipe' }));
-    const out = execFileSync(process.execPath, [script, good.src, '--order', order], { encoding: 'utf8' });
+    assert.throws(() => execFileSync(process.execPath, [script, path.join(bad, 'src'), '--order', order], { stdio: 'pipe' }));
+    const out = execFileSync(process.execPath, [script, path.join(good, 'src'), '--order', order], { encoding: 'utf8' });
     assert.match(out, /no circle, nothing against host\/a \| host\/b → host → feature → ground/);
   } finally {
-    rmSync(bad.dir, { recursive: true, force: true });
-    rmSync(good.dir, { recursive: true, force: true });
+    rmSync(bad, { recursive: true, force: true });
+    rmSync(good, { recursive: true, force: true });
   }
 });
