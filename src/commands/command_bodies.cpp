@@ -1,5 +1,5 @@
 // Collects the command bodies of every feature into one table, built once.
-#include "lib/command_binding.h"
+#include "commands/command_bodies.h"
 
 namespace qs {
 
