@@ -10,11 +10,11 @@
 import { readdirSync, readFileSync, statSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { WEB_LAYERS } from './layers.mjs';
+import { runWhenMain } from './checker-cli.mjs';
 
-// Why this order: the Files workspace reads the vault's catalogue lists and builds prompts from
-// them, the chat opens the pack library, and the guide (part of the frame) renders with the same
-// Markdown pieces as the preview, which take their link opener from whoever renders them.
-export const LAYER_ORDER = ['app', 'chat', 'packs', 'files', 'catalogues', 'shell', 'markdown'];
+// The order lives beside the C++ checker's, in one list of the layers.
+export const LAYER_ORDER = WEB_LAYERS;
 
 const SOURCE_EXTENSIONS = ['.ts', '.tsx', '.mts', '.js', '.jsx', '.mjs'];
 const SKIPPED_DIRS = new Set(['node_modules', 'dist', 'public']);
@@ -92,7 +92,7 @@ function layerOf(webDir, file) {
 }
 
 // Tarjan's strongly connected components; every component of more than one file is a circle.
-function circlesOf(graph) {
+export function circlesOf(graph) {
   const index = new Map();
   const low = new Map();
   const onStack = new Set();
@@ -168,24 +168,9 @@ export function checkImports(webDir, order = LAYER_ORDER) {
   return { problems, edges };
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const args = process.argv.slice(2);
-  let order = LAYER_ORDER;
-  let graphOnly = false;
-  let webDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'web');
-  for (let i = 0; i < args.length; i += 1) {
-    if (args[i] === '--order') order = args[++i].split(',');
-    else if (args[i] === '--graph') graphOnly = true;
-    else webDir = args[i];
-  }
-  const { problems, edges } = checkImports(webDir, order);
-  if (graphOnly) {
-    for (const [from, to] of edges) console.log(`${from} -> ${to}`);
-  }
-  if (problems.length > 0) {
-    for (const p of problems) console.error(p);
-    console.error(`${problems.length} import problem(s) in ${webDir}`);
-    process.exit(1);
-  }
-  if (!graphOnly) console.log(`imports in ${path.relative(process.cwd(), webDir) || '.'}: no circle, nothing against ${order.join(' → ')}`);
-}
+runWhenMain(import.meta.url, {
+  dir: path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'web'),
+  order: LAYER_ORDER,
+  check: checkImports,
+  noun: 'import',
+});

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { checkImports, importSpecifiers } from './check-imports.mjs';
+import { testCases } from './fixture-cases.mjs';
 
 const ORDER = ['top', 'middle', 'ground'];
 const script = path.join(path.dirname(fileURLToPath(import.meta.url)), 'check-imports.mjs');
@@ -81,18 +82,7 @@ const cases = [
   },
 ];
 
-for (const c of cases) {
-  test(c.name, () => {
-    const dir = tree(c.files);
-    try {
-      const { problems } = checkImports(dir, ORDER);
-      assert.equal(problems.length, c.problems.length, problems.join('\n'));
-      c.problems.forEach((pattern, i) => assert.match(problems[i], pattern));
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
-    }
-  });
-}
+testCases(cases, { tree, check: checkImports, order: ORDER });
 
 test('specifiers are read from every import form', () => {
   const text = [

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/vault/vault_walk.h"
+#include "commands/vault_files/vault_walk.h"
 #include "commands/vault_index/index_batches.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "support/safe_files.h"

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "in_process_host.h"
+#include "commands/command_bodies.h"
 #include "lib/channel.h"
 
 namespace {
@@ -26,7 +27,7 @@ qs::Reply dispatch_and_wait(const std::string& name, const qs::Json& args) {
         got = std::move(r);
         cv.notify_all();
     };
-    if (!qs::dispatch_command(std::move(req))) return qs::error_reply("Command " + name + " not found");
+    if (!qs::dispatch_command(qs::command_bodies(), std::move(req))) return qs::error_reply("Command " + name + " not found");
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return got.has_value(); });
     return std::move(*got);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/vault/front_matter.h"
+#include "commands/vault_files/front_matter.h"
 #include "commands/vault_index/note_indexing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,6 +4,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+
+echo "== C++ include order"
+node --test "$root/.ci/check-includes.test.mjs"
+node "$root/.ci/check-includes.mjs" "$root/src"
+
 "$root/scripts/build.sh"
 
 echo "== C++ tests"

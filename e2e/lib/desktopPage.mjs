@@ -7,7 +7,7 @@ import { promisify } from 'node:util';
 import { buildDir, repoDir } from './paths.mjs';
 
 const pageScriptBin = process.env.QS_PAGE_SCRIPT_BIN ?? path.join(buildDir, 'src/shell/gtk/quillstack_page_script');
-const withXvfb = path.join(repoDir, 'src/shell/gtk/with_xvfb.py');
+const withXvfb = path.join(repoDir, 'src/shell/gtk/tests/with_xvfb.py');
 
 export const DESKTOP_PAGE_ORIGIN = 'quillstack://app';
 

@@ -75,30 +75,30 @@ Reply decode_only(const CommandSpec& spec, const CallInput& in) {
     return error_reply(std::string(spec.name) + " is not available in this build.");
 }
 
-Reply run_command(const CommandSpec& spec, const CommandRequest& req) {
+Reply run_command(const BodyTable& bodies, const CommandSpec& spec, const CommandRequest& req) {
     CallInput in{spec.name, req.args, req.bytes_payload, req.app};
-    if (const BoundBody* body = command_bodies().find(spec.name)) return body->invoke(in);
+    if (const BoundBody* body = bodies.find(spec.name)) return body->invoke(in);
     return decode_only(spec, in);
 }
 
-void spawn_command_task(const CommandSpec& spec, CommandRequest req) {
+void spawn_command_task(const BodyTable& bodies, const CommandSpec& spec, CommandRequest req) {
     auto shared = std::make_shared<CommandRequest>(std::move(req));
-    spawn_task([&spec, shared] {
-        Reply reply = run_command(spec, *shared);
+    spawn_task([&bodies, &spec, shared] {
+        Reply reply = run_command(bodies, spec, *shared);
         shared->reply(std::move(reply));
     });
 }
 
 }  // namespace
 
-bool dispatch_command(CommandRequest request) {
+bool dispatch_command(const BodyTable& bodies, CommandRequest request) {
     const CommandSpec* spec = find_command_spec(request.name);
     if (!spec) return false;
     if (spec->async) {
-        spawn_command_task(*spec, std::move(request));
+        spawn_command_task(bodies, *spec, std::move(request));
         return true;
     }
-    Reply reply = run_command(*spec, request);
+    Reply reply = run_command(bodies, *spec, request);
     request.reply(std::move(reply));
     return true;
 }

@@ -9,6 +9,8 @@
 
 namespace qs {
 
+class BodyTable;
+
 struct Reply {
     bool ok = false;
     std::string json;  // the result's JSON text, or the message as a JSON string
@@ -24,9 +26,11 @@ struct CommandRequest {
     ReplyFn reply;  // used exactly once; may be called from a worker thread for async commands
 };
 
-// Routes a call of one of the program's own commands. False when the name is not one of
-// them: the request is dropped unanswered and the host answers "Command {} not found".
-bool dispatch_command(CommandRequest request);
+// Routes a call of one of the program's own commands to its body in `bodies`, which must live
+// as long as the call (commands/command_bodies.h gives the program's; the channel lies below
+// the commands and so is handed them). False when the name is not one of the commands: the
+// request is dropped unanswered and the host answers "Command {} not found".
+bool dispatch_command(const BodyTable& bodies, CommandRequest request);
 
 // The decoded inputs of one call, as the invokers see them.
 struct CallInput {

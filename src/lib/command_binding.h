@@ -239,7 +239,4 @@ private:
     std::unordered_map<std::string, BoundBody> m_bodies;
 };
 
-// The bodies built into this program; each feature adds its own in its register function.
-const BodyTable& command_bodies();
-
 }  // namespace qs

@@ -1,5 +1,7 @@
 #include "shell/call_router.h"
 
+#include "commands/command_bodies.h"
+
 namespace qs {
 
 bool is_plugin_command(std::string_view name) { return name.starts_with("plugin:"); }
@@ -9,7 +11,7 @@ namespace {
 void dispatch_program_command(CommandRequest request) {
     std::string name = request.name;
     ReplyFn reply = request.reply;
-    if (!dispatch_command(std::move(request))) reply(error_reply("Command " + name + " not found"));
+    if (!dispatch_command(command_bodies(), std::move(request))) reply(error_reply("Command " + name + " not found"));
 }
 
 const PermissionTable& table_of(const AppContext& context) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/command_bodies.h"
 #include "lib/channel.h"
 
 namespace qs::testing {
@@ -33,7 +34,7 @@ inline Answer call(const std::string& name, Json args = Json::object(), AppHandl
         cv.notify_all();
     };
     Answer a;
-    a.handled = dispatch_command(std::move(req));
+    a.handled = dispatch_command(command_bodies(), std::move(req));
     if (!a.handled) return a;
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return got.has_value(); });

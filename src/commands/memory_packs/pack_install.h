@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/memory_packs/embedded_pack_tree.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "support/safe_files.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "commands/vault/front_matter.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/front_matter.h"
+#include "commands/vault_files/vault_paths.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"

@@ -2,7 +2,7 @@
 #include <functional>
 #include <limits>
 
-#include "commands/vault/front_matter.h"
+#include "commands/vault_files/front_matter.h"
 #include "commands/vault/master_documents.h"
 #include "commands/vault/note_commands.h"
 #include "commands/vault/vault_listing.h"

@@ -1,8 +1,8 @@
 // Marking one master "superseded": prepared in full first, written afterwards.
-#include "commands/vault/front_matter.h"
+#include "commands/vault_files/front_matter.h"
 #include "commands/vault/master_documents.h"
-#include "commands/vault/note_file.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/note_file.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/safe_files.h"
 

@@ -2,8 +2,8 @@
 
 #include <openssl/evp.h>
 
-#include "commands/vault/note_file.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/note_file.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"

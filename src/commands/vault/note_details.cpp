@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "commands/vault/front_matter.h"
+#include "commands/vault_files/front_matter.h"
 #include "commands/vault/front_matter_date.h"
 #include "commands/vault/master_documents.h"
 #include "commands/vault/metadata_json.h"
 #include "commands/vault/new_note_write.h"
 #include "commands/vault/note_detail_commands.h"
 #include "commands/vault/title_stem.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "lib/decode_text.h"
 #include "support/os_error.h"

@@ -1,8 +1,8 @@
 // The two commands that change one front-matter key of a note and leave the rest as it is.
-#include "commands/vault/front_matter.h"
+#include "commands/vault_files/front_matter.h"
 #include "commands/vault/note_detail_commands.h"
-#include "commands/vault/note_file.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/note_file.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"

@@ -6,7 +6,7 @@
 
 #include "commands/vault/external_text.h"
 #include "commands/vault/new_note_write.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "lib/decode_text.h"
 #include "support/os_error.h"

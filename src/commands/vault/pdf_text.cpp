@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "commands/vault/pdf_text_process.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "lib/task_runtime.h"
 #include "support/os_error.h"
 #include "support/unicode_text.h"

@@ -257,7 +257,7 @@ TEST_F(PdfText, OtherCommandsAreAnsweredWhileAReaderIsBusy) {
         pdf_reply = std::move(r);
         cv.notify_all();
     };
-    ASSERT_TRUE(dispatch_command(std::move(req)));
+    ASSERT_TRUE(dispatch_command(command_bodies(), std::move(req)));
 
     auto listing = testing::call("list_watch_folder_markdown_candidates", {{"watchFolder", dir.root()}});
     EXPECT_TRUE(listing.ok);

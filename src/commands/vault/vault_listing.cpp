@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "commands/vault/front_matter.h"
-#include "commands/vault/vault_paths.h"
-#include "commands/vault/vault_walk.h"
+#include "commands/vault_files/front_matter.h"
+#include "commands/vault_files/vault_paths.h"
+#include "commands/vault_files/vault_walk.h"
 #include "commands/vault_index/index_catch_up.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/vault_index_db.h"

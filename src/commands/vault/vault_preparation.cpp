@@ -2,8 +2,8 @@
 
 #include "commands/vault/documents_folder.h"
 #include "commands/vault/vault_assets.h"
-#include "commands/vault/vault_paths.h"
-#include "commands/vault/vault_walk.h"
+#include "commands/vault_files/vault_paths.h"
+#include "commands/vault_files/vault_walk.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/os_error.h"

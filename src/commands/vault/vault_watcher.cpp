@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "support/unicode_text.h"
 
 namespace qs {

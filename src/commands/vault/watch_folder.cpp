@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"

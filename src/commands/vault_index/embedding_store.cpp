@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/embedding_text.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/vault_index_db.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/result.h"
 #include "support/sqlite_db.h"

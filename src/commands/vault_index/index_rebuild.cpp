@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "commands/vault/vault_paths.h"
-#include "commands/vault/vault_walk.h"
+#include "commands/vault_files/vault_paths.h"
+#include "commands/vault_files/vault_walk.h"
 #include "commands/vault_index/index_batches.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/vault_index_db.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "commands/vault/note_file.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/note_file.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "commands/vault_index/search_snapshot.h"
 #include "commands/vault_index/vault_index_db.h"

@@ -15,7 +15,7 @@
 #include "commands/vault_index/row_batches.h"
 #include "commands/vault_index/search_snapshot.h"
 #include "commands/vault_index/vault_index_db.h"
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "support/worker_pool.h"
 
 namespace qs {

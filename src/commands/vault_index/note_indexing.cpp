@@ -5,10 +5,10 @@
 
 #include <ctime>
 
-#include "commands/vault/front_matter.h"
-#include "commands/vault/note_file.h"
-#include "commands/vault/vault_paths.h"
-#include "commands/vault/vault_walk.h"
+#include "commands/vault_files/front_matter.h"
+#include "commands/vault_files/note_file.h"
+#include "commands/vault_files/vault_paths.h"
+#include "commands/vault_files/vault_walk.h"
 #include "commands/vault_index/vault_index_db.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "support/result.h"
 #include "support/sqlite_db.h"
 

@@ -1,6 +1,6 @@
 #include "commands/vault_index/vault_index_db.h"
 
-#include "commands/vault/vault_paths.h"
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/vault_index_seed.h"
 #include "support/lead_in.h"
 #include "support/os_error.h"

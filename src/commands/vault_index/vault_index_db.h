@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "commands/vault_files/vault_paths.h"
 #include "support/result.h"
 #include "support/sqlite_db.h"
 
 namespace qs {
 
-inline constexpr const char* kVaultIndexFolder = ".corvan";
 inline constexpr const char* kVaultIndexFile = "index.sqlite";
 
 // A connection for one call's few statements, or for a pass over the whole vault in one
