@@ -159,7 +159,8 @@ async function webProcessRss(home) {
 }
 
 // The desktop window's page runs the same client over the same notes, four at a time as the
-// catch-up hands them over, timed after the model has loaded.
+// catch-up hands them over and each four stored together as it stores them, timed after the
+// model has loaded.
 async function desktopRun(scratch, modelRoot, vaultRoot) {
   const modelHost = await startModelHost({ root: modelRoot, origins: [DESKTOP_PAGE_ORIGIN] });
   let home = null;
@@ -185,7 +186,7 @@ async function desktopRun(scratch, modelRoot, vaultRoot) {
       // The page script runner allows a script 240 s; on a loaded machine the run is cut at 150 s
       // of embedding and its rate taken over the notes done by then.
       for (let i = 0; i < paths.length && performance.now() - t0 < 150_000; i += 4) {
-        const outcomes = await client.indexNoteEmbeddings(root, paths.slice(i, i + 4));
+        const outcomes = await client.indexNoteEmbeddingsTogether(root, paths.slice(i, i + 4));
         stored += outcomes.filter((o) => o.outcome === 'stored').length;
         await new Promise((r) => setTimeout(r, 16));
       }

@@ -1,4 +1,4 @@
-// The program's 62 commands: names, argument keys and kinds in decoding order, result kinds.
+// The program's 63 commands: names, argument keys and kinds in decoding order, result kinds.
 #include <array>
 #include <string_view>
 
@@ -36,6 +36,8 @@ constexpr ArgSpec kImportPasted[] = {{"vaultRoot", K::Text}, {"destParentRelativ
                                      {"files", K::RecordList, "PastedMarkdownFile"}};
 constexpr ArgSpec kWatch[] = {{"watchFolder", K::Text}};
 constexpr ArgSpec kSetEmbedding[] = {{"vaultRoot", K::Text}, {"relativePath", K::Text}, {"embeddingJson", K::Text}};
+constexpr ArgSpec kSetEmbeddings[] = {{"vaultRoot", K::Text},
+                                      {"embeddings", K::RecordList, "VaultDocumentEmbedding"}};
 constexpr ArgSpec kSearchEmbedding[] = {{"vaultRoot", K::Text}, {"queryEmbeddingJson", K::Text},
                                         {"limit", K::OptCount}};
 constexpr ArgSpec kSearchKeyword[] = {{"vaultRoot", K::Text}, {"query", K::Text}, {"limit", K::OptCount}};
@@ -96,6 +98,7 @@ constexpr CommandSpec kCommands[] = {
     {"rebuild_vault_search_index", kVault, RK::Count},
     {"backfill_vault_search_body_text", kVault, RK::Count},
     {"set_vault_document_embedding", kSetEmbedding, RK::None},
+    {"set_vault_document_embeddings", kSetEmbeddings, RK::None},
     {"vault_document_has_embedding", kVaultRel, RK::Flag},
     {"list_vault_paths_missing_embeddings", kVaultLimit, RK::List},
     {"search_vault_by_embedding", kSearchEmbedding, RK::List},
@@ -133,7 +136,7 @@ constexpr CommandSpec kCommands[] = {
     {"download_and_install_memory_pack", kDownloadPack, RK::Record, true},
 };
 
-static_assert(std::size(kCommands) == 62);
+static_assert(std::size(kCommands) == 63);
 
 }  // namespace
 

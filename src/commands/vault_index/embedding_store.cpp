@@ -6,14 +6,25 @@
 #include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/embedding_text.h"
 #include "commands/vault_index/note_indexing.h"
+#include "commands/vault_index/search_snapshot.h"
 #include "commands/vault_index/vault_index_db.h"
+#include "lib/decode_text.h"
 #include "support/lead_in.h"
 #include "support/unicode_text.h"
 
 namespace qs {
 
-Status set_vault_document_embedding(const std::string& vault_root, const std::string& relative_path,
-                                    const std::string& embedding_json) {
+namespace {
+
+constexpr std::string_view kStoreFailedPrefix = "Could not store embedding: ";
+
+// An embedding checked before anything is opened: its row's id and the text to store.
+struct CheckedEmbedding {
+    std::string id;
+    std::string text;
+};
+
+Result<CheckedEmbedding> check_embedding(const std::string& relative_path, const std::string& embedding_json) {
     QS_TRY(id, normalize_relative_path(relative_path));
     auto parsed = parse_number_array(embedding_json);
     if (!parsed.ok()) return fail("Invalid embedding JSON: " + parsed.error());
@@ -23,15 +34,31 @@ Status set_vault_document_embedding(const std::string& vault_root, const std::st
                     std::to_string(values.size()) + ").");
     if (!std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
         return fail("Embedding values must be finite.");
-    std::string text = number_array_text(values);
+    return CheckedEmbedding{std::move(id), number_array_text(values)};
+}
+
+std::string not_stored_text(const std::string& id) {
+    return "Could not store embedding for " + id +
+           ". Try Settings \u2192 File Settings \u2192 Refresh search text, then Index missing.";
+}
+
+CommandError store_failed(const std::string& error) { return fail(std::string(kStoreFailedPrefix) + error); }
+
+}  // namespace
+
+Status set_vault_document_embedding(const std::string& vault_root, const std::string& relative_path,
+                                    const std::string& embedding_json) {
+    QS_TRY(checked, check_embedding(relative_path, embedding_json));
+    const std::string& id = checked.id;
+    const std::string& text = checked.text;
 
     QS_TRY(db, open_migrated_vault_index(vault_root));
     auto store = [&]() -> Result<int> {
         auto stmt = db.prepare("UPDATE documents SET embedding = ?1, updated_at = datetime('now') WHERE id = ?2");
-        if (!stmt.ok()) return fail("Could not store embedding: " + stmt.error());
+        if (!stmt.ok()) return store_failed(stmt.error());
         stmt->bind(1, std::string_view(text)).bind(2, std::string_view(id));
         auto ran = stmt->run();
-        if (!ran.ok()) return fail("Could not store embedding: " + ran.error());
+        if (!ran.ok()) return store_failed(ran.error());
         return db.changes();
     };
     QS_TRY(changed, store());
@@ -39,9 +66,93 @@ Status set_vault_document_embedding(const std::string& vault_root, const std::st
     // Not indexed yet: index the note on the spot, then store once more.
     QS_CHECK(index_vault_file(vault_root, id));
     QS_TRY(changed_again, store());
-    if (changed_again == 0)
-        return fail("Could not store embedding for " + id +
-                    ". Try Settings \u2192 File Settings \u2192 Refresh search text, then Index missing.");
+    if (changed_again == 0) return fail(not_stored_text(id));
+    return ok_status();
+}
+
+Result<VaultDocumentEmbedding> VaultDocumentEmbedding::decode_fields(const Json& object) {
+    QS_TRY(relative_path, field_text(object, "relativePath"));
+    QS_TRY(embedding_json, field_text(object, "embeddingJson"));
+    return VaultDocumentEmbedding{std::move(relative_path), std::move(embedding_json)};
+}
+
+Result<VaultDocumentEmbedding> VaultDocumentEmbedding::decode_elements(const Json& array) {
+    if (array.size() != 2)
+        return fail("invalid length " + std::to_string(array.size()) + ", expected struct " +
+                    std::string(record_name) + " with 2 elements");
+    QS_TRY(relative_path, read_text(array[0]));
+    QS_TRY(embedding_json, read_text(array[1]));
+    return VaultDocumentEmbedding{std::move(relative_path), std::move(embedding_json)};
+}
+
+namespace {
+
+// The batch's statements on `db`, inside the transaction the caller holds; what each stored row
+// now holds comes back for the search cache.
+Result<StoredVectors> store_batch(sqlite::Database& db, const VaultRoot& root, const std::vector<CheckedEmbedding>& batch) {
+    auto stmt = db.prepare(
+        "UPDATE documents SET embedding = ?1, updated_at = datetime('now') WHERE id = ?2 "
+        "RETURNING rowid, metadata, updated_at");
+    if (!stmt.ok()) return store_failed(stmt.error());
+    StoredVectors stored;
+    // The row the statement changed, if any.
+    auto store = [&](const CheckedEmbedding& e) -> Result<bool> {
+        stmt->reset();
+        stmt->bind(1, std::string_view(e.text)).bind(2, std::string_view(e.id));
+        auto row = stmt->step();
+        if (!row.ok()) return store_failed(row.error());
+        if (!*row) return false;
+        StoredVectorRow& kept = stored.rows.emplace_back();
+        kept.rowid = stmt->column_int64(0);
+        kept.id = e.id;
+        kept.embedding = e.text;
+        kept.metadata = stmt->column_text(1);
+        kept.updated_at = stmt->column_text(2);
+        kept.plain_text = stmt->column_type(1) == SQLITE_TEXT && stmt->column_type(2) == SQLITE_TEXT;
+        auto rest = stmt->step();
+        if (!rest.ok()) return store_failed(rest.error());
+        return true;
+    };
+    for (const CheckedEmbedding& e : batch) {
+        QS_TRY(changed, store(e));
+        if (changed) continue;
+        // Not indexed yet: the note's row is written in this transaction, then stored once more.
+        QS_TRY(row, prepare_index_row(root, e.id));
+        if (row) {
+            QS_CHECK(busy_said_plainly(upsert_index_row(db, *row)));
+            stored.wrote_texts = true;
+        }
+        QS_TRY(changed_again, store(e));
+        if (!changed_again) return fail(not_stored_text(e.id));
+    }
+    return stored;
+}
+
+}  // namespace
+
+Status set_vault_document_embeddings(const std::string& vault_root,
+                                     const std::vector<VaultDocumentEmbedding>& embeddings) {
+    std::vector<CheckedEmbedding> batch;
+    batch.reserve(embeddings.size());
+    for (const auto& e : embeddings) {
+        QS_TRY(checked, check_embedding(e.relative_path, e.embedding_json));
+        batch.push_back(std::move(checked));
+    }
+    if (batch.empty()) return ok_status();
+    {
+        // Opened here for its messages and the migration; the rows go through the search cache's
+        // connection when there is one.
+        QS_TRY(db, open_migrated_vault_index(vault_root));
+    }
+    QS_TRY(root, VaultRoot::resolve(vault_root));
+    auto write = [&](sqlite::Database& db) { return store_batch(db, root, batch); };
+    if (auto through_cache = write_vectors_through_search_cache(root.canonical, write, kStoreFailedPrefix))
+        return *through_cache;
+    QS_TRY(db, open_migrated_vault_index(vault_root));
+    auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
+    if (!tx.ok()) return store_failed(tx.error());
+    QS_CHECK(write(db));
+    if (Status committed = tx->commit(); !committed.ok()) return store_failed(committed.error());
     return ok_status();
 }
 

@@ -104,6 +104,83 @@ TEST_F(SearchVault, AnEmbeddingForAnUnindexedNoteIndexesItFirst) {
     EXPECT_FALSE(missing.ok);
 }
 
+Json batch_entry(const std::string& rel, const std::string& json) {
+    return {{"relativePath", rel}, {"embeddingJson", json}};
+}
+
+TEST_F(SearchVault, ABatchOfEmbeddingsIsStoredWholeOrNotAtAll) {
+    note("a.md", "# A\n");
+    note("b.md", "# B\n");
+    vault.write("later.md", "---\ntitle: Later\n---\nbody words\n");
+    vault.write("notes.txt", "not a note\n");
+    sql("UPDATE documents SET updated_at = '2001-02-03 04:05:06'");
+    const std::string rows = "SELECT id, metadata, body_text, embedding, updated_at FROM documents ORDER BY id";
+    const std::string before = dump(rows);
+    const std::string ok = number_array_text(axis(0));
+    struct Case {
+        const char* what;
+        Json embeddings;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a bad path after good ones", Json::array({batch_entry("a.md", ok), batch_entry("../b.md", ok)}),
+         "Invalid path."},
+        {"bad JSON", Json::array({batch_entry("a.md", ok), batch_entry("b.md", "[1,")}),
+         "Invalid embedding JSON: EOF while parsing a value at line 1 column 3"},
+        {"a short vector", Json::array({batch_entry("a.md", ok), batch_entry("b.md", number_array_text(std::vector<double>(383, 0.5)))}),
+         "Embedding must have length 384 (got 383)."},
+        // Met only once the first rows are written, and a note indexed on the spot before it.
+        {"a file that is no note", Json::array({batch_entry("a.md", ok), batch_entry("later.md", ok), batch_entry("notes.txt", ok)}),
+         "Could not store embedding for notes.txt. Try Settings \u2192 File Settings \u2192 Refresh search text, then "
+         "Index missing."},
+        {"a note that is gone", Json::array({batch_entry("b.md", ok), batch_entry("gone.md", ok)}),
+         "Cannot index gone.md: not a file."},
+    };
+    for (const auto& c : cases) {
+        auto r = call("set_vault_document_embeddings", {{"vaultRoot", vault.root()}, {"embeddings", c.embeddings}});
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.message(), c.message) << c.what;
+        EXPECT_EQ(dump(rows), before) << c.what << " left rows written";
+    }
+
+    // The same rows as one call per note, in a second vault with the same files: a note indexed
+    // on the spot, a vector written twice (the last one holds), and shortest-form texts.
+    std::vector<double> twice = axis(1, 0.5, 2, 0.25);
+    const std::vector<std::pair<std::string, std::vector<double>>> stores = {
+        {"a.md", axis(0, 0.1)}, {"later.md", axis(3)}, {"b.md", axis(2)}, {"b.md", twice}};
+    Json embeddings = Json::array();
+    for (const auto& [rel, values] : stores) embeddings.push_back(batch_entry(rel, number_array_text(values)));
+    auto stored = call("set_vault_document_embeddings", {{"vaultRoot", vault.root()}, {"embeddings", embeddings}});
+    ASSERT_TRUE(stored.ok) << stored.message();
+    EXPECT_TRUE(stored.value.is_null());
+
+    testing::TempVault single;
+    auto write_single = [&](const std::string& rel, const std::string& text) {
+        single.write(rel, text);
+        ASSERT_TRUE(call("write_vault_markdown_file", {{"vaultRoot", single.root()}, {"relativePath", rel}, {"content", text}}).ok);
+    };
+    write_single("a.md", "# A\n");
+    write_single("b.md", "# B\n");
+    single.write("later.md", "---\ntitle: Later\n---\nbody words\n");
+    for (const auto& [rel, values] : stores)
+        ASSERT_TRUE(call("set_vault_document_embedding", {{"vaultRoot", single.root()},
+                                                          {"relativePath", rel},
+                                                          {"embeddingJson", number_array_text(values)}})
+                        .ok);
+    const std::string same = "SELECT id, metadata, body_text, content_hash, embedding FROM documents ORDER BY id";
+    EXPECT_EQ(dump(same), testing::VaultDbProbe(single.path()).dump(same));
+    EXPECT_EQ(dump("SELECT embedding FROM documents WHERE id = 'b.md'"), "'" + number_array_text(twice) + "'\n");
+    // Storing refreshes each row's update time, as one call does.
+    EXPECT_EQ(dump("SELECT count(*) FROM documents WHERE updated_at = '2001-02-03 04:05:06'"), "0\n");
+
+    // An empty batch stores nothing and succeeds; a malformed entry is refused by the channel.
+    EXPECT_TRUE(call("set_vault_document_embeddings", {{"vaultRoot", vault.root()}, {"embeddings", Json::array()}}).ok);
+    auto malformed = call("set_vault_document_embeddings", {{"vaultRoot", vault.root()}, {"embeddings", Json::array({1})}});
+    EXPECT_EQ(malformed.message(),
+              "invalid args `embeddings` for command `set_vault_document_embeddings`: invalid type: integer `1`, expected "
+              "struct VaultDocumentEmbedding");
+}
+
 TEST_F(SearchVault, HasEmbeddingAndMissingListFollowSearchability) {
     note("plain.md", "plain\n");
     note("hidden.md", "---\nsearchable: false\n---\nsecret\n");

@@ -7,6 +7,7 @@ namespace qs {
 
 void register_search_bodies(BodyTable& bodies) {
     bodies.bind("set_vault_document_embedding", &set_vault_document_embedding);
+    bodies.bind("set_vault_document_embeddings", &set_vault_document_embeddings);
     bodies.bind("vault_document_has_embedding", &vault_document_has_embedding);
     bodies.bind("list_vault_paths_missing_embeddings", &list_vault_paths_missing_embeddings);
     bodies.bind("search_vault_by_embedding", &search_vault_by_embedding);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -47,6 +48,7 @@ struct VaultCache {
 
 std::mutex g_mutex;
 std::map<std::string, VaultCache> g_caches;
+std::atomic<std::uint64_t> g_meaning_reads{0};
 
 // The cache entry of the index file that is there now, or null; when `open` is set, a missing
 // entry is made with a connection of its own on the file.
@@ -165,7 +167,7 @@ enum class Outcome { Read, Refused, TooLarge, Failed };
 template <class Part, class Sink>
 Outcome feed_rows(sqlite::Statement& stmt, const RowSource<Part>& source, std::atomic<std::size_t>& bytes,
                   std::size_t max_bytes, Sink&& sink) {
-    std::array<std::string_view, 4> values;
+    std::array<std::string_view, 5> values;
     for (;;) {
         auto step = stmt.step();
         if (!step.ok()) return Outcome::Failed;
@@ -179,7 +181,8 @@ Outcome feed_rows(sqlite::Statement& stmt, const RowSource<Part>& source, std::a
         }
         if (bytes.fetch_add(row_bytes) + row_bytes > max_bytes) return Outcome::TooLarge;
         if (source.column_count == 3) sink({values[0], values[1], values[2]});
-        else sink({values[0], values[1], values[2], values[3]});
+        else if (source.column_count == 4) sink({values[0], values[1], values[2], values[3]});
+        else sink({values[0], values[1], values[2], values[3], values[4]});
     }
 }
 
@@ -305,12 +308,13 @@ std::optional<std::vector<std::unique_ptr<Part>>> read_parts(VaultCache& cache, 
     return whole;
 }
 
-enum { kMeaningId, kMeaningEmbedding, kMeaningMetadata, kMeaningUpdatedAt };
+enum { kMeaningId, kMeaningEmbedding, kMeaningMetadata, kMeaningUpdatedAt, kMeaningRowid };
 
 // One batch of notes with vectors, parsed: the notes it keeps in read order, each vector in
 // `narrow` or `wide` in that order.
 struct MeaningPart {
     std::vector<std::string> ids;
+    std::vector<std::int64_t> rowids;
     std::vector<RecencyFacts> recency;
     std::vector<bool> is_wide;
     std::vector<float> narrow;
@@ -318,56 +322,73 @@ struct MeaningPart {
     bool faulty = false;
 };
 
+enum class VectorKind { Skipped, Narrow, Wide, Faulty };
+
+// What the snapshot makes of one row's vector, parsed into `values`: left out (a note excluded
+// from search, a vector that does not parse), kept as floats when they hold it exactly, else as
+// doubles; faulty when its text is no UTF-8, which the streaming reader refuses.
+VectorKind vector_kind(std::string_view embedding, std::string_view metadata, double* values) {
+    // A vector that parses is plain ASCII, so only the others need the text check.
+    if (!metadata_is_searchable(metadata) || !parse_number_array_exact(embedding, values, kEmbeddingLength))
+        return is_valid_utf8(embedding) ? VectorKind::Skipped : VectorKind::Faulty;
+    bool exact = std::all_of(values, values + kEmbeddingLength,
+                             [](double v) { return static_cast<double>(static_cast<float>(v)) == v; });
+    return exact ? VectorKind::Narrow : VectorKind::Wide;
+}
+
 void parse_meaning_batch(const RowBatch& batch, MeaningPart& part) {
     const std::size_t rows = batch.rows();
     // Each worker parses into a buffer of its own that lives as long as the thread, so the
     // parse does not touch new memory for every batch.
     thread_local std::vector<double> parsed;
     parsed.resize(rows * kEmbeddingLength);
-    std::vector<std::uint8_t> kind(rows, 0);  // 0: not kept, 1: narrow, 2: wide
+    std::vector<VectorKind> kind(rows, VectorKind::Skipped);
     std::size_t narrow = 0, wide = 0;
     for (std::size_t r = 0; r < rows; ++r) {
-        std::string_view embedding = batch.at(r, kMeaningEmbedding);
         std::string_view metadata = batch.at(r, kMeaningMetadata);
         if (!is_valid_utf8(batch.at(r, kMeaningId)) || !is_valid_utf8(metadata) ||
             !is_valid_utf8(batch.at(r, kMeaningUpdatedAt))) {
             part.faulty = true;
             return;
         }
-        double* values = parsed.data() + r * kEmbeddingLength;
-        // A vector that parses is plain ASCII, so only the others need the text check.
-        if (!metadata_is_searchable(metadata) || !parse_number_array_exact(embedding, values, kEmbeddingLength)) {
-            if (!is_valid_utf8(embedding)) {
-                part.faulty = true;
-                return;
-            }
-            continue;
+        kind[r] = vector_kind(batch.at(r, kMeaningEmbedding), metadata, parsed.data() + r * kEmbeddingLength);
+        if (kind[r] == VectorKind::Faulty) {
+            part.faulty = true;
+            return;
         }
-        bool exact = std::all_of(values, values + kEmbeddingLength,
-                                 [](double v) { return static_cast<double>(static_cast<float>(v)) == v; });
-        kind[r] = exact ? 1 : 2;
-        ++(exact ? narrow : wide);
+        if (kind[r] == VectorKind::Narrow) ++narrow;
+        if (kind[r] == VectorKind::Wide) ++wide;
     }
     part.narrow.reserve(narrow * kEmbeddingLength);
     part.wide.reserve(wide * kEmbeddingLength);
     part.ids.reserve(narrow + wide);
+    part.rowids.reserve(narrow + wide);
     part.recency.reserve(narrow + wide);
     for (std::size_t r = 0; r < rows; ++r) {
-        if (!kind[r]) continue;
+        if (kind[r] == VectorKind::Skipped) continue;
         const double* values = parsed.data() + r * kEmbeddingLength;
+        std::string_view rowid = batch.at(r, kMeaningRowid);
+        std::int64_t& where = part.rowids.emplace_back(0);
+        std::from_chars(rowid.data(), rowid.data() + rowid.size(), where);
         part.ids.emplace_back(batch.at(r, kMeaningId));
         part.recency.push_back(recency_facts(batch.at(r, kMeaningMetadata), batch.at(r, kMeaningUpdatedAt)));
-        part.is_wide.push_back(kind[r] == 2);
-        if (kind[r] == 1)
+        part.is_wide.push_back(kind[r] == VectorKind::Wide);
+        if (kind[r] == VectorKind::Narrow)
             for (std::size_t i = 0; i < kEmbeddingLength; ++i) part.narrow.push_back(static_cast<float>(values[i]));
         else
             part.wide.insert(part.wide.end(), values, values + kEmbeddingLength);
     }
 }
 
+// What a note costs a snapshot besides its id's text and its vector.
+constexpr std::size_t kMeaningNoteBytes =
+    sizeof(std::string) + sizeof(std::int64_t) + sizeof(RecencyFacts) + sizeof(MeaningSnapshot::Vector);
+
 std::optional<MeaningSnapshot> read_meaning(VaultCache& cache) {
-    static const RowSource<MeaningPart> source{"id, embedding, metadata, updated_at", 4, is_blank_vector,
-                                               parse_meaning_batch};
+    // The rowid comes as text, as every column here does; the table is read in rowid order.
+    static const RowSource<MeaningPart> source{"id, embedding, metadata, updated_at, CAST(rowid AS TEXT)", 5,
+                                               is_blank_vector, parse_meaning_batch};
+    ++g_meaning_reads;
     auto read = read_parts(cache, source, 2 * kSearchSnapshotCapBytes);
     if (!read) return std::nullopt;
     std::vector<std::unique_ptr<MeaningPart>>& parts = *read;
@@ -379,14 +400,16 @@ std::optional<MeaningSnapshot> read_meaning(VaultCache& cache) {
         notes += part->ids.size();
     }
     snap.ids.reserve(notes);
+    snap.rowids.reserve(notes);
     snap.recency.reserve(notes);
     snap.vectors.reserve(notes);
     for (auto& part : parts) {
         const float* narrow = part->narrow.data();
         const double* wide = part->wide.data();
         for (std::size_t j = 0; j < part->ids.size(); ++j) {
-            snap.bytes += part->ids[j].size() + sizeof(std::string) + sizeof(RecencyFacts) + sizeof(MeaningSnapshot::Vector);
+            snap.bytes += part->ids[j].size() + kMeaningNoteBytes;
             snap.ids.push_back(std::move(part->ids[j]));
+            snap.rowids.push_back(part->rowids[j]);
             snap.recency.push_back(part->recency[j]);
             MeaningSnapshot::Vector& where = snap.vectors.emplace_back();
             if (part->is_wide[j]) {
@@ -402,10 +425,129 @@ std::optional<MeaningSnapshot> read_meaning(VaultCache& cache) {
             cache.last_read_too_large = true;
             return std::nullopt;
         }
-        if (!part->narrow.empty()) snap.narrow_blocks.push_back(std::move(part->narrow));
-        if (!part->wide.empty()) snap.wide_blocks.push_back(std::move(part->wide));
+        if (!part->narrow.empty())
+            snap.narrow_blocks.push_back(std::make_shared<const std::vector<float>>(std::move(part->narrow)));
+        if (!part->wide.empty())
+            snap.wide_blocks.push_back(std::make_shared<const std::vector<double>>(std::move(part->wide)));
     }
     return snap;
+}
+
+// The snapshot's vectors copied into one block of each width, leaving out what no note points to.
+void compact_vectors(MeaningSnapshot& snap) {
+    auto narrow = std::make_shared<std::vector<float>>();
+    auto wide = std::make_shared<std::vector<double>>();
+    for (const auto& v : snap.vectors) {
+        if (v.wide) wide->insert(wide->end(), v.wide, v.wide + kEmbeddingLength);
+        else narrow->insert(narrow->end(), v.narrow, v.narrow + kEmbeddingLength);
+    }
+    std::size_t held = 0;
+    for (const auto& block : snap.narrow_blocks) held += block->size() * sizeof(float);
+    for (const auto& block : snap.wide_blocks) held += block->size() * sizeof(double);
+    snap.bytes = snap.bytes - held + narrow->size() * sizeof(float) + wide->size() * sizeof(double);
+    snap.unused_bytes = 0;
+    std::size_t n = 0, w = 0;
+    for (auto& v : snap.vectors) {
+        if (v.wide) v.wide = wide->data() + kEmbeddingLength * w++;
+        else v.narrow = narrow->data() + kEmbeddingLength * n++;
+    }
+    snap.narrow_blocks.clear();
+    snap.wide_blocks.clear();
+    if (!narrow->empty()) snap.narrow_blocks.push_back(std::move(narrow));
+    if (!wide->empty()) snap.wide_blocks.push_back(std::move(wide));
+}
+
+std::size_t vector_bytes(const MeaningSnapshot::Vector& v) {
+    return kEmbeddingLength * (v.wide ? sizeof(double) : sizeof(float));
+}
+
+// `old` with the stored rows taken in, as a fresh read of the table would hold them: each row's
+// note in its rowid's place with its new vector and recency, or left out when it is excluded from
+// search. None when a row is one the readers refuse or the result would pass the cap; the next
+// search then reads the table.
+std::optional<MeaningSnapshot> take_in(const MeaningSnapshot& old, const std::vector<StoredVectorRow>& stored) {
+    if (!std::is_sorted(old.rowids.begin(), old.rowids.end())) return std::nullopt;
+    // A row written twice holds what was written last.
+    std::map<std::int64_t, const StoredVectorRow*> latest;
+    for (const auto& row : stored) latest[row.rowid] = &row;
+
+    struct Incoming {
+        const StoredVectorRow* row;
+        VectorKind kind;
+        std::size_t offset;
+    };
+    std::vector<Incoming> incoming;
+    incoming.reserve(latest.size());
+    auto narrow = std::make_shared<std::vector<float>>();
+    auto wide = std::make_shared<std::vector<double>>();
+    std::array<double, kEmbeddingLength> values;
+    for (const auto& [rowid, row] : latest) {
+        if (!row->plain_text || !is_valid_utf8(row->id) || !is_valid_utf8(row->metadata) ||
+            !is_valid_utf8(row->updated_at))
+            return std::nullopt;
+        VectorKind kind = vector_kind(row->embedding, row->metadata, values.data());
+        if (kind == VectorKind::Faulty) return std::nullopt;
+        std::size_t offset = 0;
+        if (kind == VectorKind::Narrow) {
+            offset = narrow->size();
+            for (double v : values) narrow->push_back(static_cast<float>(v));
+        } else if (kind == VectorKind::Wide) {
+            offset = wide->size();
+            wide->insert(wide->end(), values.begin(), values.end());
+        }
+        incoming.push_back({row, kind, offset});
+    }
+
+    MeaningSnapshot snap;
+    const std::size_t notes = old.ids.size() + incoming.size();
+    snap.ids.reserve(notes);
+    snap.rowids.reserve(notes);
+    snap.recency.reserve(notes);
+    snap.vectors.reserve(notes);
+    snap.narrow_blocks = old.narrow_blocks;
+    snap.wide_blocks = old.wide_blocks;
+    snap.bytes = old.bytes + narrow->size() * sizeof(float) + wide->size() * sizeof(double);
+    snap.unused_bytes = old.unused_bytes;
+    auto add_incoming = [&](const Incoming& in) {
+        if (in.kind == VectorKind::Skipped) return;
+        snap.ids.push_back(in.row->id);
+        snap.rowids.push_back(in.row->rowid);
+        snap.recency.push_back(recency_facts(in.row->metadata, in.row->updated_at));
+        MeaningSnapshot::Vector& where = snap.vectors.emplace_back();
+        if (in.kind == VectorKind::Narrow) where.narrow = narrow->data() + in.offset;
+        else where.wide = wide->data() + in.offset;
+        snap.bytes += in.row->id.size() + kMeaningNoteBytes;
+    };
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < old.ids.size(); ++i) {
+        while (next < incoming.size() && incoming[next].row->rowid < old.rowids[i]) add_incoming(incoming[next++]);
+        if (next < incoming.size() && incoming[next].row->rowid == old.rowids[i]) {
+            snap.bytes -= old.ids[i].size() + kMeaningNoteBytes;
+            snap.unused_bytes += vector_bytes(old.vectors[i]);
+            add_incoming(incoming[next++]);
+            continue;
+        }
+        snap.ids.push_back(old.ids[i]);
+        snap.rowids.push_back(old.rowids[i]);
+        snap.recency.push_back(old.recency[i]);
+        snap.vectors.push_back(old.vectors[i]);
+    }
+    while (next < incoming.size()) add_incoming(incoming[next++]);
+    if (!narrow->empty()) snap.narrow_blocks.push_back(std::move(narrow));
+    if (!wide->empty()) snap.wide_blocks.push_back(std::move(wide));
+    // Notes embedded again and again would otherwise keep every vector they ever had.
+    if (snap.unused_bytes > snap.bytes / 2) compact_vectors(snap);
+    if (snap.bytes > kSearchSnapshotCapBytes) return std::nullopt;
+    return snap;
+}
+
+// Forgets a kept snapshot so the next search reads the table, but not that the table was too
+// large the last time: that is what spares a vault past the cap a read it would give up.
+template <class Snapshot>
+void forget(Kept<Snapshot>& kept) {
+    std::optional<std::int64_t> too_large_at_rows = kept.too_large_at_rows;
+    kept = {};
+    kept.too_large_at_rows = too_large_at_rows;
 }
 
 enum { kKeywordId, kKeywordMetadata, kKeywordBody };
@@ -472,6 +614,38 @@ std::shared_ptr<const MeaningSnapshot> unchanged_meaning_snapshot(const fs::path
 std::shared_ptr<const KeywordSnapshot> keyword_snapshot(const fs::path& canonical_root) {
     return current<KeywordSnapshot>(canonical_root, &VaultCache::keyword, read_keyword);
 }
+
+std::optional<Status> write_vectors_through_search_cache(
+    const fs::path& canonical_root, const std::function<Result<StoredVectors>(sqlite::Database&)>& write,
+    std::string_view failure_prefix) {
+    // Searches wait meanwhile; they would wait for the write lock on the file as long.
+    std::lock_guard lock(g_mutex);
+    VaultCache* cache = cache_for(canonical_root, true);
+    if (!cache) return std::nullopt;
+    auto tx = sqlite::Transaction::begin(cache->db, sqlite::TransactionMode::Immediate);
+    if (!tx.ok()) return Status(fail(std::string(failure_prefix) + tx.error()));
+    // Nothing can be committed by others from here on until this transaction ends, so a snapshot
+    // read at this version holds the table as this write found it.
+    std::optional<std::int64_t> version = data_version(*cache);
+    const bool meaning_current = version && cache->meaning.version == *version;
+    const bool keyword_current = version && cache->keyword.version == *version;
+    auto written = write(cache->db);
+    if (!written.ok()) return Status(std::move(written).take_error());
+    if (Status committed = tx->commit(); !committed.ok())
+        return Status(fail(std::string(failure_prefix) + committed.error()));
+
+    Kept<MeaningSnapshot>& meaning = cache->meaning;
+    if (meaning_current && !written->rows.empty()) {
+        std::optional<MeaningSnapshot> next;
+        if (meaning.snapshot) next = take_in(*meaning.snapshot, written->rows);
+        if (next) meaning.snapshot = std::make_shared<const MeaningSnapshot>(std::move(*next));
+        else forget(meaning);
+    }
+    if (keyword_current && written->wrote_texts) forget(cache->keyword);
+    return ok_status();
+}
+
+std::uint64_t meaning_snapshot_reads() { return g_meaning_reads.load(); }
 
 void clear_search_snapshots() {
     std::lock_guard lock(g_mutex);

@@ -20,17 +20,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/vault_index/recency_boost.h"
+#include "support/result.h"
+#include "support/sqlite_db.h"
 
 namespace qs {
 
-// The searchable notes that hold a readable vector, in the order the table gives them.
+// The searchable notes that hold a readable vector, in the order the table gives them (that of
+// their rowids, which `rowids` keeps so that a stored vector can be put in its place).
 struct MeaningSnapshot {
     std::vector<std::string> ids;
+    std::vector<std::int64_t> rowids;
     std::vector<RecencyFacts> recency;
     // Where each note's vector is kept. Stored vectors written from 32-bit floats read back
     // exactly as floats; those are kept at half the size (`narrow`) and widened when scored,
@@ -40,11 +47,14 @@ struct MeaningSnapshot {
         const double* wide = nullptr;
     };
     std::vector<Vector> vectors;
-    // The vectors themselves, in blocks of consecutive notes as they were read; `vectors` points
-    // into them, so a snapshot is moved, never copied.
-    std::vector<std::vector<float>> narrow_blocks;
-    std::vector<std::vector<double>> wide_blocks;
+    // The vectors themselves, in blocks of consecutive notes as they were read, and one block
+    // per batch of vectors stored since; `vectors` points into them. A snapshot that takes in a
+    // batch shares the blocks of the one before it, so it is never copied whole.
+    std::vector<std::shared_ptr<const std::vector<float>>> narrow_blocks;
+    std::vector<std::shared_ptr<const std::vector<double>>> wide_blocks;
     std::size_t bytes = 0;
+    // Bytes of the blocks that no note points to any more (vectors stored again since).
+    std::size_t unused_bytes = 0;
 
     MeaningSnapshot() = default;
     MeaningSnapshot(MeaningSnapshot&&) = default;
@@ -79,6 +89,37 @@ std::shared_ptr<const KeywordSnapshot> keyword_snapshot(const std::filesystem::p
 // and opens nothing else, so a search typed key by key pays for one check per key; null means
 // the caller must take the way above, through the migrated index.
 std::shared_ptr<const MeaningSnapshot> unchanged_meaning_snapshot(const std::filesystem::path& canonical_root);
+
+// A row as a write of stored vectors left it, for the kept meaning snapshot to take in.
+struct StoredVectorRow {
+    std::int64_t rowid = 0;
+    std::string id;
+    std::string embedding;
+    std::string metadata;
+    std::string updated_at;
+    bool plain_text = true;  // false when `metadata` or `updated_at` holds a value that is not text
+};
+
+// What such a write did: the rows whose vectors it stored, in the order it stored them, and
+// whether it also wrote rows' texts (notes indexed on the spot), which the keyword snapshot holds.
+struct StoredVectors {
+    std::vector<StoredVectorRow> rows;
+    bool wrote_texts = false;
+};
+
+// Runs `write` in one write transaction on the connection the cache keeps for the vault's index
+// and commits it, or rolls everything back when `write` fails. The connection's own commit does
+// not count as a change to it, so a meaning snapshot that was current when the transaction began
+// takes in the stored rows and stays current: a search during a catch-up of many notes does not
+// read the whole table again after every batch. No value when there is no kept connection to
+// write through; the caller then writes on a connection of its own. A transaction that cannot
+// begin or commit fails with `failure_prefix` and the database's text.
+std::optional<Status> write_vectors_through_search_cache(
+    const std::filesystem::path& canonical_root, const std::function<Result<StoredVectors>(sqlite::Database&)>& write,
+    std::string_view failure_prefix);
+
+// How many times a meaning snapshot was read from the table (tests).
+std::uint64_t meaning_snapshot_reads();
 
 // Forgets every snapshot (tests, and a vault the user closes).
 void clear_search_snapshots();

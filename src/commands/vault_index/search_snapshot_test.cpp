@@ -3,6 +3,7 @@
 // change under them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -193,6 +194,67 @@ TEST_F(SnapshotVault, AnswersEqualTheStreamingReadersAfterEveryKindOfChange) {
     auto rebuilt = call("rebuild_vault_search_index", {{"vaultRoot", vault.root()}});
     ASSERT_TRUE(rebuilt.ok) << rebuilt.message();
     expect_identical("after a rebuild");
+}
+
+TEST_F(SnapshotVault, BatchesOfStoredVectorsAreTakenInWithoutReadingTheTableAgain) {
+    // A note on disk that the index has not seen: the batch indexes it on the spot.
+    vault.write("Notes/unseen.md", "# Unseen\nquuxword zeta\n");
+    expect_identical("warm");
+    const std::uint64_t reads = meaning_snapshot_reads();
+    Lcg rng{99};
+    const auto query = meaning_queries()[0];
+    auto store = [&](const std::vector<std::pair<std::string, std::vector<double>>>& batch) {
+        Json embeddings = Json::array();
+        for (const auto& [rel, values] : batch)
+            embeddings.push_back({{"relativePath", rel}, {"embeddingJson", number_array_text(values)}});
+        return call("set_vault_document_embeddings", {{"vaultRoot", vault.root()}, {"embeddings", embeddings}});
+    };
+
+    // Notes that had no vector (taking their places among rowids far apart), vectors replaced
+    // by floats and by doubles, a note excluded from search, a current master, the vector that
+    // several notes tie on, a note written twice in one batch, and the note indexed on the spot.
+    auto first = store({{"note-5.md", vector_for(rng, true)},
+                        {"note-10.md", query},
+                        {"Notes/note-6.md", vector_for(rng, false)},
+                        {"note-1.md", vector_for(rng, true)},
+                        {"note-14.md", query},
+                        {"note-22.md", query},
+                        {"note-13.md", vector_for(rng, false)},
+                        {"note-26.md", vector_for(rng, true)},
+                        {"note-26.md", query},
+                        {"Notes/unseen.md", query}});
+    ASSERT_TRUE(first.ok) << first.message();
+    expect_identical("after a batch");
+    auto top = call("search_vault_by_embedding",
+                    {{"vaultRoot", vault.root()}, {"queryEmbeddingJson", number_array_text(query)}, {"limit", 6}});
+    std::vector<std::string> ids;
+    for (const auto& hit : top.value) ids.push_back(hit["relativePath"]);
+    for (const char* id : {"note-10.md", "note-26.md", "Notes/unseen.md"})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), "note-14.md"), ids.end());
+    auto word = call("search_vault_by_keyword_frequency", {{"vaultRoot", vault.root()}, {"query", "quuxword"}});
+    ASSERT_EQ(word.value.size(), 1u);
+    EXPECT_EQ(word.value[0]["relativePath"], "Notes/unseen.md");
+
+    // A batch that fails at its last note stores none of it, and the kept vectors stay as they were.
+    vault.write("notes.txt", "not a note\n");
+    auto failed = store({{"note-20.md", query}, {"note-25.md", query}, {"notes.txt", query}});
+    EXPECT_FALSE(failed.ok);
+    expect_identical("after a failed batch");
+
+    // Notes embedded again and again, as edits do: the vectors they no longer hold are let go.
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::pair<std::string, std::vector<double>>> batch;
+        for (int i = 1; i < 32; i += 3) batch.push_back({"note-" + std::to_string(i) + ".md", vector_for(rng, round % 2 == 0)});
+        ASSERT_TRUE(store(batch).ok);
+    }
+    expect_identical("after many batches");
+    EXPECT_EQ(meaning_snapshot_reads(), reads);
+
+    // A commit through another connection still makes the next search read the table.
+    sql("UPDATE documents SET embedding = NULL WHERE id = 'note-10.md'");
+    expect_identical("after a write elsewhere");
+    EXPECT_EQ(meaning_snapshot_reads(), reads + 1);
 }
 
 TEST_F(SnapshotVault, AWarmSearchNeedsNoWriteLockWhileNothingChanged) {

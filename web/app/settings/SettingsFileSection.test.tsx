@@ -23,7 +23,7 @@ vi.mock('../../shell/ipc', () => ({
 vi.mock('../../shell/platform', () => ({ isDesktopShell: () => true }));
 // The notes "Index missing" hands to the embedding client, batch by batch; a test may hold a batch.
 vi.mock('../../files/embeddings/embeddingClient', () => ({
-  indexNoteEmbeddings: async (_root: string, paths: string[]) => {
+  indexNoteEmbeddingsTogether: async (_root: string, paths: string[]) => {
     current.indexed.push(paths);
     await current.hold?.();
     const outcomes = current.outcomes.filter((o) => paths.includes(o.path));

@@ -1,15 +1,15 @@
 // Meaning search only finds notes whose row holds an embedding, and a row loses it whenever the
 // note is indexed again: by a save, a pack install, an import, or a listing that picked up a change
 // made outside the program. This queue fills those rows in the background, a few notes at a time
-// through the embedding worker, newest rows first. It keeps no list of its own between runs: the
-// index says which rows still lack an embedding, so a run stopped by closing the program simply
-// continues from what is still missing the next time.
+// through the embedding worker, newest rows first, each batch's vectors stored together. It keeps
+// no list of its own between runs: the index says which rows still lack an embedding, so a run
+// stopped by closing the program simply continues from what is still missing the next time.
 import { invoke } from '../../shell/ipc';
 import { isDesktopShell } from '../../shell/platform';
 import {
   getEmbeddingModelState,
   getNoteEmbeddingState,
-  indexNoteEmbeddings,
+  indexNoteEmbeddingsTogether,
   normalizeNotePath,
   type NoteEmbeddingOutcome,
 } from './embeddingClient';
@@ -165,7 +165,8 @@ const pauseForPage = () => new Promise<void>((resolve) => setTimeout(resolve, 16
 export function vaultEmbeddingCatchUp(vaultRoot: string): EmbeddingCatchUp {
   return createEmbeddingCatchUp({
     listMissing: (limit) => invoke<string[]>('list_vault_paths_missing_embeddings', { vaultRoot, limit }),
-    indexBatch: (paths) => indexNoteEmbeddings(vaultRoot, paths),
+    // A batch's vectors go to the index in one transaction, which keeps a search's warm vectors.
+    indexBatch: (paths) => indexNoteEmbeddingsTogether(vaultRoot, paths),
     busyElsewhere: (path) => {
       const state = getNoteEmbeddingState(path)?.state;
       return state === 'queued' || state === 'embedding';

@@ -300,3 +300,158 @@ describe('indexing notes', () => {
     ]);
   });
 });
+
+describe('storing a batch of notes together', () => {
+  const files: Record<string, string> = {
+    'a.md': 'alpha',
+    'b.md': 'beta',
+    'blank.md': ' \n',
+    'c.md': 'gamma',
+    'd.md': 'delta',
+    'e.md': 'epsilon',
+    'f.md': 'zeta',
+  };
+  const readFiles = () =>
+    fakeShell.answer('read_vault_markdown_file', (args) => {
+      const text = files[args.relativePath as string];
+      if (text === undefined) throw 'No such file or directory (os error 2)';
+      return text;
+    });
+  // Answers every note the worker has been given, as it gets them, until `done` holds; gives the
+  // most requests the worker ever held unanswered at once.
+  const answerNotes = async (done: () => boolean) => {
+    let answered = 0;
+    let mostWaiting = 0;
+    for (let round = 0; round < 500 && !done(); round++) {
+      await flush();
+      const w = FakeWorker.all[0];
+      if (!w) continue;
+      mostWaiting = Math.max(mostWaiting, w.posted.length - answered);
+      for (; answered < w.posted.length; answered++) {
+        const p = w.posted[answered];
+        w.reply({ id: p.id, embedding: vector(p.text.length) });
+      }
+    }
+    return mostWaiting;
+  };
+  const batchCalls = () => fakeShell.calls.filter((c) => c.cmd === 'set_vault_document_embeddings');
+  const singleCalls = () => fakeShell.calls.filter((c) => c.cmd === 'set_vault_document_embedding');
+
+  it('embeds each note and stores all their vectors in one call', async () => {
+    readFiles();
+    fakeShell.answer('set_vault_document_embeddings', () => null);
+    const all = client.indexNoteEmbeddingsTogether('/v', ['a.md', 'blank.md', 'missing.md', 'c.md', 'a.md']);
+    let settled = false;
+    void all.then(() => (settled = true));
+    await answerNotes(() => settled);
+    await expect(all).resolves.toEqual([
+      { path: 'a.md', outcome: 'stored' },
+      { path: 'blank.md', outcome: 'skipped' },
+      { path: 'missing.md', outcome: 'failed', error: 'No such file or directory (os error 2)' },
+      { path: 'c.md', outcome: 'stored' },
+    ]);
+    expect(singleCalls()).toEqual([]);
+    expect(batchCalls()).toHaveLength(1);
+    expect(batchCalls()[0].args).toEqual({
+      vaultRoot: '/v',
+      embeddings: [
+        { relativePath: 'a.md', embeddingJson: JSON.stringify(vector('alpha'.length)) },
+        { relativePath: 'c.md', embeddingJson: JSON.stringify(vector('gamma'.length)) },
+      ],
+    });
+    expect(client.getNoteEmbeddingState('a.md')?.state).toBe('indexed');
+    expect(client.getNoteEmbeddingState('c.md')?.state).toBe('indexed');
+  });
+
+  it('stores each note on its own when the batch cannot be stored, so one bad note fails alone', async () => {
+    readFiles();
+    fakeShell.answer('set_vault_document_embeddings', () => {
+      throw 'Could not read b.md: No such file or directory';
+    });
+    fakeShell.answer('set_vault_document_embedding', (args) => {
+      if (args.relativePath === 'b.md') throw 'Could not read b.md: No such file or directory';
+      return null;
+    });
+    const all = client.indexNoteEmbeddingsTogether('/v', ['a.md', 'b.md', 'c.md']);
+    let settled = false;
+    void all.then(() => (settled = true));
+    await answerNotes(() => settled);
+    await expect(all).resolves.toEqual([
+      { path: 'a.md', outcome: 'stored' },
+      { path: 'b.md', outcome: 'failed', error: 'Could not read b.md: No such file or directory' },
+      { path: 'c.md', outcome: 'stored' },
+    ]);
+    expect(singleCalls().map((c) => c.args.relativePath)).toEqual(['a.md', 'b.md', 'c.md']);
+    expect(client.getNoteEmbeddingState('b.md')).toMatchObject({ state: 'failed' });
+    expect(client.getNoteEmbeddingState('c.md')?.state).toBe('indexed');
+  });
+
+  it('keeps a vector out of the batch once a newer request for its note has started', async () => {
+    readFiles();
+    fakeShell.answer('set_vault_document_embeddings', () => null);
+    fakeShell.answer('set_vault_document_embedding', () => null);
+    const all = client.indexNoteEmbeddingsTogether('/v', ['a.md', 'b.md']);
+    await flush();
+    const w = FakeWorker.all[0];
+    w.reply({ id: w.posted[0].id, embedding: vector(1) });
+    // The editor embeds a.md again while b.md is still running.
+    const newer = client.indexNoteEmbedding('/v', 'a.md', 'alpha edited');
+    await flush();
+    await answerNotes(() => batchCalls().length > 0);
+    await newer;
+    await expect(all).resolves.toEqual([
+      { path: 'a.md', outcome: 'skipped' },
+      { path: 'b.md', outcome: 'stored' },
+    ]);
+    expect(batchCalls()[0].args.embeddings).toEqual([{ relativePath: 'b.md', embeddingJson: JSON.stringify(vector(4)) }]);
+    expect(singleCalls().map((c) => c.args.relativePath)).toEqual(['a.md']);
+  });
+
+  it('the vault catch-up stores each batch of notes in one call, newest rows first', async () => {
+    const catchUp = await import('./embeddingCatchUp');
+    readFiles();
+    const missing = ['f.md', 'e.md', 'd.md', 'c.md', 'b.md', 'a.md'];
+    fakeShell.answer('list_vault_paths_missing_embeddings', () => [...missing]);
+    const stored = (path: string) => missing.splice(missing.indexOf(path), 1);
+    fakeShell.answer('set_vault_document_embeddings', (args) => {
+      for (const e of args.embeddings as { relativePath: string }[]) stored(e.relativePath);
+      return null;
+    });
+    fakeShell.answer('set_vault_document_embedding', (args) => {
+      stored(args.relativePath as string);
+      return null;
+    });
+    const queue = catchUp.vaultEmbeddingCatchUp('/v');
+    queue.poke();
+    // A query typed once the first note runs goes to the worker at once, behind that note only.
+    while (FakeWorker.all.length === 0) await flush();
+    const w = FakeWorker.all[0];
+    const query = client.embedText('quick car');
+    expect(w.posted.map((p) => p.text)).toEqual(['zeta', 'quick car']);
+    // Each batch's notes reach the worker one at a time.
+    expect(await answerNotes(() => missing.length === 0)).toBe(2);
+    await expect(query).resolves.toEqual(vector('quick car'.length));
+    await queue.idle();
+    expect(singleCalls()).toEqual([]);
+    expect(
+      batchCalls().map((c) =>
+        (c.args.embeddings as { relativePath: string; embeddingJson: string }[]).map((e) => [
+          e.relativePath,
+          JSON.parse(e.embeddingJson)[0],
+        ]),
+      ),
+    ).toEqual([
+      [
+        ['f.md', 4],
+        ['e.md', 7],
+        ['d.md', 5],
+        ['c.md', 5],
+      ],
+      [
+        ['b.md', 4],
+        ['a.md', 5],
+      ],
+    ]);
+    expect(missing).toEqual([]);
+  });
+});

@@ -253,8 +253,25 @@ function requestKey(vaultRoot: string, path: string): string {
   return `${vaultRoot}\u0000${normalizeNotePath(path)}`;
 }
 
-// The outcome of one note; rejects with the failure so that `indexNoteEmbedding` can pass it on.
-async function embedAndStore(vaultRoot: string, path: string, fullText: string): Promise<NoteEmbeddingOutcome> {
+// A note's vector, computed and not yet stored.
+interface EmbeddedNote {
+  path: string;
+  embedding: number[];
+  /** True once a newer request for the same note has started: its result is the one to keep. */
+  superseded(): boolean;
+}
+
+function isEmbedded(v: EmbeddedNote | NoteEmbeddingOutcome): v is EmbeddedNote {
+  return 'embedding' in v;
+}
+
+function embeddingArgs(note: EmbeddedNote): { relativePath: string; embeddingJson: string } {
+  return { relativePath: note.path, embeddingJson: JSON.stringify(Array.from(note.embedding)) };
+}
+
+// The note's vector, or what became of the note when there is none to store; rejects with the
+// worker's failure.
+async function embedNote(vaultRoot: string, path: string, fullText: string): Promise<EmbeddedNote | NoteEmbeddingOutcome> {
   const input = embeddingInputText(fullText);
   if (!input.trim()) return { path, outcome: 'skipped' };
   const key = requestKey(vaultRoot, path);
@@ -276,18 +293,25 @@ async function embedAndStore(vaultRoot: string, path: string, fullText: string):
     setNoteEmbeddingState(path, 'failed', EMBEDDING_UNAVAILABLE_TEXT);
     return { path, outcome: 'failed', error: EMBEDDING_UNAVAILABLE_TEXT };
   }
+  return { path, embedding, superseded };
+}
+
+// Stores one note's vector on its own; rejects with the store's failure.
+async function storeNote(vaultRoot: string, note: EmbeddedNote): Promise<NoteEmbeddingOutcome> {
   try {
-    await invoke('set_vault_document_embedding', {
-      vaultRoot,
-      relativePath: path,
-      embeddingJson: JSON.stringify(Array.from(embedding)),
-    });
+    await invoke('set_vault_document_embedding', { vaultRoot, ...embeddingArgs(note) });
   } catch (e) {
-    if (!superseded()) setNoteEmbeddingState(path, 'failed', errorText(e));
+    if (!note.superseded()) setNoteEmbeddingState(note.path, 'failed', errorText(e));
     throw e;
   }
-  if (!superseded()) setNoteEmbeddingState(path, 'indexed');
-  return { path, outcome: 'stored' };
+  if (!note.superseded()) setNoteEmbeddingState(note.path, 'indexed');
+  return { path: note.path, outcome: 'stored' };
+}
+
+// The outcome of one note; rejects with the failure so that `indexNoteEmbedding` can pass it on.
+async function embedAndStore(vaultRoot: string, path: string, fullText: string): Promise<NoteEmbeddingOutcome> {
+  const embedded = await embedNote(vaultRoot, path, fullText);
+  return isEmbedded(embedded) ? storeNote(vaultRoot, embedded) : embedded;
 }
 
 export async function indexNoteEmbedding(vaultRoot: string, path: string, fullText: string): Promise<void> {
@@ -295,25 +319,72 @@ export async function indexNoteEmbedding(vaultRoot: string, path: string, fullTe
   await embedAndStore(vaultRoot, path, fullText);
 }
 
-/** Embeds every listed note at once; never rejects, and tells what became of each path. */
-export async function indexNoteEmbeddings(vaultRoot: string, paths: string[]): Promise<NoteEmbeddingOutcome[]> {
-  if (!isDesktopShell()) return [];
+function uniquePaths(paths: string[]): string[] {
   const unique: string[] = [];
   for (const p of paths) {
     const trimmed = p.trim();
     if (trimmed && !unique.includes(trimmed)) unique.push(trimmed);
   }
+  return unique;
+}
+
+// Reads a listed note and hands its text to `then`; a failure becomes the note's outcome.
+async function eachNote<T>(
+  vaultRoot: string,
+  paths: string[],
+  then: (path: string, text: string) => Promise<T | NoteEmbeddingOutcome>,
+): Promise<(T | NoteEmbeddingOutcome)[]> {
   return Promise.all(
-    unique.map(async (path): Promise<NoteEmbeddingOutcome> => {
+    uniquePaths(paths).map(async (path) => {
       setNoteEmbeddingState(path, 'queued');
       try {
         const text = await invoke<string>('read_vault_markdown_file', { vaultRoot, relativePath: path });
-        return await embedAndStore(vaultRoot, path, text);
+        return await then(path, text);
       } catch (e) {
         const error = errorText(e);
         if (getNoteEmbeddingState(path)?.state !== 'failed') setNoteEmbeddingState(path, 'failed', error);
-        return { path, outcome: 'failed', error: getNoteEmbeddingState(path)?.error ?? error };
+        return { path, outcome: 'failed', error: getNoteEmbeddingState(path)?.error ?? error } as NoteEmbeddingOutcome;
       }
     }),
   );
+}
+
+/** Embeds every listed note at once; never rejects, and tells what became of each path. */
+export async function indexNoteEmbeddings(vaultRoot: string, paths: string[]): Promise<NoteEmbeddingOutcome[]> {
+  if (!isDesktopShell()) return [];
+  return eachNote(vaultRoot, paths, (path, text) => embedAndStore(vaultRoot, path, text));
+}
+
+/**
+ * As `indexNoteEmbeddings`, but the vectors are stored together in one transaction once every
+ * listed note is embedded: the background catch-up's batches. A search during the catch-up then
+ * keeps its vectors in memory instead of reading the whole index again after every note. When
+ * the batch cannot be stored, each note is stored on its own, so one bad note fails alone.
+ */
+export async function indexNoteEmbeddingsTogether(vaultRoot: string, paths: string[]): Promise<NoteEmbeddingOutcome[]> {
+  if (!isDesktopShell()) return [];
+  const results = await eachNote(vaultRoot, paths, (path, text) => embedNote(vaultRoot, path, text));
+  const ready = results.filter(isEmbedded).filter((note) => !note.superseded());
+  const outcomes = new Map<EmbeddedNote, NoteEmbeddingOutcome>();
+  if (ready.length > 0) {
+    try {
+      await invoke('set_vault_document_embeddings', { vaultRoot, embeddings: ready.map(embeddingArgs) });
+      for (const note of ready) {
+        if (!note.superseded()) setNoteEmbeddingState(note.path, 'indexed');
+        outcomes.set(note, { path: note.path, outcome: 'stored' });
+      }
+    } catch {
+      for (const note of ready) {
+        try {
+          outcomes.set(note, await storeNote(vaultRoot, note));
+        } catch (e) {
+          outcomes.set(note, { path: note.path, outcome: 'failed', error: errorText(e) });
+        }
+      }
+    }
+  }
+  return results.map((r): NoteEmbeddingOutcome => {
+    if (!isEmbedded(r)) return r;
+    return outcomes.get(r) ?? { path: r.path, outcome: 'skipped' };
+  });
 }

@@ -14,6 +14,7 @@ vi.mock('../embeddings/embeddingClient', () => ({
   embedText: async () => null,
   indexNoteEmbedding: async () => undefined,
   indexNoteEmbeddings: async () => [],
+  indexNoteEmbeddingsTogether: async () => [],
   getEmbeddingModelState: () => ({ phase: 'idle', progressPct: 0 }),
   subscribeEmbeddingModelState: () => () => undefined,
   getNoteEmbeddingState: () => null,
