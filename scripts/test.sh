@@ -13,6 +13,11 @@ echo "== Front-end import order"
 node --test "$root/.ci/check-imports.test.mjs"
 node "$root/.ci/check-imports.mjs" "$root/web"
 
+echo "== Front-end command boundary"
+# The build has just written the command table's types; the page's checked-in copy must match.
+node --test "$root/.ci/check-commands.test.mjs"
+node "$root/.ci/check-commands.mjs" "$root/web" --generated "$root/build/generated/commands.ts"
+
 echo "== Front-end unit tests"
 (cd "$root/web" && npm test --silent)
 

@@ -1,7 +1,7 @@
 // The page's side of meaning search: one background worker that runs the sentence model, the
 // stores that tell the page how the model load and each note's embedding stand, and the
 // operations that embed a text or a note and hand the vector to the back end.
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { isDesktopShell } from '../../shell/platform';
 import { errorMessageText as errorText } from '../../shell/errorText';
 
@@ -277,7 +277,7 @@ async function embedAndStore(vaultRoot: string, path: string, fullText: string):
     return { path, outcome: 'failed', error: EMBEDDING_UNAVAILABLE_TEXT };
   }
   try {
-    await invoke('set_vault_document_embedding', {
+    await callCommand('set_vault_document_embedding', {
       vaultRoot,
       relativePath: path,
       embeddingJson: JSON.stringify(Array.from(embedding)),
@@ -307,7 +307,7 @@ export async function indexNoteEmbeddings(vaultRoot: string, paths: string[]): P
     unique.map(async (path): Promise<NoteEmbeddingOutcome> => {
       setNoteEmbeddingState(path, 'queued');
       try {
-        const text = await invoke<string>('read_vault_markdown_file', { vaultRoot, relativePath: path });
+        const text = await callCommand('read_vault_markdown_file', { vaultRoot, relativePath: path });
         return await embedAndStore(vaultRoot, path, text);
       } catch (e) {
         const error = errorText(e);
