@@ -4,6 +4,12 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+
+# The front end's checks that need no build run first, so a fault there is told in a minute.
+echo "== Front-end lint"
+(cd "$root/web" && npx tsc --noEmit -p .)
+node "$root/.ci/lint/node_modules/eslint/bin/eslint.js" -c "$root/.ci/lint/eslint.config.mjs" "$root/web" "$root/e2e"
+
 "$root/scripts/build.sh"
 
 echo "== C++ tests"

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { measureContrastInPage } from '../lib/contrast.mjs';
 import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
-import { settingsDialog, titleBar, useFrameSuite } from '../lib/frame.mjs';
+import { settingsDialog, useFrameSuite } from '../lib/frame.mjs';
 import { packButton } from '../lib/packsPage.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';

@@ -260,7 +260,7 @@ export function useFileIntake(
     };
     window.addEventListener('paste', onPaste);
     return () => window.removeEventListener('paste', onPaste);
-  }, [vaultRoot]);
+  }, [vaultRoot, hostRef]);
 
   return { addFile };
 }

@@ -62,7 +62,7 @@ export function usePdfQueue(hostRef: RefObject<FilesOperationsHost>, vaultRoot: 
     lastVault.current = vaultRoot;
     if (pdfQueueActive(queue.current) || queue.current.reading) sendToQueue({ kind: 'vaultChanged' });
     hostRef.current.clearClassifiedSave();
-  }, [vaultRoot, sendToQueue]);
+  }, [vaultRoot, sendToQueue, hostRef]);
 
   /** The classified-save dialog reported a save. */
   const onClassifiedSaved = useCallback(() => sendToQueue({ kind: 'saved' }), [sendToQueue]);
@@ -74,7 +74,7 @@ export function usePdfQueue(hostRef: RefObject<FilesOperationsHost>, vaultRoot: 
       const dest = hostRef.current.currentFolder;
       sendToQueue({ kind: 'start', items: paths.map((absolutePath) => ({ absolutePath, destParentRelative: dest })) });
     },
-    [sendToQueue],
+    [sendToQueue, hostRef],
   );
 
   return { queue, sendToQueue, pdfError, setPdfError, onClassifiedSaved, onClassifiedClosed, queuePdfClassifiedImports };

@@ -48,7 +48,7 @@ export function useTreeEdits(hostRef: RefObject<FilesOperationsHost>, vaultRoot:
     hostRef.current.showError(null);
     const parent = entry ? (entry.entryType === 'directory' ? entry.relativePath : parentOf(entry.relativePath)) : '';
     setMenu({ x: e.clientX, y: e.clientY, parent, entry });
-  }, []);
+  }, [hostRef]);
   const closeMenu = useCallback(() => setMenu(null), []);
 
   const createFolder = async () => {

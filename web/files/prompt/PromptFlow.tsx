@@ -76,7 +76,7 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
     if (!request || !vaultRoot || busyRef.current) return;
     let live = true;
     const paths = promptNotePaths(request.ranked, request.manualSelection);
-    (async () => {
+    void (async () => {
       if (paths.length === 0) {
         onError('Select at least one relevant file to compile.');
         onDone();

@@ -185,7 +185,7 @@ export function useOpenNote(host: OpenNoteHost) {
     } finally {
       setSaving(false);
     }
-  }, [intake, relist, setErrorText, setStatusText, showError]);
+  }, [intake, relist, setErrorText, setStatusText]);
 
   // The quit question and a closing browser tab ask about these edits before they go.
   useEffect(
