@@ -26,7 +26,7 @@ fi
 # The embedding runtime's Node package would download native binaries while installing; the
 # program runs the WebAssembly build in the page and needs none of them.
 export ONNXRUNTIME_NODE_INSTALL=skip
-for dir in web e2e; do
+for dir in web e2e .ci/lint; do
   if [ -f "$root/$dir/package-lock.json" ]; then
     (cd "$root/$dir" && npm ci --no-audit --no-fund --loglevel=error)
   fi

@@ -9,6 +9,11 @@ echo "== C++ include order"
 node --test "$root/.ci/check-includes.test.mjs"
 node "$root/.ci/check-includes.mjs" "$root/src"
 
+# The front end's checks that need no build run first, so a fault there is told in a minute.
+echo "== Front-end lint"
+(cd "$root/web" && npx tsc --noEmit -p .)
+node "$root/.ci/lint/node_modules/eslint/bin/eslint.js" -c "$root/.ci/lint/eslint.config.mjs" "$root/web" "$root/e2e"
+
 "$root/scripts/build.sh"
 
 echo "== C++ tests"
@@ -17,6 +22,11 @@ ctest --preset default
 echo "== Front-end import order"
 node --test "$root/.ci/check-imports.test.mjs"
 node "$root/.ci/check-imports.mjs" "$root/web"
+
+echo "== Front-end command boundary"
+# The build has just written the command table's types; the page's checked-in copy must match.
+node --test "$root/.ci/check-commands.test.mjs"
+node "$root/.ci/check-commands.mjs" "$root/web" --generated "$root/build/generated/commands.ts"
 
 echo "== Front-end unit tests"
 (cd "$root/web" && npm test --silent)

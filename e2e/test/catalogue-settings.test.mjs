@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { makeFolder, treeRow, UI_LIMIT_MS, until, withWorkspace } from '../lib/filesWorkspace.mjs';
 import { indexRows } from '../lib/vaultFiles.mjs';
 import { useScratch } from '../lib/scratch.mjs';

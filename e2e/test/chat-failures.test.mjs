@@ -8,7 +8,6 @@ import {
   activeSessionId,
   CHAT,
   composer,
-  done,
   errorLine,
   eventually,
   freshHome,

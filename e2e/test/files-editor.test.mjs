@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import { e2eDir } from '../lib/paths.mjs';
 import { UI_LIMIT_MS, makeFolder, withWorkspace, until, untilSaved, treeRow, editor, openNote } from '../lib/filesWorkspace.mjs';
 import { useScratch } from '../lib/scratch.mjs';

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 import { measureContrastInPage } from '../lib/contrast.mjs';
 import { makeFolder, treeRow, UI_LIMIT_MS, withWorkspace } from '../lib/filesWorkspace.mjs';
-import { settingsDialog, titleBar, useFrameSuite } from '../lib/frame.mjs';
+import { settingsDialog, useFrameSuite } from '../lib/frame.mjs';
 import { packButton } from '../lib/packsPage.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 import { makeStandInCertificates, manifestFor, signRelease, startUpdateServer } from '../lib/updateServer.mjs';

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFile, readdir, unlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { UI_LIMIT_MS, composer, useChatStandIns, withChat } from '../lib/chatPage.mjs';
 import { makeFolder, until } from '../lib/filesWorkspace.mjs';
 import {

@@ -284,9 +284,8 @@ describe('events to the page', () => {
         window.__stop = await window.__quillstackIpc.listen('e2e-demo', (e) => window.__seen.push(e));
       });
       // The stream connects in the background; emit until this page has one.
-      let answer = '';
       for (let i = 0; i < 100 && !(await page.evaluate(() => window.__seen.length)); i++) {
-        answer = await host.control(`emit e2e-demo {"n": ${i}, "text": "a\\nb"}`);
+        const answer = await host.control(`emit e2e-demo {"n": ${i}, "text": "a\\nb"}`);
         assert.match(answer, /^emitted e2e-demo \d+$/);
         await page.waitForTimeout(50);
       }

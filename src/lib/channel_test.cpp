@@ -183,6 +183,13 @@ Result<std::string> over_max_size(const std::string&) {
 
 // A body whose memory runs out answers the call with an error; the program goes on, and the
 // same body answers the next call again.
+TEST(BodyBinding, ASecondBodyForOneCommandIsRefused) {
+    BodyTable table;
+    table.bind("search_vault_by_keyword_frequency", &echo_body);
+    EXPECT_THROW(table.bind("search_vault_by_keyword_frequency", &echo_body), std::logic_error);
+    EXPECT_EQ(table.size(), 1u);
+}
+
 TEST(BodyBinding, AllocationFailuresAreAnsweredAsErrors) {
     AppHandle app;
     Json args = {{"vaultRoot", "v"}};

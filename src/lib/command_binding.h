@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -195,6 +196,10 @@ public:
     void bind(std::string_view name, Result<R> (*fn)(Args...)) {
         const CommandSpec* spec = find_command_spec(name);
         check_shape(name, spec, {ArgCodec<std::decay_t<Args>>::kind...});
+        // A second body would silently replace the first: which one runs would hang on the
+        // order the features register in.
+        if (m_bodies.contains(std::string(name)))
+            throw std::logic_error("command " + std::string(name) + " is bound twice");
         m_bodies[std::string(name)] = BoundBody{spec, make_invoker(spec, fn, std::index_sequence_for<Args...>{})};
     }
 

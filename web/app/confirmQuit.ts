@@ -1,6 +1,6 @@
 // The quit question on every close request of the window. With unsaved edits it names them
 // and offers to save first, so a quit never drops them without a word.
-import { invoke } from '../shell/ipc';
+import { askQuestion, type QuestionOptions } from '../shell/hostCalls';
 import { pendingUnsavedWork, saveUnsavedWork } from '../shell/unsavedWork';
 import { onCloseRequested, windowCommand, type CloseRequest, type Unsubscribe } from '../shell/windowApi';
 
@@ -16,8 +16,8 @@ export function unsavedQuitQuestion(labels: string[]): string {
   return `Quit Quillstack? ${named} ${labels.length === 1 ? 'has' : 'have'} unsaved changes.`;
 }
 
-const ask = (message: string, buttons: unknown) =>
-  invoke<string>('plugin:dialog|message', { message, title: 'Exit application', kind: 'warning', buttons });
+const ask = (message: string, buttons: QuestionOptions['buttons']) =>
+  askQuestion({ message, title: 'Exit application', kind: 'warning', buttons });
 
 async function askToQuit(request: CloseRequest): Promise<void> {
   // Held back before anything is asked, so the window stays while the question is open.

@@ -17,9 +17,9 @@ import {
 } from './catalogueEditing';
 import { sortCatalogueRows } from './builtInTaxonomy';
 import { DraftRowHead } from './DraftRowHead';
+import { exportTemplatesToFile } from './templatesExportFile';
 import { useDraftList, type ListCall } from './useDraftList';
 import type { VaultPromptTemplate, VaultTaxonomyCategory } from './catalogueTypes';
-import { invoke } from '../shell/ipc';
 import { isDesktopShell } from '../shell/platform';
 import { confirmInPage } from '../shell/pageDialogs';
 import { errorMessageText } from '../shell/errorText';
@@ -61,7 +61,7 @@ function offerDownload(text: string, fileName: string): void {
   window.setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
-export function PromptTemplatesEditor({ libraryFolderPath, templates, taxonomy, onReload, onToast, loadError, call = invoke }: PromptTemplatesEditorProps) {
+export function PromptTemplatesEditor({ libraryFolderPath, templates, taxonomy, onReload, onToast, loadError, call }: PromptTemplatesEditorProps) {
   const list = useDraftList({
     source: templates,
     rowsFrom: templateRowsFrom,
@@ -116,11 +116,8 @@ export function PromptTemplatesEditor({ libraryFolderPath, templates, taxonomy, 
     list.setError(null);
     try {
       if (isDesktopShell()) {
-        const path = await call('plugin:dialog|save', {
-          options: { title: 'Export prompt templates', defaultPath: fileName, filters: [{ name: 'JSON', extensions: ['json'] }] },
-        });
-        if (typeof path !== 'string' || path === '') return;
-        await call('write_prompt_templates_export_file', { path, content: text });
+        const path = await exportTemplatesToFile(fileName, text, call);
+        if (path === null) return;
         onToast(`Exported ${rows.length} template(s) to ${path}.`, 'success');
       } else {
         offerDownload(text, fileName);

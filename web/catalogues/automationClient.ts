@@ -1,13 +1,13 @@
 // The front end's calls of the automation-preference and taxonomy-growth commands. Labels, texts
 // and tags pass unchanged: trimming, validation and duplicates are the commands' business.
-import { invoke } from '../shell/ipc';
+import { callCommand, type CommandCaller } from '../shell/callCommand';
 import type { VaultAutomationPrefs } from './catalogueTypes';
 
-export type AutomationCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+export type AutomationCall = CommandCaller;
 
 export type VaultAutomationPrefsPatch = Partial<Pick<VaultAutomationPrefs, 'silentVaultSaveEnabled' | 'aiTaxonomyPrefillEnabled'>>;
 
-export function createAutomationClient(call: AutomationCall = invoke) {
+export function createAutomationClient(call: AutomationCall = callCommand) {
   return {
     async getVaultAutomationPrefs(vaultRoot: string): Promise<VaultAutomationPrefs> {
       return (await call('get_vault_automation_prefs', { vaultRoot })) as VaultAutomationPrefs;

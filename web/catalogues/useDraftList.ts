@@ -1,19 +1,19 @@
 // What both catalogue editors share: draft rows rebuilt from each reload, one expanded row, the
 // unsaved set, the row being written, the error line, and writing the whole list at once.
 import { useCallback, useEffect, useState } from 'react';
-import { invoke } from '../shell/ipc';
+import { callCommand, type CommandCaller } from '../shell/callCommand';
 import { errorMessageText } from '../shell/errorText';
 import { moveRow } from './catalogueEditing';
 import { useReportUnsavedEdits } from './unsavedEdits';
 import type { ShowToast } from '../shell/toastTone';
 
-export type ListCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+export type ListCall = CommandCaller;
 
 export interface DraftListOptions<S, R extends { draftKey: string; label: string }> {
   source: readonly S[];
   rowsFrom(source: readonly S[]): R[];
   vaultRoot: string;
-  replaceCommand: string;
+  replaceCommand: 'replace_vault_taxonomy' | 'replace_vault_prompt_templates' | 'replace_vault_prompt_output_presets';
   payload(rows: readonly R[]): string;
   onReload(): Promise<void>;
   onToast: ShowToast;
@@ -25,7 +25,7 @@ export interface DraftListOptions<S, R extends { draftKey: string; label: string
 }
 
 export function useDraftList<S, R extends { draftKey: string; label: string }>(opts: DraftListOptions<S, R>) {
-  const { source, rowsFrom, vaultRoot, replaceCommand, payload, onReload, onToast, loadError = null, call = invoke, saveAllTexts } = opts;
+  const { source, rowsFrom, vaultRoot, replaceCommand, payload, onReload, onToast, loadError = null, call = callCommand, saveAllTexts } = opts;
   const [rows, setRows] = useState<R[]>(() => rowsFrom(source));
   const [unsaved, setUnsaved] = useState<ReadonlySet<string>>(new Set());
   const [writingKey, setWritingKey] = useState<string | null>(null);

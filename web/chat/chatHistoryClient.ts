@@ -1,6 +1,6 @@
 // One call per chat-store command, with exactly the store's argument keys; replies and failure
 // messages pass through unchanged.
-import { invoke } from '../shell/ipc';
+import { callCommand } from '../shell/callCommand';
 
 export interface ChatHistorySessionSettings {
   mode: string;
@@ -58,20 +58,20 @@ export interface ChatHistorySessionMetaPatch {
 }
 
 export const chatHistoryClient = {
-  getWorkspace: () => invoke<ChatHistoryWorkspace>('chat_history_get_workspace'),
-  setWorkspace: (payload: ChatHistoryWorkspace) => invoke<null>('chat_history_set_workspace', { payload }),
-  registerTab: (sessionId: string, providerId: string) => invoke<null>('chat_history_register_tab', { sessionId, providerId }),
-  listOpenSessions: (providerId: string) => invoke<ChatHistorySessionSummary[]>('chat_history_list_open_sessions', { providerId }),
-  createSession: (input: ChatHistoryCreateSessionIn) => invoke<string>('chat_history_create_session', { input }),
-  getSession: (sessionId: string) => invoke<ChatHistorySessionDetail>('chat_history_get_session', { sessionId }),
+  getWorkspace: () => callCommand<'chat_history_get_workspace', ChatHistoryWorkspace>('chat_history_get_workspace', {}),
+  setWorkspace: (payload: ChatHistoryWorkspace) => callCommand('chat_history_set_workspace', { payload }),
+  registerTab: (sessionId: string, providerId: string) => callCommand('chat_history_register_tab', { sessionId, providerId }),
+  listOpenSessions: (providerId: string) => callCommand<'chat_history_list_open_sessions', ChatHistorySessionSummary[]>('chat_history_list_open_sessions', { providerId }),
+  createSession: (input: ChatHistoryCreateSessionIn) => callCommand('chat_history_create_session', { input }),
+  getSession: (sessionId: string) => callCommand<'chat_history_get_session', ChatHistorySessionDetail>('chat_history_get_session', { sessionId }),
   replaceMessages: (sessionId: string, messages: ChatHistoryMessageRow[]) =>
-    invoke<null>('chat_history_replace_messages', { sessionId, messages }),
-  setSessionStatus: (sessionId: string, status: string) => invoke<null>('chat_history_set_session_status', { sessionId, status }),
+    callCommand('chat_history_replace_messages', { sessionId, messages }),
+  setSessionStatus: (sessionId: string, status: string) => callCommand('chat_history_set_session_status', { sessionId, status }),
   updateSessionMeta: (sessionId: string, patch: ChatHistorySessionMetaPatch) =>
-    invoke<null>('chat_history_update_session_meta', { sessionId, patch }),
-  setComposerDraft: (sessionId: string, draft: string) => invoke<null>('chat_history_set_composer_draft', { sessionId, draft }),
+    callCommand('chat_history_update_session_meta', { sessionId, patch }),
+  setComposerDraft: (sessionId: string, draft: string) => callCommand('chat_history_set_composer_draft', { sessionId, draft }),
   updateSessionSettings: (sessionId: string, patch: ChatHistorySettingsPatch) =>
-    invoke<null>('chat_history_update_session_settings', { sessionId, patch }),
+    callCommand('chat_history_update_session_settings', { sessionId, patch }),
 };
 
 export type ChatHistoryClient = typeof chatHistoryClient;

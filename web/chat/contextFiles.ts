@@ -1,6 +1,6 @@
 // The vault notes attached to a chat, read fresh at every send and checked against the size
 // limits before anything goes to the gateway.
-import { invoke } from '../shell/ipc';
+import { callCommand, type CommandCaller } from '../shell/callCommand';
 import { firstHeading, isPlainObject, parseFrontMatter, splitFrontMatter } from '../files/notes/noteText';
 import { loadFrontMatterYaml } from '../files/notes/frontMatterYaml';
 import type { ContextFile } from './gatewayClient';
@@ -20,7 +20,7 @@ export interface ContextLimitFailure {
 
 export type ReadChatContextFilesResult = { ok: true; files: ContextFile[] } | { ok: false; message: string };
 
-type Call = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+type Call = CommandCaller;
 
 export function normalizeContextPath(path: string): string {
   return path.trim().replace(/\\/g, '/');
@@ -79,7 +79,7 @@ export function contextLimitMessage(failure: ContextLimitFailure): string {
 
 export async function readChatContextFiles(
   { vaultRoot, relativePaths }: { vaultRoot: string; relativePaths: readonly string[] },
-  call: Call = invoke,
+  call: Call = callCommand,
 ): Promise<ReadChatContextFilesResult> {
   const files: ContextFile[] = [];
   const notes: { path: string; content: string }[] = [];

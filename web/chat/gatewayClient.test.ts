@@ -11,7 +11,6 @@ const {
   gatewayBaseUrlFrom,
   gatewayChatRequestJson,
   gatewayErrorFromStatus,
-  parseSseLine,
   readGatewayErrorText,
   requestGatewaySummary,
   sessionTokenAlgorithm,
@@ -85,24 +84,6 @@ const sse = (steps: Step[]) => new Response(scriptedBody(steps).stream, { status
 const data = (o: unknown) => `data: ${JSON.stringify(o)}\n`;
 
 afterEach(() => vi.unstubAllGlobals());
-
-describe('parseSseLine', () => {
-  it.each([
-    { line: 'data: {"content":"a"}', value: { content: 'a' } },
-    { line: 'data:{"content":"a"}\r', value: { content: 'a' } },
-    { line: '   data:  {"content":"a"}  ', value: { content: 'a' } },
-    { line: 'data: [DONE]', value: undefined },
-    { line: 'data:   ', value: undefined },
-    { line: 'event: message', value: undefined },
-    { line: ': keep-alive', value: undefined },
-    { line: 'id: 4', value: undefined },
-    { line: 'data: {broken', value: undefined },
-    { line: 'data: null', value: null },
-    { line: 'data: 12', value: 12 },
-  ])('$line', ({ line, value }) => {
-    expect(parseSseLine(line)).toEqual(value);
-  });
-});
 
 describe('streamGatewayChat reading the stream', () => {
   const helloThenDone = data({ content: 'Hel' }) + data({ content: 'lo' }) + 'data: [DONE]\n';

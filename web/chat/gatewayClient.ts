@@ -3,6 +3,7 @@
 // travels only in the Authorization header; it never enters a message or a log.
 import { buildSettings } from '../shell/settings/buildSettings';
 import { checkGatewayAddress, GATEWAY_ADDRESS_USER_MESSAGES } from '../shell/gatewayAddress';
+import { EventStreamDecoder } from '../shell/eventStream';
 import { cutCodeUnits } from './textCuts';
 
 export const gatewayProviderId = 'gateway';
@@ -126,18 +127,6 @@ function isHtmlPage(body: string): boolean {
 function isAbort(failure: unknown, signal: AbortSignal | undefined): boolean {
   if (signal?.aborted) return true;
   return isRecord(failure) && failure.name === 'AbortError';
-}
-
-export function parseSseLine(line: string): unknown {
-  const trimmed = line.trim();
-  if (!trimmed.startsWith('data:')) return undefined;
-  const rest = trimmed.slice('data:'.length).trim();
-  if (rest === '' || rest === '[DONE]') return undefined;
-  try {
-    return JSON.parse(rest) as unknown;
-  } catch {
-    return undefined;
-  }
 }
 
 export function readGatewayErrorText(body: string): string {
@@ -268,9 +257,8 @@ export async function streamGatewayChat(options: StreamGatewayChatOptions): Prom
   }
 }
 
-// True when the line ended the reply.
-function handleStreamLine(line: string, options: StreamGatewayChatOptions): boolean {
-  const event = parseSseLine(line);
+// True when the record ended the reply.
+function handleStreamRecord(event: unknown, options: StreamGatewayChatOptions): boolean {
   if (!isRecord(event)) return false;
   if (isRecord(event.webSearch)) options.onWebSearch?.(event.webSearch as WebSearchEvent);
   if (typeof event.reasoning === 'string' && event.reasoning !== '') options.onReasoningDelta?.(event.reasoning);
@@ -287,8 +275,7 @@ async function readEventStream(
   options: StreamGatewayChatOptions,
 ): Promise<void> {
   const { signal } = options;
-  const decoder = new TextDecoder('utf-8');
-  let buffer = '';
+  const decoder = new EventStreamDecoder();
   for (;;) {
     let chunk: ReadableStreamReadResult<Uint8Array>;
     try {
@@ -299,15 +286,10 @@ async function readEventStream(
     }
     if (signal.aborted) return;
     if (chunk.done) break;
-    buffer += decoder.decode(chunk.value, { stream: true });
-    let start = 0;
-    for (let lf = buffer.indexOf('\n', start); lf !== -1; lf = buffer.indexOf('\n', start)) {
-      const line = buffer.slice(start, lf);
-      start = lf + 1;
-      if (handleStreamLine(line, options)) return;
+    for (const record of decoder.push(chunk.value)) {
+      if (handleStreamRecord(record, options)) return;
       if (signal.aborted) return;
     }
-    buffer = buffer.slice(start);
   }
   // An unfinished last line is dropped, as the event-stream format drops an unfinished event.
   options.onDone(undefined);

@@ -58,7 +58,7 @@ export function useChatPersistence(core: ChatCore, generatingIds: ReadonlySet<st
   useEffect(() => {
     if (!desktop) return;
     const load = ++openSessionsLoad.current;
-    store
+    void store
       .listOpenSessions(gatewayProviderId)
       .then(
         (list) => list,

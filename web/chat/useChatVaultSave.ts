@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { automationClient } from '../catalogues/automationClient';
 import type { SavedNote } from '../files/dialogs/savedNote';
 import { firstHeading } from '../files/notes/noteText';
-import { invoke } from '../shell/ipc';
+import { callCommand } from '../shell/callCommand';
 import { chatTabLabel } from './chatSessionModel';
 import { SAVE_BUSY_TOOLTIP, type SaveDialogState } from './chatWorkspaceView';
 import type { ChatCore } from './useChatCore';
@@ -117,7 +117,7 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
             vaultTaxonomy: host.vaultTaxonomy,
             shownMessages: () => (core.isCurrentChat(id) && view.shownThreadId === id ? view.shownThread : null),
             getSession: (sid) => store.getSession(sid),
-            saveClassified: (args) => invoke<SavedNote>('save_classified_vault_markdown', { ...args }),
+            saveClassified: (args) => callCommand<'save_classified_vault_markdown', SavedNote>('save_classified_vault_markdown', { ...args }),
             markReady: job.markReady,
             finishSilentSave: (saved) => {
               savingSessionId = id;

@@ -1,6 +1,6 @@
 // Which pack versions each vault holds, kept in web storage; whether a pack is installed at all
 // is always read from the vault's disk.
-import { invoke } from '../shell/ipc';
+import { callCommand, type CommandCaller } from '../shell/callCommand';
 import { SETTING } from '../shell/settings/settingKeys';
 import { readSetting, writeSetting } from '../shell/settings/settingsStorage';
 import type { PackCatalogEntry } from './packCatalog';
@@ -14,7 +14,7 @@ export interface MemoryPackInstallResult {
   filesAdded: string[];
   filesSkipped: number;
 }
-type Invoke = <T>(cmd: string, args: Record<string, unknown>) => Promise<T>;
+type Invoke = CommandCaller;
 
 const isPlainObject = (v: unknown): v is Record<string, unknown> =>
   typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -59,10 +59,10 @@ export function recordInstalledPackVersion(vaultRoot: string, packId: string, ve
   writeInstalledPacks(record);
 }
 
-export async function refreshInstalledPacks(vaultRoot: string, call: Invoke = invoke): Promise<VaultPackVersions> {
+export async function refreshInstalledPacks(vaultRoot: string, call: Invoke = callCommand): Promise<VaultPackVersions> {
   let ids: string[] = [];
   try {
-    ids = await call<string[]>('list_memory_pack_ids_on_disk', { vaultRoot });
+    ids = (await call('list_memory_pack_ids_on_disk', { vaultRoot })) as string[];
   } catch {
     ids = [];
   }
@@ -80,24 +80,24 @@ export async function installPack(
   vaultRoot: string,
   entry: PackCatalogEntry,
   { force = false }: { force?: boolean } = {},
-  call: Invoke = invoke,
+  call: Invoke = callCommand,
 ): Promise<MemoryPackInstallResult> {
   const zipUrl = (entry.zipUrl ?? '').trim();
   let result: MemoryPackInstallResult;
   if (zipUrl !== '') {
     // The address goes on unchanged: the back end's HTTPS rule is the one check.
-    result = await call<MemoryPackInstallResult>('download_and_install_memory_pack', {
+    result = (await call('download_and_install_memory_pack', {
       vaultRoot,
       packId: entry.id,
       zipUrl,
       forceReinstall: force,
-    });
+    })) as MemoryPackInstallResult;
   } else if (entry.embedded) {
-    result = await call<MemoryPackInstallResult>('install_embedded_memory_pack', {
+    result = (await call('install_embedded_memory_pack', {
       vaultRoot,
       packId: entry.id,
       forceReinstall: force,
-    });
+    })) as MemoryPackInstallResult;
   } else {
     throw new Error(`Pack "${entry.label}" is not available to install yet.`);
   }

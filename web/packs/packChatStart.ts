@@ -1,6 +1,6 @@
 // A kit's guided chat: its coach note, reference notes and filled output notes found in the
 // vault, with the kit's ready-made first message.
-import { invoke } from '../shell/ipc';
+import { callCommand, type CommandCaller } from '../shell/callCommand';
 
 export interface PackChatStarter {
   coachFile: string;
@@ -13,7 +13,7 @@ export type StartPackInChatResult =
   | { ok: true; paths: string[]; starterMessage: string }
   | { ok: false; reason: 'no_vault' | 'no_session' | 'not_installed' };
 
-type Invoke = <T>(cmd: string, args: Record<string, unknown>) => Promise<T>;
+type Invoke = CommandCaller;
 
 const starter = (
   kit: string,
@@ -118,9 +118,9 @@ export function isSubstantialPackText(text: string): boolean {
   return body.length > 120;
 }
 
-export async function isSubstantialPackNote(vaultRoot: string, relativePath: string, call: Invoke = invoke): Promise<boolean> {
+export async function isSubstantialPackNote(vaultRoot: string, relativePath: string, call: Invoke = callCommand): Promise<boolean> {
   try {
-    return isSubstantialPackText(await call<string>('read_vault_markdown_file', { vaultRoot, relativePath }));
+    return isSubstantialPackText((await call('read_vault_markdown_file', { vaultRoot, relativePath })) as string);
   } catch {
     return false;
   }
@@ -130,11 +130,11 @@ export async function resolvePackChatStart(
   vaultRoot: string,
   packId: string,
   maxFiles: number,
-  call: Invoke = invoke,
+  call: Invoke = callCommand,
 ): Promise<{ paths: string[]; starterMessage: string } | null> {
   const kit = hasPackChatStart(packId) ? packChatStarters[packId] : undefined;
   if (!kit) return null;
-  const entries = await call<{ relativePath: string; entryType: string }[]>('list_vault_entries', { vaultRoot });
+  const entries = (await call('list_vault_entries', { vaultRoot })) as { relativePath: string; entryType: string }[];
   const notes = new Set(entries.filter((e) => e.entryType === 'markdown').map((e) => e.relativePath.replace(/\\/g, '/')));
   const coach = packNotePath(packId, kit.coachFile);
   const paths: string[] = [];

@@ -2,6 +2,8 @@
 // The transport is found at start: the desktop window's script message handler, or the
 // loopback host's HTTP endpoint. Nothing else in the page knows which one it has.
 
+import { EventStreamDecoder } from './eventStream';
+
 export type EventHandler<T = unknown> = (event: { event: string; id: number; payload: T }) => void;
 export type UnlistenFn = () => void;
 
@@ -95,22 +97,12 @@ function deliver(event: string, id: number, payload: unknown) {
   for (const l of listeners.values()) if (l.event === event) l.handler({ event, id, payload });
 }
 
-// Hands every complete frame of `text` to the listeners and answers what is left unfinished.
-function deliverFrames(text: string): string {
-  let rest = text;
-  for (let end = rest.indexOf('\n\n'); end >= 0; end = rest.indexOf('\n\n')) {
-    const frame = rest.slice(0, end);
-    rest = rest.slice(end + 2);
-    const data = frame
-      .split('\n')
-      .filter((line) => line.startsWith('data:'))
-      .map((line) => line.slice(line.startsWith('data: ') ? 6 : 5))
-      .join('\n');
-    if (!data) continue;
-    const message = JSON.parse(data) as { event: string; id: number; payload: unknown };
-    deliver(message.event, message.id, message.payload);
-  }
-  return rest;
+// The host writes each event as one record { event, id, payload }; anything else is passed over.
+function deliverRecord(record: unknown) {
+  if (typeof record !== 'object' || record === null) return;
+  const message = record as { event?: unknown; id?: unknown; payload?: unknown };
+  if (typeof message.event !== 'string') return;
+  deliver(message.event, typeof message.id === 'number' ? message.id : 0, message.payload);
 }
 
 // The stream is read with fetch, not EventSource, so that the key goes in a header as on
@@ -123,12 +115,12 @@ async function readEventStream(key: string) {
         cache: 'no-store',
       });
       if (response.ok && response.body) {
-        const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
-        let pending = '';
+        const reader = response.body.getReader();
+        const decoder = new EventStreamDecoder();
         for (;;) {
           const { value, done } = await reader.read();
           if (done) break;
-          pending = deliverFrames(pending + value);
+          for (const record of decoder.push(value)) deliverRecord(record);
         }
       }
     } catch {
@@ -143,7 +135,7 @@ function ensureEventStream() {
   window.__quillstackEvent = deliver;
   if (desktopBridge() || streaming) return;
   const key = hostKey();
-  if (key === undefined || typeof fetch === 'undefined' || typeof TextDecoderStream === 'undefined') return;
+  if (key === undefined || typeof fetch === 'undefined' || typeof TextDecoder === 'undefined') return;
   streaming = true;
   void readEventStream(key);
 }

@@ -5,12 +5,12 @@ import { listen, type UnlistenFn } from './ipc';
 const CHANNEL_PREFIX = '__CHANNEL__:';
 let nextChannelId = 1;
 
-export interface ShellChannel<T> {
+export interface ShellChannel {
   readonly id: string;
   close(): void;
 }
 
-export async function openShellChannel<T>(onMessage: (message: T) => void): Promise<ShellChannel<T>> {
+export async function openShellChannel<T>(onMessage: (message: T) => void): Promise<ShellChannel> {
   const id = `${CHANNEL_PREFIX}${Date.now().toString(36)}-${nextChannelId++}`;
   const stop: UnlistenFn = await listen<T>(id, (e) => onMessage(e.payload));
   return { id, close: stop };

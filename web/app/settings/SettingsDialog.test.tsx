@@ -1,5 +1,5 @@
 import { act } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { AuthContext } from '../../shell/auth/AuthContext';
 import { authValue } from '../../shell/testing/authValue';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';

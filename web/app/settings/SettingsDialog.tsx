@@ -14,7 +14,7 @@ import type { SearchSettingControls } from '../../files/vault/vaultTypes';
 import { SettingsMenuItem, type SettingsSectionId } from '../../shell/settings/SettingsMenuItem';
 import { SettingsSectionHeader } from '../../shell/settings/SettingsSectionHeader';
 import { ModalFrame } from '../../shell/ModalFrame';
-import { invoke } from '../../shell/ipc';
+import { askQuestion } from '../../shell/hostCalls';
 import { UnsavedEditsContext, useUnsavedEditsRegistry, type UnsavedEditsRegistry } from '../../catalogues/unsavedEdits';
 
 export const UNSAVED_EDITS_QUESTION = 'Some categories or prompt templates have changes that are not saved yet. Save them before closing Settings?';
@@ -32,7 +32,7 @@ async function closeAfterAsking(registry: UnsavedEditsRegistry, close: () => voi
     close();
     return;
   }
-  const answer = await invoke<string>('plugin:dialog|message', {
+  const answer = await askQuestion({
     message,
     title: 'Unsaved changes',
     kind: 'warning',

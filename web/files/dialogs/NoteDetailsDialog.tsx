@@ -2,7 +2,7 @@
 // by the back end (which also moves the note when its title or category folder changes).
 import { useCallback, useEffect, useState } from 'react';
 import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
-import { invoke } from '../../shell/ipc';
+import { applyNoteDetails } from '../vault/noteCommands';
 import { splitFrontMatter } from '../notes/noteText';
 import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { FormModal } from './FormModal';
@@ -15,7 +15,6 @@ import {
   frontMatterJson,
   type NoteDetailsFields,
 } from './noteDetailsForm';
-import type { SavedNote } from './savedNote';
 
 export interface NoteDetailsDialogProps {
   open: boolean;
@@ -81,7 +80,7 @@ export function NoteDetailsDialog({
     if (unsavedEdits && !(await ensureBodySaveAllowed(splitFrontMatter(markdownContent).body))) return;
     const json = frontMatterJson(fields, { clearedCategory: startCategory !== '' });
     await run(
-      () => invoke<SavedNote>('apply_vault_note_details', { vaultRoot, relativePath, fullContent: markdownContent, frontMatterJson: json }),
+      () => applyNoteDetails(vaultRoot, relativePath, markdownContent, json),
       (saved) => {
         onApplied(saved.relativePath, saved.touchedPaths);
         onClose();

@@ -3,7 +3,7 @@
 // first heading until the user types them.
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent } from 'react';
 import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
-import { invoke } from '../../shell/ipc';
+import { saveClassifiedNote } from '../vault/noteCommands';
 import { markdownForPaste } from '../editor/pasteAsMarkdown';
 import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { FormModal } from './FormModal';
@@ -21,7 +21,6 @@ import {
   type ClassifiedForm,
   type NoteDetailsFields,
 } from './noteDetailsForm';
-import type { SavedNote } from './savedNote';
 
 export interface SaveClassifiedNoteDialogProps {
   open: boolean;
@@ -107,7 +106,7 @@ export function SaveClassifiedNoteDialog({
     if (!(await ensureBodySaveAllowed(form.body))) return;
     const args = { vaultRoot, parentRelative: defaultParentRelative, fileStem, body: form.body, frontMatterJson: frontMatterJson(form) };
     await run(
-      () => invoke<SavedNote>('save_classified_vault_markdown', args),
+      () => saveClassifiedNote(args),
       (saved) => {
         onSaved(saved.relativePath, saved.touchedPaths);
         onClose();

@@ -4,7 +4,7 @@
 // through the embedding worker, newest rows first, each batch's vectors stored together. It keeps
 // no list of its own between runs: the index says which rows still lack an embedding, so a run
 // stopped by closing the program simply continues from what is still missing the next time.
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { isDesktopShell } from '../../shell/platform';
 import {
   getEmbeddingModelState,
@@ -164,7 +164,7 @@ const pauseForPage = () => new Promise<void>((resolve) => setTimeout(resolve, 16
 /** The queue for one vault of this page, over the real commands and the page's embedding worker. */
 export function vaultEmbeddingCatchUp(vaultRoot: string): EmbeddingCatchUp {
   return createEmbeddingCatchUp({
-    listMissing: (limit) => invoke<string[]>('list_vault_paths_missing_embeddings', { vaultRoot, limit }),
+    listMissing: (limit) => callCommand<'list_vault_paths_missing_embeddings', string[]>('list_vault_paths_missing_embeddings', { vaultRoot, limit }),
     // A batch's vectors go to the index in one transaction, which keeps a search's warm vectors.
     indexBatch: (paths) => indexNoteEmbeddingsTogether(vaultRoot, paths),
     busyElsewhere: (path) => {

@@ -1,7 +1,7 @@
 // The page's side of meaning search: one background worker that runs the sentence model, the
 // stores that tell the page how the model load and each note's embedding stand, and the
 // operations that embed a text or a note and hand the vector to the back end.
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { isDesktopShell } from '../../shell/platform';
 import { errorMessageText as errorText } from '../../shell/errorText';
 
@@ -299,7 +299,7 @@ async function embedNote(vaultRoot: string, path: string, fullText: string): Pro
 // Stores one note's vector on its own; rejects with the store's failure.
 async function storeNote(vaultRoot: string, note: EmbeddedNote): Promise<NoteEmbeddingOutcome> {
   try {
-    await invoke('set_vault_document_embedding', { vaultRoot, ...embeddingArgs(note) });
+    await callCommand('set_vault_document_embedding', { vaultRoot, ...embeddingArgs(note) });
   } catch (e) {
     if (!note.superseded()) setNoteEmbeddingState(note.path, 'failed', errorText(e));
     throw e;
@@ -338,7 +338,7 @@ async function eachNote<T>(
     uniquePaths(paths).map(async (path) => {
       setNoteEmbeddingState(path, 'queued');
       try {
-        const text = await invoke<string>('read_vault_markdown_file', { vaultRoot, relativePath: path });
+        const text = await callCommand('read_vault_markdown_file', { vaultRoot, relativePath: path });
         return await then(path, text);
       } catch (e) {
         const error = errorText(e);
@@ -368,7 +368,7 @@ export async function indexNoteEmbeddingsTogether(vaultRoot: string, paths: stri
   const outcomes = new Map<EmbeddedNote, NoteEmbeddingOutcome>();
   if (ready.length > 0) {
     try {
-      await invoke('set_vault_document_embeddings', { vaultRoot, embeddings: ready.map(embeddingArgs) });
+      await callCommand('set_vault_document_embeddings', { vaultRoot, embeddings: ready.map(embeddingArgs) });
       for (const note of ready) {
         if (!note.superseded()) setNoteEmbeddingState(note.path, 'indexed');
         outcomes.set(note, { path: note.path, outcome: 'stored' });

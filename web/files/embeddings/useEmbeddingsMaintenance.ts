@@ -2,7 +2,7 @@
 // the actions that fill them or refresh the search text. The Settings dialog holds this state so
 // that it outlives switching between its pages.
 import { useCallback, useEffect, useState } from 'react';
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { indexMissingEmbeddings } from './embeddingCatchUp';
 import { errorMessageText } from '../../shell/errorText';
 import type { ShowToast } from '../../shell/toastTone';
@@ -55,7 +55,7 @@ export function useEmbeddingsMaintenance(
     setChecking(true);
     setError(null);
     try {
-      const paths = await invoke<string[]>('list_vault_paths_missing_embeddings', {
+      const paths = await callCommand<'list_vault_paths_missing_embeddings', string[]>('list_vault_paths_missing_embeddings', {
         vaultRoot: root,
         limit: MISSING_EMBEDDINGS_LIMIT,
       });
@@ -91,7 +91,7 @@ export function useEmbeddingsMaintenance(
     setRefreshing(true);
     setError(null);
     try {
-      const count = await invoke<number>('backfill_vault_search_body_text', { vaultRoot: root });
+      const count = await callCommand('backfill_vault_search_body_text', { vaultRoot: root });
       onToast(refreshedMessage(count), 'success');
     } catch (e) {
       setError(errorMessageText(e));

@@ -2,7 +2,7 @@
 // follows the note's saved text, so typing never starts a model run and unsaved edits never
 // reach the index; a note that failed is tried again when it is opened or saved again.
 import { useEffect } from 'react';
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { isDesktopShell } from '../../shell/platform';
 import {
   getNoteEmbeddingState,
@@ -40,7 +40,7 @@ export function startOpenNoteEmbedding({ vaultRoot, relativePath, loadError, sav
   let cleaned = false;
   void (async () => {
     try {
-      const has = await invoke<boolean>('vault_document_has_embedding', { vaultRoot, relativePath });
+      const has = await callCommand('vault_document_has_embedding', { vaultRoot, relativePath });
       if (cleaned) return;
       if (has) setNoteEmbeddingState(relativePath, 'indexed');
       else await indexNoteEmbedding(vaultRoot, relativePath, savedFullText);

@@ -80,6 +80,7 @@ function NameDialog({ titleId, title, text, actionLabel, name, selectStem = fals
     const stemEnd = selectStem && /\.md$/i.test(input.value) ? input.value.length - 3 : input.value.length;
     input.setSelectionRange(0, stemEnd);
     // Only when the dialog opens: later typing must keep the user's own selection.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the field's first selection only
   }, []);
   return (
     <FormModal layer="layer-305" titleId={titleId} title={title} onClose={onClose} saveLabel={actionLabel} onSave={onSubmit}>

@@ -2,10 +2,11 @@
 // PDFs through the queue), files dropped on the window from the operating system, and Markdown
 // files pasted on the window outside any text field.
 import { useCallback, useEffect, useRef, type RefObject } from 'react';
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
 import { isDesktopShell } from '../../shell/platform';
-import { subscribeWindowEvent, WINDOW_LABEL } from '../../shell/windowApi';
+import { askOpenPath, windowScaleFactor } from '../../shell/hostCalls';
+import { subscribeWindowEvent } from '../../shell/windowApi';
 import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
 import { importDialogExtensions, importDialogFilterName, importKindForPath, importRefusalMessage } from '../intake/noteIntake';
 import { dropDestination, type Point } from './dropTarget';
@@ -39,7 +40,7 @@ export function useFileIntake(
 
   const offerTextFile = async (path: string, kind: 'markdown' | 'plain-text', destinationOverride: string | null) => {
     const command = kind === 'markdown' ? 'read_external_markdown_utf8' : 'read_external_plain_text_utf8';
-    const text = await invoke<string>(command, { absolutePath: path });
+    const text = await callCommand(command, { absolutePath: path });
     const preset = kind === 'markdown' ? await markdownImportPreset(path, text) : { body: text, title: textImportTitle(path) };
     hostRef.current.openClassifiedSave({ ...preset, docType: 'note', destinationOverride });
   };
@@ -50,13 +51,11 @@ export function useFileIntake(
     const h = hostRef.current;
     let picked: string | null;
     try {
-      picked = await invoke<string | null>('plugin:dialog|open', {
-        options: {
-          title: 'Choose a note file to import',
-          multiple: false,
-          directory: false,
-          filters: [{ name: importDialogFilterName, extensions: [...importDialogExtensions] }],
-        },
+      picked = await askOpenPath({
+        title: 'Choose a note file to import',
+        multiple: false,
+        directory: false,
+        filters: [{ name: importDialogFilterName, extensions: [...importDialogExtensions] }],
       });
     } catch (e) {
       h.showError(errorMessageText(e));
@@ -94,7 +93,7 @@ export function useFileIntake(
   const scale = useRef(1);
   const readScale = async () => {
     try {
-      const factor = await invoke<number>('plugin:window|scale_factor', { label: WINDOW_LABEL });
+      const factor = await windowScaleFactor();
       if (typeof factor === 'number' && factor > 0) scale.current = factor;
     } catch {
       /* keep the last known factor */
@@ -116,7 +115,7 @@ export function useFileIntake(
     if (plan.stop) return;
     try {
       if (plan.markdown.length > 0) {
-        const added = await invoke<string[]>('import_external_markdown_files', { vaultRoot: root, destParentRelative: dest, sourcePaths: plan.markdown });
+        const added = await callCommand<'import_external_markdown_files', string[]>('import_external_markdown_files', { vaultRoot: root, destParentRelative: dest, sourcePaths: plan.markdown });
         if (added.length === 0 && plan.pdf.length === 0) {
           h.showError(NO_MARKDOWN_IMPORTED);
           return;
@@ -202,7 +201,7 @@ export function useFileIntake(
       void (async () => {
         try {
           const dropped = await Promise.all(markdown.map(async (f) => ({ fileName: f.name, content: await f.text() })));
-          const added = await invoke<string[]>('import_pasted_markdown_files', { vaultRoot: root, destParentRelative: dest, files: dropped });
+          const added = await callCommand<'import_pasted_markdown_files', string[]>('import_pasted_markdown_files', { vaultRoot: root, destParentRelative: dest, files: dropped });
           if (added.length === 0) return h.showError(NO_MARKDOWN_IMPORTED);
           void indexNoteEmbeddings(root, added).catch(() => undefined);
           h.showStatus(importedMarkdownStatus(added.length));
@@ -246,7 +245,7 @@ export function useFileIntake(
       void (async () => {
         try {
           const pasted = await Promise.all(files.map(async (f) => ({ fileName: f.name, content: await f.text() })));
-          const added = await invoke<string[]>('import_pasted_markdown_files', { vaultRoot: root, destParentRelative: dest, files: pasted });
+          const added = await callCommand<'import_pasted_markdown_files', string[]>('import_pasted_markdown_files', { vaultRoot: root, destParentRelative: dest, files: pasted });
           if (added.length === 0) {
             h.showError(NO_MARKDOWN_PASTED);
             return;
@@ -261,7 +260,7 @@ export function useFileIntake(
     };
     window.addEventListener('paste', onPaste);
     return () => window.removeEventListener('paste', onPaste);
-  }, [vaultRoot]);
+  }, [vaultRoot, hostRef]);
 
   return { addFile };
 }

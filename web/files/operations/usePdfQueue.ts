@@ -1,7 +1,7 @@
 // The queue of PDFs to import: each is read for its text, then offered in the classified-save
 // dialog one at a time; a failed read shows its own dialog. A vault change ends the queue.
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
 import { pdfTextToMarkdown, pdfTitleFromPath } from '../intake/noteIntake';
 import { emptyPdfQueue, pdfQueueActive, pdfQueueReduce, type PdfQueueEvent, type PdfQueueItem } from './pdfQueue';
@@ -47,7 +47,7 @@ export function usePdfQueue(hostRef: RefObject<FilesOperationsHost>, vaultRoot: 
     h.showStatus('Checking PDF…');
     h.showError(null);
     try {
-      const text = await invoke<string>('extract_pdf_plain_text_from_path', { absolutePath: item.absolutePath });
+      const text = await callCommand('extract_pdf_plain_text_from_path', { absolutePath: item.absolutePath });
       sendToQueue({ kind: 'readDone', run, text });
     } catch (e) {
       sendToQueue({ kind: 'readFailed', run, message: errorMessageText(e) });
@@ -62,7 +62,7 @@ export function usePdfQueue(hostRef: RefObject<FilesOperationsHost>, vaultRoot: 
     lastVault.current = vaultRoot;
     if (pdfQueueActive(queue.current) || queue.current.reading) sendToQueue({ kind: 'vaultChanged' });
     hostRef.current.clearClassifiedSave();
-  }, [vaultRoot, sendToQueue]);
+  }, [vaultRoot, sendToQueue, hostRef]);
 
   /** The classified-save dialog reported a save. */
   const onClassifiedSaved = useCallback(() => sendToQueue({ kind: 'saved' }), [sendToQueue]);
@@ -74,7 +74,7 @@ export function usePdfQueue(hostRef: RefObject<FilesOperationsHost>, vaultRoot: 
       const dest = hostRef.current.currentFolder;
       sendToQueue({ kind: 'start', items: paths.map((absolutePath) => ({ absolutePath, destParentRelative: dest })) });
     },
-    [sendToQueue],
+    [sendToQueue, hostRef],
   );
 
   return { queue, sendToQueue, pdfError, setPdfError, onClassifiedSaved, onClassifiedClosed, queuePdfClassifiedImports };

@@ -1,7 +1,7 @@
 // Drag-move of tree rows with the pointer: a row dragged past a small distance shows its drop
 // target inside the sidebar's box, and a release there moves the entry into that folder.
 import { useCallback, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { autoScrollStep, dragHasStarted, dropTargetAt, insideBox, type Point } from './dropTarget';
@@ -98,7 +98,7 @@ export function useTreeDragMove(hostRef: RefObject<FilesOperationsHost>, vaultRo
   const moveEntry = async (root: string, entry: VaultEntry, folder: string) => {
     const h = hostRef.current;
     try {
-      await invoke('move_vault_entry', { vaultRoot: root, fromRelative: entry.relativePath, toParentRelative: folder });
+      await callCommand('move_vault_entry', { vaultRoot: root, fromRelative: entry.relativePath, toParentRelative: folder });
       const newPath = joinVaultPath(folder, entry.name);
       followMove(h, entry.relativePath, newPath);
       h.showError(null);

@@ -1,7 +1,7 @@
 // The tree's context menu and what it opens: a new folder, a rename (with the offer to retitle a
 // renamed note), a delete. A vault change closes them all.
 import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode, type RefObject } from 'react';
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
 import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { splitFrontMatter } from '../notes/noteText';
@@ -48,7 +48,7 @@ export function useTreeEdits(hostRef: RefObject<FilesOperationsHost>, vaultRoot:
     hostRef.current.showError(null);
     const parent = entry ? (entry.entryType === 'directory' ? entry.relativePath : parentOf(entry.relativePath)) : '';
     setMenu({ x: e.clientX, y: e.clientY, parent, entry });
-  }, []);
+  }, [hostRef]);
   const closeMenu = useCallback(() => setMenu(null), []);
 
   const createFolder = async () => {
@@ -60,7 +60,7 @@ export function useTreeEdits(hostRef: RefObject<FilesOperationsHost>, vaultRoot:
       return;
     }
     try {
-      await invoke('create_vault_subfolder', { vaultRoot, parentRelative: newFolder.parent, name });
+      await callCommand('create_vault_subfolder', { vaultRoot, parentRelative: newFolder.parent, name });
       h.expandAncestors(joinVaultPath(newFolder.parent, name));
       h.showError(null);
       setNewFolder(null);
@@ -81,7 +81,7 @@ export function useTreeEdits(hostRef: RefObject<FilesOperationsHost>, vaultRoot:
     if (name === entry.name) return;
     const h = hostRef.current;
     try {
-      await invoke('rename_vault_entry', { vaultRoot, relativePath: entry.relativePath, newName: name });
+      await callCommand('rename_vault_entry', { vaultRoot, relativePath: entry.relativePath, newName: name });
       const newPath = joinVaultPath(parentOf(entry.relativePath), name);
       followMove(h, entry.relativePath, newPath);
       h.showError(null);
@@ -114,7 +114,7 @@ export function useTreeEdits(hostRef: RefObject<FilesOperationsHost>, vaultRoot:
     const { entry } = deleting;
     const h = hostRef.current;
     try {
-      await invoke('delete_vault_entry', { vaultRoot, relativePath: entry.relativePath });
+      await callCommand('delete_vault_entry', { vaultRoot, relativePath: entry.relativePath });
       h.updateExpanded((expanded) => withoutPathsInside(expanded, entry.relativePath));
       if (h.selected && isSameOrInside(h.selected.relativePath, entry.relativePath)) h.setSelected(null);
       h.showError(null);
@@ -140,9 +140,9 @@ export function useTreeEdits(hostRef: RefObject<FilesOperationsHost>, vaultRoot:
         // The editor's unsaved edits are written with the title, so they pass the save check.
         if (h.openNoteDirty() && !(await ensureBodySaveAllowed(splitFrontMatter(fullContent).body))) return;
       } else {
-        fullContent = await invoke<string>('read_vault_markdown_file', { vaultRoot: root, relativePath: offer.path });
+        fullContent = await callCommand('read_vault_markdown_file', { vaultRoot: root, relativePath: offer.path });
       }
-      await invoke('patch_vault_markdown_title', { vaultRoot: root, relativePath: offer.path, fullContent, newTitle: offer.title });
+      await callCommand('patch_vault_markdown_title', { vaultRoot: root, relativePath: offer.path, fullContent, newTitle: offer.title });
       if (isOpen && vaultRef.current === root) await h.reloadOpenNote();
       setOffer(null);
       h.showStatus('Title in file details updated to match the file name.');

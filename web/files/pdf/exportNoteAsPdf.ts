@@ -1,6 +1,6 @@
 // Saves a note's body as a PDF where the user picks in the save dialog. Never throws: every
 // outcome is a result for the caller to show.
-import { invoke } from '../../shell/ipc';
+import { askSavePath, writePickedFile } from '../../shell/hostCalls';
 import { pdfFileStem } from './pdfFileStem';
 
 // The document builder and the generator with its fonts are the largest script the preview
@@ -29,17 +29,15 @@ export async function exportNoteAsPdf(markdown: string, stem: string): Promise<P
   if (text === '') return { ok: false, reason: 'error', detail: 'Nothing to export.' };
   const fileName = pdfFileStem(stem);
   try {
-    const path = await invoke<string | null>('plugin:dialog|save', {
-      options: {
-        title: 'Save exported PDF',
-        defaultPath: `${fileName}.pdf`,
-        filters: [{ name: 'PDF', extensions: ['pdf'] }],
-      },
+    const path = await askSavePath({
+      title: 'Save exported PDF',
+      defaultPath: `${fileName}.pdf`,
+      filters: [{ name: 'PDF', extensions: ['pdf'] }],
     });
     if (!path) return { ok: false, reason: 'cancelled' };
     const { buildNotePdfDocument, renderPdfBytes, toBase64 } = await loadPdfBuilder();
     const bytes = await renderPdfBytes(buildNotePdfDocument(text, fileName));
-    await invoke('plugin:fs|write_file', { path, data: toBase64(bytes) });
+    await writePickedFile(path, toBase64(bytes));
     return { ok: true, path };
   } catch (e) {
     return { ok: false, reason: 'error', detail: messageOf(e) };

@@ -2,7 +2,7 @@
 // is answered after its inputs changed, or after the image left the page, is ignored. An image
 // too large to be shown is named by the back end's message in its place.
 import { useEffect, useState } from 'react';
-import { invoke } from '../../shell/ipc';
+import { readImageDataUrl } from '../vault/noteCommands';
 import { isDesktopShell } from '../../shell/platform';
 import { hasIconScheme } from '../../markdown/iconScheme';
 import { resolveNoteImagePath } from './resolveNoteImagePath';
@@ -40,10 +40,7 @@ export function VaultImage({ src, alt, title, vaultRoot, fileRelativePath }: Vau
       return;
     }
     let current = true;
-    invoke<string>('read_vault_image_data_url', {
-      vaultRoot,
-      relativePath: resolveNoteImagePath(fileRelativePath, source),
-    }).then(
+    readImageDataUrl(vaultRoot, resolveNoteImagePath(fileRelativePath, source)).then(
       (url) => {
         if (current) setShown({ state: 'loaded', url });
       },

@@ -60,7 +60,7 @@ describe('PromptFlow', () => {
     mounted = await renderInDocument(
       <PromptFlow
         {...props}
-        call={async (cmd, args) => {
+        call={async (cmd: string, args: Record<string, unknown>) => {
           calls.push([cmd, args]);
           return cmd === 'read_vault_markdown_file' ? notes[args.relativePath as string] : null;
         }}

@@ -1,13 +1,14 @@
 // Building a prompt from the Files workspace's ranked matches: read the chosen notes, write their
 // categories and tags back, take the framing choices, then copy, hand to the chat or save.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invoke } from '../../shell/ipc';
+import type { CommandCaller } from '../../shell/callCommand';
 import { isDesktopShell } from '../../shell/platform';
 import { errorMessageText } from '../../shell/errorText';
 import { normalizePath } from '../search/searchRanking';
 import type { RankedMatch } from '../search/searchRanking';
 import type { ClassifiedSavePreset } from '../dialogs/classifiedSavePreset';
 import { taxonomyLabels } from '../../catalogues/builtInTaxonomy';
+import { createPromptFlowClient } from './promptFlowClient';
 import { FilesForPromptDialog, FinishPromptDialog, SaveCompiledPromptOfferDialog } from './PromptDialogs';
 import {
   compiledPromptTitle,
@@ -56,12 +57,13 @@ export interface CompiledChatPrompt {
   scores: Record<string, number>;
 }
 
-export type PromptFlowCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+export type PromptFlowCall = CommandCaller;
 
 const EMPTY_PROMPT = 'Compiled prompt is empty for the current selection.';
 
 export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; writeClipboard?(text: string): Promise<void> }) {
-  const { request, vaultRoot, call = invoke, onBusyChange, onDone, onError, onStatus } = props;
+  const { request, vaultRoot, onBusyChange, onDone, onError, onStatus } = props;
+  const client = createPromptFlowClient(props.call);
   const writeClipboard = props.writeClipboard ?? ((text: string) => navigator.clipboard.writeText(text));
   const [docsRead, setDocsRead] = useState<PromptDocumentRead[]>([]);
   const [prepared, setPrepared] = useState<PromptDocumentRead[] | null>(null);
@@ -85,7 +87,7 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
     let live = true;
     const paths = promptNotePaths(request.ranked, request.manualSelection);
     scoresRef.current = Object.fromEntries(request.ranked.map((m) => [normalizePath(m.hit.relativePath), m.hit.score]));
-    (async () => {
+    void (async () => {
       if (paths.length === 0) {
         onError('Select at least one relevant file to compile.');
         onDone();
@@ -95,7 +97,7 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
       try {
         const docs: PromptDocumentRead[] = [];
         for (const relativePath of paths) {
-          const markdown = (await call('read_vault_markdown_file', { vaultRoot, relativePath })) as string;
+          const markdown = await client.readNote(vaultRoot, relativePath);
           docs.push({ relativePath, markdown: typeof markdown === 'string' ? markdown : '' });
         }
         if (!live) return;
@@ -137,7 +139,7 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
       for (const doc of docs) {
         const read = before.find((d) => normalizePath(d.relativePath) === normalizePath(doc.relativePath))?.markdown ?? '';
         if (doc.markdown !== read && isDesktopShell()) {
-          await call('write_vault_markdown_file', { vaultRoot, relativePath: doc.relativePath, content: doc.markdown });
+          await client.writeNote(vaultRoot, doc.relativePath, doc.markdown);
           written.push(doc.relativePath);
         }
       }
@@ -198,9 +200,9 @@ export function PromptFlow(props: PromptFlowProps & { call?: PromptFlowCall; wri
   // it back would replace every stored template.
   const saveChoicesAsTemplate = async (values: TemplateValues) => {
     try {
-      const stored = (await call('list_vault_prompt_templates', { vaultRoot })) as VaultPromptTemplate[];
+      const stored = await client.listTemplates(vaultRoot);
       const { updated, payloadJson } = templateListWithChoices(Array.isArray(stored) ? stored : [], values);
-      await call('replace_vault_prompt_templates', { vaultRoot, payloadJson });
+      await client.replaceTemplates(vaultRoot, payloadJson);
       props.onTemplateSaved();
       onStatus(updated ? 'Prompt template updated.' : 'Prompt template saved.');
     } catch (err) {

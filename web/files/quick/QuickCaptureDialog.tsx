@@ -3,7 +3,7 @@
 import { useState, type ClipboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { ModalFrame } from '../../shell/ModalFrame';
-import { invoke } from '../../shell/ipc';
+import { createNote, deleteEntry, writeNote } from '../vault/noteCommands';
 import { noteWriteFailureText } from '../vault/writeRefusal';
 import { indexNoteEmbedding } from '../embeddings/embeddingClient';
 import { createUnderFreeStem } from '../intake/freeFileName';
@@ -45,16 +45,16 @@ export function QuickCaptureDialog({ open, vaultRoot, onClose, onSaved }: QuickC
     let attempt: { action: 'create' | 'save'; path: string } = { action: 'create', path: `${quickCaptureSlug(trimmedTitle)}.md` };
     try {
       const path = await createUnderFreeStem(quickCaptureSlug(trimmedTitle), (stem) =>
-        invoke<string>('create_vault_markdown_file', { vaultRoot, parentRelative: '', name: `${stem}.md` }),
+        createNote(vaultRoot, '', `${stem}.md`),
       );
       attempt = { action: 'save', path };
       const text = quickCaptureNoteText(body);
       try {
-        await invoke('write_vault_markdown_file', { vaultRoot, relativePath: path, content: text });
+        await writeNote(vaultRoot, path, text);
       } catch (writeError) {
         // The note was made but holds nothing of the capture: take it away again, so that the
         // same title can be saved once the cause is gone.
-        await invoke('delete_vault_entry', { vaultRoot, relativePath: path }).catch(() => undefined);
+        await deleteEntry(vaultRoot, path).catch(() => undefined);
         throw writeError;
       }
       void indexNoteEmbedding(vaultRoot, path, text).catch(() => undefined);

@@ -1,9 +1,9 @@
 // The two search commands as the Files search, quick open and the chat's file picker call them.
-import { invoke } from '../../shell/ipc';
+import { callCommand, type CommandCaller } from '../../shell/callCommand';
 import type { SearchHit } from './searchRanking';
 
 export type EmbedText = (text: string) => Promise<number[] | null>;
-export type CommandCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+export type CommandCall = CommandCaller;
 
 export const MEANING_SEARCH_NOT_READY =
   'Could not run meaning-based search (embedding model not ready). Open Settings \u2192 File Settings, wait for the model, then index missing notes.';
@@ -12,7 +12,7 @@ export async function searchByKeywordFrequency(
   vaultRoot: string,
   query: string,
   limit = 24,
-  call: CommandCall = invoke,
+  call: CommandCall = callCommand,
 ): Promise<SearchHit[]> {
   const trimmed = query.trim();
   if (trimmed === '') return [];
@@ -24,7 +24,7 @@ export async function searchByEmbedding(
   query: string,
   limit = 40,
   embedText: EmbedText,
-  call: CommandCall = invoke,
+  call: CommandCall = callCommand,
 ): Promise<SearchHit[]> {
   const embedding = await embedText(query);
   if (!embedding || embedding.length === 0) throw new Error(MEANING_SEARCH_NOT_READY);

@@ -2,7 +2,7 @@
 // ("~" queries), the keyword search and the meaning expansion of word queries, and gives the sidebar
 // the filtered tree, the ranked list and the searching, error and no-matches states.
 import { useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
 import {
   countNameMatchNotes,
@@ -71,8 +71,8 @@ export function useSearchPipeline(inputs: SearchPipelineInputs): SearchPipelineV
   const parsed = useMemo(() => parseSearchText(searchText), [searchText]);
   const { mode, query } = parsed;
 
-  const callRef = useRef<CommandCall>(inputs.call ?? invoke);
-  callRef.current = inputs.call ?? invoke;
+  const callRef = useRef<CommandCall>(inputs.call ?? callCommand);
+  callRef.current = inputs.call ?? callCommand;
   const rawEmbedRef = useRef<EmbedText>(inputs.embedText);
   rawEmbedRef.current = inputs.embedText;
   // One search of each kind at a time; while it runs only the newest keystroke's query waits, so

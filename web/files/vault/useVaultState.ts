@@ -2,7 +2,8 @@
 // first-run actions, the bulk Markdown import, the search settings and the catalogue lists. The
 // back end remembers nothing between calls, so every vault command gets its root from here.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invoke, listen, type EventHandler, type UnlistenFn } from '../../shell/ipc';
+import { callPageCommand, type PageCaller, type PageCommandArgs } from '../../shell/callCommand';
+import { listen, type EventHandler, type UnlistenFn } from '../../shell/ipc';
 import { readSetting, writeSetting } from '../../shell/settings/settingsStorage';
 import { SETTING } from '../../shell/settings/settingKeys';
 import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
@@ -66,7 +67,7 @@ export interface VaultState extends VaultCatalogues {
   retrySuggestDefaultVault(): Promise<void>;
 }
 
-export type VaultCall = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+export type VaultCall = PageCaller;
 export type VaultListen = (event: string, handler: EventHandler<unknown>) => Promise<UnlistenFn>;
 
 /** Sent by the back end after the watched vault's folders or notes changed on disk. */
@@ -108,10 +109,15 @@ export function bulkImportPaths(candidates: readonly WatchFolderCandidate[]): st
   return [...seen];
 }
 
-export function useVaultState(call: VaultCall = invoke, subscribe: VaultListen = listen): VaultState {
+export function useVaultState(call: VaultCall = callPageCommand, subscribe: VaultListen = listen): VaultState {
   const callRef = useRef(call);
   callRef.current = call;
-  const run = useCallback(<T,>(cmd: string, args?: Record<string, unknown>) => callRef.current(cmd, args ?? {}) as Promise<T>, []);
+    // The reply's shape is named at each call; the name is checked against the commands there are.
+  const run = useCallback(
+    <T,>(cmd: keyof PageCommandArgs, args: Record<string, unknown> = {}) =>
+      callRef.current(cmd, args as PageCommandArgs[typeof cmd]) as Promise<T>,
+    [],
+  );
 
   const [saveFolderRoot, setSaveFolderRoot] = useState<string | null>(null);
   const [suggestedDefaultPath, setSuggestedDefaultPath] = useState<string | null>(null);

@@ -2,7 +2,7 @@
 // with built-in presets standing in for an empty or unreadable preset list. A failed load is also
 // kept as a message so that editors can refuse to write a whole list back from an empty stand-in.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { builtInOutputPresets } from '../../catalogues/builtInOutputPresets';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { errorMessageText } from '../../shell/errorText';
@@ -15,11 +15,11 @@ interface CatalogueItems {
   promptTemplates: VaultPromptTemplate;
 }
 
-export const CATALOGUE_LIST_COMMAND: { [K in CatalogueListKind]: string } = {
+export const CATALOGUE_LIST_COMMAND = {
   taxonomy: 'list_vault_taxonomy',
   promptOutputPresets: 'list_vault_prompt_output_presets',
   promptTemplates: 'list_vault_prompt_templates',
-};
+} as const satisfies { [K in CatalogueListKind]: string };
 
 export interface CatalogueLoad<T> {
   list: T[];
@@ -27,13 +27,14 @@ export interface CatalogueLoad<T> {
   error: string | null;
 }
 
-export type CatalogueCall = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+// Only the three list commands are sent, so a caller of the vault's other commands serves too.
+export type CatalogueCall = (name: (typeof CATALOGUE_LIST_COMMAND)[CatalogueListKind], args: { vaultRoot: string }) => Promise<unknown>;
 
 /** One catalogue list for a root, never rejecting: the loading rules turn every outcome into a list. */
 export async function loadCatalogueList<K extends CatalogueListKind>(
   kind: K,
   vaultRoot: string | null,
-  call: CatalogueCall = invoke,
+  call: CatalogueCall = callCommand,
 ): Promise<CatalogueLoad<CatalogueItems[K]>> {
   if (!vaultRoot) return { list: [], error: null };
   const fallback = (kind === 'promptOutputPresets' ? [...builtInOutputPresets] : []) as CatalogueItems[K][];
@@ -64,7 +65,7 @@ export interface VaultCatalogues {
 
 const NO_ERRORS: VaultCatalogueLoadErrors = { taxonomy: null, promptOutputPresets: null, promptTemplates: null };
 
-export function useVaultCatalogues(vaultRoot: string | null, call: CatalogueCall = invoke): VaultCatalogues {
+export function useVaultCatalogues(vaultRoot: string | null, call: CatalogueCall = callCommand): VaultCatalogues {
   const [vaultTaxonomy, setTaxonomy] = useState<VaultTaxonomyCategory[]>([]);
   const [vaultPromptOutputPresets, setPresets] = useState<VaultPromptOutputPreset[]>([]);
   const [vaultPromptTemplates, setTemplates] = useState<VaultPromptTemplate[]>([]);

@@ -1,8 +1,8 @@
 // What the workspace shows once the vault's folder has gone from under it (renamed, deleted, or on
 // a drive that went away): which folder, that the open note's text is still here, and the three
 // ways on. Nothing is closed or dropped until the user picks "Close library".
-import { invoke } from '../../shell/ipc';
 import { textToBase64 } from '../../shell/base64';
+import { askSavePath, writePickedFile } from '../../shell/hostCalls';
 
 export function lostVaultMessage(root: string, unsavedText: boolean): string {
   const lead = `The library folder ${root} is no longer there.`;
@@ -16,15 +16,13 @@ export function lostVaultMessage(root: string, unsavedText: boolean): string {
  * when the dialog was cancelled. Only a path picked there may be written.
  */
 export async function saveNoteCopyAs(fileName: string, text: string): Promise<string | null> {
-  const path = await invoke<string | null>('plugin:dialog|save', {
-    options: {
-      title: 'Save note as',
-      defaultPath: fileName,
-      filters: [{ name: 'Markdown', extensions: ['md'] }],
-    },
+  const path = await askSavePath({
+    title: 'Save note as',
+    defaultPath: fileName,
+    filters: [{ name: 'Markdown', extensions: ['md'] }],
   });
   if (typeof path !== 'string' || path === '') return null;
-  await invoke('plugin:fs|write_file', { path, data: textToBase64(text) });
+  await writePickedFile(path, textToBase64(text));
   return path;
 }
 

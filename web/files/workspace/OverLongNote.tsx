@@ -1,7 +1,7 @@
 // A note whose body is longer than a note may be saved with (written by another program, or
 // brought in before imports kept to the same limit): it is shown read-only, since no edit to it
 // could ever be saved, and can be split into notes that each fit, beside it in its folder.
-import { invoke } from '../../shell/ipc';
+import { importPastedNotes } from '../vault/noteCommands';
 import { noteTooLongMessage, splitNoteBody } from '../intake/noteIntake';
 import { joinFrontMatter } from '../notes/noteText';
 import type { VaultEntry } from '../vault/vaultTypes';
@@ -20,7 +20,7 @@ export async function splitNoteIntoParts(
     fileName: `${stem} (part ${i + 1}).md`,
     content: joinFrontMatter(frontMatterYaml, part),
   }));
-  const written = await invoke<string[]>('import_pasted_markdown_files', { vaultRoot, destParentRelative: folder, files });
+  const written = await importPastedNotes(vaultRoot, folder, files);
   return Array.isArray(written) ? written : [];
 }
 

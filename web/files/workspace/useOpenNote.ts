@@ -2,7 +2,7 @@
 // saving it (with Ctrl+S), its search switch and its details applied. A read whose reply comes back
 // after the vault changed is dropped.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invoke } from '../../shell/ipc';
+import { callCommand } from '../../shell/callCommand';
 import { confirmInPage } from '../../shell/pageDialogs';
 import { registerUnsavedWork } from '../../shell/unsavedWork';
 import { errorMessageText } from '../../shell/errorText';
@@ -105,7 +105,7 @@ export function useOpenNote(host: OpenNoteHost) {
       setSelected(entry);
       setNote(NO_NOTE);
       try {
-        const text = await invoke<string>('read_vault_markdown_file', { vaultRoot: root, relativePath: entry.relativePath });
+        const text = await callCommand('read_vault_markdown_file', { vaultRoot: root, relativePath: entry.relativePath });
         if (rootRef.current !== root || load !== noteLoad.current) return;
         const body = fillFromText(text);
         const tooLong = body.length > richPreviewCharLimit;
@@ -152,7 +152,7 @@ export function useOpenNote(host: OpenNoteHost) {
     const root = rootRef.current;
     const open = selectedRef.current;
     if (!root || open?.entryType !== 'markdown') return;
-    fillFromText(await invoke<string>('read_vault_markdown_file', { vaultRoot: root, relativePath: open.relativePath }));
+    fillFromText(await callCommand('read_vault_markdown_file', { vaultRoot: root, relativePath: open.relativePath }));
   };
 
   /** The open note's whole text in the editor, unsaved edits included. */
@@ -169,7 +169,7 @@ export function useOpenNote(host: OpenNoteHost) {
     const fullText = joinFrontMatter(current.frontMatterYaml, body);
     setSaving(true);
     try {
-      await invoke('write_vault_markdown_file', { vaultRoot: root, relativePath: entry.relativePath, content: fullText });
+      await callCommand('write_vault_markdown_file', { vaultRoot: root, relativePath: entry.relativePath, content: fullText });
       void indexNoteEmbedding(root, entry.relativePath, fullText).catch(() => undefined);
       setNote((n) => ({ ...n, savedBody: body }));
       setErrorText(null);
@@ -185,7 +185,7 @@ export function useOpenNote(host: OpenNoteHost) {
     } finally {
       setSaving(false);
     }
-  }, [intake, relist, setErrorText, setStatusText, showError]);
+  }, [intake, relist, setErrorText, setStatusText]);
 
   // The quit question and a closing browser tab ask about these edits before they go.
   useEffect(
@@ -218,8 +218,8 @@ export function useOpenNote(host: OpenNoteHost) {
       setSearchBusy(true);
       setErrorText(null);
       try {
-        await invoke('set_vault_markdown_searchable', { vaultRoot: root, relativePath: entry.relativePath, searchable });
-        const text = await invoke<string>('read_vault_markdown_file', { vaultRoot: root, relativePath: entry.relativePath });
+        await callCommand('set_vault_markdown_searchable', { vaultRoot: root, relativePath: entry.relativePath, searchable });
+        const text = await callCommand('read_vault_markdown_file', { vaultRoot: root, relativePath: entry.relativePath });
         if (rootRef.current !== root) return;
         fillFromText(text);
         setStatusText(searchable ? 'This file is included in vault search.' : 'Excluded from vault search.');
@@ -239,7 +239,7 @@ export function useOpenNote(host: OpenNoteHost) {
       const root = rootRef.current;
       if (!root) return;
       try {
-        const text = await invoke<string>('read_vault_markdown_file', { vaultRoot: root, relativePath: newPath });
+        const text = await callCommand('read_vault_markdown_file', { vaultRoot: root, relativePath: newPath });
         if (rootRef.current !== root) return;
         fillFromText(text);
         rememberRecent(root, newPath);

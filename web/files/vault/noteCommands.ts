@@ -1,0 +1,38 @@
+// The note commands the workspace's dialogs and notices use, so that those components call a
+// client instead of naming commands themselves.
+import { callCommand } from '../../shell/callCommand';
+import type { SavedNote } from '../dialogs/savedNote';
+
+/** Makes an empty note `name` in `parentRelative`; its vault-relative path. */
+export const createNote = (vaultRoot: string, parentRelative: string, name: string) =>
+  callCommand('create_vault_markdown_file', { vaultRoot, parentRelative, name });
+
+export const writeNote = (vaultRoot: string, relativePath: string, content: string) =>
+  callCommand('write_vault_markdown_file', { vaultRoot, relativePath, content });
+
+export const deleteEntry = (vaultRoot: string, relativePath: string) =>
+  callCommand('delete_vault_entry', { vaultRoot, relativePath });
+
+export interface PastedNoteFile {
+  fileName: string;
+  content: string;
+}
+
+/** Writes new notes into `destParentRelative`; the paths written. */
+export const importPastedNotes = (vaultRoot: string, destParentRelative: string, files: readonly PastedNoteFile[]) =>
+  callCommand<'import_pasted_markdown_files', string[]>('import_pasted_markdown_files', { vaultRoot, destParentRelative, files });
+
+export const saveClassifiedNote = (args: {
+  vaultRoot: string;
+  parentRelative: string;
+  fileStem: string;
+  body: string;
+  frontMatterJson: string;
+}) => callCommand<'save_classified_vault_markdown', SavedNote>('save_classified_vault_markdown', args);
+
+export const applyNoteDetails = (vaultRoot: string, relativePath: string, fullContent: string, frontMatterJson: string) =>
+  callCommand<'apply_vault_note_details', SavedNote>('apply_vault_note_details', { vaultRoot, relativePath, fullContent, frontMatterJson });
+
+/** A note's picture as a data URL, for the preview. */
+export const readImageDataUrl = (vaultRoot: string, relativePath: string) =>
+  callCommand('read_vault_image_data_url', { vaultRoot, relativePath });

@@ -1,0 +1,31 @@
+// The page's typed door to the back end's commands: the name picks the keys the command reads
+// and the kind of value it answers with, both taken from the command table (commands.ts).
+// Feature clients and hooks call it; components call those, never this or `invoke`.
+import type { CommandArgs, CommandName, CommandReplies } from './commands';
+import type { HostCommandArgs } from './hostCalls';
+import { invoke } from './ipc';
+
+/**
+ * Calls a command of the table. Lists and records are answered untyped by the table; the caller
+ * may name the shape it reads (`R`), which must still be a list or a record as the table says.
+ */
+export function callCommand<N extends CommandName, R extends CommandReplies[N] = CommandReplies[N]>(
+  name: N,
+  args: CommandArgs[N],
+): Promise<R> {
+  return invoke<R>(name, args);
+}
+
+/**
+ * A caller passed in as a parameter, so that a test can answer in its place. Its replies are
+ * read as the code that takes it narrows them.
+ */
+export type CommandCaller = <N extends CommandName>(name: N, args: CommandArgs[N]) => Promise<unknown>;
+
+/** Every command a feature may send: the table's and the few of the host's it asks for. */
+export type PageCommandArgs = CommandArgs & HostCommandArgs;
+
+/** A passed-in caller for code that also asks the host (a question, a file chooser). */
+export type PageCaller = <N extends keyof PageCommandArgs>(name: N, args: PageCommandArgs[N]) => Promise<unknown>;
+
+export const callPageCommand: PageCaller = (name, args) => invoke(name, args);
