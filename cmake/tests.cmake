@@ -19,6 +19,9 @@ add_library(qs_test_support STATIC ${QS_TEST_SUPPORT_SOURCES})
 target_include_directories(qs_test_support PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(qs_test_support PUBLIC qs_shell GTest::gtest GTest::gmock)
 
+# Every test program and nothing else: the sanitizer run of the suite builds this much.
+add_custom_target(qs-test-programs)
+
 foreach(dir ${QS_TEST_DIRS})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
   string(REPLACE "/" "_" name ${rel})
@@ -40,5 +43,6 @@ foreach(dir ${QS_TEST_DIRS})
     # Their downloads run against an HTTPS server of the test's own.
     target_link_libraries(test_${name} PRIVATE qs_loopback)
   endif()
+  add_dependencies(qs-test-programs test_${name})
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS cpp)
 endforeach()

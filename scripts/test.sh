@@ -19,6 +19,14 @@ node "$root/.ci/lint/node_modules/eslint/bin/eslint.js" -c "$root/.ci/lint/eslin
 echo "== C++ tests"
 ctest --preset default
 
+echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# A memory fault such as a reference kept to a destroyed temporary passes the ordinary build's
+# tests unseen; the same tests built with the sanitizers stop at the first one. Only the test
+# programs are built here, and the desktop window's tests stay out (see src/shell/gtk/CMakeLists.txt).
+cmake --preset asan -S "$root" >/dev/null
+cmake --build --preset asan-tests
+ctest --preset asan
+
 echo "== Front-end import order"
 node --test "$root/.ci/check-imports.test.mjs"
 node "$root/.ci/check-imports.mjs" "$root/web"

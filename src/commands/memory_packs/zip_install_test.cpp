@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "commands/memory_packs/deflate64.h"
@@ -295,8 +296,24 @@ TEST(PackZipInstall, ArchivesWithBytesInFront) {
     }
 }
 
+// The address space this process has mapped or reserved. A sanitizer build reserves terabytes of
+// it for its shadow memory at start, so a limit below that stops every later mapping at once.
+std::size_t address_space_in_use() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::size_t kib = 0;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            status >> kib;
+            break;
+        }
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return kib * 1024;
+}
+
 // An LZMA header may ask for a dictionary of up to 4 GiB, which the decoder would allocate at
-// once; the entry is read in a child process whose address space is far smaller than that.
+// once; the entry is read in a child process that may map 1 GiB more than it holds already.
 TEST(PackZipInstall, LzmaDictionaryIsNoLargerThanTheEntry) {
     TempVault dir;
     std::string zip = tool_zip(dir, "7z a -tzip -mm=LZMA ../out.zip a.md notes");
@@ -308,10 +325,12 @@ TEST(PackZipInstall, LzmaDictionaryIsNoLargerThanTheEntry) {
     // The first entry's data: its 4-byte LZMA header, then the properties byte and the dictionary size.
     std::size_t dictionary = 30 + le(26, 2) + le(28, 2) + 5;
     for (int i = 0; i < 4; ++i) zip[dictionary + i] = static_cast<char>(i == 3 ? 0xFF : 0);
+    const std::size_t in_use = address_space_in_use();
+    ASSERT_GT(in_use, 0u);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
+        rlimit limit{in_use + (std::size_t{1} << 30), in_use + (std::size_t{1} << 30)};
         ::setrlimit(RLIMIT_AS, &limit);
         auto reader = ZipReader::open(zip);
         auto data = reader.ok() ? reader->read_entry(reader->entries().front()) : Result<std::string>(fail("open"));
