@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command_bodies.h"
 #include "lib/command_binding.h"
 #include "lib/command_spec.h"
 

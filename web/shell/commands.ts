@@ -34,6 +34,7 @@ export interface CommandArgs {
   rebuild_vault_search_index: { vaultRoot: string };
   backfill_vault_search_body_text: { vaultRoot: string };
   set_vault_document_embedding: { vaultRoot: string; relativePath: string; embeddingJson: string };
+  set_vault_document_embeddings: { vaultRoot: string; embeddings: readonly object[] };
   vault_document_has_embedding: { vaultRoot: string; relativePath: string };
   list_vault_paths_missing_embeddings: { vaultRoot: string; limit?: number | null };
   search_vault_by_embedding: { vaultRoot: string; queryEmbeddingJson: string; limit?: number | null };
@@ -100,6 +101,7 @@ export interface CommandReplies {
   rebuild_vault_search_index: number;
   backfill_vault_search_body_text: number;
   set_vault_document_embedding: null;
+  set_vault_document_embeddings: null;
   vault_document_has_embedding: boolean;
   list_vault_paths_missing_embeddings: unknown[];
   search_vault_by_embedding: unknown[];
@@ -167,6 +169,7 @@ export const commandNames: readonly CommandName[] = [
   'rebuild_vault_search_index',
   'backfill_vault_search_body_text',
   'set_vault_document_embedding',
+  'set_vault_document_embeddings',
   'vault_document_has_embedding',
   'list_vault_paths_missing_embeddings',
   'search_vault_by_embedding',
