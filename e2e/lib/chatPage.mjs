@@ -86,9 +86,10 @@ export function replyOf(pieces, { size = 7, withDone = true } = {}) {
 /**
  * A host with its own home (reused when given), a browser page on it, signed in and showing the
  * Chat workspace. `vault` is a folder set as the library before the page loads; `storage` holds
- * further web-storage entries, as an earlier run would have left them.
+ * further web-storage entries, as an earlier run would have left them. `onPage` runs with the
+ * page before it loads (to route its requests).
  */
-export async function openChat({ home: givenHome, vault, storage = {}, signIn = true, account = newAccount(), beforePage } = {}) {
+export async function openChat({ home: givenHome, vault, storage = {}, signIn = true, account = newAccount(), beforePage, onPage } = {}) {
   const home = givenHome ?? (await mkdtemp(path.join(os.tmpdir(), 'qs-e2e-chat-')));
   const host = await startHost({ args: ['--events-from-stdin'], home });
   await beforePage?.(host);
@@ -104,6 +105,7 @@ export async function openChat({ home: givenHome, vault, storage = {}, signIn = 
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => consoleText.push(m.text()));
   await page.setViewportSize({ width: 1280, height: 860 });
+  await onPage?.(page);
   await page.goto(host.url, { waitUntil: 'load' });
   await page.locator('header.qv-titlebar').waitFor({ timeout: UI_LIMIT_MS });
   if (signIn) {
