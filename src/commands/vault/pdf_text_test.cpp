@@ -110,6 +110,7 @@ TEST_F(PdfText, BrokenPageTreesAndOddPagesGiveTheirSoundAnswers) {
         {"text past a NUL", nul, "Kept beforekept after\nNext line"},
         {"empty crop box", {{{words, "/CropBox [0 0 0 0]"}}}, "Page words"},
         {"crop box outside the media box", {{{words, "/CropBox [700 900 800 1000]"}}}, "Page words"},
+        {"small crop box away from the words", {{{words, "/CropBox [400 100 420 140]"}}}, "Page words"},
         {"one page that cannot be read",
          missing_page, "First page words\n\nSecond page words\n\n[Page 3 of the PDF could not be read; its text is missing.]"},
     };

@@ -69,13 +69,6 @@ void append_text(void* stream, const char* text, int len) {
         if (text[i] != '\0') *out += text[i];
 }
 
-// A crop box narrower or lower than a point (poppler clips it to the media box, so one that lies
-// outside the page ends up so) shows nothing; the page is then read whole, as text tools do.
-bool crop_box_usable(const Page& page) {
-    const PDFRectangle* crop = page.getCropBox();
-    return crop->x2 - crop->x1 >= 1 && crop->y2 - crop->y1 >= 1;
-}
-
 int run(const std::string& path, long max_pages) {
     globalParams = std::make_unique<GlobalParams>();
     setErrorCallback(remember_poppler_error);
@@ -112,8 +105,10 @@ int run(const std::string& path, long max_pages) {
         text.clear();
         TextOutputDev device(append_text, &text, false, 0, false);
         if (!device.isOk()) throw std::runtime_error("the text output could not be set up");
-        bool whole_page = !crop_box_usable(*page);
-        doc->displayPage(&device, i, 72, 72, 0, whole_page, !whole_page, false);
+        // The whole media box is read, as text tools read a page: a crop box only says what a
+        // viewer shows, and one that is small, empty or off the page would drop the words
+        // outside it from the note.
+        doc->displayPage(&device, i, 72, 72, 0, true, false, false);
         // Poppler ends a page with a form feed; the parent separates pages by a blank line.
         while (!text.empty() && std::strchr("\f\n\r ", text.back())) text.pop_back();
         write_line(qs::pdf_protocol::kPageText, std::to_string(text.size()));
