@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before } from 'node:test';
 import { launchBrowser } from './browser.mjs';
+import { ipcScript } from './ipcBundle.mjs';
 import { startHost } from './host.mjs';
 import { e2eDir, hostBin } from './paths.mjs';
 import { byteChunks, sseText, startGatewayStandIn, streamReply } from '../stand-ins/gateway.mjs';
@@ -171,6 +172,26 @@ export const railEntries = (page) => page.locator('.qv-chat-rail-entry');
 export async function send(page, text) {
   await composer(page).fill(text);
   await composer(page).press('Enter');
+}
+
+/**
+ * Gives chat `sessionId` a thread long enough for the long-thread banner, loads the page again
+ * at `size`, and has the next send fail, so that the banner and the error line both show.
+ */
+export async function showLongThreadAndError(page, sessionId, size, gatewayStandIn) {
+  // A command line holds at most 128 KiB per argument, so the long thread is stored
+  // through the page's own command door and the page is loaded again.
+  await page.evaluate(await ipcScript());
+  await page.evaluate(async (id) => {
+    const messages = [{ role: 'user', content: 'U' }, { role: 'assistant', content: 'x'.repeat(160_000) }];
+    await window.__quillstackIpc.invoke('chat_history_replace_messages', { sessionId: id, messages });
+  }, sessionId);
+  await page.reload({ waitUntil: 'load' });
+  await page.setViewportSize(size);
+  await page.locator('.qv-chat-long-banner').waitFor({ timeout: 20_000 });
+  gatewayStandIn.queue(CHAT, { status: 500, body: { error: { message: 'Upstream down' } } });
+  await send(page, 'one more');
+  await errorLine(page).waitFor();
 }
 
 /**

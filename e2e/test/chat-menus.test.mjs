@@ -5,9 +5,8 @@
 // Send stays in the window under the long-thread banner and an error line.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { ipcScript } from '../lib/ipcBundle.mjs';
 import { makeFolder } from '../lib/filesWorkspace.mjs';
-import { CHAT, composer, errorLine, eventually, invokeIn, screenshot, seedSession, send, useChatStandIns, withChat, withFreshHome } from '../lib/chatPage.mjs';
+import { CHAT, composer, errorLine, eventually, invokeIn, screenshot, seedSession, showLongThreadAndError, useChatStandIns, withChat, withFreshHome } from '../lib/chatPage.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 import { clickVisible, expectClickable } from '../lib/visibleClick.mjs';
 
@@ -169,19 +168,7 @@ describe('the settings panel and the composer in a low window', () => {
         const id = await seedSession(home, { messages: [{ role: 'user', content: 'U' }] });
         await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: id, lastActiveProviderId: 'gateway', tabSessionIds: [id] } });
         await withChat({ home }, async ({ page }) => {
-          // A command line holds at most 128 KiB per argument, so the long thread is stored
-          // through the page's own command door and the page is loaded again.
-          await page.evaluate(await ipcScript());
-          await page.evaluate(async (sessionId) => {
-            const messages = [{ role: 'user', content: 'U' }, { role: 'assistant', content: 'x'.repeat(160_000) }];
-            await window.__quillstackIpc.invoke('chat_history_replace_messages', { sessionId, messages });
-          }, id);
-          await page.reload({ waitUntil: 'load' });
-          await page.setViewportSize(size);
-          await page.locator('.qv-chat-long-banner').waitFor({ timeout: 20_000 });
-          stands.gateway.queue(CHAT, { status: 500, body: { error: { message: 'Upstream down' } } });
-          await send(page, 'one more');
-          await errorLine(page).waitFor();
+          await showLongThreadAndError(page, id, size, stands.gateway);
           await composer(page).fill(Array.from({ length: 12 }, (_, i) => `Line ${i + 1}`).join('\n'));
           await screenshot(page, `banner-error-${size.width}x${size.height}`);
           await expectClickable(composer(page));

@@ -4,8 +4,7 @@
 // in both themes, and it reads as a success.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { ipcScript } from '../lib/ipcBundle.mjs';
-import { CHAT, composer, errorLine, invokeIn, screenshot, seedSession, send, useChatStandIns, watchToast, withChat, withFreshHome } from '../lib/chatPage.mjs';
+import { composer, invokeIn, screenshot, seedSession, showLongThreadAndError, useChatStandIns, watchToast, withChat, withFreshHome } from '../lib/chatPage.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 
 const stands = useChatStandIns();
@@ -25,19 +24,7 @@ describe('toasts over the chat', () => {
         await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: id, lastActiveProviderId: 'gateway', tabSessionIds: [id] } });
         await withChat({ home, storage: { 'quillstack.theme': colorScheme } }, async ({ page, host }) => {
           await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.origin });
-          // A command line holds at most 128 KiB per argument, so the long thread is stored
-          // through the page's own command door and the page is loaded again.
-          await page.evaluate(await ipcScript());
-          await page.evaluate(async (sessionId) => {
-            const messages = [{ role: 'user', content: 'U' }, { role: 'assistant', content: 'x'.repeat(160_000) }];
-            await window.__quillstackIpc.invoke('chat_history_replace_messages', { sessionId, messages });
-          }, id);
-          await page.reload({ waitUntil: 'load' });
-          await page.setViewportSize(size);
-          await page.locator('.qv-chat-long-banner').waitFor({ timeout: 20_000 });
-          stands.gateway.queue(CHAT, { status: 500, body: { error: { message: 'Upstream down' } } });
-          await send(page, 'one more');
-          await errorLine(page).waitFor();
+          await showLongThreadAndError(page, id, size, stands.gateway);
           assert.equal(await page.locator('.app-shell').evaluate((el, theme) => el.classList.contains(`theme-${theme}`), colorScheme), true, `the ${colorScheme} theme`);
           await clickVisible(composer(page));
           await page.keyboard.type('A draft to keep');
