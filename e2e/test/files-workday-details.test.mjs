@@ -31,6 +31,22 @@ const listedNotes = (page, list) =>
   );
 
 /** Opens Settings, turns on its advanced pages (the switch sits at the foot of Account) and goes to File Settings. */
+/** Opens projects/plan.md from the tree, as a person does. */
+async function openPlan(page) {
+  await clickVisible(row(page, 'projects'));
+  await clickVisible(row(page, 'projects/plan.md'));
+  await viewerShows(page, 'projects/plan.md');
+}
+
+/** Opens projects/plan.md in Source and types `text` at its end, leaving it unsaved. */
+async function typeAtEndOfPlan(page, text) {
+  await openPlan(page);
+  await clickVisible(page.getByRole('button', { name: 'Source' }));
+  await clickVisible(editor(page));
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(text);
+}
+
 async function openFileSettings(page) {
   await clickVisible(page.getByRole('button', { name: 'Open settings' }));
   const label = page.getByText('Advanced settings');
@@ -49,9 +65,7 @@ async function openFileSettings(page) {
 describe('the smaller things of a working day', () => {
   test('a renamed note stays in Recent files under its new name and folder', async () => {
     await withOpsVault(scratch.dir, async ({ page }) => {
-      await clickVisible(row(page, 'projects'));
-      await clickVisible(row(page, 'projects/plan.md'));
-      await viewerShows(page, 'projects/plan.md');
+      await openPlan(page);
       const toggle = page.locator('.qv-recents-toggle');
       await toggle.waitFor({ timeout: UI_LIMIT_MS });
       if ((await toggle.getAttribute('aria-expanded')) !== 'true') await clickVisible(toggle);
@@ -133,13 +147,7 @@ describe('the smaller things of a working day', () => {
 
   test('a vault on a read-only drive: Save and Quick capture name the note, its folder and what to do', async () => {
     await withOpsVault(scratch.dir, async ({ page, vault }) => {
-      await clickVisible(row(page, 'projects'));
-      await clickVisible(row(page, 'projects/plan.md'));
-      await viewerShows(page, 'projects/plan.md');
-      await clickVisible(page.getByRole('button', { name: 'Source' }));
-      await clickVisible(editor(page));
-      await page.keyboard.press('Control+End');
-      await page.keyboard.type(' more');
+      await typeAtEndOfPlan(page, ' more');
       // The vault folder turns read-only under the program, as a drive mounted read-only does.
       // File modes would not stop a program run as root, so a read-only bind mount over the
       // vault stands in for the drive; it is taken away again whatever the test finds.
@@ -215,13 +223,7 @@ describe('the smaller things of a working day', () => {
 
   test('the quit question names a note with unsaved edits: Cancel keeps them, Save and quit writes them first', async () => {
     await withOpsVault(scratch.dir, async ({ page, host, state, vault }) => {
-      await clickVisible(row(page, 'projects'));
-      await clickVisible(row(page, 'projects/plan.md'));
-      await viewerShows(page, 'projects/plan.md');
-      await clickVisible(page.getByRole('button', { name: 'Source' }));
-      await clickVisible(editor(page));
-      await page.keyboard.press('Control+End');
-      await page.keyboard.type(' unsaved');
+      await typeAtEndOfPlan(page, ' unsaved');
       await host.dialogs([
         { dialog: 'message', button: 'Cancel' },
         { dialog: 'message', button: 'Save and quit' },
@@ -244,13 +246,7 @@ describe('the smaller things of a working day', () => {
 
   test('a vault folder renamed away under unsaved edits: the text stays, Save as… writes it elsewhere, Close library ends it', async () => {
     await withOpsVault(scratch.dir, async ({ page, host, vault }) => {
-      await clickVisible(row(page, 'projects'));
-      await clickVisible(row(page, 'projects/plan.md'));
-      await viewerShows(page, 'projects/plan.md');
-      await clickVisible(page.getByRole('button', { name: 'Source' }));
-      await clickVisible(editor(page));
-      await page.keyboard.press('Control+End');
-      await page.keyboard.type(' kept words');
+      await typeAtEndOfPlan(page, ' kept words');
       await rename(vault, `${vault}-renamed`);
       await page.keyboard.press('Control+s');
       const notice = page.locator('.qv-workspace-notice p');
@@ -277,9 +273,7 @@ describe('the smaller things of a working day', () => {
   test('pasting a page into a note brings its words and none of its script or style text', async () => {
     await withOpsVault(scratch.dir, async ({ page }) => {
       await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
-      await clickVisible(row(page, 'projects'));
-      await clickVisible(row(page, 'projects/plan.md'));
-      await viewerShows(page, 'projects/plan.md');
+      await openPlan(page);
       await clickVisible(page.getByRole('button', { name: 'Source' }));
       await page.evaluate(async () => {
         const html = '<p>Kept words</p><script>alert(1)</script><style>p { color: red }</style><p>More words</p>';
