@@ -32,3 +32,16 @@ export async function launchBrowser({ bypassCSP = false } = {}) {
     },
   };
 }
+
+/**
+ * Resolves once the page's start-up update check has been answered and the frames after it are
+ * drawn (or after `limitMs` when none comes). The test build names an update server, and the
+ * check's banner comes in above the workspace a moment after start, moving everything below it:
+ * a press aimed before that could land on whatever moved under it. Call before the page loads.
+ */
+export function startupUpdateCheckSettled(page, limitMs = 15_000) {
+  return page
+    .waitForResponse((r) => r.url().endsWith('/__ipc/invoke') && (r.request().postData() ?? '').includes('"cmd":"plugin:updater|check"'), { timeout: limitMs })
+    .then(() => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))))
+    .catch(() => undefined);
+}

@@ -8,7 +8,7 @@ import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before } from 'node:test';
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, startupUpdateCheckSettled } from './browser.mjs';
 import { ipcScript } from './ipcBundle.mjs';
 import { startHost } from './host.mjs';
 import { e2eDir, hostBin } from './paths.mjs';
@@ -107,8 +107,10 @@ export async function openChat({ home: givenHome, vault, storage = {}, signIn = 
   page.on('console', (m) => consoleText.push(m.text()));
   await page.setViewportSize({ width: 1280, height: 860 });
   await onPage?.(page);
+  const settled = startupUpdateCheckSettled(page);
   await page.goto(host.url, { waitUntil: 'load' });
   await page.locator('header.qv-titlebar').waitFor({ timeout: UI_LIMIT_MS });
+  await settled;
   if (signIn) {
     const signOut = page.getByRole('button', { name: 'Sign out of Quillstack account' });
     const signInButton = page.getByRole('button', { name: 'Sign in to use AI chat' });

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, startupUpdateCheckSettled } from './browser.mjs';
 import { startHost } from './host.mjs';
 
 export const UI_LIMIT_MS = 15_000;
@@ -49,7 +49,9 @@ export async function withWorkspace({ storage = {}, colorScheme = 'dark', width 
       for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
     }, storage);
     onPage?.(page);
+    const settled = startupUpdateCheckSettled(page);
     await page.goto(host.url, { waitUntil: 'load' });
+    await settled;
     const state = async () => JSON.parse((await host.control('state')).slice('state '.length));
     await use({ page, host, state });
     assert.deepEqual(errors, [], 'no uncaught errors in the page');

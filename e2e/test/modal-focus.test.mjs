@@ -147,10 +147,6 @@ describe('the Files workspace and the keyboard', () => {
       await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault }, colorScheme: 'light', width: 800, height: 600 }, async ({ page }) => {
         const rowName = () => page.evaluate(() => document.activeElement?.closest('.qv-tree-row')?.querySelector('.qv-tree-name')?.textContent ?? null);
         const shown = () => page.locator('.qv-tree-row .qv-tree-name').allTextContents();
-        // No update server runs for this file, so the start-up check fails and its banner comes
-        // in above the workspace a moment after start, moving every row down: wait for it, so
-        // that the press lands on the row it aims at.
-        await page.locator('.update-banner').waitFor({ timeout: UI_LIMIT_MS });
         await clickVisible(treeRow(page, 'first.md'), { timeout: UI_LIMIT_MS });
         await page.locator('.qv-viewer-title', { hasText: 'first.md' }).waitFor({ timeout: UI_LIMIT_MS });
         const steps = [
