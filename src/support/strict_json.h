@@ -8,6 +8,12 @@
 // object is a fault, null is a value of its own kind (never "absent"), and only white space may
 // follow the value.
 //
+// Why a reader of our own beside nlohmann-json: nlohmann's parser (3.11, Debian 12's) gives a
+// position only with a syntax error, none with the values its events report, and keeps the last
+// of a repeated key, so neither the places in these faults nor the refusal of a repeated key can
+// be had from it. What has already been parsed into a tree (the channel's arguments, stored
+// records) is read by the field readers in lib/decode_text.h with this reader's wording.
+//
 // Positions follow one rule: a fault found while reading points at the last byte consumed (the
 // end of a mistyped scalar, the closing brace of an object that misses a field, the end of a
 // repeated key); a fault found by looking ahead points at the byte looked at. Lines start at 1;
