@@ -60,7 +60,6 @@ export function finishReply(core: ChatCore, id: string, thread: ChatThreadMessag
   core.store.replaceMessages(id, threadRows(thread)).catch(noop);
 }
 
-/** Stops the active chat's reply, keeping what has streamed so far. */
 export function stopActiveReply(core: ChatCore): void {
   const id = core.view.activeId;
   if (!id) return;
