@@ -1,4 +1,4 @@
-// A reply's life in its chat's runtime record: started, grown piece by piece, finished or stopped.
+// A reply's life in its chat's runtime record: started, grown as it streams, finished or stopped.
 // The record is the reply's home whichever chat is shown; the thread on screen follows it only
 // while its chat is the current one.
 import { threadRows, type ChatSettings, type ChatThreadMessage } from '../core/chatSessionModel';
