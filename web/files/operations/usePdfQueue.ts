@@ -4,8 +4,14 @@ import { useCallback, useEffect, useRef, useState, type RefObject } from 'react'
 import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
 import { pdfTextToMarkdown, pdfTitleFromPath } from '../intake/noteIntake';
-import { emptyPdfQueue, pdfQueueActive, pdfQueueReduce, type PdfQueueEvent, type PdfQueueItem } from './pdfQueue';
+import { emptyPdfQueue, pdfQueueActive, pdfQueueReduce, type PdfQueueEvent, type PdfQueueItem, type PdfQueueState } from './pdfQueue';
 import type { FilesOperationsHost } from './operationsHost';
+
+/** The queue as the imports that feed it see it: where it stands, and the way events go in. */
+export interface PdfQueueInlet {
+  queue: RefObject<PdfQueueState>;
+  sendToQueue(event: PdfQueueEvent): void;
+}
 
 export function usePdfQueue(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null) {
   const [pdfError, setPdfError] = useState<string | null>(null);

@@ -1,0 +1,72 @@
+// Files dropped on a browser tab arrive as their bytes, without a path: Markdown files import
+// by their content under the same rules as a drop on the desktop window; the others need a
+// path, so the tab says where they can go. Without this the browser would leave the page to
+// show the file.
+import { useEffect, type RefObject } from 'react';
+import { errorMessageText } from '../../shell/errorText';
+import { dialogsShowInPage } from '../../shell/hostDialogs/hostDialogs';
+import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
+import { dropDestination } from './dropTarget';
+import { DROP_IN_DESKTOP_WINDOW, IMPORT_SIZE_LIMIT_BYTES, importTooLargeMessage, NO_MARKDOWN_IMPORTED, importedMarkdownStatus, planDrop } from './importPlans';
+import { importNoteFiles } from './importNoteFiles';
+import type { FilesOperationsHost } from './operationsHost';
+
+export function useTabFileDrop(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null) {
+  useEffect(() => {
+    if (!vaultRoot) return;
+    let stopped = false;
+    let stop: (() => void) | undefined;
+    const carriesFiles = (e: DragEvent) => e.dataTransfer?.types.includes('Files') === true;
+    const onDragOver = (e: DragEvent) => {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      if (e.dataTransfer) e.dataTransfer.dropEffect = 'copy';
+    };
+    const onDrop = (e: DragEvent) => {
+      if (!carriesFiles(e)) return;
+      // Taken before the tree's own handlers, which move entries and know nothing of files.
+      e.preventDefault();
+      e.stopPropagation();
+      const files = [...(e.dataTransfer?.files ?? [])];
+      const h = hostRef.current;
+      h.showError(null);
+      h.showStatus(null);
+      const plan = planDrop(files.map((f) => f.name));
+      if (plan.error) h.showError(plan.error);
+      if (plan.stop) return;
+      if (plan.pdf.length > 0 || plan.text.length > 0) h.showError(DROP_IN_DESKTOP_WINDOW);
+      const markdown = files.filter((f) => plan.markdown.includes(f.name));
+      if (markdown.length === 0) return;
+      const tooLarge = markdown.find((f) => f.size > IMPORT_SIZE_LIMIT_BYTES);
+      if (tooLarge) return h.showError(importTooLargeMessage(tooLarge.name));
+      const root = vaultRoot;
+      const dest = dropDestination(h.sidebar.current, [{ x: e.clientX, y: e.clientY }]);
+      void (async () => {
+        try {
+          const added = await importNoteFiles(root, dest, markdown);
+          if (added.length === 0) return h.showError(NO_MARKDOWN_IMPORTED);
+          void indexNoteEmbeddings(root, added).catch(() => undefined);
+          h.showStatus(importedMarkdownStatus(added.length));
+          await h.refresh();
+        } catch (err) {
+          h.showError(errorMessageText(err));
+        }
+      })();
+    };
+    void dialogsShowInPage().then((tab) => {
+      if (!tab || stopped) return;
+      window.addEventListener('dragover', onDragOver, true);
+      window.addEventListener('drop', onDrop, true);
+      stop = () => {
+        window.removeEventListener('dragover', onDragOver, true);
+        window.removeEventListener('drop', onDrop, true);
+      };
+    });
+    return () => {
+      stopped = true;
+      stop?.();
+    };
+    // The host ref is read when a drop comes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [vaultRoot]);
+}
