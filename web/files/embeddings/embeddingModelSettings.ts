@@ -46,7 +46,7 @@ export interface EmbeddingPoolShape {
  * WebAssembly heap, about 78 MB, never shrinks while it lives) and its own JavaScript heap and
  * compiled runtime.
  */
-export const MAX_EMBEDDING_WORKERS = 3;
+export const MAX_EMBEDDING_WORKERS = 4;
 
 /** The page setting a benchmark uses to try another shape, as "3" or "2x2" (workers x threads). */
 export const EMBEDDING_POOL_SETTING = 'quillstack.embeddingWorkers';
