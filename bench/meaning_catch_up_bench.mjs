@@ -99,7 +99,9 @@ const PAGE_PROBES = `
     const shown = () => document.querySelector('.qv-search')?.getAttribute('data-shown-search');
     const probe = { keyToPaint: [], lastKey: 0 };
     document.addEventListener('keydown', (e) => {
-      const at = e.timeStamp;
+      // WebKitGTK's timeStamp for a key from the X server can be later than the page's clock
+      // (key to paint came out negative), so there the handler's own time stands in for it.
+      const at = Math.min(e.timeStamp, performance.now());
       probe.lastKey = at;
       requestAnimationFrame(() => probe.keyToPaint.push(performance.now() - at));
     }, true);
