@@ -14,15 +14,28 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { runInDesktopPage, DESKTOP_PAGE_ORIGIN } from '../e2e/lib/desktopPage.mjs';
 import { withWorkspace } from '../e2e/lib/filesWorkspace.mjs';
-import { embeddingClientScript, ipcScript } from '../e2e/lib/ipcBundle.mjs';
 import { repoDir } from '../e2e/lib/paths.mjs';
+import { SQLITE_BIN } from '../e2e/lib/sqlite.mjs';
+import { TEST_MODEL_PREFIX } from '../e2e/lib/testModel.mjs';
+import { PRESS_IN_PAGE } from '../e2e/lib/visibleClick.mjs';
 import { startModelHost } from '../e2e/stand-ins/modelHost.mjs';
 import { makeModel, noteTexts } from './meaning_catch_up/realSizeModel.mjs';
 
 const FLOAT32 = process.argv.includes('--float32');
 const DESKTOP_ONLY = process.argv.includes('--desktop');
+const CHROMIUM_ONLY = process.argv.includes('--chromium');
+const option = (name) => process.argv.find((a) => a.startsWith(`--${name}=`))?.slice(name.length + 3) ?? null;
+const POOL = option('pool');
+const VECTORS = option('vectors');
+// The page setting the embedding client reads for its pool's shape (embeddingModelSettings.ts).
+const POOL_SETTING = 'quillstack.embeddingWorkers';
+const TYPED = 'kalomine tarosu';
+const ROUNDS = 3;
+const AFTER_MS = 30_000;
 const [notesArg, repeatsArg] = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const NOTES = Number(notesArg ?? 1000);
 const REPEATS = Number(repeatsArg ?? 3);
@@ -76,55 +89,139 @@ const pct = (values, p) => {
   return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
 };
 
+// What both pages run to watch themselves: keys timed from the key event to the next frame; the
+// last key of a query timed until the ranked list below the box shows that query, no search of it
+// still runs, and the next frame is painted; the catch-up's progress line.
+const PAGE_PROBES = `
+  window.__bench = (() => {
+    const box = () => document.querySelector('input[aria-label="Filter Markdown files by file name"]');
+    const busy = () => [...document.querySelectorAll('.qv-search-hint')].some((h) => /running|Expanding/.test(h.textContent));
+    const shown = () => document.querySelector('.qv-search')?.getAttribute('data-shown-search');
+    const probe = { keyToPaint: [], lastKey: 0 };
+    document.addEventListener('keydown', (e) => {
+      // WebKitGTK's timeStamp for a key from the X server can be later than the page's clock
+      // (key to paint came out negative), so there the handler's own time stands in for it.
+      const at = Math.min(e.timeStamp, performance.now());
+      probe.lastKey = at;
+      requestAnimationFrame(() => probe.keyToPaint.push(performance.now() - at));
+    }, true);
+    probe.box = box;
+    // When the progress line went away, and the last total it showed.
+    probe.follow = () => {
+      const timer = setInterval(() => {
+        const now = probe.progress();
+        if (now) probe.total = now[1];
+        else {
+          probe.endedAt = performance.now();
+          clearInterval(timer);
+        }
+      }, 100);
+    };
+    probe.progress = () => {
+      const m = /Indexing ([\\d,]+) of ([\\d,]+)/.exec(document.querySelector('.qv-index-progress')?.textContent ?? '');
+      return m ? [Number(m[1].replace(/,/g, '')), Number(m[2].replace(/,/g, ''))] : null;
+    };
+    probe.ranked = (value) => new Promise((resolve) => {
+      const end = performance.now() + 60000;
+      const check = () => {
+        if (performance.now() > end) resolve(null);
+        else if (shown() !== value || busy()) setTimeout(check, 2);
+        else requestAnimationFrame(() => resolve(performance.now() - probe.lastKey));
+      };
+      check();
+    });
+    probe.clear = async () => {
+      const input = box();
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      await probe.ranked('');
+    };
+    return probe;
+  })();
+`;
+
+const median = (values) => pct(values.filter((v) => v !== null), 50) ?? null;
+
+async function storedVectors(vaultRoot) {
+  // Hundreds of vectors are more than the tests' own helper reads from the tool's output.
+  const db = path.join(vaultRoot, '.corvan', 'index.sqlite');
+  const sql = 'SELECT absolute_path, embedding FROM documents WHERE embedding IS NOT NULL';
+  const { stdout } = await promisify(execFile)(SQLITE_BIN, ['-json', db, sql], { maxBuffer: 256 * 1024 * 1024 });
+  const rows = stdout.trim() ? JSON.parse(stdout) : [];
+  return Object.fromEntries(rows.filter((r) => /note-\d+\.md$/.test(r.absolute_path)).map((r) => [path.basename(r.absolute_path), JSON.parse(r.embedding)]));
+}
+
+/** The largest difference between two sets of vectors over the notes both hold, and how many. */
+function vectorDifference(a, b) {
+  let most = 0;
+  let notes = 0;
+  for (const [name, v] of Object.entries(a)) {
+    const w = b[name];
+    if (!w) continue;
+    notes++;
+    for (let i = 0; i < v.length; i++) most = Math.max(most, Math.abs(v[i] - w[i]));
+  }
+  return { most, notes };
+}
+
+// Whole reads of the model file (GET answered in full); the runtime also asks for its size first.
+const modelDownloads = (modelHost) =>
+  modelHost.requests.filter((r) => r.method === 'GET' && r.path === `${TEST_MODEL_PREFIX}/onnx/model_quantized.onnx` && r.status === 200).length;
+
 // The page's catch-up, timed from the first stored batch to the end, so the model's load is left
-// out; keys typed meanwhile are timed from the key event to the next frame.
+// out; three rounds of a query typed meanwhile and three once it is idle.
 async function chromiumRun(modelRoot, vaultRoot) {
   let modelHost;
   const beforePage = async (host) => {
     modelHost = await startModelHost({ root: modelRoot, origins: [host.origin] });
   };
   let result;
+  const storage = { 'quillstack.saveFolderRoot': vaultRoot, ...(POOL ? { [POOL_SETTING]: POOL } : {}) };
   try {
-    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vaultRoot }, beforePage }, async ({ page }) => {
-      const progress = page.locator('.qv-index-progress');
-      await progress.waitFor({ timeout: 120_000 });
-      const done = async () => {
-        const text = (await progress.textContent({ timeout: 1000 }).catch(() => null)) ?? '';
-        const m = /Indexing ([\d,]+) of ([\d,]+)/.exec(text);
-        return m ? [Number(m[1].replace(/,/g, '')), Number(m[2].replace(/,/g, ''))] : null;
-      };
+    await withWorkspace({ storage, beforePage }, async ({ page }) => {
+      await page.evaluate(PAGE_PROBES);
+      const done = () => page.evaluate(() => window.__bench.progress());
+      const endAt = Date.now() + 120_000;
       let first;
-      while (!(first = await done()) || first[0] < 8) await page.waitForTimeout(200);
-      const t0 = performance.now();
+      while (!(first = await done()) || first[0] < 8) {
+        if (Date.now() > endAt) throw new Error('the catch-up did not start');
+        await page.waitForTimeout(200);
+      }
+      const t0 = await page.evaluate(() => (window.__bench.follow(), performance.now()));
       const isolated = await page.evaluate(() => self.crossOriginIsolated);
       const search = page.getByLabel('Filter Markdown files by file name');
-      await search.focus();
-      await page.evaluate(() => {
-        window.__keyToPaint = [];
-        document.addEventListener('keydown', (e) => {
-          const at = e.timeStamp;
-          requestAnimationFrame(() => window.__keyToPaint.push(performance.now() - at));
-        }, true);
-      });
-      for (const ch of 'kalomine tarosu'.repeat(3)) {
-        await page.keyboard.press(ch === ' ' ? 'Space' : ch);
-        await page.waitForTimeout(120);
-      }
-      const keys = await page.evaluate(() => window.__keyToPaint);
-      await search.fill('');
-      let total = first[1];
-      for (;;) {
-        const now = await done();
-        if (!now) break;
-        total = now[1];
-        await page.waitForTimeout(250);
-      }
-      const seconds = (performance.now() - t0) / 1000;
-      result = { rate: (total - first[0]) / seconds, keyP50: pct(keys, 50), keyP95: pct(keys, 95), isolated };
+      const typeQuery = async () => {
+        await search.focus();
+        for (const ch of TYPED) {
+          await page.keyboard.press(ch === ' ' ? 'Space' : ch);
+          await page.waitForTimeout(120);
+        }
+        const ms = await page.evaluate((v) => window.__bench.ranked(v), TYPED);
+        await page.evaluate(() => window.__bench.clear());
+        return ms;
+      };
+      const during = [];
+      for (let r = 0; r < ROUNDS; r++) during.push(await typeQuery());
+      const keys = await page.evaluate(() => window.__bench.keyToPaint);
+      while (!(await page.evaluate(() => window.__bench.endedAt))) await page.waitForTimeout(250);
+      const { total, endedAt } = await page.evaluate(() => ({ total: window.__bench.total, endedAt: window.__bench.endedAt }));
+      const seconds = (endedAt - t0) / 1000;
+      const idle = [];
+      for (let r = 0; r < ROUNDS; r++) idle.push(await typeQuery());
+      result = {
+        rate: (total - first[0]) / seconds,
+        keyP50: pct(keys, 50),
+        keyP95: pct(keys, 95),
+        rankedDuring: median(during),
+        rankedIdle: median(idle),
+        isolated,
+        modelDownloads: modelDownloads(modelHost),
+      };
     });
   } finally {
     await modelHost?.close();
   }
+  result.vectors = await storedVectors(vaultRoot);
   return result;
 }
 
@@ -147,46 +244,101 @@ async function webProcessRss(home) {
   return rss / 1024;
 }
 
-// The desktop window's page runs the same client over the same notes, four at a time as the
-// catch-up hands them over and each four stored together as it stores them, timed after the
-// model has loaded.
-async function desktopRun(scratch, modelRoot, vaultRoot) {
+// The desktop window's own catch-up: the notes are written into the folder the first run offers
+// as the vault, so the page opens them there and catches up as it does for a person, with the
+// same queries typed meanwhile and after. The web process's resident memory is read every half
+// second; the script stays 30 s after the catch-up ends, so the figure then says what the idle
+// page keeps.
+async function desktopRun(scratch, modelRoot, texts) {
   const modelHost = await startModelHost({ root: modelRoot, origins: [DESKTOP_PAGE_ORIGIN] });
-  let home = null;
-  let peak = 0;
-  let start = 0;
-  const poll = setInterval(async () => {
-    if (!home) return;
-    const rss = await webProcessRss(home);
-    if (!start && rss) start = rss;
-    peak = Math.max(peak, rss);
-  }, 500);
+  const home = await mkdtemp(path.join(scratch, 'home-'));
+  const vaultRoot = path.join(home, 'Documents', 'QuillstackVault');
+  await mkdir(vaultRoot, { recursive: true });
+  for (const [i, body] of texts.entries()) await writeFile(path.join(vaultRoot, `note-${String(i).padStart(4, '0')}.md`), body);
+  const samples = [];
+  let polling = true;
+  const poll = (async () => {
+    while (polling) {
+      const rss = await webProcessRss(home);
+      if (rss) samples.push({ at: Date.now(), rss });
+      await new Promise((r) => setTimeout(r, 500));
+    }
+  })();
   try {
-    const scripts = (await Promise.all([ipcScript(), embeddingClientScript()])).join('\n');
-    const result = await runInDesktopPage(scratch, `${scripts}
-      const { invoke } = window.__quillstackIpc;
-      const client = window.__quillstackEmbeddings;
-      const root = ${JSON.stringify(vaultRoot)};
-      await invoke('list_vault_entries', { vaultRoot: root });
-      const paths = await invoke('list_vault_paths_missing_embeddings', { vaultRoot: root, limit: 20000 });
-      await client.embedText('warm up');
+    const result = await runInDesktopPage(
+      scratch,
+      `${PRESS_IN_PAGE}
+      const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+      const until = async (check, what, ms = 120000) => {
+        const end = Date.now() + ms;
+        while (!check()) {
+          if (Date.now() > end) throw new Error(what + ' did not happen');
+          await wait(50);
+        }
+      };
+      const startedAt = Date.now();
+      ${POOL ? `localStorage.setItem(${JSON.stringify(POOL_SETTING)}, ${JSON.stringify(POOL)});` : ''}
+      const button = (name) => [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === name);
+      await until(() => button('Get started'), 'the first-run screen');
+      pressElement(button('Get started'), 'Get started');
+      await until(() => button('Skip for now'), 'the packs offer');
+      pressElement(button('Skip for now'), 'Skip for now');
+      ${PAGE_PROBES}
+      const probe = window.__bench;
+      await until(() => probe.box(), 'the search box');
+      await until(() => (probe.progress() || [0])[0] >= 8, 'the catch-up', 180000);
+      const first = probe.progress();
       const t0 = performance.now();
-      let stored = 0;
-      // The page script runner allows a script 240 s; on a loaded machine the run is cut at 150 s
-      // of embedding and its rate taken over the notes done by then.
-      for (let i = 0; i < paths.length && performance.now() - t0 < 150_000; i += 4) {
-        const outcomes = await client.indexNoteEmbeddingsTogether(root, paths.slice(i, i + 4));
-        stored += outcomes.filter((o) => o.outcome === 'stored').length;
-        await new Promise((r) => setTimeout(r, 16));
-      }
-      return { rate: stored / ((performance.now() - t0) / 1000), stored, of: paths.length, shared: typeof SharedArrayBuffer };`,
-      { timeout: 3_600_000, onHome: (h) => (home = h) });
-    return { ...result, peakMb: peak, startMb: start };
+      probe.follow();
+      const typeQuery = async () => {
+        probe.box().focus();
+        for (const ch of ${JSON.stringify(TYPED)}) {
+          window.postMessage({ quillstackScriptKeys: 'text:' + ch }, '*');
+          await wait(120);
+        }
+        await until(() => probe.box().value === ${JSON.stringify(TYPED)}, 'the typed query', 20000);
+        const ms = await probe.ranked(${JSON.stringify(TYPED)});
+        await probe.clear();
+        return ms;
+      };
+      const during = [];
+      for (let r = 0; r < ${ROUNDS}; r++) during.push(await typeQuery());
+      const keys = [...probe.keyToPaint];
+      await until(() => probe.endedAt, 'the end of the catch-up', 3600000);
+      const total = probe.total;
+      const seconds = (probe.endedAt - t0) / 1000;
+      const endedAt = Date.now() - (performance.now() - probe.endedAt);
+      const idle = [];
+      for (let r = 0; r < ${ROUNDS}; r++) idle.push(await typeQuery());
+      while (Date.now() < endedAt + ${AFTER_MS + 3000}) await wait(500);
+      return { rate: (total - first[0]) / seconds, done: total, keys, during, idle, startedAt, endedAt, shared: typeof SharedArrayBuffer };`,
+      { timeout: 3_600_000, home, windowManager: true },
+    );
+    polling = false;
+    await poll;
+    const at = (t) => samples.find((s) => s.at >= t)?.rss ?? samples.at(-1)?.rss ?? 0;
+    return {
+      rate: result.rate,
+      shared: result.shared,
+      keyP50: pct(result.keys, 50),
+      keyP95: pct(result.keys, 95),
+      rankedDuring: median(result.during),
+      rankedIdle: median(result.idle),
+      startMb: at(result.startedAt),
+      peakMb: Math.max(...samples.map((s) => s.rss)),
+      afterMb: at(result.endedAt + AFTER_MS),
+      modelDownloads: modelDownloads(modelHost),
+      vectors: await storedVectors(vaultRoot),
+    };
   } finally {
-    clearInterval(poll);
+    polling = false;
+    await poll;
     await modelHost.close();
   }
 }
+
+const mb = (v) => v.toFixed(0);
+const ms = (v) => (v === null || v === undefined ? '-' : v.toFixed(0));
 
 async function main() {
   const scratch = await mkdtemp(path.join(os.tmpdir(), 'qs-catch-up-bench-'));
@@ -202,28 +354,60 @@ async function main() {
         row.floor = await nodeFloor(model.file, texts, model.vocab);
         console.log(JSON.stringify({ floor: row.floor, load: loadNow() }));
         row.chromium = await chromiumRun(modelRoot, (await makeVault(scratch, model.words)).root);
-        console.log(JSON.stringify({ chromium: row.chromium, load: loadNow() }));
+        console.log(JSON.stringify({ chromium: { ...row.chromium, vectors: Object.keys(row.chromium.vectors).length }, load: loadNow() }));
       }
-      row.desktop = await desktopRun(scratch, modelRoot, (await makeVault(scratch, model.words)).root);
+      if (!CHROMIUM_ONLY) row.desktop = await desktopRun(scratch, modelRoot, texts);
+      // On a shared machine the floor's eight threads lose most to the other work, so it is
+      // measured again after the pages and the pages are compared with the faster of the two.
+      if (!DESKTOP_ONLY) {
+        row.floorBefore = row.floor;
+        row.floorAfter = await nodeFloor(model.file, texts, model.vocab);
+        row.floor = Math.max(row.floorBefore, row.floorAfter);
+        console.log(JSON.stringify({ floorAfter: row.floorAfter, load: loadNow() }));
+      }
       row.loadAfter = loadNow();
+      const sets = [row.chromium?.vectors, row.desktop?.vectors].filter(Boolean);
+      if (sets.length === 2) row.sameVectors = vectorDifference(sets[0], sets[1]);
+      if (VECTORS && r === 0) {
+        const mine = sets[0];
+        const theirs = await readFile(VECTORS, 'utf8').then(JSON.parse, () => null);
+        if (theirs) row.otherShape = { ...vectorDifference(mine, theirs.vectors), shape: theirs.shape };
+        else await writeFile(VECTORS, JSON.stringify({ shape: POOL ?? 'the program\'s', vectors: mine }));
+      }
       rows.push(row);
-      console.log(JSON.stringify(row));
+      console.log(JSON.stringify({ ...row, chromium: row.chromium && { ...row.chromium, vectors: undefined }, desktop: row.desktop && { ...row.desktop, vectors: undefined } }));
     }
     const modelMb = (await stat(model.file)).size / 1e6;
-    console.log(`\n${NOTES} notes, ${os.cpus().length} cores, ${FLOAT32 ? 'float32' : 'int8'} model of ${modelMb.toFixed(1)} MB`);
+    console.log(`\n${NOTES} notes, ${os.cpus().length} cores, ${FLOAT32 ? 'float32' : 'int8'} model of ${modelMb.toFixed(1)} MB, pool ${POOL ?? "the program's"}`);
+    const desktopCells = (d, floor) => [
+      `${d.rate.toFixed(2)}${floor ? ` (${(d.rate / floor).toFixed(2)}x)` : ''}`,
+      `${d.keyP50.toFixed(1)}/${d.keyP95.toFixed(1)}`,
+      `${mb(d.startMb)}/${mb(d.peakMb)}/${mb(d.afterMb)}`,
+      `${ms(d.rankedIdle)}/${ms(d.rankedDuring)}`,
+    ];
     if (DESKTOP_ONLY) {
-      console.log('| repeat | load | desktop (notes/s) | desktop web process start/peak (MB) |');
-      console.log('|---|---|---|---|');
+      console.log('| repeat | load | desktop (notes/s) | key to paint p50/p95 (ms) | web process start/peak/after (MB) | last key to ranked list idle/during (ms) |');
+      console.log('|---|---|---|---|---|---|');
+      for (const r of rows) console.log(`| ${r.repeat} | ${r.load}-${r.loadAfter} | ${desktopCells(r.desktop).join(' | ')} |`);
+    } else {
+      console.log(
+        '| repeat | load | Node floor, the faster of before and after (notes/s) | Chromium (notes/s, x floor) | key to paint p50/p95 (ms) | last key to ranked list idle/during (ms) | desktop (notes/s, x floor) | key to paint p50/p95 (ms) | web process start/peak/after (MB) | last key to ranked list idle/during (ms) |',
+      );
+      console.log('|---|---|---|---|---|---|---|---|---|---|');
       for (const r of rows) {
-        console.log(`| ${r.repeat} | ${r.load}-${r.loadAfter} | ${r.desktop.rate.toFixed(2)} | ${r.desktop.startMb.toFixed(0)}/${r.desktop.peakMb.toFixed(0)} |`);
+        const c = r.chromium;
+        const d = r.desktop ? desktopCells(r.desktop, r.floor) : ['-', '-', '-', '-'];
+        console.log(
+          `| ${r.repeat} | ${r.load}-${r.loadAfter} | ${r.floor.toFixed(2)} | ${c.rate.toFixed(2)} (${(c.rate / r.floor).toFixed(2)}x) | ${c.keyP50.toFixed(1)}/${c.keyP95.toFixed(1)} | ${ms(c.rankedIdle)}/${ms(c.rankedDuring)} | ${d[0]} | ${d[1]} | ${d[2]} | ${d[3]} |`,
+        );
       }
-      return;
     }
-    console.log('| repeat | load | Node floor (notes/s) | Chromium (notes/s, x floor) | key to paint p50/p95 (ms) | desktop (notes/s, x floor) | desktop web process start/peak (MB) |');
-    console.log('|---|---|---|---|---|---|---|');
     for (const r of rows) {
-      const x = (v) => `${v.toFixed(2)} (${(v / r.floor).toFixed(2)}x)`;
-      console.log(`| ${r.repeat} | ${r.load}-${r.loadAfter} | ${r.floor.toFixed(2)} | ${x(r.chromium.rate)} | ${r.chromium.keyP50.toFixed(1)}/${r.chromium.keyP95.toFixed(1)} | ${x(r.desktop.rate)} | ${r.desktop.startMb.toFixed(0)}/${r.desktop.peakMb.toFixed(0)} |`);
+      const downloads = [r.chromium && `Chromium ${r.chromium.modelDownloads}`, r.desktop && `desktop ${r.desktop.modelDownloads}`].filter(Boolean).join(', ');
+      const same = r.sameVectors ? `; Chromium and desktop vectors differ by at most ${r.sameVectors.most} over ${r.sameVectors.notes} notes` : '';
+      const other = r.otherShape ? `; vs the ${r.otherShape.shape} run's vectors at most ${r.otherShape.most} over ${r.otherShape.notes} notes` : '';
+      const floors = r.floorAfter ? `floor ${r.floorBefore.toFixed(2)} before the pages, ${r.floorAfter.toFixed(2)} after; ` : '';
+      console.log(`repeat ${r.repeat}: ${floors}model file reads ${downloads}${same}${other}`);
     }
   } finally {
     await rm(scratch, { recursive: true, force: true });

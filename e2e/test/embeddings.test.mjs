@@ -117,6 +117,51 @@ describe('embeddings in the page', () => {
     for (const r of served) assert.equal(r.origin, host.origin, `${r.path} was asked for by the page's origin`);
   });
 
+  test('three workers embed notes side by side, each vector exact, the model fetched once for all of them', async () => {
+    const texts = ['A quick automobile.', 'My puppy is happy.', 'Cash for the trip.', 'A red vehicle.', 'The kitten sleeps.', 'Plans for the budget.'];
+    const notes = Object.fromEntries(texts.map((t, i) => [`n${i}.md`, t]));
+    const vaultRoot = await makeVault(scratch, notes);
+    await withPage(async (page, { errors }) => {
+      const made = await page.evaluate(async (root) => {
+        // The page setting a benchmark uses for the pool's shape: three workers on any machine.
+        localStorage.setItem('quillstack.embeddingWorkers', '3');
+        const Real = window.Worker;
+        window.__workersMade = 0;
+        window.Worker = class extends Real {
+          constructor(...args) {
+            super(...args);
+            window.__workersMade++;
+          }
+        };
+        await window.__quillstackIpc.invoke('list_vault_entries', { vaultRoot: root });
+        await window.__quillstackEmbeddings.embedText('warm up');
+        return window.__workersMade;
+      }, vaultRoot);
+      assert.equal(made, 1, 'one worker until the model has loaded');
+      const fetched = modelHost.requests.filter((r) => r.path === MODEL_FILE).length;
+      const result = await page.evaluate(
+        async (paths) => {
+          const root = paths.root;
+          const outcomes = await window.__quillstackEmbeddings.indexNoteEmbeddings(root, paths.names);
+          return { outcomes, phase: window.__quillstackEmbeddings.getEmbeddingModelState().phase, made: window.__workersMade };
+        },
+        { root: vaultRoot, names: Object.keys(notes) },
+      );
+      assert.equal(result.made, 3);
+      assert.deepEqual(
+        result.outcomes,
+        Object.keys(notes).map((path) => ({ path, outcome: 'stored' })),
+      );
+      assert.equal(result.phase, 'ready');
+      // The other two workers read the model from the browser's cache, not from the host again.
+      assert.equal(modelHost.requests.filter((r) => r.path === MODEL_FILE).length, fetched);
+      const stored = await storedEmbeddings(vaultRoot);
+      for (const [name, text] of Object.entries(notes)) assertCloseVector(stored[name], expectedEmbedding(text), name);
+      assert.deepEqual(phases(await page.evaluate(() => window.__modelStates)), ['idle', 'downloading', 'ready']);
+      assert.deepEqual(errors, []);
+    });
+  });
+
   test('a meaning query finds the note written in its synonyms first', async () => {
     const vaultRoot = await makeVault(scratch, {
       'vehicles.md': '# Garage\n\nThe automobile is fast.',

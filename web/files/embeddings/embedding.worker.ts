@@ -3,7 +3,7 @@
 import { env, pipeline, type FeatureExtractionPipeline } from '@huggingface/transformers';
 import ortFactoryUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.mjs?url';
 import ortWasmUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.wasm?url';
-import { embeddingModelSettingsFrom, runtimeThreadCount } from './embeddingModelSettings';
+import { embeddingModelSettingsFrom } from './embeddingModelSettings';
 import { MODEL_HOST_UNREACHABLE_TEXT } from './embeddingTexts';
 
 const settings = embeddingModelSettingsFrom(import.meta.env);
@@ -18,7 +18,9 @@ env.remotePathTemplate = `{model}/resolve/${encodeURIComponent(settings.revision
 env.useWasmCache = false;
 const onnx = env.backends.onnx as { wasm?: { wasmPaths?: unknown; proxy?: boolean; numThreads?: number } };
 if (onnx.wasm) {
-  onnx.wasm.numThreads = runtimeThreadCount(self.navigator.hardwareConcurrency, typeof SharedArrayBuffer === 'function');
+  // The page runs several of these workers side by side and says how many threads each gets
+  // before its first text; one unless told otherwise.
+  onnx.wasm.numThreads = 1;
   onnx.wasm.wasmPaths = {
     mjs: new URL(ortFactoryUrl, self.location.href).href,
     wasm: new URL(ortWasmUrl, self.location.href).href,
@@ -76,8 +78,16 @@ function getExtractor(): Promise<FeatureExtractionPipeline> {
   return extractorPromise;
 }
 
-self.addEventListener('message', (event: MessageEvent<{ id: number; text: string }>) => {
-  const { id, text } = event.data;
+type Request = { type: 'threads'; count: number } | { type?: undefined; id: number; text: string };
+
+self.addEventListener('message', (event: MessageEvent<Request>) => {
+  const data = event.data;
+  if (data.type === 'threads') {
+    // Only a session not yet made takes the count; the page sends it first.
+    if (onnx.wasm && !extractorPromise) onnx.wasm.numThreads = data.count;
+    return;
+  }
+  const { id, text } = data;
   void (async () => {
     try {
       const extractor = await getExtractor();

@@ -14,6 +14,8 @@ class FakeIndex {
   busy = new Set<string>();
   modelBroken = false;
   listFails = false;
+  inFlight = 0;
+  mostInFlight = 0;
   /** Runs inside a batch, before its notes are stored: lets a test change the vault meanwhile. */
   duringBatch: ((batch: string[]) => void) | null = null;
 
@@ -35,8 +37,10 @@ class FakeIndex {
       },
       indexBatch: async (paths) => {
         this.batches.push(paths);
+        this.mostInFlight = Math.max(this.mostInFlight, ++this.inFlight);
         await Promise.resolve();
         this.duringBatch?.(paths);
+        this.inFlight--;
         return paths.map((path): NoteEmbeddingOutcome => {
           if (this.modelBroken) return { path, outcome: 'failed', error: 'model gone' };
           if (this.failing.has(path)) return { path, outcome: 'failed', error: 'unreadable' };
@@ -221,6 +225,58 @@ describe('background embedding of rows without an embedding', () => {
     queue.poke();
     await queue.idle();
     expect(outcomes).toHaveLength(2);
+  });
+
+  it.each([
+    [0, 1],
+    [1, 2],
+  ])('with %i batches handed over ahead, %i run at once and every row is embedded once, in order', async (ahead, most) => {
+    const index = new FakeIndex();
+    index.write(...notes(7));
+    const queue = createEmbeddingCatchUp(index.deps(), 2, ahead);
+    const seen = track(queue);
+    queue.poke();
+    await queue.idle();
+    expect(index.batches).toEqual([['n7.md', 'n6.md'], ['n5.md', 'n4.md'], ['n3.md', 'n2.md'], ['n1.md']]);
+    expect(index.mostInFlight).toBe(most);
+    expect(index.missing()).toEqual([]);
+    expect(seen).toEqual([
+      { done: 0, total: 7 },
+      { done: 2, total: 7 },
+      { done: 4, total: 7 },
+      { done: 6, total: 7 },
+      { done: 7, total: 7 },
+      { done: 0, total: 0 },
+    ]);
+  });
+
+  it('with a batch ahead, a poke looks again once the batch already handed over is done', async () => {
+    const index = new FakeIndex();
+    index.write(...notes(6));
+    const queue = createEmbeddingCatchUp(index.deps(), 2, 1);
+    index.duringBatch = (batch) => {
+      if (batch[0] !== 'n6.md') return;
+      index.write('pack/a.md');
+      queue.poke();
+    };
+    queue.poke();
+    await queue.idle();
+    expect(index.batches).toEqual([['n6.md', 'n5.md'], ['n4.md', 'n3.md'], ['pack/a.md', 'n2.md'], ['n1.md']]);
+    expect(index.missing()).toEqual([]);
+  });
+
+  it('with a batch ahead, a stop ends the run without counting what was in flight', async () => {
+    const index = new FakeIndex();
+    index.write(...notes(7));
+    const queue = createEmbeddingCatchUp(index.deps(), 2, 1);
+    index.duringBatch = () => queue.stop();
+    queue.poke();
+    await queue.idle();
+    expect(index.batches).toEqual([
+      ['n7.md', 'n6.md'],
+      ['n5.md', 'n4.md'],
+    ]);
+    expect(queue.progress()).toEqual({ done: 0, total: 0 });
   });
 
   it.each([

@@ -44,12 +44,20 @@ export interface EmbeddingCatchUp {
 }
 
 export const CATCH_UP_BATCH = 4;
+// The page's own queue keeps one batch handed over ahead: with several workers, one batch's
+// slowest note would otherwise leave the others idle until it ends.
+export const CATCH_UP_AHEAD = 1;
 // The command's own cap; a larger backlog is fetched again once this much is done.
 export const CATCH_UP_FETCH_LIMIT = 20_000;
 
 const IDLE: CatchUpProgress = { done: 0, total: 0 };
 
-export function createEmbeddingCatchUp(deps: CatchUpDeps, batchSize = CATCH_UP_BATCH): EmbeddingCatchUp {
+/**
+ * `ahead` batches are handed over before the oldest one settles, so the embedding workers always
+ * have the next notes while a batch's last note runs, its vectors are stored and the page gets
+ * its pause; a poke or a stop then takes effect after those too.
+ */
+export function createEmbeddingCatchUp(deps: CatchUpDeps, batchSize = CATCH_UP_BATCH, ahead = 0): EmbeddingCatchUp {
   const listeners = new Set<() => void>();
   // Notes this page could not embed (failed, nothing to embed, or taken over by a newer request
   // that will store its own result): tried again only in a later session.
@@ -82,9 +90,28 @@ export function createEmbeddingCatchUp(deps: CatchUpDeps, batchSize = CATCH_UP_B
 
   async function run(): Promise<void> {
     let done = 0;
+    // The batches handed over and not yet settled, oldest first.
+    const inFlight: { batch: string[]; outcomes: Promise<NoteEmbeddingOutcome[]> }[] = [];
+    const waitingNotes = () => queue.length + inFlight.reduce((n, f) => n + f.batch.length, 0);
+    // Counts the oldest batch in; false once the run is to end.
+    const settleOldest = async (): Promise<boolean> => {
+      const { batch, outcomes: settling } = inFlight.shift()!;
+      const outcomes = await settling;
+      for (const c of collectors) c.push(...outcomes);
+      if (stopped) return false;
+      // Outside the desktop shell nothing is embedded at all; stop instead of walking the list.
+      if (outcomes.length === 0) return false;
+      const stored = new Set(outcomes.filter((o) => o.outcome === 'stored').map((o) => normalizeNotePath(o.path)));
+      for (const path of batch) if (!stored.has(path)) givenUp.add(path);
+      done += batch.length;
+      publish({ done, total: done + waitingNotes() });
+      return !deps.modelUnavailable();
+    };
     try {
       while (!stopped) {
         if (stale || queue.length === 0) {
+          // A listing now would name the notes still in flight as missing: they end first.
+          while (inFlight.length > 0) if (!(await settleOldest())) return;
           stale = false;
           const listed = await deps.listMissing(CATCH_UP_FETCH_LIMIT);
           if (stopped) return;
@@ -93,16 +120,9 @@ export function createEmbeddingCatchUp(deps: CatchUpDeps, batchSize = CATCH_UP_B
           publish({ done, total: done + queue.length });
         }
         const batch = queue.splice(0, batchSize);
-        const outcomes = await deps.indexBatch(batch);
-        for (const c of collectors) c.push(...outcomes);
-        if (stopped) return;
-        // Outside the desktop shell nothing is embedded at all; stop instead of walking the list.
-        if (outcomes.length === 0) return;
-        const stored = new Set(outcomes.filter((o) => o.outcome === 'stored').map((o) => normalizeNotePath(o.path)));
-        for (const path of batch) if (!stored.has(path)) givenUp.add(path);
-        done += batch.length;
-        publish({ done, total: done + queue.length });
-        if (deps.modelUnavailable()) return;
+        inFlight.push({ batch, outcomes: deps.indexBatch(batch) });
+        if (inFlight.length <= ahead) continue;
+        if (!(await settleOldest())) return;
         await deps.pause();
       }
     } catch {
@@ -157,17 +177,21 @@ const pauseForPage = () => new Promise<void>((resolve) => setTimeout(resolve, 16
 
 /** The queue for one vault of this page, over the real commands and the page's embedding worker. */
 export function vaultEmbeddingCatchUp(vaultRoot: string): EmbeddingCatchUp {
-  return createEmbeddingCatchUp({
-    listMissing: (limit) => callCommand<'list_vault_paths_missing_embeddings', string[]>('list_vault_paths_missing_embeddings', { vaultRoot, limit }),
-    // A batch's vectors go to the index in one transaction, which keeps a search's warm vectors.
-    indexBatch: (paths) => indexNoteEmbeddingsTogether(vaultRoot, paths),
-    busyElsewhere: (path) => {
-      const state = getNoteEmbeddingState(path)?.state;
-      return state === 'queued' || state === 'embedding';
+  return createEmbeddingCatchUp(
+    {
+      listMissing: (limit) => callCommand<'list_vault_paths_missing_embeddings', string[]>('list_vault_paths_missing_embeddings', { vaultRoot, limit }),
+      // A batch's vectors go to the index in one transaction, which keeps a search's warm vectors.
+      indexBatch: (paths) => indexNoteEmbeddingsTogether(vaultRoot, paths),
+      busyElsewhere: (path) => {
+        const state = getNoteEmbeddingState(path)?.state;
+        return state === 'queued' || state === 'embedding';
+      },
+      modelUnavailable: () => getEmbeddingModelState().phase === 'failed',
+      pause: pauseForPage,
     },
-    modelUnavailable: () => getEmbeddingModelState().phase === 'failed',
-    pause: pauseForPage,
-  });
+    CATCH_UP_BATCH,
+    CATCH_UP_AHEAD,
+  );
 }
 
 // The page follows one vault at a time; the sidebar's progress line reads this one.

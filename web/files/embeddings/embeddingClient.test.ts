@@ -14,6 +14,7 @@ vi.mock('../../shell/ipc', () => ({
 class FakeWorker extends EventTarget {
   static all: FakeWorker[] = [];
   posted: { id: number; text: string }[] = [];
+  terminated = false;
   constructor(
     public url: URL | string,
     public options?: WorkerOptions,
@@ -23,6 +24,18 @@ class FakeWorker extends EventTarget {
   }
   postMessage(message: { id: number; text: string }): void {
     this.posted.push(message);
+  }
+  terminate(): void {
+    this.terminated = true;
+  }
+  /** What this worker was given and has not answered. */
+  unanswered(): { id: number; text: string }[] {
+    return this.posted.filter((p) => !this.answered.has(p.id));
+  }
+  answered = new Set<number>();
+  answer(id: number, data: Record<string, unknown>): void {
+    this.answered.add(id);
+    this.reply({ id, ...data });
   }
   reply(data: unknown): void {
     this.dispatchEvent(new MessageEvent('message', { data }));
@@ -50,7 +63,15 @@ beforeEach(async () => {
   client = await import('./embeddingClient');
 });
 
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+  delete (navigator as { hardwareConcurrency?: number }).hardwareConcurrency;
+  localStorage.clear();
+});
+
+// The machine's cores as the page sees them.
+const cores = (n: number) => Object.defineProperty(navigator, 'hardwareConcurrency', { value: n, configurable: true });
 
 describe('embeddingInputText', () => {
   const long = 'x'.repeat(50_000);
@@ -473,5 +494,165 @@ describe('storing a batch of notes together', () => {
       ],
     ]);
     expect(missing).toEqual([]);
+  });
+});
+
+describe('the pool of workers', () => {
+  const paths = (n: number) => Array.from({ length: n }, (_, i) => `n${i + 1}.md`);
+  // Notes for the whole pool: each worker's texts say which note it was given.
+  const startNotes = async (n: number) => {
+    fakeShell.answer('read_vault_markdown_file', (args) => `words of ${args.relativePath as string}`);
+    fakeShell.answer('set_vault_document_embedding', () => null);
+    const all = client.indexNoteEmbeddings('/v', paths(n));
+    await flush();
+    return { all };
+  };
+  const live = () => FakeWorker.all.filter((w) => !w.terminated);
+  const noteTexts = (w: FakeWorker) => w.posted.map((p) => p.text);
+  // Answers each note a worker holds, as the workers get them, until none is left.
+  const answerAll = async () => {
+    for (let round = 0; round < 100; round++) {
+      const open = live().flatMap((w) => w.unanswered().map((p) => [w, p] as const));
+      if (open.length === 0) return;
+      for (const [w, p] of open) w.answer(p.id, { embedding: vector(p.id) });
+      await flush();
+    }
+  };
+
+  it('spreads notes over the free workers, one note each, once the first has loaded the model', async () => {
+    cores(6);
+    const { all } = await startNotes(5);
+    // Until the model has loaded only the first worker exists, so the page downloads it once.
+    expect(FakeWorker.all).toHaveLength(1);
+    expect(noteTexts(FakeWorker.all[0])).toEqual(['words of n1.md']);
+    FakeWorker.all[0].reply({ type: 'modelProgress', progress: 50, status: 'progress', file: 'onnx/model_quantized.onnx' });
+    FakeWorker.all[0].reply({ type: 'modelReady' });
+    const [w0, w1, w2] = FakeWorker.all;
+    expect(FakeWorker.all).toHaveLength(3);
+    expect([w0, w1, w2].map(noteTexts)).toEqual([['words of n1.md'], ['words of n2.md'], ['words of n3.md']]);
+    // The others' loads do not show: the page shows the first one's.
+    w1.reply({ type: 'modelProgress', progress: 3, status: 'progress', file: 'tokenizer.json' });
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'ready', progressPct: 100 });
+    w1.answer(2, { embedding: vector(2) });
+    expect(noteTexts(w1)).toEqual(['words of n2.md', 'words of n4.md']);
+    for (const w of FakeWorker.all) expect(w.unanswered().length).toBeLessThanOrEqual(1);
+    await answerAll();
+    await expect(all).resolves.toEqual(paths(5).map((path) => ({ path, outcome: 'stored' })));
+    expect(FakeWorker.all).toHaveLength(3);
+  });
+
+  it('sends a query to a free loaded worker, else to the one whose note has run longest', async () => {
+    cores(6);
+    await startNotes(8);
+    const [w0] = FakeWorker.all;
+    // Before any other worker has loaded, a query goes to the first, behind its one note.
+    void client.embedText('early');
+    expect(noteTexts(w0)).toEqual(['words of n1.md', 'early']);
+    w0.reply({ type: 'modelReady' });
+    const [, w1, w2] = FakeWorker.all;
+    w1.reply({ type: 'modelReady' });
+    w2.reply({ type: 'modelReady' });
+    await new Promise((r) => setTimeout(r, 5));
+    // The first worker's note ends and it takes the next; w1's note has now run longest.
+    w0.answer(1, { embedding: vector(1) });
+    expect(noteTexts(w0).at(-1)).toBe('words of n4.md');
+    const query = client.embedText('quick car');
+    expect(noteTexts(w1)).toEqual(['words of n2.md', 'quick car']);
+    const asked = w1.posted[1];
+    w1.answer(asked.id, { embedding: vector(7) });
+    await expect(query).resolves.toEqual(vector(7));
+    // Wherever a query lands, one note at most is ahead of it.
+    for (const text of ['a', 'b', 'c']) {
+      void client.embedText(text);
+      const holder = FakeWorker.all.find((w) => w.posted.at(-1)?.text === text)!;
+      expect(holder.unanswered().filter((p) => p.text.startsWith('words of')).length).toBeLessThanOrEqual(1);
+    }
+  });
+
+  it('ends the extra workers a while after no note is left, keeps the first, and starts them again for more notes', async () => {
+    cores(6);
+    const { all } = await startNotes(3);
+    FakeWorker.all[0].reply({ type: 'modelReady' });
+    expect(live()).toHaveLength(3);
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    for (const w of FakeWorker.all) w.answer(w.posted[0].id, { embedding: vector(1) });
+    await vi.advanceTimersByTimeAsync(client.EXTRA_WORKER_LINGER_MS - 1);
+    await expect(all).resolves.toHaveLength(3);
+    expect(live()).toHaveLength(3);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(live()).toEqual([FakeWorker.all[0]]);
+    vi.useRealTimers();
+    // The next notes find the model loaded and start the extras at once.
+    const more = client.indexNoteEmbeddings('/v', ['m1.md', 'm2.md']);
+    await flush();
+    expect(live()).toHaveLength(2);
+    expect(live().map(noteTexts)).toEqual([['words of n1.md', 'words of m1.md'], ['words of m2.md']]);
+    await answerAll();
+    await expect(more).resolves.toHaveLength(2);
+  });
+
+  it('a broken worker fails its note and the notes still waiting with its text; the others finish theirs', async () => {
+    cores(6);
+    const { all } = await startNotes(5);
+    FakeWorker.all[0].reply({ type: 'modelReady' });
+    const [w0, w1, w2] = FakeWorker.all;
+    w1.fail('error', 'Out of memory');
+    expect(w1.terminated).toBe(true);
+    expect(client.getEmbeddingModelState()).toEqual({ phase: 'failed', progressPct: 0, detail: 'Out of memory' });
+    w0.answer(1, { embedding: vector(1) });
+    w2.answer(3, { embedding: vector(3) });
+    await expect(all).resolves.toEqual([
+      { path: 'n1.md', outcome: 'stored' },
+      { path: 'n2.md', outcome: 'failed', error: 'Out of memory' },
+      { path: 'n3.md', outcome: 'stored' },
+      { path: 'n4.md', outcome: 'failed', error: 'Out of memory' },
+      { path: 'n5.md', outcome: 'failed', error: 'Out of memory' },
+    ]);
+    // Nothing more is posted; the extra that finished ends, the first keeps the failure.
+    expect(w2.terminated).toBe(true);
+    expect(w0.terminated).toBe(false);
+    await expect(client.embedText('later')).rejects.toThrow('Out of memory');
+    expect(FakeWorker.all.flatMap(noteTexts)).toHaveLength(3);
+  });
+
+  it('an extra worker that cannot load the model ends and its note goes to another; the pool stays smaller', async () => {
+    cores(6);
+    const { all } = await startNotes(4);
+    FakeWorker.all[0].reply({ type: 'modelReady' });
+    const [w0, w1, w2] = FakeWorker.all;
+    w1.reply({ type: 'modelError', error: 'Aborted(OOM)' });
+    expect(w1.terminated).toBe(true);
+    expect(client.getEmbeddingModelState().phase).toBe('ready');
+    w0.answer(1, { embedding: vector(1) });
+    expect(noteTexts(w0)).toEqual(['words of n1.md', 'words of n2.md']);
+    await answerAll();
+    await expect(all).resolves.toEqual(paths(4).map((path) => ({ path, outcome: 'stored' })));
+    expect(FakeWorker.all).toEqual([w0, w1, w2]);
+  });
+
+  it.each([
+    [1, 1],
+    [2, 1],
+    [3, 1],
+    [4, 2],
+    [6, 3],
+    [8, 4],
+    [32, 4],
+  ])('on %i cores, %i workers at most', async (n, workers) => {
+    cores(n);
+    await startNotes(10);
+    FakeWorker.all[0].reply({ type: 'modelReady' });
+    expect(FakeWorker.all).toHaveLength(workers);
+    await answerAll();
+    expect(FakeWorker.all).toHaveLength(workers);
+  });
+
+  it('the page setting gives another shape, each worker told its threads first', async () => {
+    cores(6);
+    localStorage.setItem('quillstack.embeddingWorkers', '2x2');
+    await startNotes(4);
+    FakeWorker.all[0].reply({ type: 'modelReady' });
+    expect(FakeWorker.all).toHaveLength(2);
+    for (const w of FakeWorker.all) expect(w.posted[0]).toEqual({ type: 'threads', count: 2 });
   });
 });

@@ -1,9 +1,10 @@
-// The page's side of meaning search: one background worker that runs the sentence model, the
+// The page's side of meaning search: the background workers that run the sentence model, the
 // stores that tell the page how the model load and each note's embedding stand, and the
 // operations that embed a text or a note and hand the vector to the back end.
 import { callCommand } from '../../shell/callCommand';
 import { isDesktopShell } from '../../shell/platform';
 import { errorMessageText as errorText } from '../../shell/errorText';
+import { EMBEDDING_POOL_SETTING, embeddingPoolShape, type EmbeddingPoolShape } from './embeddingModelSettings';
 
 export type EmbeddingModelPhase = 'idle' | 'downloading' | 'ready' | 'failed';
 
@@ -39,18 +40,35 @@ const modelListeners = new Set<Listener>();
 const noteStates = new Map<string, NoteEmbeddingState>();
 const noteListeners = new Set<Listener>();
 
-let worker: Worker | null = null;
-// Once the worker itself has failed it answers nothing more, so later requests fail at once.
+// The workers that run the model, one session each. Notes are independent, so a catch-up of
+// thousands of notes keeps several busy at once, one note each; a query goes at once to the
+// worker whose note started first (or to a free one), so it waits for at most the one note
+// already running there. The first worker lives for the page's life and answers queries; the
+// others start once the first has loaded the model (so its files come from the browser's cache
+// and the page shows one download) and end a little after no notes are left to give them,
+// since a session's heap never shrinks while its worker lives.
+interface Slot {
+  worker: Worker;
+  first: boolean;
+  /** True once this worker's session is made: a query sent to it does not wait for a load. */
+  loaded: boolean;
+  /** The note this worker is running, and when it was posted. */
+  note: { id: number; since: number } | null;
+  /** Every request posted to this worker and not yet answered, with its text. */
+  held: Map<number, string>;
+  retire: ReturnType<typeof setTimeout> | null;
+}
+
+const slots: Slot[] = [];
+// Once a worker itself has failed the pool answers nothing more, so later requests fail at once.
 let workerFailure: Error | null = null;
 let nextRequestId = 1;
 const pending = new Map<number, { resolve(v: number[]): void; reject(e: Error): void }>();
-// Notes go to the worker one at a time, queries as soon as they are asked: the runtime runs its
-// requests in turn, so a query typed during a catch-up of thousands of notes waits for at most
-// the one note already running.
 const notesWaiting: { id: number; text: string }[] = [];
-let noteRunning: number | null = null;
 // The newest request per note: an answer for an older one must not overwrite its result.
 const latestRequest = new Map<string, number>();
+/** How long an extra worker stays once no note waits: the catch-up's batches follow each other. */
+export const EXTRA_WORKER_LINGER_MS = 5000;
 
 function notify(listeners: Set<Listener>): void {
   for (const l of [...listeners]) l();
@@ -101,54 +119,159 @@ export function roundProgress(progress: unknown): number {
   return Math.min(100, Math.max(0, n));
 }
 
-function postNextNote(): void {
-  if (noteRunning !== null || !worker) return;
-  const next = notesWaiting.shift();
-  if (!next) return;
-  noteRunning = next.id;
-  worker.postMessage(next);
+function poolShape(): EmbeddingPoolShape {
+  let chosen: string | null = null;
+  try {
+    chosen = globalThis.localStorage?.getItem(EMBEDDING_POOL_SETTING) ?? null;
+  } catch {
+    // Storage the page may not read leaves the usual shape.
+  }
+  // The desktop window's page is served on the program's own scheme.
+  const inDesktopWindow = globalThis.location?.protocol === 'quillstack:';
+  return embeddingPoolShape(globalThis.navigator?.hardwareConcurrency, typeof SharedArrayBuffer === 'function', inDesktopWindow, chosen);
+}
+let shape: EmbeddingPoolShape | null = null;
+
+function cancelRetire(slot: Slot): void {
+  if (slot.retire !== null) clearTimeout(slot.retire);
+  slot.retire = null;
 }
 
-function failAll(text: string): void {
+function endSlot(slot: Slot): void {
+  cancelRetire(slot);
+  const at = slots.indexOf(slot);
+  if (at >= 0) slots.splice(at, 1);
+  slot.worker.terminate();
+}
+
+// An extra worker with nothing to do ends after a while; so does any worker once the pool has
+// failed, except the first, which holds the failure the page reads.
+function retireIfIdle(slot: Slot): void {
+  if (slot.first || slot.note || slot.held.size > 0) return;
+  if (workerFailure) {
+    endSlot(slot);
+    return;
+  }
+  if (notesWaiting.length > 0 || slot.retire !== null) return;
+  slot.retire = setTimeout(() => {
+    slot.retire = null;
+    if (!slot.note && slot.held.size === 0 && notesWaiting.length === 0) endSlot(slot);
+  }, EXTRA_WORKER_LINGER_MS);
+}
+
+function post(slot: Slot, message: { id: number; text: string }): void {
+  cancelRetire(slot);
+  slot.held.set(message.id, message.text);
+  slot.worker.postMessage(message);
+}
+
+// Gives each worker without a note the next waiting one, and starts more workers while notes
+// still wait and the model has loaded.
+function postNotes(): void {
+  if (workerFailure) return;
+  const wanted = shape?.workers ?? 1;
+  while (notesWaiting.length > 0) {
+    let slot = slots.find((s) => !s.note);
+    if (!slot && slots.length < wanted && modelState.phase === 'ready') slot = startWorker(false);
+    if (!slot) break;
+    const next = notesWaiting.shift()!;
+    slot.note = { id: next.id, since: performance.now() };
+    post(slot, next);
+  }
+}
+
+// A loaded worker without a note, else the loaded worker whose note has run longest (the first
+// worker if none has loaded yet): at most one note is ahead of the query there.
+function queryWorker(): Slot {
+  const loaded = slots.filter((s) => s.loaded);
+  const candidates = loaded.length > 0 ? loaded : [slots[0]];
+  const free = candidates.filter((s) => !s.note);
+  if (free.length > 0) return free.reduce((a, b) => (b.held.size < a.held.size ? b : a));
+  return candidates.reduce((a, b) => (b.note!.since < a.note!.since ? b : a));
+}
+
+function rejectHeld(slot: Slot, failure: Error): void {
+  for (const id of slot.held.keys()) {
+    const request = pending.get(id);
+    pending.delete(id);
+    request?.reject(failure);
+  }
+  slot.held.clear();
+  slot.note = null;
+}
+
+// A worker that broke fails what it held and every note still waiting, with its own text; the
+// other workers finish what they run and then end.
+function failWorker(slot: Slot, text: string): void {
   const failure = new Error(text);
   workerFailure = failure;
-  notesWaiting.length = 0;
-  noteRunning = null;
-  const waiting = [...pending.values()];
-  pending.clear();
-  for (const p of waiting) p.reject(failure);
+  rejectHeld(slot, failure);
+  for (const waiting of notesWaiting.splice(0)) {
+    const request = pending.get(waiting.id);
+    pending.delete(waiting.id);
+    request?.reject(failure);
+  }
+  if (!slot.first) endSlot(slot);
+  for (const other of [...slots]) retireIfIdle(other);
   setModelState({ phase: 'failed', progressPct: 0, detail: text });
 }
 
-function onWorkerMessage(data: unknown): void {
+// An extra worker that could not load the model (the web process short of memory, say) ends, and
+// what it held goes to the others; the pool stays at the workers that did load.
+function lostExtraWorker(slot: Slot): void {
+  const held = [...slot.held.entries()];
+  const note = slot.note?.id;
+  slot.held.clear();
+  slot.note = null;
+  endSlot(slot);
+  if (shape) shape = { ...shape, workers: Math.max(1, slots.length) };
+  notesWaiting.unshift(...held.filter(([id]) => id === note).map(([id, text]) => ({ id, text })));
+  for (const [id, text] of held) if (id !== note) post(queryWorker(), { id, text });
+  postNotes();
+}
+
+function onWorkerMessage(slot: Slot, data: unknown): void {
   if (!data || typeof data !== 'object') return;
   const msg = data as Record<string, unknown>;
   switch (msg.type) {
     case 'modelProgress': {
+      // The extra workers load what the first already did: the page shows the first one's load.
       // Other files may still report progress after the load has ended one way or the other.
-      if (modelState.phase === 'ready' || modelState.phase === 'failed') return;
+      if (!slot.first || modelState.phase === 'ready' || modelState.phase === 'failed') return;
       const status = typeof msg.status === 'string' ? msg.status : '';
       const file = typeof msg.file === 'string' ? msg.file : '';
       setModelState({ phase: 'downloading', progressPct: roundProgress(msg.progress), detail: status || file });
       return;
     }
     case 'modelReady':
-      setModelState({ phase: 'ready', progressPct: 100 });
+      slot.loaded = true;
+      if (slot.first) {
+        setModelState({ phase: 'ready', progressPct: 100 });
+        postNotes();
+      }
       return;
     case 'modelError': {
+      if (!slot.first) {
+        lostExtraWorker(slot);
+        return;
+      }
       const text = typeof msg.error === 'string' && msg.error ? msg.error : MODEL_DOWNLOAD_FAILED_TEXT;
       setModelState({ phase: 'failed', progressPct: 0, detail: text });
       return;
     }
   }
   if (typeof msg.id !== 'number') return;
-  if (msg.id === noteRunning) {
-    noteRunning = null;
-    postNextNote();
-  }
-  const request = pending.get(msg.id);
+  const id = msg.id;
+  slot.held.delete(id);
+  if (slot.note?.id === id) slot.note = null;
+  // An answer settles its request wherever it waits.
+  const waiting = notesWaiting.findIndex((n) => n.id === id);
+  if (waiting >= 0) notesWaiting.splice(waiting, 1);
+  postNotes();
+  retireIfIdle(slot);
+  const request = pending.get(id);
   if (!request) return;
-  pending.delete(msg.id);
+  pending.delete(id);
   if ('embedding' in msg) request.resolve(msg.embedding as number[]);
   else request.reject(new Error(typeof msg.error === 'string' ? msg.error : String(msg.error)));
 }
@@ -159,18 +282,20 @@ function workerEventText(event: Event): string {
   return event.type === 'messageerror' ? 'The embedding worker sent a message that could not be read.' : WORKER_BROKEN_TEXT;
 }
 
-function ensureWorker(): Worker {
-  if (worker) return worker;
-  const created = new Worker(new URL('./embedding.worker.ts', import.meta.url), { type: 'module', name: 'embedding' });
-  created.addEventListener('message', (e: MessageEvent) => onWorkerMessage(e.data));
+function startWorker(first: boolean): Slot {
+  shape ??= poolShape();
+  const worker = new Worker(new URL('./embedding.worker.ts', import.meta.url), { type: 'module', name: 'embedding' });
+  const slot: Slot = { worker, first, loaded: false, note: null, held: new Map(), retire: null };
+  worker.addEventListener('message', (e: MessageEvent) => onWorkerMessage(slot, e.data));
   const broken = (e: Event) => {
     e.preventDefault();
-    failAll(workerEventText(e));
+    if (slots.includes(slot)) failWorker(slot, workerEventText(e));
   };
-  created.addEventListener('error', broken);
-  created.addEventListener('messageerror', broken);
-  worker = created;
-  return created;
+  worker.addEventListener('error', broken);
+  worker.addEventListener('messageerror', broken);
+  if (shape.threads > 1) worker.postMessage({ type: 'threads', count: shape.threads });
+  slots.push(slot);
+  return slot;
 }
 
 function request(text: string, lane: 'query' | 'note'): Promise<number[] | null> {
@@ -178,7 +303,7 @@ function request(text: string, lane: 'query' | 'note'): Promise<number[] | null>
   const trimmed = text.trim();
   if (!trimmed) return Promise.resolve(null);
   if (workerFailure) return Promise.reject(workerFailure);
-  const w = ensureWorker();
+  if (slots.length === 0) startWorker(true);
   // The worker loads the model again for a request after a failed load; the page shows the new
   // attempt instead of the old failure.
   if (modelState.phase === 'failed') setModelState({ phase: 'idle', progressPct: 0 });
@@ -186,10 +311,10 @@ function request(text: string, lane: 'query' | 'note'): Promise<number[] | null>
   return new Promise<number[]>((resolve, reject) => {
     pending.set(id, { resolve, reject });
     if (lane === 'query') {
-      w.postMessage({ id, text: trimmed });
+      post(queryWorker(), { id, text: trimmed });
     } else {
       notesWaiting.push({ id, text: trimmed });
-      postNextNote();
+      postNotes();
     }
   });
 }

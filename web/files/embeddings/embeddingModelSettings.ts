@@ -34,3 +34,42 @@ export function runtimeThreadCount(cores: number | undefined, canShareMemory: bo
   if (!canShareMemory || !cores || !Number.isFinite(cores)) return 1;
   return Math.max(1, Math.min(2, Math.floor(cores / 2)));
 }
+
+/** How many embedding workers the page may run at once, and the runtime threads of each. */
+export interface EmbeddingPoolShape {
+  workers: number;
+  threads: number;
+}
+
+/**
+ * The most workers the page runs, whatever the core count: each holds its own session (its
+ * WebAssembly heap, about 78 MB, never shrinks while it lives) and its own JavaScript heap and
+ * compiled runtime.
+ */
+export const MAX_EMBEDDING_WORKERS = 4;
+
+/** The page setting a benchmark uses to try another shape, as "3" or "2x2" (workers x threads). */
+export const EMBEDDING_POOL_SETTING = 'quillstack.embeddingWorkers';
+
+/**
+ * Notes are independent, and the runtime's intra-op threads scale poorly on one 512-token note
+ * (each thread is also a worker with its own heap), so the loopback page runs several sessions of
+ * one thread each, one note per session, about half the cores of them: the other half is left to
+ * the page, the back end and the rest of the machine; one worker on three cores or fewer.
+ * The desktop window runs one worker on `runtimeThreadCount` threads: its web process holds every
+ * worker of the page, and each worker beyond the first took it about 250 MB further at its peak
+ * (838 MB with two workers of one thread, 592 MB with one of two), over the 600 MB it must stay
+ * under during a catch-up. `chosen` is the page setting above; a shape it cannot give is
+ * ignored, and more than one thread needs memory shared with the runtime's threads.
+ */
+export function embeddingPoolShape(cores: number | undefined, canShareMemory: boolean, inDesktopWindow: boolean, chosen?: string | null): EmbeddingPoolShape {
+  const known = cores && Number.isFinite(cores) && cores > 0 ? Math.floor(cores) : 1;
+  const m = /^\s*(\d+)\s*(?:x\s*(\d+))?\s*$/.exec(chosen ?? '');
+  if (m) {
+    const workers = Number(m[1]);
+    const threads = m[2] === undefined ? 1 : Number(m[2]);
+    if (workers >= 1 && workers <= 8 && threads >= 1 && threads <= known && (threads === 1 || canShareMemory)) return { workers, threads };
+  }
+  if (inDesktopWindow) return { workers: 1, threads: runtimeThreadCount(cores, canShareMemory) };
+  return { workers: Math.max(1, Math.min(MAX_EMBEDDING_WORKERS, Math.floor(known / 2))), threads: 1 };
+}
