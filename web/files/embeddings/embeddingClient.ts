@@ -4,6 +4,7 @@
 import { callCommand } from '../../shell/callCommand';
 import { isDesktopShell } from '../../shell/platform';
 import { errorMessageText as errorText } from '../../shell/errorText';
+import { embeddingInputText } from './embeddingInput';
 import { EMBEDDING_POOL_SETTING, embeddingPoolShape, type EmbeddingPoolShape } from './embeddingModelSettings';
 
 export type EmbeddingModelPhase = 'idle' | 'downloading' | 'ready' | 'failed';
@@ -27,8 +28,8 @@ export type NoteEmbeddingOutcome =
   { path: string; outcome: 'stored' } | { path: string; outcome: 'skipped' } | { path: string; outcome: 'failed'; error: string };
 
 export { MODEL_HOST_UNREACHABLE_TEXT } from './embeddingTexts';
+export { EMBEDDING_TEXT_LIMIT, embeddingInputText } from './embeddingInput';
 
-export const EMBEDDING_TEXT_LIMIT = 12_000;
 export const MODEL_DOWNLOAD_FAILED_TEXT = 'Could not download AI model.';
 export const EMBEDDING_UNAVAILABLE_TEXT = 'Could not compute embedding (empty text or embedding model unavailable).';
 const WORKER_BROKEN_TEXT = 'The embedding worker stopped.';
@@ -322,53 +323,6 @@ function request(text: string, lane: 'query' | 'note'): Promise<number[] | null>
 /** The embedding of a text the user is waiting for, such as a search query: posted at once. */
 export async function embedText(text: string): Promise<number[] | null> {
   return request(text, 'query');
-}
-
-const FRONT_MATTER_OPEN = /^---\r?\n/;
-
-// The leading block the embedded body leaves out: from an opening "---" line to the first later
-// line that starts with "---".
-function frontMatterBlock(full: string): { block: string; rest: string } | null {
-  const open = FRONT_MATTER_OPEN.exec(full);
-  if (!open) return null;
-  const close = /\r?\n---/g;
-  close.lastIndex = open[0].length;
-  const found = close.exec(full);
-  if (!found) return null;
-  let end = found.index + found[0].length;
-  if (full.startsWith('\r\n', end)) end += 2;
-  else if (full[end] === '\n') end += 1;
-  return { block: full.slice(open[0].length, found.index), rest: full.slice(end) };
-}
-
-function stripOneQuote(value: string): string {
-  let v = value;
-  if (v.startsWith('"') || v.startsWith("'")) v = v.slice(1);
-  if (v.endsWith('"') || v.endsWith("'")) v = v.slice(0, -1);
-  return v;
-}
-
-function noteTitle(full: string, block: string | null): string | null {
-  if (block !== null) {
-    for (const line of block.split(/\r?\n/)) {
-      const m = /^title:\s*(.*)$/i.exec(line);
-      if (m) return stripOneQuote(m[1].trim());
-    }
-  }
-  for (const line of full.split(/\r?\n/)) {
-    const m = /^\s*#\s+(\S.*)$/.exec(line);
-    if (m) return m[1].trim();
-  }
-  return null;
-}
-
-/** The text embedded for a note: its title line, then the body without front matter, capped. */
-export function embeddingInputText(full: string): string {
-  const fm = frontMatterBlock(full);
-  const title = noteTitle(full, fm ? fm.block : null);
-  const body = (fm ? fm.rest : full).replace(/\r\n/g, '\n').trim();
-  const text = title !== null ? `Title: ${title}\n\n${body}` : body;
-  return text.slice(0, EMBEDDING_TEXT_LIMIT);
 }
 
 function requestKey(vaultRoot: string, path: string): string {
