@@ -5,9 +5,13 @@
 // Node (onnxruntime-web, threads = cores, batch 8) on the same token ids; keystroke to paint in
 // the search box during the catch-up; the desktop web process's peak resident memory. The model
 // is int8, as the real download is; --float32 serves the same model unquantised; --desktop runs
-// the desktop window alone, for its memory.
+// the desktop window alone, for its memory, and --chromium the loopback page alone; --pool=N or
+// --pool=NxT gives the page N embedding workers of T threads instead of its own choice;
+// --vectors=FILE keeps the first repeat's stored vectors there, or compares them with a file an
+// earlier run kept.
 //
-// usage: nice -n 10 node bench/meaning_catch_up_bench.mjs [--float32] [--desktop] [NOTES] [REPEATS]
+// usage: nice -n 10 node bench/meaning_catch_up_bench.mjs [--float32] [--desktop | --chromium]
+//        [--pool=N[xT]] [--vectors=FILE] [NOTES] [REPEATS]
 // (inside your network namespace; needs build-e2e, see bench/README.md)
 import { mkdir, mkdtemp, readFile, readdir, rm, stat, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
