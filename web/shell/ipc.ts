@@ -58,6 +58,11 @@ function hostKey(): string | undefined {
   return key;
 }
 
+/** True in the desktop window, whose page talks to the program through the web view's bridge. */
+export function hasDesktopWindowBridge(): boolean {
+  return desktopBridge() !== undefined;
+}
+
 /** True inside either host: the desktop window or the loopback host's page. */
 export function hasShellBridge(): boolean {
   return desktopBridge() !== undefined || hostKey() !== undefined;

@@ -1,6 +1,6 @@
 // Where the page runs: inside the desktop shell or not, and for which platform the front end
 // was built. Everything that needs the shell asks here first.
-import { hasShellBridge } from './ipc';
+import { hasDesktopWindowBridge, hasShellBridge } from './ipc';
 
 export type Platform = 'windows' | 'macos' | 'linux' | 'unknown';
 
@@ -10,6 +10,12 @@ const BUILD_PLATFORM: Platform = 'linux';
 export function isDesktopShell(): boolean {
   if (typeof window === 'undefined') return false;
   return hasShellBridge();
+}
+
+/** True in the desktop window itself, not the loopback host's page in a browser. */
+export function isDesktopWindow(): boolean {
+  if (typeof window === 'undefined') return false;
+  return hasDesktopWindowBridge();
 }
 
 export function currentPlatform(): Platform {

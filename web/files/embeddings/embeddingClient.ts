@@ -2,7 +2,7 @@
 // stores that tell the page how the model load and each note's embedding stand, and the
 // operations that embed a text or a note and hand the vector to the back end.
 import { callCommand } from '../../shell/callCommand';
-import { isDesktopShell } from '../../shell/platform';
+import { isDesktopShell, isDesktopWindow } from '../../shell/platform';
 import { errorMessageText as errorText } from '../../shell/errorText';
 import { embeddingInputText } from './embeddingInput';
 import { EMBEDDING_POOL_SETTING, embeddingPoolShape, type EmbeddingPoolShape } from './embeddingModelSettings';
@@ -127,9 +127,7 @@ function poolShape(): EmbeddingPoolShape {
   } catch {
     // Storage the page may not read leaves the usual shape.
   }
-  // The desktop window's page is served on the program's own scheme.
-  const inDesktopWindow = globalThis.location?.protocol === 'quillstack:';
-  return embeddingPoolShape(globalThis.navigator?.hardwareConcurrency, typeof SharedArrayBuffer === 'function', inDesktopWindow, chosen);
+  return embeddingPoolShape(globalThis.navigator?.hardwareConcurrency, typeof SharedArrayBuffer === 'function', isDesktopWindow(), chosen);
 }
 let shape: EmbeddingPoolShape | null = null;
 
