@@ -20,7 +20,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { runInDesktopPage, DESKTOP_PAGE_ORIGIN } from '../e2e/lib/desktopPage.mjs';
+import { pageWaits, runInDesktopPage, DESKTOP_PAGE_ORIGIN } from '../e2e/lib/desktopPage.mjs';
 import { withWorkspace } from '../e2e/lib/filesWorkspace.mjs';
 import { repoDir } from '../e2e/lib/paths.mjs';
 import { SQLITE_BIN } from '../e2e/lib/sqlite.mjs';
@@ -272,14 +272,7 @@ async function desktopRun(scratch, modelRoot, texts) {
     const result = await runInDesktopPage(
       scratch,
       `${PRESS_IN_PAGE}
-      const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-      const until = async (check, what, ms = 120000) => {
-        const end = Date.now() + ms;
-        while (!check()) {
-          if (Date.now() > end) throw new Error(what + ' did not happen');
-          await wait(50);
-        }
-      };
+      ${pageWaits(120_000, 50)}
       const startedAt = Date.now();
       ${POOL ? `localStorage.setItem(${JSON.stringify(POOL_SETTING)}, ${JSON.stringify(POOL)});` : ''}
       const button = (name) => [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === name);

@@ -14,7 +14,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { launchBrowser } from '../e2e/lib/browser.mjs';
-import { runInDesktopPage } from '../e2e/lib/desktopPage.mjs';
+import { pageWaits, runInDesktopPage } from '../e2e/lib/desktopPage.mjs';
 import { NOTE_EDITOR_IN_PAGE } from '../e2e/lib/noteEditor.mjs';
 import { startHost } from '../e2e/lib/host.mjs';
 
@@ -28,14 +28,7 @@ const SIZES = [
 // What the page runs in both hosts: writing a note of a given size into the editor, putting the
 // caret in the middle of it, and timing each key from its keydown to its frame.
 const PAGE_TOOLS = String.raw`
-  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (check, what, ms = 120000) => {
-    const end = Date.now() + ms;
-    while (!check()) {
-      if (Date.now() > end) throw new Error(what + ' did not happen');
-      await wait(20);
-    }
-  };
+  ${pageWaits(120_000, 20)}
   const noteOf = (size) => {
     const words = ['plan', 'meeting', 'notes', 'budget', 'garden', 'ocean', 'recipe', 'house', 'money', 'travel'];
     const lines = [];

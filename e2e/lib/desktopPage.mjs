@@ -49,18 +49,25 @@ export async function runInDesktopPage(
   return JSON.parse(stdout.trim().split('\n').at(-1));
 }
 
+// The small waits a script in the page uses: `wait(ms)`, and `until(check, what, ms)`, which looks
+// at `check` every `stepMs` and fails naming `what` once `timeoutMs` (or its own `ms`) has passed.
+export function pageWaits(timeoutMs, stepMs) {
+  return `
+  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (check, what, ms = ${timeoutMs}) => {
+    const end = Date.now() + ms;
+    while (!check()) {
+      if (Date.now() > end) throw new Error(what + ' did not happen');
+      await wait(${stepMs});
+    }
+  };`;
+}
+
 // What every script starts with: the note editor's text and selection, small waits, real keys,
 // and the first run's welcome note open in the source view with the caret at its end.
 export const OPEN_WELCOME_NOTE = `
   ${NOTE_EDITOR_IN_PAGE}
-  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (check, what, ms = 90000) => {
-    const end = Date.now() + ms;
-    while (!check()) {
-      if (Date.now() > end) throw new Error(what + ' did not happen');
-      await wait(50);
-    }
-  };
+  ${pageWaits(90_000, 50)}
   // Keys reach the page one after the other, each after the page answered the one before: a
   // busy machine takes its time, so each request waits for what it should do (typing up to 90 s,
   // a chord up to 20 s, so that a chord doing nothing still ends the script in time).
