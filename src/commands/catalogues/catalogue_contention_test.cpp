@@ -3,7 +3,9 @@
 // instead of failing with "database is locked", and nothing they stored is lost.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "testing/child_processes.h"
 #include "testing/command_harness.h"
@@ -78,9 +80,14 @@ TEST(CatalogueContention, NoteWritesDuringRebuildsWaitForTheIndex) {
                     "---\ntitle: N" + std::to_string(i) + "\n---\n" + std::string(2000, 'w'));
     ASSERT_TRUE(call("rebuild_vault_search_index", {{"vaultRoot", vault.root()}}).ok);
 
-    // Copy 0 rebuilds over and over; the others write notes meanwhile.
+    // Copy 0 rebuilds over and over; the others write notes meanwhile. SQLite's lock has no
+    // queue: a waiting writer looks again after a sleep that grows to 100 ms, so a copy that
+    // took the lock again the moment it let go could hold the others off past any timeout.
+    // The rebuilding copy rests longer than that sleep between rebuilds, as a person or a
+    // listing would, and every waiting write gets its turn.
     auto outcomes = run_in_children(kCopies, [&](int copy) -> std::string {
         for (int round = 0; round < kRounds; ++round) {
+            if (copy == 0 && round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
             Answer answer =
                 copy == 0 ? call("rebuild_vault_search_index", {{"vaultRoot", vault.root()}})
                           : call("write_vault_markdown_file",
