@@ -38,6 +38,8 @@ export async function runInDesktopPage(
     XDG_CACHE_HOME: path.join(home, 'cache'),
     XDG_CONFIG_HOME: path.join(home, 'config'),
     GSETTINGS_BACKEND: 'memory',
+    // The page's own limit ends a script that hangs with its message, before `timeout` kills it.
+    QS_PAGE_SCRIPT_SECONDS: String(Math.max(1, Math.floor(timeout / 1000) - 20)),
   };
   const args = [withXvfb, ...(windowManager ? ['--window-manager'] : []), program, file];
   const page = promisify(execFile)('/usr/bin/python3', args, {

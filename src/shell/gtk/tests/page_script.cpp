@@ -5,8 +5,10 @@
 // usage: quillstack_page_script SCRIPT_FILE   (the file is the body of an async function)
 // The script presses real keys with window.postMessage({ quillstackScriptKeys: 'Control+z' }, '*')
 // or types with 'text:…' (see press_keys); the keys reach the focused view shortly after.
-// Exit code 0 with the JSON on stdout, 1 with the error on stderr.
+// Exit code 0 with the JSON on stdout, 1 with the error on stderr. The page's load and the
+// script each have QS_PAGE_SCRIPT_SECONDS (240 unless set) to finish.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +21,18 @@
 
 namespace {
 
-constexpr gint64 kLimitSeconds = 240;
+constexpr gint64 kDefaultLimitSeconds = 240;
+
+gint64 limit_seconds() {
+    static const gint64 limit = [] {
+        const char* given = std::getenv("QS_PAGE_SCRIPT_SECONDS");
+        char* end = nullptr;
+        long long seconds = given ? std::strtoll(given, &end, 10) : 0;
+        return given && end != given && *end == '\0' && seconds > 0 ? static_cast<gint64>(seconds)
+                                                                    : kDefaultLimitSeconds;
+    }();
+    return limit;
+}
 
 struct Outcome {
     bool done = false;
@@ -49,7 +62,7 @@ void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 bool spin_until(const bool& done) {
-    gint64 deadline = g_get_monotonic_time() + kLimitSeconds * G_USEC_PER_SEC;
+    gint64 deadline = g_get_monotonic_time() + limit_seconds() * G_USEC_PER_SEC;
     while (!done) {
         if (g_get_monotonic_time() > deadline) return false;
         if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
@@ -160,7 +173,7 @@ int main(int argc, char** argv) {
                                                    on_script_done, &ran);
     g_free(script);
     if (!spin_until(ran.done)) {
-        std::fprintf(stderr, "the script did not finish within %lld s\n", static_cast<long long>(kLimitSeconds));
+        std::fprintf(stderr, "the script did not finish within %lld s\n", static_cast<long long>(limit_seconds()));
         return 1;
     }
     std::fprintf(ran.ok ? stdout : stderr, "%s\n", ran.text.c_str());
