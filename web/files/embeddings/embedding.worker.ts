@@ -1,9 +1,10 @@
 // The embedding worker: loads the sentence model once and answers each {id, text} with a
-// mean-pooled, unit-length vector, so the page's own thread never runs the model.
+// mean-pooled, unit-length vector (embedText.ts), so the page's own thread never runs the model.
 import { env, pipeline, type FeatureExtractionPipeline } from '@huggingface/transformers';
 import ortFactoryUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.mjs?url';
 import ortWasmUrl from '../../node_modules/onnxruntime-web/dist/ort-wasm-simd-threaded.wasm?url';
 import { embeddingModelSettingsFrom } from './embeddingModelSettings';
+import { embedText } from './embedText';
 import { MODEL_HOST_UNREACHABLE_TEXT } from './embeddingTexts';
 
 const settings = embeddingModelSettingsFrom(import.meta.env);
@@ -91,8 +92,7 @@ self.addEventListener('message', (event: MessageEvent<Request>) => {
   void (async () => {
     try {
       const extractor = await getExtractor();
-      const output = await extractor(text, { pooling: 'mean', normalize: true });
-      self.postMessage({ id, embedding: Array.from(output.data as Float32Array) });
+      self.postMessage({ id, embedding: await embedText(extractor, text) });
     } catch (error) {
       self.postMessage({ id, error: messageOf(error) });
     }

@@ -1,0 +1,75 @@
+import { Tensor } from '@huggingface/transformers';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { embedText, type EmbeddingModel } from './embedText';
+
+// Node 20 has no ArrayBuffer.prototype.transfer; the engines the page runs in do. A stand-in
+// records which buffers were released.
+const released = new Set<ArrayBuffer>();
+let ownTransfer: PropertyDescriptor | undefined;
+beforeEach(() => {
+  released.clear();
+  ownTransfer = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'transfer');
+  Object.defineProperty(ArrayBuffer.prototype, 'transfer', {
+    configurable: true,
+    value(this: ArrayBuffer, length: number) {
+      released.add(this);
+      return new ArrayBuffer(length);
+    },
+  });
+});
+afterEach(() => {
+  if (ownTransfer) Object.defineProperty(ArrayBuffer.prototype, 'transfer', ownTransfer);
+  else delete (ArrayBuffer.prototype as { transfer?: unknown }).transfer;
+});
+
+// Three tokens of two dimensions, the last one padding.
+function modelAnswering(outputs: () => Record<string, Tensor>): EmbeddingModel & { seen: unknown[] } {
+  const seen: unknown[] = [];
+  const tokenizer = vi.fn((text: string) => {
+    seen.push(text);
+    return {
+      input_ids: new Tensor('int64', new BigInt64Array([1n, 2n, 0n]), [1, 3]),
+      attention_mask: new Tensor('int64', new BigInt64Array([1n, 1n, 0n]), [1, 3]),
+    };
+  });
+  const model = vi.fn(async () => outputs());
+  return { tokenizer, model, seen } as unknown as EmbeddingModel & { seen: unknown[] };
+}
+
+describe('embedText', () => {
+  it('gives the mean of the unmasked tokens at unit length and releases every output of the model', async () => {
+    const hidden = new Tensor('float32', new Float32Array([1, 2, 3, 4, 100, 100]), [1, 3, 2]);
+    const pooler = new Tensor('float32', new Float32Array([7, 7]), [1, 2]);
+    const model = modelAnswering(() => ({ last_hidden_state: hidden, pooler_output: pooler }));
+    const hiddenBuffer = (hidden.data as Float32Array).buffer as ArrayBuffer;
+    const poolerBuffer = (pooler.data as Float32Array).buffer as ArrayBuffer;
+
+    const vector = await embedText(model, 'a note');
+
+    expect(model.seen).toEqual(['a note']);
+    const norm = Math.hypot(2, 3);
+    expect(vector[0]).toBeCloseTo(2 / norm, 6);
+    expect(vector[1]).toBeCloseTo(3 / norm, 6);
+    expect(vector).toHaveLength(2);
+    expect(released).toEqual(new Set([hiddenBuffer, poolerBuffer]));
+  });
+
+  it.each(['logits', 'token_embeddings'])('takes %s when the model names its per-token output so', async (key) => {
+    const output = new Tensor('float32', new Float32Array([0, 5, 0, 5, 9, 9]), [1, 3, 2]);
+    const vector = await embedText(
+      modelAnswering(() => ({ [key]: output })),
+      'x',
+    );
+    expect(vector[0]).toBeCloseTo(0, 6);
+    expect(vector[1]).toBeCloseTo(1, 6);
+  });
+
+  it('fails plainly when the model gives no per-token output', async () => {
+    await expect(
+      embedText(
+        modelAnswering(() => ({})),
+        'x',
+      ),
+    ).rejects.toThrow('The sentence model gave no per-token output.');
+  });
+});
