@@ -3,8 +3,9 @@ import { embeddingPoolShape, MAX_EMBEDDING_WORKERS, runtimeThreadCount } from '.
 
 describe('runtimeThreadCount', () => {
   it.each([
-    [8, true, 2],
-    [16, true, 2],
+    [8, true, 4],
+    [16, true, 4],
+    [6, true, 3],
     [4, true, 2],
     [3, true, 1],
     [1, true, 1],
@@ -27,8 +28,8 @@ describe('embeddingPoolShape', () => {
     [1, true, false, null, 1, 1],
     [undefined, true, false, null, 1, 1],
     [0, true, false, null, 1, 1],
-    [8, true, true, null, 1, 2],
-    [16, true, true, null, 1, 2],
+    [8, true, true, null, 1, 4],
+    [16, true, true, null, 1, 4],
     [8, false, true, null, 1, 1],
     [2, true, true, null, 1, 1],
     [8, true, true, '3', 3, 1],

@@ -24,15 +24,16 @@ export function embeddingModelSettingsFrom(env: {
 }
 
 /**
- * Threads for the model runtime: two where memory can be shared with worker threads. Each thread
- * is a worker with its own heap, about 65 MB of the web process each; with four the desktop
- * window's web process passed 600 MB during a catch-up, and on a loaded 8-core machine two
- * embedded faster than four (more threads fight the page, the back end and each other for the
- * same cores). One where memory cannot be shared, or on fewer than four cores.
+ * Threads for the model runtime in the desktop window: half the cores, at most four, where memory
+ * can be shared with worker threads. The threads share one session and its heap, so each costs
+ * the web process only its own small worker heap (one worker of four threads peaked at 577 MB
+ * over a catch-up, one of two at 633 MB, both with the engine compiling on one thread), and four
+ * embedded about 1.5 times as fast as two. One where memory cannot be shared, or on fewer than
+ * four cores.
  */
 export function runtimeThreadCount(cores: number | undefined, canShareMemory: boolean): number {
   if (!canShareMemory || !cores || !Number.isFinite(cores)) return 1;
-  return Math.max(1, Math.min(2, Math.floor(cores / 2)));
+  return Math.max(1, Math.min(4, Math.floor(cores / 2)));
 }
 
 /** How many embedding workers the page may run at once, and the runtime threads of each. */
@@ -57,9 +58,9 @@ export const EMBEDDING_POOL_SETTING = 'quillstack.embeddingWorkers';
  * one thread each, one note per session, about half the cores of them: the other half is left to
  * the page, the back end and the rest of the machine; one worker on three cores or fewer.
  * The desktop window runs one worker on `runtimeThreadCount` threads: its web process holds every
- * worker of the page, and each worker beyond the first took it about 250 MB further at its peak
- * (838 MB with two workers of one thread, 592 MB with one of two), over the 600 MB it must stay
- * under during a catch-up. `chosen` is the page setting above; a shape it cannot give is
+ * worker of the page, and each session beyond the first holds it about 250 MB further for as long
+ * as it lives (730 MB through a catch-up with two workers of two threads, 500 MB with one of four),
+ * over the 600 MB it must stay under. `chosen` is the page setting above; a shape it cannot give is
  * ignored, and more than one thread needs memory shared with the runtime's threads.
  */
 export function embeddingPoolShape(cores: number | undefined, canShareMemory: boolean, inDesktopWindow: boolean, chosen?: string | null): EmbeddingPoolShape {
