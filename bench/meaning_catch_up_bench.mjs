@@ -285,6 +285,7 @@ async function desktopRun(scratch, modelRoot, texts) {
       await until(() => probe.box(), 'the search box');
       await until(() => (probe.progress() || [0])[0] >= 8, 'the catch-up', 180000);
       const first = probe.progress();
+      const firstNotesMs = Date.now() - startedAt;
       const t0 = performance.now();
       probe.follow();
       const typeQuery = async () => {
@@ -308,7 +309,7 @@ async function desktopRun(scratch, modelRoot, texts) {
       const idle = [];
       for (let r = 0; r < ${ROUNDS}; r++) idle.push(await typeQuery());
       while (Date.now() < endedAt + ${AFTER_MS + 3000}) await wait(500);
-      return { rate: (total - first[0]) / seconds, done: total, keys, during, idle, startedAt, endedAt, shared: typeof SharedArrayBuffer };`,
+      return { rate: (total - first[0]) / seconds, done: total, keys, during, idle, startedAt, endedAt, firstNotesMs, shared: typeof SharedArrayBuffer };`,
       { timeout: 3_600_000, home, windowManager: true },
     );
     polling = false;
@@ -317,6 +318,7 @@ async function desktopRun(scratch, modelRoot, texts) {
     return {
       rate: result.rate,
       shared: result.shared,
+      firstNotesMs: result.firstNotesMs,
       keyP50: pct(result.keys, 50),
       keyP95: pct(result.keys, 95),
       rankedDuring: median(result.during),
