@@ -64,6 +64,22 @@ describe('embedText', () => {
     expect(vector[1]).toBeCloseTo(1, 6);
   });
 
+  it('keeps the vector when a buffer cannot be let go of', async () => {
+    Object.defineProperty(ArrayBuffer.prototype, 'transfer', {
+      configurable: true,
+      value() {
+        throw new TypeError('Cannot detach this buffer');
+      },
+    });
+    const hidden = new Tensor('float32', new Float32Array([3, 4, 3, 4, 0, 0]), [1, 3, 2]);
+    const vector = await embedText(
+      modelAnswering(() => ({ last_hidden_state: hidden })),
+      'x',
+    );
+    expect(vector[0]).toBeCloseTo(0.6, 6);
+    expect(vector[1]).toBeCloseTo(0.8, 6);
+  });
+
   it('fails plainly when the model gives no per-token output', async () => {
     await expect(
       embedText(

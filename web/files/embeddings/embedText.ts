@@ -15,7 +15,12 @@ export function releaseTensor(tensor: Tensor): void {
   if (tensor.location !== 'cpu') return;
   const data = tensor.data as ArrayBufferView;
   const buffer = data.buffer as ArrayBuffer & { transfer?: (length: number) => ArrayBuffer; detached?: boolean };
-  if (buffer instanceof ArrayBuffer && typeof buffer.transfer === 'function' && !buffer.detached) buffer.transfer(0);
+  if (!(buffer instanceof ArrayBuffer) || typeof buffer.transfer !== 'function' || buffer.detached) return;
+  try {
+    buffer.transfer(0);
+  } catch {
+    // A buffer the engine will not let go of (a WebAssembly heap's) is left to the collector.
+  }
 }
 
 /** The mean-pooled, unit-length vector of `text`, as the pipeline gives it for one text. */
