@@ -1,8 +1,8 @@
 // One text's vector: the feature-extraction pipeline's own steps for mean pooling and
 // normalisation, with the model's per-token output released the moment it is pooled. That output
 // is a fresh buffer of tokens x 384 floats (about 0.8 MB for a full note) on every call; left to
-// the collector, a long catch-up piles up hundreds of megabytes of them before the engine gets
-// round to it.
+// the collector, they held the desktop window's web process 50 to 70 MB higher through a
+// catch-up.
 import { mean_pooling, type FeatureExtractionPipeline, type Tensor } from '@huggingface/transformers';
 
 /** What of the loaded pipeline a text's embedding uses. */

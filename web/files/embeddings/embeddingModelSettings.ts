@@ -26,10 +26,9 @@ export function embeddingModelSettingsFrom(env: {
 /**
  * Threads for the model runtime in the desktop window: half the cores, at most four, where memory
  * can be shared with worker threads. The threads share one session and its heap, so each costs
- * the web process only its own small worker heap (one worker of four threads peaked at 577 MB
- * over a catch-up, one of two at 633 MB, both with the engine compiling on one thread), and four
- * embedded about 1.5 times as fast as two. One where memory cannot be shared, or on fewer than
- * four cores.
+ * the web process only its own small worker heap (about 500 MB through a catch-up with four
+ * threads, as with two), and four embedded about 1.5 times as fast as two. One where memory
+ * cannot be shared, or on fewer than four cores.
  */
 export function runtimeThreadCount(cores: number | undefined, canShareMemory: boolean): number {
   if (!canShareMemory || !cores || !Number.isFinite(cores)) return 1;
