@@ -520,7 +520,7 @@ describe('the pool of workers', () => {
   };
 
   it('spreads notes over the free workers, one note each, once the first has loaded the model', async () => {
-    cores(6);
+    cores(5);
     const { all } = await startNotes(5);
     // Until the model has loaded only the first worker exists, so the page downloads it once.
     expect(FakeWorker.all).toHaveLength(1);
@@ -542,7 +542,7 @@ describe('the pool of workers', () => {
   });
 
   it('sends a query to a free loaded worker, else to the one whose note has run longest', async () => {
-    cores(6);
+    cores(5);
     await startNotes(8);
     const [w0] = FakeWorker.all;
     // Before any other worker has loaded, a query goes to the first, behind its one note.
@@ -570,7 +570,7 @@ describe('the pool of workers', () => {
   });
 
   it('ends the extra workers a while after no note is left, keeps the first, and starts them again for more notes', async () => {
-    cores(6);
+    cores(5);
     const { all } = await startNotes(3);
     FakeWorker.all[0].reply({ type: 'modelReady' });
     expect(live()).toHaveLength(3);
@@ -592,7 +592,7 @@ describe('the pool of workers', () => {
   });
 
   it('a broken worker fails its note and the notes still waiting with its text; the others finish theirs', async () => {
-    cores(6);
+    cores(5);
     const { all } = await startNotes(5);
     FakeWorker.all[0].reply({ type: 'modelReady' });
     const [w0, w1, w2] = FakeWorker.all;
@@ -616,7 +616,7 @@ describe('the pool of workers', () => {
   });
 
   it('an extra worker that cannot load the model ends and its note goes to another; the pool stays smaller', async () => {
-    cores(6);
+    cores(5);
     const { all } = await startNotes(4);
     FakeWorker.all[0].reply({ type: 'modelReady' });
     const [w0, w1, w2] = FakeWorker.all;
@@ -635,9 +635,10 @@ describe('the pool of workers', () => {
     [2, 1],
     [3, 1],
     [4, 2],
-    [6, 3],
-    [8, 4],
-    [32, 4],
+    [5, 3],
+    [6, 4],
+    [8, 6],
+    [32, 6],
   ])('on %i cores, %i workers at most', async (n, workers) => {
     cores(n);
     await startNotes(10);
@@ -648,7 +649,7 @@ describe('the pool of workers', () => {
   });
 
   it('the page setting gives another shape, each worker told its threads first', async () => {
-    cores(6);
+    cores(5);
     localStorage.setItem('quillstack.embeddingWorkers', '2x2');
     await startNotes(4);
     FakeWorker.all[0].reply({ type: 'modelReady' });

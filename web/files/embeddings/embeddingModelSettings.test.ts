@@ -19,9 +19,10 @@ describe('runtimeThreadCount', () => {
 
 describe('embeddingPoolShape', () => {
   it.each([
-    [8, true, false, null, 4, 1],
+    [8, true, false, null, 6, 1],
     [16, true, false, null, MAX_EMBEDDING_WORKERS, 1],
-    [6, false, false, null, 3, 1],
+    [7, true, false, null, 5, 1],
+    [6, false, false, null, 4, 1],
     [4, true, false, null, 2, 1],
     [3, true, false, null, 1, 1],
     [2, true, false, null, 1, 1],
@@ -35,11 +36,11 @@ describe('embeddingPoolShape', () => {
     [8, true, true, '3', 3, 1],
     [8, true, false, '4', 4, 1],
     [8, true, false, ' 2x2 ', 2, 2],
-    [8, false, false, '2x2', 4, 1],
-    [8, true, false, '0', 4, 1],
-    [8, true, false, '9', 4, 1],
+    [8, false, false, '2x2', 6, 1],
+    [8, true, false, '0', 6, 1],
+    [8, true, false, '9', 6, 1],
     [2, true, false, '1x4', 1, 1],
-    [8, true, false, 'many', 4, 1],
+    [8, true, false, 'many', 6, 1],
   ])('%s cores, shared memory %s, desktop window %s, setting %j: %i workers of %i threads', (cores, canShare, desktop, chosen, workers, threads) => {
     expect(embeddingPoolShape(cores, canShare, desktop, chosen)).toEqual({ workers, threads });
   });

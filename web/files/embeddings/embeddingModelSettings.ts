@@ -44,9 +44,9 @@ export interface EmbeddingPoolShape {
 /**
  * The most workers the page runs, whatever the core count: each holds its own session (its
  * WebAssembly heap, about 78 MB, never shrinks while it lives) and its own JavaScript heap and
- * compiled runtime.
+ * compiled runtime, about 220 MB of the browser's page process in all while it lives.
  */
-export const MAX_EMBEDDING_WORKERS = 4;
+export const MAX_EMBEDDING_WORKERS = 6;
 
 /** The page setting a benchmark uses to try another shape, as "3" or "2x2" (workers x threads). */
 export const EMBEDDING_POOL_SETTING = 'quillstack.embeddingWorkers';
@@ -54,8 +54,11 @@ export const EMBEDDING_POOL_SETTING = 'quillstack.embeddingWorkers';
 /**
  * Notes are independent, and the runtime's intra-op threads scale poorly on one 512-token note
  * (each thread is also a worker with its own heap), so the loopback page runs several sessions of
- * one thread each, one note per session, about half the cores of them: the other half is left to
- * the page, the back end and the rest of the machine; one worker on three cores or fewer.
+ * one thread each, one note per session: all the cores but two, which are left to the page, the
+ * back end and the rest of the machine; one worker on three cores or fewer. On eight cores six
+ * workers embedded 0.8 to 0.9 times the threaded floor against 0.65 to 0.68 times with four, with
+ * key to paint as before; the extra workers end a few seconds after the catch-up, and their
+ * memory with them.
  * The desktop window runs one worker on `runtimeThreadCount` threads: its web process holds every
  * worker of the page, and each session beyond the first holds it about 250 MB further for as long
  * as it lives (730 MB through a catch-up with two workers of two threads, 500 MB with one of four),
@@ -71,5 +74,5 @@ export function embeddingPoolShape(cores: number | undefined, canShareMemory: bo
     if (workers >= 1 && workers <= 8 && threads >= 1 && threads <= known && (threads === 1 || canShareMemory)) return { workers, threads };
   }
   if (inDesktopWindow) return { workers: 1, threads: runtimeThreadCount(cores, canShareMemory) };
-  return { workers: Math.max(1, Math.min(MAX_EMBEDDING_WORKERS, Math.floor(known / 2))), threads: 1 };
+  return { workers: Math.max(1, Math.min(MAX_EMBEDDING_WORKERS, known - 2)), threads: 1 };
 }
