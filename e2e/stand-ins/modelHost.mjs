@@ -1,6 +1,7 @@
 // The model host on 127.0.0.1 for the browser tests: serves a folder in the runtime's
 // `{model}/resolve/{revision}/` layout over plain HTTP. A test can make one file fail with a
-// status or hold its download until it lets it go; every request is logged with its status.
+// status or hold its download until it lets it go; a request for one range of a file is answered
+// as the real host answers it; every request is logged with its status.
 import { createReadStream } from 'node:fs';
 import { stat } from 'node:fs/promises';
 import http from 'node:http';
@@ -30,7 +31,7 @@ export async function startModelHost({ root, port = MODEL_HOST_PORT, origins = [
     if (origin && allowed.has(origin)) {
       res.setHeader('Access-Control-Allow-Origin', origin);
       res.setHeader('Vary', 'Origin');
-      res.setHeader('Access-Control-Expose-Headers', 'Content-Length, ETag');
+      res.setHeader('Access-Control-Expose-Headers', 'Content-Length, Content-Range, Accept-Ranges, ETag');
     }
     if (req.method === 'OPTIONS') {
       if (origin && allowed.has(origin)) {
@@ -52,22 +53,32 @@ export async function startModelHost({ root, port = MODEL_HOST_PORT, origins = [
       return res.end('Entry not found');
     }
     let file;
+    let part = {};
     try {
       file = path.resolve(root, `.${decodeURIComponent(url.pathname)}`);
       if (!file.startsWith(path.resolve(root) + path.sep)) throw new Error('outside');
       const info = await stat(file);
       if (!info.isFile()) throw new Error('not a file');
-      answer(200, {
+      // One range within the file is answered as the real host answers it, with that part and the
+      // whole size; any other range gets the whole file.
+      const range = /^bytes=(\d+)-(\d*)$/.exec(req.headers.range ?? '');
+      const first = range ? Number(range[1]) : 0;
+      const last = range && range[2] !== '' ? Math.min(Number(range[2]), info.size - 1) : info.size - 1;
+      const partial = range !== null && first <= last;
+      answer(partial ? 206 : 200, {
         'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
-        'Content-Length': info.size,
+        'Content-Length': partial ? last - first + 1 : info.size,
+        'Accept-Ranges': 'bytes',
+        ...(partial ? { 'Content-Range': `bytes ${first}-${last}/${info.size}` } : {}),
         'Cache-Control': 'no-store',
       });
+      if (partial) part = { start: first, end: last };
     } catch {
       answer(404, { 'Content-Type': 'text/plain' });
       return res.end('Entry not found');
     }
     if (req.method === 'HEAD') return res.end();
-    createReadStream(file).pipe(res);
+    createReadStream(file, part).pipe(res);
   });
   await listenWhenFree(server, port);
 

@@ -48,8 +48,14 @@ test('the desktop window embeds a text with the test model', async () => {
   const expected = expectedEmbedding('A quick automobile, a happy puppy.');
   assert.equal(result.vector.length, expected.length);
   for (let i = 0; i < expected.length; i++) assert.ok(Math.abs(result.vector[i] - expected[i]) <= 1e-6, `[${i}]`);
-  // The model came from the model host, asked for by the program's own page.
-  const model = modelHost.requests.find((r) => r.path === `${TEST_MODEL_PREFIX}/onnx/model_quantized.onnx`);
-  assert.equal(model?.status, 200);
-  assert.equal(model.origin, PAGE_ORIGIN);
+  // The model came from the model host, asked for by the program's own page: its size first (one
+  // byte of it), then the whole file.
+  const model = modelHost.requests.filter((r) => r.path === `${TEST_MODEL_PREFIX}/onnx/model_quantized.onnx`);
+  assert.deepEqual(
+    model.map((r) => [r.status, r.origin]),
+    [
+      [206, PAGE_ORIGIN],
+      [200, PAGE_ORIGIN],
+    ],
+  );
 });
