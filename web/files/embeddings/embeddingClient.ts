@@ -71,6 +71,15 @@ const latestRequest = new Map<string, number>();
 /** How long an extra worker stays once no note waits: the catch-up's batches follow each other. */
 export const EXTRA_WORKER_LINGER_MS = 5000;
 
+/**
+ * For this long after a query, one loaded worker is kept without a note: a person types a search
+ * a key at a time, each key's query is answered in turn, and the next one then runs at once
+ * instead of behind the note the catch-up would have given that worker meanwhile. With the
+ * desktop window's one worker the catch-up waits while the person searches.
+ */
+export const QUERY_FIRST_MS = 1000;
+let searching: ReturnType<typeof setTimeout> | null = null;
+
 function notify(listeners: Set<Listener>): void {
   for (const l of [...listeners]) l();
 }
@@ -165,7 +174,7 @@ function post(slot: Slot, message: { id: number; text: string }): void {
 }
 
 // Gives each worker without a note the next waiting one, and starts more workers while notes
-// still wait and the model has loaded.
+// still wait and the model has loaded; while a person searches, one loaded worker is left free.
 function postNotes(): void {
   if (workerFailure) return;
   const wanted = shape?.workers ?? 1;
@@ -173,6 +182,7 @@ function postNotes(): void {
     let slot = slots.find((s) => !s.note);
     if (!slot && slots.length < wanted && modelState.phase === 'ready') slot = startWorker(false);
     if (!slot) break;
+    if (searching !== null && slot.loaded && slots.filter((s) => s.loaded && !s.note).length <= 1) break;
     const next = notesWaiting.shift()!;
     slot.note = { id: next.id, since: performance.now() };
     post(slot, next);
@@ -311,6 +321,11 @@ function request(text: string, lane: 'query' | 'note'): Promise<number[] | null>
     pending.set(id, { resolve, reject });
     if (lane === 'query') {
       post(queryWorker(), { id, text: trimmed });
+      if (searching !== null) clearTimeout(searching);
+      searching = setTimeout(() => {
+        searching = null;
+        postNotes();
+      }, QUERY_FIRST_MS);
     } else {
       notesWaiting.push({ id, text: trimmed });
       postNotes();
