@@ -544,7 +544,6 @@ describe('the pool of workers', () => {
   it('sends a query to a free loaded worker, else to the one whose note has run longest', async () => {
     cores(5);
     await startNotes(8);
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
     const [w0] = FakeWorker.all;
     // Before any other worker has loaded, a query goes to the first, behind its one note.
     void client.embedText('early');
@@ -553,7 +552,7 @@ describe('the pool of workers', () => {
     const [, w1, w2] = FakeWorker.all;
     w1.reply({ type: 'modelReady' });
     w2.reply({ type: 'modelReady' });
-    await vi.advanceTimersByTimeAsync(client.QUERY_FIRST_MS);
+    await new Promise((r) => setTimeout(r, 5));
     // The first worker's note ends and it takes the next; w1's note has now run longest.
     w0.answer(1, { embedding: vector(1) });
     expect(noteTexts(w0).at(-1)).toBe('words of n4.md');
@@ -570,40 +569,27 @@ describe('the pool of workers', () => {
     }
   });
 
-  it('keeps one loaded worker free for a while after a query, so the next key runs at once', async () => {
-    for (const [n, working] of [
-      [1, 0],
-      [5, 2],
-    ] as const) {
-      cores(n);
-      FakeWorker.all = [];
-      vi.resetModules();
-      client = await import('./embeddingClient');
-      await startNotes(12);
-      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-      FakeWorker.all[0].reply({ type: 'modelReady' });
-      for (const w of FakeWorker.all.slice(1)) w.reply({ type: 'modelReady' });
-      const first = client.embedText('kalo');
-      // The query waits behind one note; once that note ends its worker takes no other.
-      const [w0] = FakeWorker.all;
-      expect(noteTexts(w0)).toEqual(['words of n1.md', 'kalo']);
-      w0.answer(w0.posted[0].id, { embedding: vector(1) });
-      w0.answer(w0.posted[1].id, { embedding: vector(2) });
-      await expect(first).resolves.toEqual(vector(2));
-      const next = client.embedText('kalomine');
-      const holder = FakeWorker.all.find((w) => w.posted.at(-1)?.text === 'kalomine')!;
-      expect(holder.unanswered().map((p) => p.text)).toEqual(['kalomine']);
-      // The other workers go on with the notes meanwhile.
-      expect(FakeWorker.all.filter((w) => w.unanswered().some((p) => p.text.startsWith('words of')))).toHaveLength(working);
-      holder.answer(holder.unanswered()[0].id, { embedding: vector(3) });
-      await expect(next).resolves.toEqual(vector(3));
-      // A while after the last query every worker has a note again.
-      await vi.advanceTimersByTimeAsync(client.QUERY_FIRST_MS - 1);
-      expect(holder.unanswered()).toEqual([]);
-      await vi.advanceTimersByTimeAsync(1);
-      expect(FakeWorker.all.every((w) => w.unanswered().length === 1)).toBe(true);
-      vi.useRealTimers();
-    }
+  it('a pool of one worker takes no note for a while after a query, so the next key runs at once', async () => {
+    cores(1);
+    await startNotes(3);
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const [w0] = FakeWorker.all;
+    w0.reply({ type: 'modelReady' });
+    const first = client.embedText('kalo');
+    // The query waits behind the one note; once that note ends the worker takes no other.
+    expect(noteTexts(w0)).toEqual(['words of n1.md', 'kalo']);
+    w0.answer(w0.posted[0].id, { embedding: vector(1) });
+    w0.answer(w0.posted[1].id, { embedding: vector(2) });
+    await expect(first).resolves.toEqual(vector(2));
+    const next = client.embedText('kalomine');
+    expect(w0.unanswered().map((p) => p.text)).toEqual(['kalomine']);
+    w0.answer(w0.unanswered()[0].id, { embedding: vector(3) });
+    await expect(next).resolves.toEqual(vector(3));
+    // A while after the last query the catch-up goes on.
+    await vi.advanceTimersByTimeAsync(client.QUERY_FIRST_MS - 1);
+    expect(w0.unanswered()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(noteTexts(w0).at(-1)).toBe('words of n2.md');
   });
 
   it('ends the extra workers a while after no note is left, keeps the first, and starts them again for more notes', async () => {

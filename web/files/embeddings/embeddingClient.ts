@@ -72,10 +72,13 @@ const latestRequest = new Map<string, number>();
 export const EXTRA_WORKER_LINGER_MS = 5000;
 
 /**
- * For this long after a query, one loaded worker is kept without a note: a person types a search
- * a key at a time, each key's query is answered in turn, and the next one then runs at once
- * instead of behind the note the catch-up would have given that worker meanwhile. With the
- * desktop window's one worker the catch-up waits while the person searches.
+ * With a pool of one worker (the desktop window's), for this long after a query the worker takes
+ * no note: a person types a search a key at a time, each key's query is answered in turn, and the
+ * next one then runs at once instead of behind the note the catch-up would have given the worker
+ * meanwhile, so the catch-up waits while the person searches. A larger pool goes on with its
+ * notes: a query there waits for at most the one note that has run longest of several, and
+ * answering every key's query at once made the loopback page's key to paint two to four times
+ * slower at p95.
  */
 export const QUERY_FIRST_MS = 1000;
 let searching: ReturnType<typeof setTimeout> | null = null;
@@ -174,7 +177,7 @@ function post(slot: Slot, message: { id: number; text: string }): void {
 }
 
 // Gives each worker without a note the next waiting one, and starts more workers while notes
-// still wait and the model has loaded; while a person searches, one loaded worker is left free.
+// still wait and the model has loaded; a pool of one leaves its worker free while a person searches.
 function postNotes(): void {
   if (workerFailure) return;
   const wanted = shape?.workers ?? 1;
@@ -182,7 +185,7 @@ function postNotes(): void {
     let slot = slots.find((s) => !s.note);
     if (!slot && slots.length < wanted && modelState.phase === 'ready') slot = startWorker(false);
     if (!slot) break;
-    if (searching !== null && slot.loaded && slots.filter((s) => s.loaded && !s.note).length <= 1) break;
+    if (searching !== null && wanted === 1 && slot.loaded) break;
     const next = notesWaiting.shift()!;
     slot.note = { id: next.id, since: performance.now() };
     post(slot, next);
