@@ -59,8 +59,7 @@ export async function startModelHost({ root, port = MODEL_HOST_PORT, origins = [
       if (!file.startsWith(path.resolve(root) + path.sep)) throw new Error('outside');
       const info = await stat(file);
       if (!info.isFile()) throw new Error('not a file');
-      // One range within the file is answered as the real host answers it, with that part and the
-      // whole size; any other range gets the whole file.
+      // Any range but one within the file gets the whole file.
       const range = /^bytes=(\d+)-(\d*)$/.exec(req.headers.range ?? '');
       const first = range ? Number(range[1]) : 0;
       const last = range && range[2] !== '' ? Math.min(Number(range[2]), info.size - 1) : info.size - 1;

@@ -56,9 +56,9 @@ export const EMBEDDING_POOL_SETTING = 'quillstack.embeddingWorkers';
  * (each thread is also a worker with its own heap), so the loopback page runs several sessions of
  * one thread each, one note per session: all the cores but two, which are left to the page, the
  * back end and the rest of the machine; one worker on three cores or fewer. On eight cores six
- * workers embedded 0.8 to 0.9 times the threaded floor against 0.65 to 0.68 times with four, with
- * key to paint as before; the extra workers end a few seconds after the catch-up, and their
- * memory with them.
+ * workers embedded 0.77 to 0.87 times the threaded floor against 0.65 to 0.68 times with four,
+ * key to paint at p95 mostly within 50 ms with either; the extra workers end a few seconds after
+ * the catch-up, and their memory with them.
  * The desktop window runs one worker on `runtimeThreadCount` threads: its web process holds every
  * worker of the page, and each session beyond the first holds it about 250 MB further for as long
  * as it lives (730 MB through a catch-up with two workers of two threads, 500 MB with one of four),
