@@ -1,6 +1,6 @@
-import { Tensor } from '@huggingface/transformers';
+import { mean_pooling, Tensor } from '@huggingface/transformers';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { embedText, type EmbeddingModel } from './embedText';
+import { embedText, meanPool, type EmbeddingModel } from './embedText';
 
 // Node 20 has no ArrayBuffer.prototype.transfer; the engines the page runs in do. A stand-in
 // records which buffers were released.
@@ -87,5 +87,58 @@ describe('embedText', () => {
         'x',
       ),
     ).rejects.toThrow('The sentence model gave no per-token output.');
+  });
+});
+
+describe('meanPool', () => {
+  // A small fixed generator, so a failure names the same numbers every run.
+  function seeded(seed: number): () => number {
+    let state = seed;
+    return () => {
+      state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+      return state / 2 ** 32;
+    };
+  }
+
+  it.each([
+    { batch: 1, tokens: 512, width: 384, padded: 0 },
+    { batch: 1, tokens: 37, width: 384, padded: 5 },
+    { batch: 2, tokens: 9, width: 16, padded: 3 },
+  ])("gives the runtime pooling's floats to the bit ($batch x $tokens x $width, $padded padded)", ({ batch, tokens, width, padded }) => {
+    const next = seeded(tokens * width + batch);
+    const hidden = new Tensor(
+      'float32',
+      Float32Array.from({ length: batch * tokens * width }, () => next() * 8 - 4),
+      [batch, tokens, width],
+    );
+    const maskValues = Array.from({ length: batch * tokens }, (_, i) => (i % tokens >= tokens - padded ? 0n : 1n));
+    const mask = new Tensor('int64', BigInt64Array.from(maskValues), [batch, tokens]);
+
+    const ours = meanPool(hidden, mask);
+    const theirs = mean_pooling(hidden, mask);
+
+    expect(ours.dims).toEqual(theirs.dims);
+    expect(Array.from(ours.data as Float32Array)).toEqual(Array.from(theirs.data as Float32Array));
+  });
+
+  it('reads each entry of the mask once, not once per dimension', () => {
+    const tokens = 64;
+    const width = 384;
+    const hidden = new Tensor('float32', new Float32Array(tokens * width).fill(0.5), [1, tokens, width]);
+    const mask = new Tensor('int64', new BigInt64Array(tokens).fill(1n), [1, tokens]);
+    let reads = 0;
+    const counted = new Proxy(mask.data as BigInt64Array, {
+      get(target, key) {
+        if (typeof key === 'string' && /^\d+$/.test(key)) reads += 1;
+        const value = Reflect.get(target, key, target) as unknown;
+        return typeof value === 'function' ? (value as (...args: unknown[]) => unknown).bind(target) : value;
+      },
+    });
+    Object.defineProperty(mask, 'data', { value: counted });
+
+    const pooled = meanPool(hidden, mask);
+
+    expect(reads).toBe(tokens);
+    expect(Array.from(pooled.data as Float32Array)).toEqual(new Array(width).fill(0.5));
   });
 });
