@@ -60,8 +60,8 @@ export const EMBEDDING_POOL_SETTING = 'quillstack.embeddingWorkers';
  * key to paint at p95 mostly within 50 ms with either; the extra workers end a few seconds after
  * the catch-up, and their memory with them.
  * The desktop window runs one worker on `runtimeThreadCount` threads: its web process holds every
- * worker of the page, and each session beyond the first holds it about 250 MB further for as long
- * as it lives (730 MB through a catch-up with two workers of two threads, 500 MB with one of four),
+ * worker of the page, and a second session takes its peak through a catch-up from about 620 MB
+ * (one worker of four threads) to 840 MB (two of two threads), for about 15 % more notes a second,
  * over the 600 MB it must stay under. `chosen` is the page setting above; a shape it cannot give is
  * ignored, and more than one thread needs memory shared with the runtime's threads.
  */
