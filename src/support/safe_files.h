@@ -147,6 +147,9 @@ Result<std::optional<std::string>> read_regular_file_text_within(const fs::path&
 // path outside the root with "Path escapes the chosen folder.". The caller owns the descriptor
 // and looks at what it opened through it.
 Result<int> open_below(const fs::path& root, const fs::path& path);
+// The same open for a path relative to a folder its caller holds open, for one that opens many
+// files below it: the descriptor, or -1 with errno set.
+int open_beneath(int root_fd, const fs::path& relative);
 // read_regular_file_text_within for a file opened so.
 Result<std::optional<std::string>> read_regular_file_text_below(const fs::path& root, const fs::path& path,
                                                                 std::size_t limit);

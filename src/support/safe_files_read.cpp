@@ -151,12 +151,7 @@ int open_by_components(int root_fd, const fs::path& relative) {
 
 void use_component_walk_for_testing(bool on) { g_beneath_resolution_missing = on; }
 
-Result<int> open_below(const fs::path& root, const fs::path& path) {
-    if (!path_lies_inside(path, root)) return fail(kPathEscapesText);
-    fs::path relative = path.lexically_relative(root);
-    if (relative.empty() || relative == ".") return fail(io_error_text(EISDIR));
-    int root_fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root_fd < 0) return fail(io_error_text(errno));
+int open_beneath(int root_fd, const fs::path& relative) {
     int fd = -1;
     if (!g_beneath_resolution_missing.load(std::memory_order_relaxed)) {
         struct open_how how {};
@@ -167,6 +162,16 @@ Result<int> open_below(const fs::path& root, const fs::path& path) {
         if (fd < 0 && (errno == ENOSYS || errno == EPERM)) g_beneath_resolution_missing = true;
     }
     if (g_beneath_resolution_missing.load(std::memory_order_relaxed)) fd = open_by_components(root_fd, relative);
+    return fd;
+}
+
+Result<int> open_below(const fs::path& root, const fs::path& path) {
+    if (!path_lies_inside(path, root)) return fail(kPathEscapesText);
+    fs::path relative = path.lexically_relative(root);
+    if (relative.empty() || relative == ".") return fail(io_error_text(EISDIR));
+    int root_fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0) return fail(io_error_text(errno));
+    int fd = open_beneath(root_fd, relative);
     int error = errno;
     ::close(root_fd);
     if (fd < 0) return fail(io_error_text(error));

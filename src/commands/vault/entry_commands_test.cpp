@@ -143,12 +143,15 @@ TEST(EntryCommands, Move) {
          },
          "move_vault_entry", mv("a_b", "archive"), true, nullptr,
          rows_are({"5%/n.md", "50/n.md", "A_B/n.md", "archive/a_b/n.md", "axb/n.md"})},
-        {"a moved folder's own .corvan notes are indexed",
+        {"a moved folder's dot-folders stay out of the index",
          [](const TempVault& v) {
              v.write("F/.corvan/x.md", "x");
+             v.write("F/.git/y.md", "y");
+             v.write("F/.z.md", "z");
+             v.write("F/a.md", "a");
              v.mkdir("G");
          },
-         "move_vault_entry", mv("F", "G"), true, nullptr, rows_are({"G/F/.corvan/x.md"})},
+         "move_vault_entry", mv("F", "G"), true, nullptr, rows_are({"G/F/a.md"})},
     });
 }
 

@@ -1,18 +1,20 @@
 #include "commands/vault/vault_listing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "commands/vault_files/front_matter.h"
 #include "commands/vault_files/vault_paths.h"
-#include "commands/vault_files/vault_walk.h"
 #include "commands/vault_index/index_catch_up.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/vault_index_db.h"
+#include "support/os_error.h"
 #include "support/parallel_for.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
@@ -34,30 +36,53 @@ namespace {
 constexpr std::size_t kHeadPiece = 2048;
 constexpr std::size_t kHeadLimit = 24576;
 
-// Reads only the start of the note, piece by piece, until its front-matter block is complete;
-// on the way it notes the file's stamp, which tells the index whether the note moved. A note
-// that is a link gets no stamp: what it holds can change with its target or with the link, and
-// the index reads it again each time rather than trust either stamp alone.
-std::optional<FrontMatterSplit> read_head_front_matter(const fs::path& path, FileStamp& stamp) {
-    struct stat st {};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    bool is_link = fd < 0 && errno == ELOOP;
-    if (is_link) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (!is_link && ::lstat(path.c_str(), &st) == 0) stamp = FileStamp::of(st);
-        return std::nullopt;
+enum class Opening { Yes, No, NotYet };
+
+// Whether the bytes read so far begin, after any byte-order marks, with a front-matter opening
+// line. Anything else there settles it: the rest of the file cannot make a block.
+Opening front_matter_opening(std::string_view head) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    std::string_view rest = head;
+    while (rest.substr(0, kMark.size()) == kMark) rest.remove_prefix(kMark.size());
+    if (rest.size() < kMark.size() && kMark.substr(0, rest.size()) == rest) return Opening::NotYet;
+    for (std::string_view line : {std::string_view("---\n"), std::string_view("---\r\n")}) {
+        if (rest.substr(0, line.size()) == line) return Opening::Yes;
+        if (rest.size() < line.size() && line.substr(0, rest.size()) == rest) return Opening::NotYet;
     }
-    if (!is_link && ::fstat(fd, &st) == 0) stamp = FileStamp::of(st);
+    return Opening::No;
+}
+
+// Whether a closing line can stand in the bytes read so far. Decoding leaves ASCII bytes as
+// they are, so a head without one in its bytes has none in its text either.
+bool may_hold_closing(std::string_view head) {
+    return head.find("\n---\n") != std::string_view::npos || head.find("\r\n---\r\n") != std::string_view::npos;
+}
+
+// Reads only the start of the note, piece by piece, until its front-matter block is complete or
+// its first bytes show it has none; on the way it notes the file's stamp, which tells the index
+// whether the note moved. The note is opened below the root without following any link, as the
+// index reads it, so a note swapped for a link (to anywhere) shows nothing of what it leads to;
+// such a note gets no stamp, and the index looks at it again each time.
+std::optional<FrontMatterSplit> read_head_front_matter(int root_fd, const std::string& relative, FileStamp& stamp) {
+    int fd = open_beneath(root_fd, relative);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) stamp = FileStamp::of(st);
     std::string head;
     std::optional<FrontMatterSplit> found;
+    Opening opening = Opening::NotYet;
     while (head.size() < kHeadLimit) {
         char buf[kHeadPiece];
         ssize_t n = ::read(fd, buf, std::min(kHeadPiece, kHeadLimit - head.size()));
-        if (n < 0) break;
-        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         head.append(buf, static_cast<std::size_t>(n));
-        found = split_front_matter(utf8_lossy(head));
-        if (found) break;
+        if (opening == Opening::NotYet) opening = front_matter_opening(head);
+        if (opening == Opening::No) break;
+        if (opening == Opening::Yes && may_hold_closing(head)) {
+            found = split_front_matter(utf8_lossy(head));
+            if (found) break;
+        }
     }
     ::close(fd);
     return found;
@@ -84,8 +109,8 @@ bool excludes_from_search(const YamlValue* value) {
     }
 }
 
-void add_front_matter_facts(const fs::path& path, VaultEntry& entry, FileStamp& stamp) {
-    auto split = read_head_front_matter(path, stamp);
+void add_front_matter_facts(int root_fd, const std::string& relative, VaultEntry& entry, FileStamp& stamp) {
+    auto split = read_head_front_matter(root_fd, relative, stamp);
     if (!split) return;
     auto yaml = read_yaml(split->yaml);
     if (!yaml.ok() || !yaml->is_mapping()) return;
@@ -94,62 +119,151 @@ void add_front_matter_facts(const fs::path& path, VaultEntry& entry, FileStamp& 
     if (excludes_from_search(yaml->find("searchable"))) entry.markdown_searchable = false;
 }
 
+// A folder held open; closing it with its owner.
+struct OpenFolder {
+    DIR* dir = nullptr;
+    explicit OpenFolder(int fd) : dir(::fdopendir(fd)) {
+        if (dir) return;
+        int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    ~OpenFolder() {
+        if (dir) ::closedir(dir);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return ::dirfd(dir); }
+};
+
 struct WalkedEntries {
     VaultRoot root;
+    int root_fd = -1;  // the canonical root, held open while its notes are read
     std::vector<VaultEntry> entries;
-    std::vector<std::pair<std::size_t, fs::path>> notes;  // index into `entries`, absolute path
-    std::vector<FileStamp> stamps;                        // one per note
+    std::vector<std::pair<std::size_t, std::string>> notes;  // index into `entries`, path below the root
+    std::vector<FileStamp> stamps;                           // one per note
+
+    explicit WalkedEntries(VaultRoot r) : root(std::move(r)) {}
+    ~WalkedEntries() {
+        if (root_fd >= 0) ::close(root_fd);
+    }
+    WalkedEntries(WalkedEntries&& other) noexcept
+        : root(std::move(other.root)),
+          root_fd(std::exchange(other.root_fd, -1)),
+          entries(std::move(other.entries)),
+          notes(std::move(other.notes)),
+          stamps(std::move(other.stamps)) {}
+    WalkedEntries(const WalkedEntries&) = delete;
+    WalkedEntries& operator=(const WalkedEntries&) = delete;
+    WalkedEntries& operator=(WalkedEntries&&) = delete;
 };
 
 // The index follows the vault: a vault whose index has no rows although it holds notes is
-// indexed again, and otherwise the rows catch up with what changed on disk. Nothing of this may
-// fail the listing.
-void bring_index_up_to_date(const WalkedEntries& walked) {
-    auto db = open_migrated_vault_index(walked.root);
-    if (!db.ok()) return;
-    auto count = db->query_int64("SELECT COUNT(*) FROM documents");
-    if (!count.ok()) return;
-    if (count.value() == 0) {
-        (void)rebuild_vault_search_index_at(walked.root);
-        return;
+// indexed again, and otherwise the rows catch up with what changed on disk.
+Status bring_index_up_to_date(const WalkedEntries& walked) {
+    QS_TRY(db, open_migrated_vault_index(walked.root));
+    QS_TRY(count, db.query_int64("SELECT COUNT(*) FROM documents"));
+    if (count == 0) {
+        QS_CHECK(rebuild_vault_search_index_at(walked.root));
+        return ok_status();
     }
     std::vector<NoteOnDisk> notes;
     notes.reserve(walked.notes.size());
     for (std::size_t i = 0; i < walked.notes.size(); ++i)
         notes.push_back({walked.entries[walked.notes[i].first].relative_path, walked.stamps[i]});
-    (void)catch_up_with_disk(walked.root, db.value(), notes);
+    return catch_up_with_disk(walked.root, db, notes);
 }
 
-Result<WalkedEntries> walk_for_listing(VaultRoot root) {
-    WalkedEntries walked{std::move(root), {}, {}, {}};
+std::function<void(const std::string&)>& folder_hook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+struct ListingWalk {
+    WalkedEntries& walked;
+    // Also look at each note's status as it is met, for a caller that reads no heads.
+    bool stamp_notes;
+
+    // One folder, read through the descriptor it was opened with, and each sub-folder opened
+    // through its parent's, never following a link: a folder swapped for a link after the walk
+    // met it is not entered, and one swapped for a link after it was opened is still the folder
+    // read. `native` and `text` are the folder's path below the root with a trailing "/", or
+    // empty for the root.
+    Status walk(int fd, const std::string& native, const std::string& text) {
+        OpenFolder folder(fd);
+        if (!folder.dir) return fail(io_error_text(errno));
+        for (;;) {
+            errno = 0;
+            const dirent* d = ::readdir(folder.dir);
+            if (!d) {
+                if (errno != 0) return fail(io_error_text(errno));
+                return ok_status();
+            }
+            std::string_view name(d->d_name);
+            if (name == "." || name == "..") continue;
+            if (is_hidden_vault_name(name)) {
+                // What a pack install killed part-way left behind goes with the first listing after it.
+                if (d->d_type != DT_DIR && is_abandoned_batch_temporary(name)) ::unlinkat(folder.fd(), d->d_name, 0);
+                continue;
+            }
+            unsigned char type = d->d_type;
+            struct stat st {};
+            bool have_stat = false;
+            if (type == DT_UNKNOWN || (stamp_notes && type == DT_REG)) {
+                if (::fstatat(folder.fd(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno == ENOENT) continue;  // gone since it was listed
+                    return fail(io_error_text(errno));
+                }
+                have_stat = true;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            std::string entry_text = text + utf8_lossy(name);
+            if (type == DT_DIR) {
+                if (folder_hook()) folder_hook()(entry_text);
+                int sub = ::openat(folder.fd(), d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0) {
+                    walked.entries.push_back(VaultEntry{"directory", entry_text, utf8_lossy(name), {}, {}, {}});
+                    QS_CHECK(walk(sub, native + std::string(name) + "/", entry_text + "/"));
+                    continue;
+                }
+                if (errno == ENOENT) continue;  // gone since it was listed
+                // Replaced by a link or a file since it was listed: it is what it is now.
+                if (errno != ELOOP && errno != ENOTDIR) return fail(io_error_text(errno));
+                type = DT_UNKNOWN;
+                have_stat = false;
+            }
+            if (!has_extension(name, "md")) continue;
+            walked.notes.emplace_back(walked.entries.size(), native + std::string(name));
+            walked.stamps.push_back(have_stat && type == DT_REG ? FileStamp::of(st) : FileStamp{});
+            walked.entries.push_back(VaultEntry{"markdown", std::move(entry_text), utf8_lossy(name), {}, {}, {}});
+        }
+    }
+};
+
+Result<WalkedEntries> walk_for_listing(VaultRoot root, bool stamp_notes = false) {
+    WalkedEntries walked(std::move(root));
     const fs::path& canonical = walked.root.canonical;
     std::error_code ec;
     if (!fs::is_directory(fs::status(canonical, ec))) return fail("That path is not a folder.");
-    QS_CHECK(walk_vault(
-        canonical, canonical, VaultWalkOptions{true, false}, [&](const fs::path& path, bool is_folder) -> Status {
-            std::string name = path_text(path.filename());
-            // What a pack install killed part-way left behind goes with the first listing after it.
-            if (!is_folder && is_abandoned_batch_temporary(path.filename().native())) ::unlink(path.c_str());
-            if (!is_folder && !has_extension(name, "md")) return ok_status();
-            auto relative = relative_to_root(path, canonical);
-            if (!relative) return fail("Path error.");
-            if (!is_folder) walked.notes.emplace_back(walked.entries.size(), path);
-            walked.entries.push_back(
-                VaultEntry{is_folder ? "directory" : "markdown", std::move(*relative), std::move(name), {}, {}, {}});
-            return ok_status();
-        }));
-    walked.stamps.resize(walked.notes.size());
+    walked.root_fd = ::open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (walked.root_fd < 0) return fail(io_error_text(errno));
+    int listing_fd = ::fcntl(walked.root_fd, F_DUPFD_CLOEXEC, 0);
+    if (listing_fd < 0) return fail(io_error_text(errno));
+    QS_CHECK((ListingWalk{walked, stamp_notes}.walk(listing_fd, "", "")));
     return walked;
 }
 
 std::vector<VaultEntry> finish_listing(WalkedEntries walked) {
-    if (!walked.notes.empty()) bring_index_up_to_date(walked);
+    // Nothing of keeping the index up to date may fail the listing.
+    if (!walked.notes.empty()) (void)bring_index_up_to_date(walked);
     std::sort(walked.entries.begin(), walked.entries.end(),
               [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
     return std::move(walked.entries);
 }
 
 }  // namespace
+
+void set_listing_folder_hook(std::function<void(const std::string&)> hook) { folder_hook() = std::move(hook); }
 
 Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root) {
     QS_TRY(root, VaultRoot::resolve(vault_root));
@@ -163,8 +277,8 @@ Result<std::vector<VaultEntry>> list_vault_entries_at(const VaultRoot& root) {
     parallel_for(
         walked.notes.size(),
         [&walked](std::size_t i) {
-            const auto& [index, path] = walked.notes[i];
-            add_front_matter_facts(path, walked.entries[index], walked.stamps[i]);
+            const auto& [index, relative] = walked.notes[i];
+            add_front_matter_facts(walked.root_fd, relative, walked.entries[index], walked.stamps[i]);
         },
         64);
     return finish_listing(std::move(walked));
@@ -174,8 +288,15 @@ Result<std::vector<VaultEntry>> list_vault_entries_one_by_one(const std::string&
     QS_TRY(root, VaultRoot::resolve(vault_root));
     QS_TRY(walked, walk_for_listing(std::move(root)));
     for (std::size_t i = 0; i < walked.notes.size(); ++i)
-        add_front_matter_facts(walked.notes[i].second, walked.entries[walked.notes[i].first], walked.stamps[i]);
+        add_front_matter_facts(walked.root_fd, walked.notes[i].second, walked.entries[walked.notes[i].first],
+                               walked.stamps[i]);
     return finish_listing(std::move(walked));
+}
+
+Status adopt_vault_index(const VaultRoot& root) {
+    QS_TRY(walked, walk_for_listing(root, true));
+    if (walked.notes.empty()) return ok_status();
+    return bring_index_up_to_date(walked);
 }
 
 }  // namespace qs

@@ -1,6 +1,7 @@
 #pragma once
 // The whole vault as one flat list of folders and notes, with the few front-matter facts the
 // file tree shows.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,16 @@ void to_json(Json& j, const VaultEntry& e);
 Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root);
 // The same on a root its caller has resolved.
 Result<std::vector<VaultEntry>> list_vault_entries_at(const VaultRoot& root);
+
+// What opening a folder that already holds notes as the vault does to its index: the rows follow
+// the notes as a listing's catch-up makes them (a row whose note is unchanged keeps its stored
+// embedding), or, when the index has no rows, it is built. Fails with the message of the walk,
+// the index or the rebuild.
+Status adopt_vault_index(const VaultRoot& root);
+
+// For tests: runs with a folder's vault-relative path when the listing has met it in its parent
+// and is about to open it; an empty function removes it.
+void set_listing_folder_hook(std::function<void(const std::string&)> hook);
 
 // The same listing reading one head after another: the reference the threaded one is held to.
 Result<std::vector<VaultEntry>> list_vault_entries_one_by_one(const std::string& vault_root);

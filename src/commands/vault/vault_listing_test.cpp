@@ -30,14 +30,21 @@ TEST(VaultListing, EntriesAndTheirOrder) {
     run_call_table({
         {"empty vault, no index folder made", nullptr, "list_vault_entries", kRoot, true, Json::array(),
          [](const TempVault& v) { EXPECT_FALSE(v.exists(".corvan")); }},
-        {"index folders are left out at every depth",
+        {"dot-folders and dot-files are left out at every depth",
          [](const TempVault& v) {
-             v.write(".corvan/x.md", "");
-             v.write("sub/.corvan/y.md", "");
-             v.write(".Corvan/z.md", "");
+             for (const char* hidden : {".corvan/x.md", "sub/.corvan/y.md", ".Corvan/z.md", ".git/HEAD.md",
+                                        ".obsidian/w.md", "sub/.trash/t.md", ".stfolder/s.md", "sub/.draft.md"})
+                 v.write(hidden, "");
+             v.mkdir(".empty");
+             v.write("a.b/c.md", "");
          },
          "list_vault_entries", kRoot, true,
-         Json::array({dir(".Corvan", ".Corvan"), note(".Corvan/z.md", "z.md"), dir("sub", "sub")})},
+         Json::array({dir("a.b", "a.b"), note("a.b/c.md", "c.md"), dir("sub", "sub")}),
+         [](const TempVault& v) {
+             auto rows = index_rows(v.root());
+             EXPECT_EQ(rows.size(), 1u);
+             EXPECT_EQ(rows.count("a.b/c.md"), 1u);
+         }},
         {"byte order of paths",
          [](const TempVault& v) {
              v.write("A/b.md", "");
@@ -100,10 +107,53 @@ TEST(VaultListing, FrontMatterFacts) {
          "list_vault_entries", kRoot, true,
          Json::array({note("d.md", "d.md"), note("n.md", "n.md"),
                       note_with("x.md", "x.md", {{"markdownDocType", "\xEF\xBF\xBD"}})})},
+        {"byte-order marks, and an opening line cut between two reads",
+         [](const TempVault& v) {
+             std::string marks;
+             for (int i = 0; i < 682; ++i) marks += "\xEF\xBB\xBF";  // 2046 bytes: "---\n" straddles a read
+             v.write("cut.md", marks + "---\ntype: cut\n---\n");
+             v.write("bom.md", "\xEF\xBB\xBF\xEF\xBB\xBF---\r\ntype: two marks\r\n---\r\n");
+             v.write("plain.md", "# Heading\n\n---\ntype: not a block\n---\n" + std::string(5000, 'x'));
+             v.write("half.md", "\xEF\xBB");
+             v.write("dashes.md", "--");
+         },
+         "list_vault_entries", kRoot, true,
+         Json::array({note_with("bom.md", "bom.md", {{"markdownDocType", "two marks"}}),
+                      note_with("cut.md", "cut.md", {{"markdownDocType", "cut"}}), note("dashes.md", "dashes.md"),
+                      note("half.md", "half.md"), note("plain.md", "plain.md")})},
         {"a block closing past the head is not read",
          [late_block](const TempVault& v) { v.write("late.md", late_block); }, "list_vault_entries", kRoot, true,
          Json::array({note("late.md", "late.md")})},
     });
+}
+
+// The listing shows nothing of what lies outside the vault: a note that is a link is listed by
+// its own name, without the facts of the file it leads to (as the index refuses to read it), and
+// a folder swapped for a link while the listing runs is not entered.
+TEST(VaultListing, ShowsNothingReachedThroughLinks) {
+    TempVault v;
+    v.write("outside/secret.md", "---\ntype: secret\nstatus: private\n---\n");
+    v.write("outside/private-plans.md", "");
+    v.write("vault/inside.md", "---\ntype: inside\n---\n");
+    v.write("vault/sub/a.md", "");
+    std::filesystem::create_symlink(v.path("outside/secret.md"), v.path("vault/leak.md"));
+    std::filesystem::create_symlink("inside.md", v.path("vault/alias.md"));
+    const Json root = args({{"vaultRoot", v.root() + "/vault"}});
+    set_listing_folder_hook([&](const std::string& relative) {
+        if (relative != "sub") return;
+        std::filesystem::rename(v.path("vault/sub"), v.path("moved-out"));
+        std::filesystem::create_directory_symlink(v.path("outside"), v.path("vault/sub"));
+    });
+    auto answer = call("list_vault_entries", root);
+    set_listing_folder_hook(nullptr);
+    ASSERT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(answer.value, Json::array({note("alias.md", "alias.md"),
+                                         note_with("inside.md", "inside.md", {{"markdownDocType", "inside"}}),
+                                         note("leak.md", "leak.md")}));
+    // Listed again, the link stands where the folder was and is still not entered.
+    auto again = call("list_vault_entries", root);
+    ASSERT_TRUE(again.ok) << again.text;
+    EXPECT_EQ(again.value, answer.value);
 }
 
 TEST(VaultListing, RepairsAnEmptyIndex) {

@@ -2,9 +2,9 @@
 
 #include "commands/vault/documents_folder.h"
 #include "commands/vault/vault_assets.h"
+#include "commands/vault/vault_listing.h"
 #include "commands/vault_files/vault_paths.h"
 #include "commands/vault_files/vault_walk.h"
-#include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
@@ -124,7 +124,7 @@ Result<std::string> prepare_existing_vault(const std::string& vault_root) {
     fs::path start = fs::absolute(folder, ec);
     bool found = false;
     Status walked =
-        walk_vault(start, start, VaultWalkOptions{false, false}, [&](const fs::path& entry, bool is_folder) -> Status {
+        walk_vault(start, start, VaultWalkOptions{true, false}, [&](const fs::path& entry, bool is_folder) -> Status {
             if (is_folder || !has_extension(path_text(entry.filename()), "md")) return ok_status();
             found = true;
             return fail("found");  // ends the walk at the first note
@@ -138,7 +138,10 @@ Result<std::string> prepare_existing_vault(const std::string& vault_root) {
     fs::path root = real_path(folder, ec);
     if (ec) return fail("Could not open folder: " + io_error_text(ec));
     std::string root_text = path_text(root);
-    QS_CHECK(rebuild_vault_search_index(root_text));
+    // An index that is already there is the work of hours of embedding: it is brought in line with
+    // what changed, as a listing does, rather than rebuilt.
+    QS_TRY(vault, VaultRoot::resolve(root_text));
+    QS_CHECK(adopt_vault_index(vault));
     return root_text;
 }
 

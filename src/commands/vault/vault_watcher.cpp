@@ -35,7 +35,7 @@ struct FolderWatcher::State {
     std::map<int, fs::path> folders;  // by watch descriptor; touched by the watching thread only
     std::thread thread;
 
-    // Links are not followed and ".corvan" is left out, so the walk stays inside the tree.
+    // Links are not followed and dot-folders are left out, as the listing leaves them out.
     void watch_tree(const fs::path& folder) {
         int wd = inotify_add_watch(inotify, folder.c_str(), kWatchMask);
         if (wd < 0) return;
@@ -45,7 +45,7 @@ struct FolderWatcher::State {
              !ec && it != end; it.increment(ec)) {
             std::error_code kind;
             if (it->is_symlink(kind) || !it->is_directory(kind)) continue;
-            if (it->path().filename() == ".corvan") continue;
+            if (is_hidden_vault_name(it->path().filename().native())) continue;
             watch_tree(it->path());
         }
     }
@@ -59,7 +59,7 @@ struct FolderWatcher::State {
         }
         if (e.len == 0) return true;  // the watched folder itself was moved or deleted
         std::string_view name(e.name);
-        if (name == ".corvan") return false;
+        if (is_hidden_vault_name(name)) return false;
         if (e.mask & IN_ISDIR) {
             auto at = folders.find(e.wd);
             if (at != folders.end() && (e.mask & (IN_CREATE | IN_MOVED_TO))) watch_tree(at->second / std::string(name));

@@ -58,6 +58,9 @@ TEST(FolderWatcher, ReportsWhatAListingShowsAndNothingElse) {
         {"a note deleted", [](const TempVault& v) { std::filesystem::remove(v.path("Inbox/old.md")); }, true},
         {"an image", [](const TempVault& v) { v.write("Inbox/diagram one.png", "png"); }, false},
         {"the index", [](const TempVault& v) { v.write(".corvan/index.sqlite-journal", "j"); }, false},
+        {"a note inside another program's dot-folder", [](const TempVault& v) { v.write(".git/x.md", "x"); }, false},
+        {"a dot-folder made", [](const TempVault& v) { v.mkdir(".trash"); }, false},
+        {"a dot-file note", [](const TempVault& v) { v.write("Inbox/.draft.md", "x"); }, false},
         {"a folder renamed", [](const TempVault& v) { std::filesystem::rename(v.path("Inbox"), v.path("Inbox 2")); },
          true},
         {"the vault folder itself moved away and back",
@@ -73,6 +76,7 @@ TEST(FolderWatcher, ReportsWhatAListingShowsAndNothingElse) {
         TempVault vault;
         vault.write("Inbox/old.md", "old");
         vault.write(".corvan/index.sqlite", "db");
+        vault.mkdir(".git");
         Reports reports;
         FolderWatcher watcher(vault.path(), kQuiet, reports.callback());
         ASSERT_TRUE(watcher.running());

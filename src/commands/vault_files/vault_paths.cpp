@@ -223,6 +223,16 @@ std::optional<std::string> relative_to_root(const fs::path& path, const fs::path
     return with_forward_slashes(path_text(relative));
 }
 
+bool lies_in_hidden_entry(std::string_view relative) {
+    for (std::size_t start = 0; start <= relative.size();) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        if (is_hidden_vault_name(relative.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool has_extension(std::string_view file_name, std::string_view extension) {
     std::size_t dot = file_name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return false;

@@ -15,6 +15,13 @@ namespace fs = std::filesystem;
 // The program's own folder under the vault root, where the index lives; no note is kept there.
 inline constexpr const char* kVaultIndexFolder = ".corvan";
 
+// Whether a file or folder of this name stays out of the listing, the index and the watch, with
+// everything below it. A leading "." is how programs keep their own data beside the user's files
+// (".corvan" of this one, ".git", ".obsidian", ".trash", ".stfolder"), and none of it is notes.
+inline bool is_hidden_vault_name(std::string_view name) { return !name.empty() && name.front() == '.'; }
+// Whether any segment of a vault-relative path ("/" separators) is such a name.
+bool lies_in_hidden_entry(std::string_view relative);
+
 // Trimmed, every "\" turned into "/"; "Path is empty." or "Invalid path." (".." anywhere).
 Result<std::string> normalize_relative_path(std::string_view relative);
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/vault_files/vault_paths.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 
@@ -50,10 +51,10 @@ Status walk_vault(const fs::path& canonical_root, const fs::path& start, const V
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) return fail(io_error_text(ec));
             const fs::directory_entry& entry = *it;
+            if (options.skip_hidden_entries && is_hidden_vault_name(entry.path().filename().native())) continue;
             std::error_code type_ec;
             bool is_link = entry.is_symlink(type_ec);
             bool leads_to_folder = entry.is_directory(type_ec);
-            if (leads_to_folder && options.skip_index_folders && entry.path().filename() == ".corvan") continue;
             bool enter = leads_to_folder && (!is_link || options.follow_folder_links);
             if (enter) {
                 if (is_link) {

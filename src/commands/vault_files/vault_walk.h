@@ -13,8 +13,9 @@ namespace qs {
 namespace fs = std::filesystem;
 
 struct VaultWalkOptions {
-    // Leave out every folder named exactly ".corvan", at any depth, with all it holds.
-    bool skip_index_folders = false;
+    // Leave out every file and folder whose name starts with "." (".corvan" among them), at any
+    // depth, with all it holds.
+    bool skip_hidden_entries = false;
     // Enter links to folders (inside the vault only). When false such a link is handed to the
     // visitor as a non-folder entry.
     bool follow_folder_links = false;

@@ -145,10 +145,10 @@ Status catch_up_with_disk(const VaultRoot& root, sqlite::Database& db, const std
         }
     }
     // Rows the walk did not meet may still have their note: one below a folder link, which the
-    // listing does not enter.
+    // listing does not enter. One inside a folder the vault leaves out goes, as after a rebuild.
     std::vector<std::string> removals;
     for (const auto& [id, row] : rows)
-        if (!row.seen && gone_from_disk(root, id)) removals.push_back(id);
+        if (!row.seen && (lies_in_hidden_entry(id) || gone_from_disk(root, id))) removals.push_back(id);
     if (candidates.empty() && removals.empty()) return ok_status();
 
     std::unordered_map<std::string, Checked> learned;
@@ -157,9 +157,7 @@ Status catch_up_with_disk(const VaultRoot& root, sqlite::Database& db, const std
         auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
         if (!tx.ok()) return fail("Could not update vault index: " + tx.error());
         QS_TRY(remove, db.prepare("DELETE FROM documents WHERE id = ?1"));
-        QS_TRY(current, db.prepare("SELECT content_hash, absolute_path, updated_at FROM documents WHERE id = ?1"));
-        QS_TRY(written, db.prepare("SELECT updated_at FROM documents WHERE id = ?1"));
-        IndexRowWriter writer(db);
+        KeepingRowWriter writer(db);
         auto remove_row = [&](const std::string& id) -> Status {
             remove.reset();
             Status status = remove.bind(1, id).run();
@@ -179,23 +177,10 @@ Status catch_up_with_disk(const VaultRoot& root, sqlite::Database& db, const std
                 learned[candidate.relative] = Checked{candidate.stamp, {}, true};
                 return ok_status();
             }
-            const IndexRow& row = *prepared.value();
-            current.reset();
-            QS_TRY(found, current.bind(1, row.id).step());
-            bool same =
-                found && current.column_text(0) == row.content_hash && current.column_text(1) == row.absolute_path;
-            std::string stored_at = found ? current.column_text(2) : std::string();
-            current.reset();
-            if (same) {
-                // Touched but not changed: the row, and the embedding stored for it, stay.
-                learned[candidate.relative] = Checked{candidate.stamp, std::move(stored_at), false};
-                return ok_status();
-            }
-            QS_CHECK(writer.write(row));
-            written.reset();
-            QS_TRY(has_time, written.bind(1, row.id).step());
-            if (has_time) learned[candidate.relative] = Checked{candidate.stamp, written.column_text(0), false};
-            written.reset();
+            // Touched but not changed, or the same text under another root (a synced or moved
+            // vault): the row keeps the embedding stored for it.
+            QS_TRY(written, writer.write(*prepared.value()));
+            learned[candidate.relative] = Checked{candidate.stamp, std::move(written.updated_at), false};
             return ok_status();
         }));
         Status committed = tx->commit();

@@ -338,18 +338,20 @@ TEST(IndexCatchUp, ABatchOfChangesLandsWhole) {
     EXPECT_EQ(row_ids(v), std::set<std::string>{"keep.md"});
 }
 
-// Rows of notes the listing does not enter stay: a note below an index folder (indexed by a
-// folder move) or behind a folder link (indexed by a rebuild).
-TEST(IndexCatchUp, RowsOfNotesTheListingDoesNotEnterStay) {
+// Rows of notes behind a folder link (indexed by a rebuild), which the listing does not enter,
+// stay; a row inside a dot-folder (written by a save there) goes, as a rebuild would drop it.
+TEST(IndexCatchUp, RowsBehindFolderLinksStayAndRowsInDotFoldersGo) {
     TempVault v;
     v.write("real/n.md", "behind a link");
-    v.write("keep/.corvan/inner.md", "inside an index folder");
     fs::create_directory_symlink(v.path("real"), v.path("link"));
     ASSERT_TRUE(call("rebuild_vault_search_index", {{"vaultRoot", v.root()}}).ok);
-    ASSERT_TRUE(
-        call("move_vault_entry", {{"vaultRoot", v.root()}, {"fromRelative", "keep"}, {"toParentRelative", "real"}}).ok);
     auto before = row_ids(v);
-    ASSERT_TRUE(before.count("real/keep/.corvan/inner.md"));
+    ASSERT_TRUE(before.count("real/n.md"));
+    for (const char* hidden : {"keep/.git/inner.md", ".obsidian/x.md", "real/.hidden.md"})
+        ASSERT_TRUE(call("write_vault_markdown_file",
+                         {{"vaultRoot", v.root()}, {"relativePath", hidden}, {"content", "inside a dot-folder"}})
+                        .ok);
+    ASSERT_EQ(row_ids(v).size(), before.size() + 3);
     ASSERT_TRUE(list(v).ok);
     EXPECT_EQ(row_ids(v), before);
 }

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "commands/vault_files/vault_paths.h"
@@ -49,7 +51,8 @@ std::function<void()>& written_hook() {
 // The lock, the walk and the prepared rows of every note, handed one by one to `take`.
 Status with_every_note_locked(const VaultRoot& root, const char* lead_in,
                               const std::function<Status(sqlite::Database&)>& before,
-                              const std::function<Status(sqlite::Database&, const IndexRow&)>& take) {
+                              const std::function<Status(sqlite::Database&, const IndexRow&)>& take,
+                              const std::function<Status(sqlite::Database&)>& after = nullptr) {
     QS_TRY(db, open_migrated_vault_index(root, IndexConnection::WholeVault));
     auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
     if (!tx.ok()) return fail(lead_in + tx.error());
@@ -60,6 +63,7 @@ Status with_every_note_locked(const VaultRoot& root, const char* lead_in,
         if (!row.ok() || !row.value()) return ok_status();
         return take(db, *row.value());
     }));
+    if (after) QS_CHECK(after(db));
     if (written_hook()) written_hook()();
     Status committed = tx->commit();
     if (!committed.ok()) return fail(lead_in + committed.error());
@@ -76,20 +80,42 @@ Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root) 
     return rebuild_vault_search_index_at(root);
 }
 
+// A rebuild mends an index, and the vectors in it took hours of embedding: every note is read
+// again and its row written afresh, but a row whose stored hash is the note's keeps its
+// embedding, and rows the walk did not meet (notes gone, or no longer indexable) go at the end.
 Result<std::uint32_t> rebuild_vault_search_index_at(const VaultRoot& root) {
-    std::optional<IndexRowWriter> writer;
+    std::optional<KeepingRowWriter> writer;
+    std::unordered_set<std::string> met;
     std::uint32_t count = 0;
     QS_CHECK(with_every_note_locked(
         root, "Could not clear vault index: ",
         [&](sqlite::Database& db) -> Status {
-            Status cleared = db.exec("DELETE FROM documents");
-            if (!cleared.ok()) return fail("Could not clear vault index: " + cleared.error());
             writer.emplace(db);
             return ok_status();
         },
         [&](sqlite::Database&, const IndexRow& row) -> Status {
             QS_CHECK(writer->write(row));
+            met.insert(row.id);
             ++count;
+            return ok_status();
+        },
+        [&](sqlite::Database& db) -> Status {
+            std::vector<std::string> gone;
+            auto ids = db.prepare("SELECT id FROM documents");
+            if (!ids.ok()) return fail("Could not clear vault index: " + ids.error());
+            Status listed = sqlite::each_row(ids.value(), [&]() -> Status {
+                std::string id = ids->column_text(0);
+                if (!met.count(id)) gone.push_back(std::move(id));
+                return ok_status();
+            });
+            if (!listed.ok()) return fail("Could not clear vault index: " + listed.error());
+            auto remove = db.prepare("DELETE FROM documents WHERE id = ?1");
+            if (!remove.ok()) return fail("Could not clear vault index: " + remove.error());
+            for (const std::string& id : gone) {
+                remove->reset();
+                Status removed = remove->bind(1, id).run();
+                if (!removed.ok()) return fail("Could not clear vault index: " + removed.error());
+            }
             return ok_status();
         }));
     return count;

@@ -9,7 +9,8 @@
 
 namespace qs {
 
-// Empties the table and indexes every note again; returns how many notes were indexed.
+// Indexes every note again and removes the rows of notes no longer there, keeping the stored
+// embedding of every note whose text is unchanged; returns how many notes were indexed.
 Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root);
 // The same on a root its caller has resolved.
 Result<std::uint32_t> rebuild_vault_search_index_at(const VaultRoot& root);

@@ -149,6 +149,10 @@ IndexRowWriter::IndexRowWriter(sqlite::Database& db)
           "updated_at = excluded.updated_at")) {}
 
 Status IndexRowWriter::write(const IndexRow& row) {
+    return write(row, row.read_at.empty() ? second_now() : row.read_at);
+}
+
+Status IndexRowWriter::write(const IndexRow& row, std::string_view updated_at) {
     Status status = m_stmt.ok() ? Status(ok_status()) : Status(fail(m_stmt.error()));
     if (m_stmt.ok()) {
         m_stmt->reset();
@@ -157,7 +161,7 @@ Status IndexRowWriter::write(const IndexRow& row) {
             .bind(3, row.content_hash)
             .bind(4, row.metadata)
             .bind(5, row.body_text);
-        m_stmt->bind(6, row.read_at.empty() ? second_now() : row.read_at);
+        m_stmt->bind(6, updated_at);
         status = m_stmt->run();
     }
     if (!status.ok()) return fail("Could not upsert index row for " + row.id + ": " + status.error());
@@ -165,6 +169,48 @@ Status IndexRowWriter::write(const IndexRow& row) {
 }
 
 Status upsert_index_row(sqlite::Database& db, const IndexRow& row) { return IndexRowWriter(db).write(row); }
+
+KeepingRowWriter::KeepingRowWriter(sqlite::Database& db)
+    : m_current(db.prepare(
+          "SELECT content_hash, absolute_path, metadata, body_text, updated_at FROM documents WHERE id = ?1")),
+      m_refresh(db.prepare(
+          "UPDATE documents SET absolute_path = ?2, metadata = ?3, body_text = ?4, updated_at = ?5 WHERE id = ?1")),
+      m_replace(db) {}
+
+Result<KeepingRowWriter::Written> KeepingRowWriter::write(const IndexRow& row) {
+    auto failed = [&](const std::string& error) {
+        return fail("Could not upsert index row for " + row.id + ": " + error);
+    };
+    if (!m_current.ok()) return failed(m_current.error());
+    if (!m_refresh.ok()) return failed(m_refresh.error());
+    std::string read_at = row.read_at.empty() ? second_now() : row.read_at;
+    m_current->reset();
+    auto found = m_current->bind(1, row.id).step();
+    if (!found.ok()) return failed(found.error());
+    bool same_text = found.value() && m_current->column_text_view(0) == row.content_hash;
+    if (same_text && m_current->column_text_view(1) == row.absolute_path &&
+        m_current->column_text_view(2) == row.metadata && m_current->column_text_view(3) == row.body_text) {
+        Written kept{Outcome::Unchanged, m_current->column_text(4)};
+        m_current->reset();
+        return kept;
+    }
+    m_current->reset();
+    if (same_text) {
+        // The same text found again (under another root, or beside a damaged row): the vector
+        // computed from it still holds.
+        m_refresh->reset();
+        Status refreshed = m_refresh->bind(1, row.id)
+                               .bind(2, row.absolute_path)
+                               .bind(3, row.metadata)
+                               .bind(4, row.body_text)
+                               .bind(5, read_at)
+                               .run();
+        if (!refreshed.ok()) return failed(refreshed.error());
+        return Written{Outcome::Refreshed, std::move(read_at)};
+    }
+    QS_CHECK(m_replace.write(row, read_at));
+    return Written{Outcome::Replaced, std::move(read_at)};
+}
 
 Status index_vault_file(const VaultRoot& root, std::string_view relative) {
     QS_TRY(row, prepare_index_row(root, relative));
@@ -210,7 +256,7 @@ FolderRows prepare_folder_rows(const VaultRoot& root, const fs::path& folder) {
     FolderRows out;
     FolderMemo memo;
     const fs::path& canonical_root = root.canonical;
-    out.outcome = walk_vault(canonical_root, folder, VaultWalkOptions{false, true},
+    out.outcome = walk_vault(canonical_root, folder, VaultWalkOptions{true, true},
                              [&](const fs::path& entry, bool is_folder) -> Status {
                                  if (is_folder || !has_extension(path_text(entry.filename()), "md")) return ok_status();
                                  auto relative = relative_to_root(entry, canonical_root);

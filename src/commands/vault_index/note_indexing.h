@@ -81,9 +81,31 @@ class IndexRowWriter {
 public:
     explicit IndexRowWriter(sqlite::Database& db);
     Status write(const IndexRow& row);
+    // The same with `updated_at` given.
+    Status write(const IndexRow& row, std::string_view updated_at);
 
 private:
     Result<sqlite::Statement> m_stmt;
+};
+
+// Writes rows read again for notes that may not have changed, as the rebuild and the catch-up
+// with outside changes do: a row whose stored content hash is the note's keeps its embedding,
+// and is not written at all when it already holds everything else too; any other row is written
+// as IndexRowWriter writes it, its embedding cleared.
+class KeepingRowWriter {
+public:
+    enum class Outcome { Unchanged, Refreshed, Replaced };
+    struct Written {
+        Outcome outcome;
+        std::string updated_at;  // what the row's `updated_at` now holds
+    };
+
+    explicit KeepingRowWriter(sqlite::Database& db);
+    Result<Written> write(const IndexRow& row);
+
+private:
+    Result<sqlite::Statement> m_current, m_refresh;
+    IndexRowWriter m_replace;
 };
 
 // The search text: the trimmed front-matter title (when it is a non-blank text), LF and the

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -165,10 +166,73 @@ TEST(IndexRebuild, RebuildForgetsGoneNotesAndBackfillKeepsEmbeddings) {
     EXPECT_EQ(rows["a.md"].content_hash, content_hash_hex("---\ntitle: New\n---\nA2"));
     EXPECT_FALSE(rows["fresh.md"].embedding);
 
+    // The backfill recorded a.md's text as its row holds it now, so the rebuild finds it unchanged.
     EXPECT_EQ(call("rebuild_vault_search_index", args({{"vaultRoot", vault.root()}})).value, 2);
     rows = index_rows(vault.root());
     EXPECT_EQ(row_ids(vault), (std::set<std::string>{"a.md", "fresh.md"}));
-    EXPECT_FALSE(rows["a.md"].embedding);
+    EXPECT_TRUE(rows["a.md"].embedding);
+    EXPECT_FALSE(rows["fresh.md"].embedding);
+}
+
+// Opening a folder that is already an indexed vault, and a rebuild, read every note that may have
+// changed but keep the vector of each note whose text the index already holds: in place, and in a
+// copy of the vault under another path (a second computer, a synced or moved folder). A changed
+// note loses its vector, a new one gets a row without one, a deleted one loses its row.
+TEST(IndexRebuild, UnchangedNotesKeepTheirVectors) {
+    for (const char* command : {"prepare_existing_vault", "rebuild_vault_search_index"}) {
+        for (bool copied : {false, true}) {
+            SCOPED_TRACE(std::string(command) + (copied ? " on a copy" : " in place"));
+            TempVault vault;
+            for (const char* id : {"same.md", "sub/same too.md", "changed.md", "deleted.md"}) {
+                write_note(vault, id, std::string("---\ntitle: T\n---\nthe text of ") + id);
+                set_embedding(vault.root(), id);
+            }
+            std::string root = vault.root();
+            if (copied) {
+                fs::copy(vault.root(), vault.root() + "-copy", fs::copy_options::recursive);
+                root = vault.root() + "-copy";
+            }
+            // Rows written long before the files last changed, so that every note is looked at.
+            {
+                auto db = sqlite::Database::open(root + "/.corvan/index.sqlite");
+                ASSERT_TRUE(db->exec("UPDATE documents SET updated_at = '2001-01-01 00:00:00'").ok());
+            }
+            std::ofstream(root + "/changed.md") << "new text";
+            fs::remove(root + "/deleted.md");
+            std::ofstream(root + "/new.md") << "fresh";
+
+            auto answer = call(command, args({{"vaultRoot", root}}));
+            ASSERT_TRUE(answer.ok) << answer.text;
+            auto rows = index_rows(root);
+            EXPECT_EQ(rows.size(), 4u);
+            EXPECT_EQ(rows.count("deleted.md"), 0u);
+            EXPECT_TRUE(rows["same.md"].embedding);
+            EXPECT_TRUE(rows["sub/same too.md"].embedding);
+            EXPECT_EQ(rows["same.md"].absolute_path, root + "/same.md");
+            EXPECT_EQ(rows["same.md"].body_text, "T\nthe text of same.md");
+            EXPECT_FALSE(rows["changed.md"].embedding);
+            EXPECT_EQ(rows["changed.md"].body_text, "new text");
+            EXPECT_FALSE(rows["new.md"].embedding);
+        }
+    }
+}
+
+// A rebuild mends rows whose texts were damaged while their note stayed the same, and keeps the
+// note's vector.
+TEST(IndexRebuild, MendsDamagedRowsOfUnchangedNotes) {
+    TempVault vault;
+    write_note(vault, "a.md", "---\ntitle: A\n---\nalpha");
+    set_embedding(vault.root(), "a.md");
+    {
+        auto db = sqlite::Database::open(vault.root() + "/.corvan/index.sqlite");
+        ASSERT_TRUE(db->exec("UPDATE documents SET body_text = 'garbled', metadata = '{}', absolute_path = '/x'").ok());
+    }
+    ASSERT_TRUE(call("rebuild_vault_search_index", args({{"vaultRoot", vault.root()}})).ok);
+    auto rows = index_rows(vault.root());
+    EXPECT_EQ(rows["a.md"].body_text, "A\nalpha");
+    EXPECT_EQ(rows["a.md"].metadata, R"({"title":"A"})");
+    EXPECT_EQ(rows["a.md"].absolute_path, vault.root() + "/a.md");
+    EXPECT_TRUE(rows["a.md"].embedding);
 }
 
 // A note that cannot be indexed is passed over; the rest of the vault is still indexed.
