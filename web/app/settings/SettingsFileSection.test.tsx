@@ -100,6 +100,27 @@ describe('FileSettingsSection', () => {
     expect(current.shell.calls.at(-1)?.args.vaultRoot).toBe('/other');
   });
 
+  it('counts again when the window comes back, for vectors another window dropped meanwhile', async () => {
+    const root = await openFileSettings(props());
+    await settle();
+    expect(count(root)).toBe('0');
+    const comebacks = [
+      { what: 'the window focused', act: () => window.dispatchEvent(new Event('focus')), dropped: ['a.md', 'b.md'] },
+      { what: 'the page shown again', act: () => document.dispatchEvent(new Event('visibilitychange')), dropped: ['a.md', 'b.md', 'c.md'] },
+    ];
+    for (const c of comebacks) {
+      missing = c.dropped;
+      await act(async () => c.act());
+      await settle();
+      expect(count(root), c.what).toBe(String(c.dropped.length));
+    }
+    // Closed, the dialog asks nothing.
+    const asked = current.shell.calls.length;
+    await m!.rerender(view(props({ open: false })));
+    await act(async () => window.dispatchEvent(new Event('focus')));
+    expect(current.shell.calls.length).toBe(asked);
+  });
+
   it('without a vault the three buttons are off, the count is 0 and nothing is asked', async () => {
     const root = await openFileSettings(props({ libraryFolderPath: null }));
     await settle();

@@ -99,5 +99,21 @@ export function useEmbeddingsMaintenance(vaultRoot: string | null, active: boole
     if (active) void recheck();
   }, [active, recheck]);
 
+  // Another window or program may have changed the vault's vectors meanwhile (a rebuild, another
+  // copy's saves), and nothing else tells this page: coming back to the window counts again.
+  useEffect(() => {
+    if (!active) return;
+    const onFocus = () => void recheck();
+    const onVisibility = () => {
+      if (document.visibilityState === 'visible') void recheck();
+    };
+    window.addEventListener('focus', onFocus);
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      window.removeEventListener('focus', onFocus);
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
+  }, [active, recheck]);
+
   return { missing, checking, indexing, refreshing, error, recheck, indexMissing, refreshSearchText };
 }
