@@ -67,7 +67,7 @@ std::optional<FrontMatterSplit> read_head_front_matter(int root_fd, const std::s
     int fd = open_beneath(root_fd, relative);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) stamp = FileStamp::of(st);
+    if (::fstat(fd, &st) == 0) stamp = FileStamp::of(st);
     std::string head;
     std::optional<FrontMatterSplit> found;
     Opening opening = Opening::NotYet;
