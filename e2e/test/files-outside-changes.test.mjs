@@ -6,6 +6,7 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 import { UI_LIMIT_MS, makeFolder, withWorkspace, treeRow } from '../lib/filesWorkspace.mjs';
 import { useScratch } from '../lib/scratch.mjs';
+import { indexRows } from '../lib/vaultFiles.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 
 const scratch = useScratch('qs-e2e-outside-');
@@ -29,6 +30,25 @@ describe('notes changed outside the program', () => {
       const names = new Set(await inNote.locator('.qv-tree-name').allTextContents());
       assert.ok(names.has('Start.md'), 'the note changed outside is found by its new text');
       for (let i = 0; i < 6; i++) assert.ok(names.has(`Bird ${i}.md`), `Bird ${i}.md is found`);
+    });
+  });
+
+  test("other programs' dot-folders in the vault are neither shown, counted nor searched", async () => {
+    const vault = await makeFolder(scratch.dir, {
+      'Start.md': '# Start\n',
+      'notes/plan.md': '# Plan\n',
+      '.git/refs/heads.md': 'a pelican in the history',
+      '.obsidian/workspace.md': 'a pelican in the settings',
+      '.trash/old.md': 'a pelican thrown away',
+      'notes/.draft.md': 'a pelican hidden',
+    });
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
+      await treeRow(page, 'notes').waitFor({ timeout: UI_LIMIT_MS });
+      await treeRow(page, 'Start.md').waitFor({ timeout: UI_LIMIT_MS });
+      assert.equal(await page.locator('.qv-sidebar-heading .qv-count-badge').textContent(), '3', 'Start.md, notes and notes/plan.md');
+      for (const hidden of ['.git', '.obsidian', '.trash']) assert.equal(await treeRow(page, hidden).count(), 0, `${hidden} is not in the tree`);
+      const ids = (await indexRows(vault, 'SELECT id FROM documents ORDER BY id')).map((r) => r.id);
+      assert.deepEqual(ids, ['Start.md', 'notes/plan.md'], 'nothing inside a dot-folder is indexed');
     });
   });
 });
