@@ -346,6 +346,9 @@ TEST(VaultIndexDatabase, ASecondProcessIsAnsweredDuringALongRebuild) {
     const std::string filler(4000, 'w');
     for (int i = 0; i < 1500; ++i) v.write("n" + std::to_string(i) + ".md", "note okapi " + filler + std::to_string(i));
     ASSERT_TRUE(testing::call("list_vault_entries", {{"vaultRoot", v.root()}}).ok);
+    // Every note changed since, so that the rebuild writes every row again rather than keep them.
+    for (int i = 0; i < 1500; ++i)
+        v.write("n" + std::to_string(i) + ".md", "note okapi again " + filler + std::to_string(i));
     const std::filesystem::path held = v.path("held");
     auto outcomes = testing::run_in_children(2, [&](int child) -> std::string {
         if (child == 0) {
