@@ -7,6 +7,7 @@ import { before, describe, test } from 'node:test';
 import { e2eDir } from '../lib/paths.mjs';
 import { UI_LIMIT_MS, makeFolder, withWorkspace, treeRow } from '../lib/filesWorkspace.mjs';
 import { useScratch } from '../lib/scratch.mjs';
+import { sqliteRows, sqliteRun } from '../lib/sqlite.mjs';
 import { clickAfterWheel, clickVisible } from '../lib/visibleClick.mjs';
 
 const OUTPUT = path.join(e2eDir, 'output', 'files');
@@ -34,6 +35,31 @@ describe('vault state', () => {
       assert.equal(await page.locator('.qv-first-run [role="alert"]').count(), 0);
       assert.equal(await page.evaluate(() => localStorage.getItem('quillstack.saveFolderRoot')), '');
     });
+  });
+});
+
+describe('an indexed vault opened again', () => {
+  test('"Use a folder that already has your files…" keeps every stored vector', async () => {
+    const notes = { 'Alpha.md': '# Alpha\n', 'notes/Beta.md': '---\ntitle: Beta\n---\nB' };
+    const vault = await makeFolder(scratch.dir, notes);
+    const index = path.join(vault, '.corvan', 'index.sqlite');
+    // A first window lists the vault, which indexes it; its vectors are stored as after a catch-up.
+    await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault } }, async ({ page }) => {
+      await treeRow(page, 'Alpha.md').waitFor({ timeout: UI_LIMIT_MS });
+    });
+    await sqliteRun(index, "UPDATE documents SET embedding = '[0.5]'");
+    // Another window (another host, a reinstall) opens the same folder from the first-run screen.
+    await withWorkspace({}, async ({ page, host }) => {
+      await clickVisible(page.getByText('More options'), { timeout: UI_LIMIT_MS });
+      await host.dialogs([vault]);
+      await clickVisible(page.getByRole('button', { name: 'Use a folder that already has your files…' }));
+      await treeRow(page, 'Alpha.md').waitFor({ timeout: UI_LIMIT_MS });
+    });
+    const rows = await sqliteRows(index, 'SELECT id, embedding FROM documents ORDER BY id');
+    assert.deepEqual(rows, [
+      { id: 'Alpha.md', embedding: '[0.5]' },
+      { id: 'notes/Beta.md', embedding: '[0.5]' },
+    ]);
   });
 });
 
