@@ -39,7 +39,9 @@ struct NoteOnDisk {
 // Compares the notes the walk saw with the rows of the index and brings the rows in line: a note
 // without a row, or whose file moved since its row was written, is read and indexed when its
 // content differs from the row (the same step a save uses); a row whose note is gone from disk
-// is removed; a note that cannot be indexed loses its stale row and is tried again only once its
+// is removed, as is one inside a dot-named folder; a row whose note holds the text it was indexed
+// from keeps its stored embedding, also when only the vault's own path changed (a copied or synced
+// vault); a note that cannot be indexed loses its stale row and is tried again only once its
 // file changes. The common case, nothing changed, reads no note. Changes are written a batch at
 // a time, each batch in one immediate transaction that is held while its notes are read, so a
 // save meanwhile is never overwritten by older text.
