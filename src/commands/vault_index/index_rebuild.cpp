@@ -129,8 +129,12 @@ Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_r
     QS_CHECK(with_every_note_locked(
         root, "Could not update body_text: ",
         [&](sqlite::Database& db) -> Status {
-            update.emplace(db.prepare(
-                "UPDATE documents SET body_text = ?1, content_hash = ?2, metadata = ?3, updated_at = ?5 WHERE id = ?4"));
+            // The stored vectors stay, but only beside the text they were computed from: a note
+            // whose text changed since keeps no vector, which would otherwise pass for current
+            // from now on (a rebuild and the listing judge a vector by this hash).
+            update.emplace(
+                db.prepare("UPDATE documents SET body_text = ?1, content_hash = ?2, metadata = ?3, updated_at = ?5, "
+                           "embedding = CASE WHEN content_hash = ?2 THEN embedding ELSE NULL END WHERE id = ?4"));
             writer.emplace(db);
             return ok_status();
         },

@@ -147,30 +147,35 @@ TEST(IndexRebuild, CountsAndRows) {
     });
 }
 
-TEST(IndexRebuild, RebuildForgetsGoneNotesAndBackfillKeepsEmbeddings) {
+TEST(IndexRebuild, RebuildForgetsGoneNotesAndBackfillKeepsTheVectorsOfUnchangedNotes) {
     TempVault vault;
     write_note(vault, "a.md", "A");
+    write_note(vault, "same.md", "S");
     write_note(vault, "gone.md", "G");
     set_embedding(vault.root(), "a.md");
+    set_embedding(vault.root(), "same.md");
     fs::remove(vault.path("gone.md"));
     vault.write("a.md", "---\ntitle: New\n---\nA2");
     vault.write("fresh.md", "F");
 
     auto backfilled = call("backfill_vault_search_body_text", args({{"vaultRoot", vault.root()}}));
-    EXPECT_EQ(backfilled.value, 2);
+    EXPECT_EQ(backfilled.value, 3);
     auto rows = index_rows(vault.root());
-    EXPECT_EQ(row_ids(vault), (std::set<std::string>{"a.md", "fresh.md", "gone.md"}));
-    EXPECT_TRUE(rows["a.md"].embedding);
+    EXPECT_EQ(row_ids(vault), (std::set<std::string>{"a.md", "same.md", "fresh.md", "gone.md"}));
+    // An unchanged note keeps its vector; a.md changed after it was embedded, so its vector no
+    // longer describes it and goes with the old hash.
+    EXPECT_TRUE(rows["same.md"].embedding);
+    EXPECT_FALSE(rows["a.md"].embedding);
     EXPECT_EQ(rows["a.md"].body_text, "New\nA2");
     EXPECT_EQ(rows["a.md"].metadata, R"({"title":"New"})");
     EXPECT_EQ(rows["a.md"].content_hash, content_hash_hex("---\ntitle: New\n---\nA2"));
     EXPECT_FALSE(rows["fresh.md"].embedding);
 
-    // The backfill recorded a.md's text as its row holds it now, so the rebuild finds it unchanged.
-    EXPECT_EQ(call("rebuild_vault_search_index", args({{"vaultRoot", vault.root()}})).value, 2);
+    EXPECT_EQ(call("rebuild_vault_search_index", args({{"vaultRoot", vault.root()}})).value, 3);
     rows = index_rows(vault.root());
-    EXPECT_EQ(row_ids(vault), (std::set<std::string>{"a.md", "fresh.md"}));
-    EXPECT_TRUE(rows["a.md"].embedding);
+    EXPECT_EQ(row_ids(vault), (std::set<std::string>{"a.md", "same.md", "fresh.md"}));
+    EXPECT_TRUE(rows["same.md"].embedding);
+    EXPECT_FALSE(rows["a.md"].embedding);
     EXPECT_FALSE(rows["fresh.md"].embedding);
 }
 
