@@ -2,9 +2,10 @@
 // whole under a new name or in place of an old one, batches of new files synced together.
 #include "support/safe_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "support/os_error.h"
+#include "support/worker_pool.h"
 
 namespace qs {
 namespace {
@@ -238,45 +240,115 @@ Status rename_no_replace(const fs::path& from, const fs::path& to) {
     return errno_failure(errno);
 }
 
-NewFileBatch::~NewFileBatch() {
-    finish();
-    for (auto& [device, fd] : m_file_systems) ::close(fd);
+namespace {
+
+constexpr std::string_view kBatchLockSuffix = ".lock";
+constexpr std::size_t kBatchTagSize = 10;
+// Written files kept open for their sync; past this many they are synced at once, so that a
+// large batch never runs out of descriptors.
+constexpr std::size_t kMaxUnsyncedOpen = 256;
+
+bool is_tag_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The tag of a batch's lock (".qs-batch-<tag>.lock"), or empty.
+std::string_view lock_tag(std::string_view name) {
+    if (!name.starts_with(kBatchTempPrefix) || !name.ends_with(kBatchLockSuffix)) return {};
+    name.remove_prefix(kBatchTempPrefix.size());
+    name.remove_suffix(kBatchLockSuffix.size());
+    if (name.size() != kBatchTagSize || !std::all_of(name.begin(), name.end(), is_tag_char)) return {};
+    return name;
 }
 
-Status NewFileBatch::add(const fs::path& path, std::string_view bytes) {
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return errno_failure(errno);
-    struct stat st {};
-    if (::fstat(dir, &st) != 0) {
-        int error = errno;
-        ::close(dir);
-        return errno_failure(error);
-    }
-    bool known = std::any_of(m_file_systems.begin(), m_file_systems.end(),
-                             [&](const auto& seen) { return seen.first == st.st_dev; });
-    if (known) ::close(dir);
-    else m_file_systems.emplace_back(st.st_dev, dir);
+// The tag of a batch's temporary (".qs-batch-<tag>-<number>"), or empty.
+std::string_view temporary_tag(std::string_view name) {
+    if (!name.starts_with(kBatchTempPrefix)) return {};
+    name.remove_prefix(kBatchTempPrefix.size());
+    if (name.size() < kBatchTagSize + 2 || name[kBatchTagSize] != '-') return {};
+    std::string_view tag = name.substr(0, kBatchTagSize), number = name.substr(kBatchTagSize + 1);
+    if (!std::all_of(tag.begin(), tag.end(), is_tag_char)) return {};
+    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
+    return tag;
+}
 
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the name in the folder still leads to the file open as `fd`.
+bool still_named(int folder, const std::string& name, int fd) {
+    struct stat named {
+    }, open{};
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           same_file(named, open);
+}
+
+}  // namespace
+
+NewFileBatch::~NewFileBatch() {
+    finish();
+    if (m_lock >= 0) {
+        // The name goes first, so that no clean-up ever takes a lock this batch gave up.
+        ::unlinkat(m_staging, (std::string(kBatchTempPrefix) + m_tag + std::string(kBatchLockSuffix)).c_str(), 0);
+        ::close(m_lock);
+    }
+    if (m_staging >= 0) ::close(m_staging);
+}
+
+Status NewFileBatch::begin(int staging_folder_fd) {
+    if (m_staging >= 0) return ok_status();
+    int staging = ::fcntl(staging_folder_fd, F_DUPFD_CLOEXEC, 0);
+    if (staging < 0) return errno_failure(errno);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Named for the process that writes it, so that once that process is gone, killed
-        // part-way, whoever meets the file knows it for a leftover.
-        fs::path temporary =
-            folder / (std::string(kBatchTempPrefix) + std::to_string(::getpid()) + "-" + random_temp_name().substr(4));
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        std::string tag = random_temp_name().substr(4);
+        std::string name = std::string(kBatchTempPrefix) + tag + std::string(kBatchLockSuffix);
+        // An unnamed file is locked before it gets its name, so that no clean-up ever finds it
+        // free; without one, the lock taken just after the name is checked to be still there.
+        int fd = proc_fd_links_work() ? ::openat(staging, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+        bool unnamed = fd >= 0;
+        if (!unnamed) fd = ::openat(staging, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return errno_failure(errno);
+            int error = errno;
+            ::close(staging);
+            return errno_failure(error);
         }
-        // Listed before the write, so that a failed write leaves nothing behind either.
-        m_files.push_back({path, temporary});
-        Status written = write_all(fd, bytes);
-        // Only the sync tells of the data; the descriptor is not kept, for a batch may hold
-        // more files than a process may have open.
-        if (::close(fd) != 0 && written.ok()) written = errno_failure(errno);
+        int locked = ::flock(fd, LOCK_EX);
+        if (locked == 0 && unnamed) {
+            std::string proc = "/proc/self/fd/" + std::to_string(fd);
+            locked = ::linkat(AT_FDCWD, proc.c_str(), staging, name.c_str(), AT_SYMLINK_FOLLOW);
+        } else if (locked == 0 && !still_named(staging, name, fd)) {
+            ::close(fd);
+            continue;
+        }
+        if (locked != 0) {
+            int error = errno;
+            ::close(fd);
+            if (error == EEXIST) continue;
+            ::close(staging);
+            return errno_failure(error);
+        }
+        m_staging = staging;
+        m_lock = fd;
+        m_tag = std::move(tag);
+        return ok_status();
+    }
+    ::close(staging);
+    return errno_failure(EEXIST);
+}
+
+Status NewFileBatch::add(int folder_fd, std::string name, std::string_view bytes) {
+    if (m_staging < 0) return errno_failure(EBADF);
+    std::string temporary = std::string(kBatchTempPrefix) + m_tag + "-" + std::to_string(m_files.size());
+    int fd = ::openat(m_staging, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno_failure(errno);
+    // Listed before the write, so that a failed write leaves nothing behind either.
+    m_files.push_back({folder_fd, std::move(name), std::move(temporary)});
+    Status written = write_all(fd, bytes);
+    if (!written.ok()) {
+        ::close(fd);
         return written;
     }
-    return errno_failure(EEXIST);
+    m_unsynced.push_back(fd);
+    if (m_unsynced.size() >= kMaxUnsyncedOpen) return sync_open_files();
+    return ok_status();
 }
 
 namespace {
@@ -290,25 +362,22 @@ std::function<void(NewFileBatch::Step)>& batch_step_hook() {
 
 void NewFileBatch::set_step_hook_for_testing(std::function<void(Step)> hook) { batch_step_hook() = std::move(hook); }
 
+Status NewFileBatch::sync_open_files() {
+    std::vector<int> errors(m_unsynced.size(), 0);
+    run_on_worker_pool(m_unsynced.size(), [&](std::size_t i) {
+        if (::fdatasync(m_unsynced[i]) != 0) errors[i] = errno;
+        if (::close(m_unsynced[i]) != 0 && errors[i] == 0 && errno != EINTR) errors[i] = errno;
+    });
+    m_unsynced.clear();
+    for (int error : errors)
+        if (error != 0) return errno_failure(error);
+    return ok_status();
+}
+
 Status NewFileBatch::sync() {
     if (m_synced == m_files.size()) return ok_status();
     if (batch_step_hook()) batch_step_hook()(Step::Sync);
-    bool synced_whole = true;
-    for (auto& [device, fd] : m_file_systems) {
-        if (::syncfs(fd) == 0) continue;
-        if (errno != ENOSYS) return errno_failure(errno);
-        synced_whole = false;
-        break;
-    }
-    // Where the whole file system cannot be synced at once, each file is.
-    for (std::size_t i = m_synced; !synced_whole && i < m_files.size(); ++i) {
-        int fd = ::open(m_files[i].temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return errno_failure(errno);
-        int result = ::fsync(fd);
-        int error = errno;
-        ::close(fd);
-        if (result != 0) return errno_failure(error);
-    }
+    QS_CHECK(sync_open_files());
     m_synced = m_files.size();
     return ok_status();
 }
@@ -317,52 +386,67 @@ Result<bool> NewFileBatch::commit(std::size_t index) {
     if (index >= m_synced || m_files[index].temporary.empty()) return fail(io_error_text(EINVAL));
     File& file = m_files[index];
     if (batch_step_hook()) batch_step_hook()(Step::Name);
-    int renamed = ::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.target.c_str(), RENAME_NOREPLACE);
+    const char* temporary = file.temporary.c_str();
+    int renamed = ::renameat2(m_staging, temporary, file.folder, file.name.c_str(), RENAME_NOREPLACE);
     // A file system that cannot rename without replacing still links without replacing.
     if (renamed != 0 && errno == EINVAL) {
-        renamed = ::link(file.temporary.c_str(), file.target.c_str());
-        if (renamed == 0) ::unlink(file.temporary.c_str());
+        renamed = ::linkat(m_staging, temporary, file.folder, file.name.c_str(), 0);
+        if (renamed == 0) ::unlinkat(m_staging, temporary, 0);
     }
     if (renamed != 0) {
-        if (errno != EEXIST) return fail(io_error_text(errno));
-        ::unlink(file.temporary.c_str());
+        int error = errno;
+        ::unlinkat(m_staging, temporary, 0);
         file.temporary.clear();
+        if (error != EEXIST) return fail(io_error_text(error));
         return false;
     }
     file.temporary.clear();
-    m_named_folders.insert(file.target.parent_path());
+    m_named_folders.insert(file.folder);
     return true;
 }
 
 void NewFileBatch::finish() {
+    for (int fd : m_unsynced) ::close(fd);
+    m_unsynced.clear();
     for (File& file : m_files)
-        if (!file.temporary.empty()) ::unlink(std::exchange(file.temporary, {}).c_str());
+        if (!file.temporary.empty()) ::unlinkat(m_staging, std::exchange(file.temporary, {}).c_str(), 0);
     m_synced = m_files.size();
-    for (const fs::path& folder : m_named_folders) sync_folder_of(folder / ".");
+    for (int folder : m_named_folders) ::fsync(folder);
     m_named_folders.clear();
 }
 
-bool is_abandoned_batch_temporary(std::string_view name) {
-    if (!name.starts_with(kBatchTempPrefix)) return false;
-    name.remove_prefix(kBatchTempPrefix.size());
-    std::size_t dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 9) return false;
-    pid_t pid = 0;
-    for (char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9') return false;
-        pid = pid * 10 + (c - '0');
-    }
-    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 void remove_abandoned_batch_temporaries(const fs::path& folder) {
-    std::error_code ec;
-    auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code kind_ec;
-        if (!it->is_regular_file(kind_ec) || it->is_symlink(kind_ec)) continue;
-        if (is_abandoned_batch_temporary(it->path().filename().native())) ::unlink(it->path().c_str());
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    std::vector<std::string> locks, temporaries;
+    if (DIR* listing = ::fdopendir(::fcntl(dir, F_DUPFD_CLOEXEC, 0))) {
+        while (const dirent* entry = ::readdir(listing)) {
+            std::string_view name = entry->d_name;
+            if (!lock_tag(name).empty()) locks.emplace_back(name);
+            else if (!temporary_tag(name).empty()) temporaries.emplace_back(name);
+        }
+        ::closedir(listing);
     }
+    for (const std::string& lock_name : locks) {
+        int lock = ::openat(dir, lock_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (lock < 0) continue;
+        struct stat st {};
+        // A writer that lives holds the lock; one that is gone, however it ended, does not.
+        bool abandoned = ::fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && ::flock(lock, LOCK_EX | LOCK_NB) == 0 &&
+                         still_named(dir, lock_name, lock);
+        if (abandoned) {
+            std::string_view tag = lock_tag(lock_name);
+            for (const std::string& name : temporaries) {
+                struct stat file {};
+                if (temporary_tag(name) != tag) continue;
+                if (::fstatat(dir, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode))
+                    ::unlinkat(dir, name.c_str(), 0);
+            }
+            ::unlinkat(dir, lock_name.c_str(), 0);
+        }
+        ::close(lock);
+    }
+    ::close(dir);
 }
 
 }  // namespace qs

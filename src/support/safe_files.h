@@ -82,10 +82,12 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, std::opti
 Result<bool> create_file_complete(const fs::path& path, std::string_view bytes);
 
 // New files made durable together instead of one sync each: every content is written to a
-// temporary file of its own in its target's folder, one sync of each file system holding them
-// makes them all durable, and only then is each given its name, never replacing anything. The
-// temporaries of files not given their names are removed, the batch's end included; those of a
-// process killed part-way are known by their names (is_abandoned_batch_temporary).
+// temporary file of its own in one staging folder, each is synced (spread over the worker pool,
+// so that nothing waits on the rest of the file system), and only then is each given its name
+// in its folder, never replacing anything. The temporaries of files not given their names are
+// removed, the batch's end included. While the batch lives it holds a file lock beside its
+// temporaries: a clean-up that can take that lock knows the writer is gone, however it ended and
+// in whatever process, and removes the temporaries (remove_abandoned_batch_temporaries).
 class NewFileBatch {
 public:
     NewFileBatch() = default;
@@ -93,15 +95,20 @@ public:
     NewFileBatch& operator=(const NewFileBatch&) = delete;
     ~NewFileBatch();
 
-    // Writes the content to a new temporary file in the folder of `path`.
-    Status add(const fs::path& path, std::string_view bytes);
+    // Takes the staging folder (its descriptor is duplicated) and the lock; before any add.
+    Status begin(int staging_folder_fd);
+    bool begun() const { return m_staging >= 0; }
+    // Writes the content to a new temporary; the file is to be named `name` in the folder open
+    // as `folder_fd`, which the caller keeps open until the file is committed and finish() ran.
+    Status add(int folder_fd, std::string name, std::string_view bytes);
     std::size_t size() const { return m_files.size(); }
     // Makes the content of every file added so far durable.
     Status sync();
     // Gives file `index`, which must have been synced, its name: false, with its temporary
     // removed, when an entry (a dangling link too) already stands there.
     Result<bool> commit(std::size_t index);
-    // Removes the temporaries not committed and makes the names given so far durable.
+    // Removes the temporaries not committed and makes the names given so far durable; the batch
+    // stays open for more files.
     void finish();
 
     // For tests: runs before the sync of a batch and before each file is given its name.
@@ -110,21 +117,25 @@ public:
 
 private:
     struct File {
-        fs::path target;
-        fs::path temporary;  // empty once committed or removed
+        int folder = -1;
+        std::string name;
+        std::string temporary;  // empty once committed or removed
     };
+    Status sync_open_files();
     std::vector<File> m_files;
     std::size_t m_synced = 0;
-    // A folder kept open on each file system written to: its sync reports the write errors met
-    // there since it was opened, so it is opened before the first write.
-    std::vector<std::pair<dev_t, int>> m_file_systems;
-    std::set<fs::path> m_named_folders;
+    int m_staging = -1;
+    int m_lock = -1;
+    std::string m_tag;  // the part of the temporaries' names that the lock's name shares
+    // Written and not yet synced; kept open so that the sync needs no second open, and synced
+    // early once many are open.
+    std::vector<int> m_unsynced;
+    std::set<int> m_named_folders;
 };
 
-// A batch's temporaries carry the id of the process that wrote them; one whose process has
-// ended (killed part-way through a batch) is a leftover that anyone who meets it may remove.
-bool is_abandoned_batch_temporary(std::string_view name);
-// Removes every such leftover below the folder; links are not followed.
+// Removes the leftovers of batches whose writer is gone from the folder (not below it): only
+// regular files with the batch's own names, and only where the batch's lock can be taken. A
+// link at the folder is not followed.
 void remove_abandoned_batch_temporaries(const fs::path& folder);
 
 // Renames without ever replacing an entry that exists at `to`.

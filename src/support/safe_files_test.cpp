@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -165,17 +168,29 @@ TEST(SafeWrites, APendingFileDroppedUncommittedLeavesNoTrace) {
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
+// A folder open for the length of a test.
+struct OpenFolder {
+    explicit OpenFolder(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() { ::close(fd); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd;
+};
+
 TEST(NewFileBatch, NamesSyncedFilesOnlyWhereNothingStandsAndLeavesNoTemporaries) {
     testing::TempDir dir;
     fs::create_directories(dir.path() / "sub");
     std::ofstream(dir.path() / "old.md") << "kept";
     const std::string whole(300 * 1024, 'w');
     {
+        OpenFolder top(dir.path()), sub(dir.path() / "sub");
         NewFileBatch batch;
-        ASSERT_TRUE(batch.add(dir.path() / "a.md", whole).ok());
-        ASSERT_TRUE(batch.add(dir.path() / "sub" / "b.md", "b").ok());
-        ASSERT_TRUE(batch.add(dir.path() / "old.md", "replaced?").ok());
-        ASSERT_TRUE(batch.add(dir.path() / "sub" / "never.md", "never named").ok());
+        EXPECT_FALSE(batch.add(top.fd, "a.md", whole).ok());
+        ASSERT_TRUE(batch.begin(top.fd).ok());
+        ASSERT_TRUE(batch.add(top.fd, "a.md", whole).ok());
+        ASSERT_TRUE(batch.add(sub.fd, "b.md", "b").ok());
+        ASSERT_TRUE(batch.add(top.fd, "old.md", "replaced?").ok());
+        ASSERT_TRUE(batch.add(sub.fd, "never.md", "never named").ok());
         // Only what was synced is ever named.
         EXPECT_FALSE(batch.commit(0).ok());
         // A folder put where a file is to stand, after the file was written.
@@ -189,15 +204,85 @@ TEST(NewFileBatch, NamesSyncedFilesOnlyWhereNothingStandsAndLeavesNoTemporaries)
             ASSERT_TRUE(refused.ok()) << refused.error();
             EXPECT_FALSE(refused.value()) << taken;
         }
-        auto failed = NewFileBatch().add(dir.path() / "no-such-folder" / "c.md", "c");
+        auto failed = NewFileBatch().begin(-1);
         ASSERT_FALSE(failed.ok());
-        EXPECT_EQ(failed.error(), "No such file or directory (os error 2)");
+        EXPECT_EQ(failed.error(), "Bad file descriptor (os error 9)");
     }
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.md", "old.md", "sub"}));
     EXPECT_EQ(names_in(dir.path() / "sub"), (std::set<std::string>{"b.md"}));
     EXPECT_TRUE(fs::is_empty(dir.path() / "sub" / "b.md"));
     EXPECT_EQ(content_of(dir.path() / "a.md"), whole);
     EXPECT_EQ(content_of(dir.path() / "old.md"), "kept");
+}
+
+// A batch written by a child process that stops once its files are written: killed there, or
+// kept waiting until `go` is written to, and then named.
+pid_t batch_in_child(const fs::path& folder, bool killed, int ready, int go) {
+    pid_t child = ::fork();
+    if (child != 0) return child;
+    bool ok = false;
+    {
+        OpenFolder at(folder);
+        NewFileBatch batch;
+        ok =
+            batch.begin(at.fd).ok() && batch.add(at.fd, "one.md", "one").ok() && batch.add(at.fd, "two.md", "two").ok();
+        if (killed) ::raise(SIGKILL);
+        char byte = ok ? 1 : 0;
+        ok = ::write(ready, &byte, 1) == 1 && ::read(go, &byte, 1) == 1 && batch.sync().ok();
+        for (std::size_t i = 0; ok && i < batch.size(); ++i) ok = batch.commit(i).ok();
+    }
+    ::_exit(ok ? 0 : 1);
+}
+
+TEST(NewFileBatch, CleanUpRemovesOnlyTheLeftoversOfWritersThatAreGone) {
+    testing::TempDir dir;
+    const fs::path folder = dir.path() / "live";
+    fs::create_directories(folder);
+    // Names like a batch's own that the program did not write, a link among them.
+    const std::set<std::string> foreign = {".qs-batch-999999999-my journal.md", ".qs-batch-abcdefghij-1.md",
+                                           ".qs-batch-abcdefghij.lock.md", ".qs-batch-link"};
+    for (const std::string& name : foreign)
+        if (name != ".qs-batch-link") std::ofstream(folder / name) << "mine";
+    fs::create_symlink(".qs-batch-999999999-my journal.md", folder / ".qs-batch-link");
+
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t killed = batch_in_child(folder, true, ready[1], go[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::size_t left_by_killed = names_in(folder).size() - foreign.size();
+    EXPECT_EQ(left_by_killed, 3u);  // its lock and two temporaries
+
+    pid_t live = batch_in_child(folder, false, ready[1], go[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+    const std::set<std::string> with_live = names_in(folder);
+    ASSERT_EQ(with_live.size(), foreign.size() + left_by_killed + 3);
+    remove_abandoned_batch_temporaries(folder);
+    // The killed writer's leftovers are gone; the live one's and every foreign file are kept.
+    std::set<std::string> after = names_in(folder);
+    EXPECT_EQ(after.size(), foreign.size() + 3);
+    for (const std::string& name : foreign) EXPECT_TRUE(after.contains(name)) << name;
+
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    ASSERT_EQ(::waitpid(live, &status, 0), live);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::set<std::string> expected = foreign;
+    expected.insert({"one.md", "two.md"});
+    EXPECT_EQ(names_in(folder), expected);
+    EXPECT_EQ(content_of(folder / "two.md"), "two");
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+
+    // Through a link the folder is not cleaned.
+    fs::create_directory_symlink(folder, dir.path() / "link");
+    ASSERT_EQ(::waitpid(batch_in_child(folder, true, -1, -1), &status, 0) > 0, true);
+    remove_abandoned_batch_temporaries(dir.path() / "link");
+    EXPECT_EQ(names_in(folder).size(), expected.size() + 3);
+    remove_abandoned_batch_temporaries(folder);
+    EXPECT_EQ(names_in(folder), expected);
 }
 
 }  // namespace

@@ -196,6 +196,8 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string_view utf8_prefix(std::string_view text, std::size_t max_scalars) {
+    // Every scalar takes at least one byte, so a text no longer in bytes than the cap is whole.
+    if (text.size() <= max_scalars) return text;
     std::size_t i = 0, count = 0;
     while (i < text.size() && count < max_scalars) {
         unsigned char c = static_cast<unsigned char>(text[i]);

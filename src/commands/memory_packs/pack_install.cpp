@@ -80,8 +80,10 @@ Status create_pack_folder(const PackVault& vault, std::string_view pack_id) {
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) return fail(std::string(lead_in) + io_error_text(ec));
-    // An install killed part-way left its unnamed notes' temporaries in the packs' folders.
-    remove_abandoned_batch_temporaries(target.parent_path());
+    // An install killed part-way left its unnamed notes' temporaries in the packs folder.
+    std::error_code real_ec;
+    fs::path packs = real_path(target.parent_path(), real_ec);
+    if (!real_ec) remove_abandoned_batch_temporaries(packs);
     return ok_status();
 }
 
@@ -114,7 +116,17 @@ struct PackNoteIndex::Open {
 
 PackNoteIndex::PackNoteIndex(const PackVault& vault) : m_vault(vault) {}
 
-PackNoteIndex::~PackNoteIndex() { (void)flush_rows(); }
+PackNoteIndex::~PackNoteIndex() {
+    (void)flush_rows();
+    // The batch's temporaries go, and its names are made durable, before their folders close.
+    m_files.finish();
+    close_folders();
+}
+
+void PackNoteIndex::close_folders() {
+    for (auto& [key, open] : m_folders) ::close(open.fd);
+    m_folders.clear();
+}
 
 Status PackNoteIndex::open() {
     if (m_open) return ok_status();
@@ -123,50 +135,129 @@ Status PackNoteIndex::open() {
     return ok_status();
 }
 
-Status PackNoteIndex::stage(const fs::path& target, std::string relative, std::string_view bytes,
-                            MemoryPackInstallResult& result) {
-    std::size_t file = m_files.size();
-    QS_CHECK(with_lead_in(m_files.add(target, bytes), "Could not write pack file: "));
-    m_staged_targets.insert(target.lexically_normal().native());
-    m_staged.push_back({file, target, std::move(relative), &result});
-    return ok_status();
+namespace {
+
+// Past this many folders open, the notes staged are named and the folders closed, so that a
+// pack of many folders never runs out of descriptors.
+constexpr std::size_t kMaxOpenFolders = 256;
+
+}  // namespace
+
+Result<const PackNoteIndex::Folder*> PackNoteIndex::folder(const std::string& parent_key, std::string_view name,
+                                                           bool create) {
+    std::string key = parent_key.empty() ? std::string(name) : parent_key + "/" + std::string(name);
+    if (auto found = m_folders.find(key); found != m_folders.end()) return &found->second;
+    if (!m_folders.contains("")) {
+        int root = ::open(m_vault.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) return fail(io_error_text(errno));
+        m_folders.emplace("", Folder{root, m_vault.path});
+    }
+    if (key.empty()) return &m_folders.at("");
+    const Folder* parent = nullptr;
+    if (auto found = m_folders.find(parent_key); found != m_folders.end()) parent = &found->second;
+    else return fail(io_error_text(ENOENT));
+    std::string child(name);
+    if (create && ::mkdirat(parent->fd, child.c_str(), 0777) != 0 && errno != EEXIST) return fail(io_error_text(errno));
+    Folder opened{::openat(parent->fd, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                  parent->real / child};
+    if (opened.fd < 0) {
+        int error = errno;
+        struct stat st {};
+        bool link = (error == ELOOP || error == ENOTDIR) &&
+                    ::fstatat(parent->fd, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        if (!link) return fail(io_error_text(error));
+        // A link that stays inside the vault is followed, as a path would be; where it leads is
+        // opened link-free.
+        std::error_code ec;
+        opened.real = real_path(opened.real, ec);
+        if (ec || !path_lies_inside(opened.real, m_vault.path)) return fail(std::string(kPathEscapesText));
+        opened.fd = ::open(opened.real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (opened.fd < 0) return fail(io_error_text(errno));
+    }
+    return &m_folders.emplace(std::move(key), std::move(opened)).first->second;
 }
 
-bool PackNoteIndex::is_staged(const fs::path& target) const {
-    return m_staged_targets.contains(target.lexically_normal().native());
+Status PackNoteIndex::write(std::string_view pack_id, std::string_view path_in_pack, std::string_view bytes,
+                            MemoryPackInstallResult& result) {
+    std::string relative = std::string(kPacksFolder) + "/" + std::string(pack_id) + "/" + std::string(path_in_pack);
+    std::vector<std::string_view> parts{kPacksFolder, pack_id};
+    for (std::size_t start = 0; start <= path_in_pack.size();) {
+        std::size_t end = std::min(path_in_pack.find('/', start), path_in_pack.size());
+        std::string_view part = path_in_pack.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = end + 1;
+    }
+    std::string_view name = parts.back();
+    parts.pop_back();
+    // A folder is never made where a note staged earlier is to stand: that note is named first,
+    // so that making the folder fails as it does after a note written at once.
+    std::string key;
+    for (std::string_view part : parts) {
+        key += key.empty() ? std::string(part) : "/" + std::string(part);
+        if (!m_staged_keys.contains(key)) continue;
+        QS_CHECK(commit_staged());
+        break;
+    }
+    if (m_folders.size() + parts.size() > kMaxOpenFolders) {
+        QS_CHECK(commit_staged());
+        close_folders();
+    }
+    std::string parent_key;
+    const Folder* at = nullptr;
+    for (std::string_view part : parts) {
+        auto opened = with_lead_in(folder(parent_key, part, true), "Could not create folder: ");
+        if (!opened.ok()) return std::move(opened).take_error();
+        at = opened.value();
+        parent_key += parent_key.empty() ? std::string(part) : "/" + std::string(part);
+    }
+    std::string file_name(name);
+    struct stat st {};
+    // An entry of any kind counts, a dangling link included: nothing is ever written through it.
+    if (::fstatat(at->fd, file_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        ++result.files_skipped;
+        // A note left by an install that was killed or ran out of space before its row was
+        // written gets its row now.
+        if (S_ISREG(st.st_mode)) return add_if_unindexed(relative);
+        return ok_status();
+    }
+    if (!m_files.begun()) {
+        auto packs = folder("", kPacksFolder, false);
+        if (!packs.ok()) return fail("Could not write pack file: " + packs.error());
+        QS_CHECK(with_lead_in(m_files.begin(packs.value()->fd), "Could not write pack file: "));
+    }
+    // The row says no later second than the text it holds: the time is taken before the write.
+    std::string written_at = index_time_now();
+    std::size_t file = m_files.size();
+    QS_CHECK(with_lead_in(m_files.add(at->fd, file_name, bytes), "Could not write pack file: "));
+    key = parent_key + "/" + file_name;
+    m_staged_keys.insert(key);
+    m_staged.push_back({file, std::move(key), relative,
+                        index_row_from_text(relative, at->real / file_name, bytes, std::move(written_at)), &result});
+    return ok_status();
 }
 
 Status PackNoteIndex::commit_staged() {
     if (m_named == m_staged.size()) return ok_status();
     QS_CHECK(with_lead_in(m_files.sync(), "Could not write pack file: "));
     while (m_named < m_staged.size()) {
-        const Staged& note = m_staged[m_named++];
-        m_staged_targets.erase(note.target.lexically_normal().native());
-        // Between the write and the naming a link may have been put in place of a folder.
-        QS_CHECK(with_lead_in(check_write_inside(note.target, m_vault.path), "Could not create folder: "));
+        Staged& note = m_staged[m_named++];
+        m_staged_keys.erase(note.key);
         auto named = with_lead_in(m_files.commit(note.file), "Could not write pack file: ");
         if (!named.ok()) return std::move(named).take_error();
         if (!named.value()) {
             ++note.result->files_skipped;
             continue;
         }
-        QS_CHECK(add(note.relative));
-        note.result->files_added.push_back(note.relative);
+        if (!note.row.ok()) {
+            (void)flush_rows();
+            return std::move(note.row).take_error();
+        }
+        QS_CHECK(open());
+        QS_CHECK(m_open->writer.upsert(std::move(note.row).value()));
+        note.result->files_added.push_back(std::move(note.relative));
     }
     m_files.finish();
     return ok_status();
-}
-
-Status PackNoteIndex::add(const std::string& relative) {
-    auto row = prepare_index_row(m_vault.root, relative);
-    if (!row.ok()) {
-        (void)flush_rows();
-        return std::move(row).take_error();
-    }
-    if (!row.value()) return ok_status();
-    // The index is opened once the first note needs it, as indexing each note on its own did.
-    QS_CHECK(open());
-    return m_open->writer.upsert(std::move(*row.value()));
 }
 
 Status PackNoteIndex::add_if_unindexed(const std::string& relative) {
@@ -198,38 +289,24 @@ Status PackNoteIndex::finish() {
 Status write_pack_file(const PackVault& vault, std::string_view pack_id, std::string_view path_in_pack,
                        std::string_view bytes, MemoryPackInstallResult& result) {
     if (!is_installable_pack_path(path_in_pack)) return ok_status();
+    if (vault.notes) return vault.notes->write(pack_id, path_in_pack, bytes, result);
     fs::path folder = pack_folder(vault, pack_id);
     fs::path target = folder / std::string(path_in_pack);
     std::string relative = std::string(kPacksFolder) + "/" + std::string(pack_id) + "/" + std::string(path_in_pack);
     // An entry of any kind counts, a dangling link included: nothing is ever written through it.
     if (entry_exists(target)) {
         ++result.files_skipped;
-        // A note left by an install that was killed or ran out of space before its row was
-        // written gets its row now.
         std::error_code ec;
-        if (fs::is_regular_file(fs::symlink_status(target, ec))) {
-            if (vault.notes) return vault.notes->add_if_unindexed(relative);
-            if (!has_index_row(vault.root, relative)) (void)index_vault_file(vault.root, relative);
-        }
+        if (fs::is_regular_file(fs::symlink_status(target, ec)) && !has_index_row(vault.root, relative))
+            (void)index_vault_file(vault.root, relative);
         return ok_status();
     }
     QS_CHECK(with_lead_in(check_write_inside(target, vault.path), "Could not create folder: "));
-    // A folder is never made where a note staged earlier is to stand: that note is named first,
-    // so that making the folder fails as it does after a note written at once.
-    if (vault.notes) {
-        for (fs::path up = target.parent_path(); up.has_relative_path() && path_lies_inside(up, folder) && up != folder;
-             up = up.parent_path()) {
-            if (!vault.notes->is_staged(up)) continue;
-            QS_CHECK(vault.notes->commit_staged());
-            break;
-        }
-    }
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail("Could not create folder: " + io_error_text(ec));
     // Between the creation of the folders and the write a link may have been put in their place.
     QS_CHECK(with_lead_in(check_write_inside(target, vault.path), "Could not create folder: "));
-    if (vault.notes) return vault.notes->stage(target, std::move(relative), bytes, result);
     auto created = with_lead_in(create_file_complete(target, bytes), "Could not write pack file: ");
     if (!created.ok()) return std::move(created).take_error();
     if (!created.value()) {

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "commands/memory_packs/embedded_pack_tree.h"
 #include "commands/vault_files/vault_paths.h"
+#include "commands/vault_index/note_indexing.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "support/safe_files.h"
@@ -52,11 +54,15 @@ Status create_pack_folder(const PackVault& vault, std::string_view pack_id);
 
 bool is_installable_pack_path(std::string_view path);
 
-// The notes an install writes. Each is first written to a temporary file beside its place; at
-// the end they are made durable together by one sync, then named and indexed in order, the rows
-// a batch at a time on one connection. A note whose place is taken by then counts as skipped. A
-// note that cannot be indexed ends the install with its message: the notes before it stay, with
-// their rows, and nothing after it is named. Temporaries not named are removed, on failure too.
+// The notes an install writes. The packs folder is resolved once and every folder below it is
+// opened through its parent's descriptor, never following a link (one that stays inside the
+// vault is resolved and checked instead), so that no path is looked up again per note. Each
+// note is first written to a temporary in the packs folder and its row prepared from the bytes
+// written; at the end the notes are made durable (each file synced, spread over the worker
+// pool), then named and indexed in order, the rows a batch at a time on one connection. A note
+// whose place is taken by then counts as skipped. A note that cannot be indexed ends the
+// install with its message: the notes before it stay, with their rows, and nothing after it is
+// named. Temporaries not named are removed, on failure too.
 class PackNoteIndex {
 public:
     explicit PackNoteIndex(const PackVault& vault);
@@ -64,14 +70,12 @@ public:
     PackNoteIndex(const PackNoteIndex&) = delete;
     PackNoteIndex& operator=(const PackNoteIndex&) = delete;
 
-    // Writes the note's temporary file; the note is named, counted and indexed by finish().
-    Status stage(const fs::path& target, std::string relative, std::string_view bytes, MemoryPackInstallResult& result);
-    // Whether a note staged and not yet named is to stand at the path.
-    bool is_staged(const fs::path& target) const;
+    // Writes the temporary of a note at `path_in_pack` (an installable pack path), to be named,
+    // counted and indexed by finish(); an entry already standing there counts as skipped.
+    Status write(std::string_view pack_id, std::string_view path_in_pack, std::string_view bytes,
+                 MemoryPackInstallResult& result);
     // Names and indexes the notes staged so far.
     Status commit_staged();
-    // Reads and prepares the row of a note just written; the row is written with its batch.
-    Status add(const std::string& relative);
     // Names the notes staged and writes the rows left.
     Status finish();
     // Prepares the row of a note already in place whose row is missing.
@@ -79,21 +83,30 @@ public:
 
 private:
     struct Open;
+    struct Folder {
+        int fd = -1;
+        fs::path real;  // where it stands, links resolved
+    };
     struct Staged {
         std::size_t file;  // in m_files
-        fs::path target;
+        std::string key;   // in m_staged_keys
         std::string relative;
+        Result<IndexRow> row;
         MemoryPackInstallResult* result;
     };
     Status open();
     Status flush_rows();
+    Result<const Folder*> folder(const std::string& key, std::string_view name, bool create);
+    void close_folders();
     const PackVault& m_vault;
     std::unique_ptr<Open> m_open;
     std::optional<Result<sqlite::Statement>> m_has_row;
+    // Keyed by the path below the vault; closed only after the batch has named its files.
+    std::unordered_map<std::string, Folder> m_folders;
     NewFileBatch m_files;
     std::vector<Staged> m_staged;
     std::size_t m_named = 0;
-    std::unordered_set<std::string> m_staged_targets;
+    std::unordered_set<std::string> m_staged_keys;
 };
 
 // Writes one note where nothing stands yet and indexes it; an existing entry counts as skipped.

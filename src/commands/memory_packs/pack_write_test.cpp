@@ -3,11 +3,13 @@
 // and has its row, and nothing after the failure is named.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "commands/memory_packs/pack_download.h"
@@ -160,7 +162,7 @@ TEST(PackInstallWrites, AKilledInstallLeavesNothingOnceTheProgramRunsAgain) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        const fs::path pack = vault.path("Quillstack-packs/p");
+        const fs::path pack = vault.path("Quillstack-packs");
         ASSERT_GT(temporaries_below(pack), 0u);
         if (c.listed_first) {
             ASSERT_TRUE(call("list_vault_entries", {{"vaultRoot", vault.root()}}).ok);
@@ -174,6 +176,94 @@ TEST(PackInstallWrites, AKilledInstallLeavesNothingOnceTheProgramRunsAgain) {
         EXPECT_EQ(rows.size(), static_cast<std::size_t>(kNotes));
         EXPECT_EQ(rows["Quillstack-packs/p/notes/n0.md"].body_text, "kiwi 0");
     }
+}
+
+// Runs `body` in a process whose id means nothing here: the first process of a new process
+// namespace whose id there names no process here, where the system allows such namespaces,
+// otherwise a plain child. Returns the pid of the child to wait for; its exit code is body's.
+pid_t in_another_process(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child != 0) return child;
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) ::_exit(body());
+    // The same user and group inside, so that the files written are the test's own.
+    auto put = [](const char* file, const std::string& text) { std::ofstream(file) << text; };
+    put("/proc/self/setgroups", "deny");
+    put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+    put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    // The first child is the namespace's first process, which must outlive the others.
+    pid_t first = ::fork();
+    if (first != 0) {
+        int status = 0;
+        ::waitpid(first, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        pid_t next = ::fork();
+        if (next == 0) {
+            // This process table is still the one outside: the id taken here is free there.
+            if (::access(("/proc/" + std::to_string(::getpid())).c_str(), F_OK) == 0) ::_exit(100);
+            ::_exit(body());
+        }
+        int status = 0;
+        ::waitpid(next, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 100) ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    ::_exit(body());
+}
+
+// The clean-up of what killed installs left, at a listing and at the next install, removes
+// nothing the program did not write, and nothing of an install still running in another
+// process, whatever its process id means here.
+TEST(PackInstallWrites, TheCleanUpLeavesUsersFilesAndLiveInstallsAlone) {
+    TempVault vault;
+    auto pv = resolve_pack_vault(vault.root());
+    ASSERT_TRUE(pv.ok());
+    ASSERT_TRUE(create_pack_folder(pv.value(), "p").ok());
+    const std::vector<std::string> users = {
+        ".qs-batch-999999999-my journal.md", "notes/.qs-batch-999999999-my journal.md",
+        "Quillstack-packs/.qs-batch-999999999-my journal.md", "Quillstack-packs/p/.qs-batch-999999999-x"};
+    for (const std::string& name : users) vault.write(name, "mine");
+    fs::create_symlink("target.md", vault.path("notes/.qs-batch-999999999-link"));
+
+    constexpr int kNotes = 40;
+    std::vector<ZipFixtureEntry> entries;
+    for (int i = 0; i < kNotes; ++i) entries.push_back({"n" + std::to_string(i) + ".md", "live " + std::to_string(i)});
+    const std::string zip = make_zip(entries);
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t live = in_another_process([&] {
+        // Waits, once every note is written and before any is named, until the other side says go.
+        NewFileBatch::set_step_hook_for_testing([&](NewFileBatch::Step step) {
+            if (step != NewFileBatch::Step::Sync) return;
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
+        });
+        auto installed = install_pack_from_zip(pv.value(), "p", zip, {});
+        return installed.ok() && installed->files_added.size() == kNotes ? 0 : 1;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const fs::path packs = vault.path("Quillstack-packs");
+    const std::size_t live_temporaries = temporaries_below(packs);
+    ASSERT_GE(live_temporaries, static_cast<std::size_t>(kNotes));
+    ASSERT_TRUE(call("list_vault_entries", {{"vaultRoot", vault.root()}}).ok);
+    ASSERT_TRUE(create_pack_folder(pv.value(), "other").ok());
+    EXPECT_EQ(temporaries_below(packs), live_temporaries);
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(live, &status, 0), live);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+
+    for (const std::string& name : users) EXPECT_EQ(vault.read(name), "mine") << name;
+    EXPECT_TRUE(fs::is_symlink(vault.path("notes/.qs-batch-999999999-link")));
+    for (int i = 0; i < kNotes; ++i)
+        EXPECT_EQ(vault.read("Quillstack-packs/p/n" + std::to_string(i) + ".md"), "live " + std::to_string(i));
+    // Only the user's own file of that name is left in the packs folder.
+    EXPECT_EQ(temporaries_below(packs), 2u);
 }
 
 }  // namespace

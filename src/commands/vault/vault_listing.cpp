@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "commands/vault/vault_assets.h"
 #include "commands/vault_files/front_matter.h"
 #include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/index_catch_up.h"
@@ -201,11 +202,7 @@ struct ListingWalk {
             }
             std::string_view name(d->d_name);
             if (name == "." || name == "..") continue;
-            if (is_hidden_vault_name(name)) {
-                // What a pack install killed part-way left behind goes with the first listing after it.
-                if (d->d_type != DT_DIR && is_abandoned_batch_temporary(name)) ::unlinkat(folder.fd(), d->d_name, 0);
-                continue;
-            }
+            if (is_hidden_vault_name(name)) continue;
             unsigned char type = d->d_type;
             struct stat st {};
             bool have_stat = false;
@@ -245,6 +242,8 @@ Result<WalkedEntries> walk_for_listing(VaultRoot root, bool stamp_notes = false)
     const fs::path& canonical = walked.root.canonical;
     std::error_code ec;
     if (!fs::is_directory(fs::status(canonical, ec))) return fail("That path is not a folder.");
+    // What a pack install killed part-way left behind goes with the first listing after it.
+    remove_abandoned_batch_temporaries(canonical / kPacksFolderName);
     walked.root_fd = ::open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (walked.root_fd < 0) return fail(io_error_text(errno));
     int listing_fd = ::fcntl(walked.root_fd, F_DUPFD_CLOEXEC, 0);

@@ -103,6 +103,15 @@ std::string second_now() {
     return text;
 }
 
+Status fill_row_from_text(IndexRow& row, std::string_view text) {
+    row.content_hash = content_hash_hex(text);
+    NoteFacts facts = note_facts(text, true);
+    if (!facts.metadata.ok()) return std::move(facts.metadata).take_error();
+    row.metadata = std::move(facts.metadata).value();
+    row.body_text = std::move(facts.body_text);
+    return ok_status();
+}
+
 Result<std::optional<IndexRow>> prepare_resolved_row(const fs::path& canonical_root, std::string normalized,
                                                      const fs::path& path) {
     std::error_code ec;
@@ -114,11 +123,7 @@ Result<std::optional<IndexRow>> prepare_resolved_row(const fs::path& canonical_r
     auto text = read_note_file(canonical_root, path);
     if (!text.ok()) return fail("Could not read " + normalized + ": " + text.error());
     if (read_hooks().after_read) read_hooks().after_read(path);
-    row.content_hash = content_hash_hex(text.value());
-    NoteFacts facts = note_facts(text.value(), true);
-    if (!facts.metadata.ok()) return std::move(facts.metadata).take_error();
-    row.metadata = std::move(facts.metadata).value();
-    row.body_text = std::move(facts.body_text);
+    QS_CHECK(fill_row_from_text(row, text.value()));
     row.id = std::move(normalized);
     row.absolute_path = path_text(path);
     return std::optional<IndexRow>(std::move(row));
@@ -127,6 +132,19 @@ Result<std::optional<IndexRow>> prepare_resolved_row(const fs::path& canonical_r
 }  // namespace
 
 void set_note_read_hooks(NoteReadHooks hooks) { read_hooks() = std::move(hooks); }
+
+std::string index_time_now() { return second_now(); }
+
+Result<IndexRow> index_row_from_text(std::string_view relative, const fs::path& absolute_path, std::string_view text,
+                                     std::string read_at) {
+    QS_TRY(normalized, normalize_relative_path(relative));
+    IndexRow row;
+    row.read_at = std::move(read_at);
+    QS_CHECK(fill_row_from_text(row, text));
+    row.id = std::move(normalized);
+    row.absolute_path = path_text(absolute_path);
+    return row;
+}
 
 Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative) {
     QS_TRY(normalized, normalize_relative_path(relative));

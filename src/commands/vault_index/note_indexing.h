@@ -72,6 +72,14 @@ Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::st
 // The same for one of a run of notes handed over in walk order, which share folder lookups.
 Result<std::optional<IndexRow>> prepare_index_row(const VaultRoot& root, std::string_view relative, FolderMemo& memo);
 
+// The row of a note written by the program itself from the bytes it wrote, without reading them
+// back: `absolute_path` is where the note stands (links resolved), `read_at` a time taken by
+// index_time_now() before the write. Fails with the path rules' messages or "Could not convert
+// metadata: {}".
+Result<IndexRow> index_row_from_text(std::string_view relative, const fs::path& absolute_path, std::string_view text,
+                                     std::string read_at);
+std::string index_time_now();
+
 // The insert-or-update of one row: a new row gets the defaults, an existing one its values
 // replaced; both have their embedding cleared and `updated_at` set to the row's `read_at`.
 Status upsert_index_row(sqlite::Database& db, const IndexRow& row);
