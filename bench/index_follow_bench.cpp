@@ -27,21 +27,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Timed {
-    double best = 1e300, worst = 0;
+// The program and its reference are timed in turns, pair by pair, so that a change in the
+// machine's load (it is shared) falls on both alike; the ratio is taken within each pair.
+struct Paired {
+    std::vector<double> program, reference, ratios;
 };
 
-Timed timed(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-    Timed t;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare) prepare();
+Paired paired(int runs, const std::function<void()>& prepare, const std::function<void()>& work,
+              const std::function<void()>& prepare_reference, const std::function<void()>& reference) {
+    auto one = [](const std::function<void()>& before, const std::function<void()>& what) {
+        if (before) before();
         auto start = std::chrono::steady_clock::now();
-        work();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        t.best = std::min(t.best, ms);
-        t.worst = std::max(t.worst, ms);
+        what();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    Paired p;
+    for (int i = 0; i < runs; ++i) {
+        // Which goes first alternates, so that neither always meets a cache the other warmed.
+        double a = 0, b = 0;
+        if (i % 2 == 0) {
+            a = one(prepare, work);
+            b = one(prepare_reference, reference);
+        } else {
+            b = one(prepare_reference, reference);
+            a = one(prepare, work);
+        }
+        p.program.push_back(a);
+        p.reference.push_back(b);
+        p.ratios.push_back(a / b);
     }
-    return t;
+    for (auto* v : {&p.program, &p.reference, &p.ratios}) std::sort(v->begin(), v->end());
+    return p;
+}
+
+double load_now() {
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    return load;
 }
 
 std::string note_text(int i, const char* extra = "") {
@@ -75,9 +100,15 @@ void age_notes(const fs::path& root, int notes) {
     for (int i = 0; i < notes; ++i) ::utimensat(AT_FDCWD, (root / note_path(i)).c_str(), times, 0);
 }
 
-void report(const char* what, const Timed& t, const char* reference, const Timed& r) {
-    std::printf("%-44s %9.1f ms (worst %8.1f) | %-34s %8.1f ms (worst %8.1f)  x%.2f\n", what, t.best, t.worst,
-                reference, r.best, r.worst, t.best / r.best);
+void report(const char* what, const Paired& p, const char* reference) {
+    auto mmm = [](const std::vector<double>& v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f/%.1f/%.1f", v.front(), v[v.size() / 2], v.back());
+        return std::string(text);
+    };
+    std::printf("%-36s %-24s ms | %-42s %-24s ms | ratio min/median/max %.2f/%.2f/%.2f | load %.1f\n", what,
+                mmm(p.program).c_str(), reference, mmm(p.reference).c_str(), p.ratios.front(),
+                p.ratios[p.ratios.size() / 2], p.ratios.back(), load_now());
 }
 
 void list_or_die(const fs::path& root) {
@@ -93,12 +124,14 @@ void bench_listing() {
     (void)qs::rebuild_vault_search_index(root.string());
     age_notes(root, kNotes);
     list_or_die(root);
-    Timed walk = timed(runs, nullptr, [&] { bench::plain_walk_reading_note_prefixes(root); });
-    Timed none = timed(runs, nullptr, [&] { list_or_die(root); });
-    report("listing 10k, nothing changed", none, "plain walk reading the note heads", walk);
+    auto walk = [&] { bench::plain_walk_reading_note_prefixes(root); };
+    report("listing 10k, nothing changed",
+           paired(
+               runs, nullptr, [&] { list_or_die(root); }, nullptr, walk),
+           "plain walk reading the note heads");
     int round = 0;
     for (int changed : {100, 10000}) {
-        Timed t = timed(
+        Paired p = paired(
             runs,
             [&] {
                 ++round;
@@ -107,9 +140,9 @@ void bench_listing() {
                     std::ofstream(root / note_path(i * (kNotes / changed)), std::ios::binary)
                         << note_text(i, extra.c_str());
             },
-            [&] { list_or_die(root); });
+            [&] { list_or_die(root); }, nullptr, walk);
         std::string what = "listing 10k, " + std::to_string(changed) + " changed";
-        report(what.c_str(), t, "plain walk reading the note heads", walk);
+        report(what.c_str(), p, "plain walk reading the note heads");
     }
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -117,7 +150,7 @@ void bench_listing() {
 
 void bench_pack_install() {
     constexpr int kNotes = 3000;
-    const int runs = 3;
+    const int runs = 5;
     std::vector<qs::testing::ZipFixtureEntry> entries;
     for (int i = 0; i < kNotes; ++i) {
         qs::testing::ZipFixtureEntry entry;
@@ -127,34 +160,35 @@ void bench_pack_install() {
     }
     std::string zip = qs::testing::make_zip(entries);
     fs::path root = temp_folder();
-    Timed install = timed(
-        runs,
-        [&] {
-            fs::remove_all(root / "Quillstack-packs");
-            fs::remove_all(root / ".corvan");
-        },
-        [&] {
-            auto vault = qs::resolve_pack_vault(root.string());
-            (void)qs::create_pack_folder(vault.value(), "bench");
-            auto r = qs::install_pack_from_zip(vault.value(), "bench", zip, {});
-            if (!r.ok() || r->files_added.size() != kNotes) std::fprintf(stderr, "install failed\n");
-        });
-    Timed rebuild = timed(runs, nullptr, [&] {
+    auto clear = [&] {
+        fs::remove_all(root / "Quillstack-packs");
+        fs::remove_all(root / ".corvan");
+    };
+    auto install = [&] {
+        auto vault = qs::resolve_pack_vault(root.string());
+        (void)qs::create_pack_folder(vault.value(), "bench");
+        auto r = qs::install_pack_from_zip(vault.value(), "bench", zip, {});
+        if (!r.ok() || r->files_added.size() != kNotes) std::fprintf(stderr, "install failed\n");
+    };
+    // The rebuild needs the notes in place whichever of the two runs first.
+    install();
+    auto rebuild = [&] {
         auto r = qs::rebuild_vault_search_index(root.string());
         if (!r.ok() || r.value() != kNotes) std::fprintf(stderr, "rebuild failed\n");
-    });
-    report("pack install, 3,000 notes", install, "rebuild of the same notes", rebuild);
+    };
+    report("pack install, 3,000 notes", paired(runs, clear, install, nullptr, rebuild), "rebuild of the same notes");
     // What the install must do before any indexing: write each note as a new, synced file.
     fs::path plain = root / "plain";
-    Timed writes = timed(
-        runs, [&] { fs::remove_all(plain); },
-        [&] {
-            for (int i = 0; i < kNotes; ++i) {
-                fs::create_directories((plain / note_path(i)).parent_path());
-                (void)qs::create_file_complete(plain / note_path(i), entries[i].data);
-            }
-        });
-    report("pack install, 3,000 notes", install, "the same notes written as new synced files", writes);
+    auto writes = [&] {
+        for (int i = 0; i < kNotes; ++i) {
+            fs::create_directories((plain / note_path(i)).parent_path());
+            (void)qs::create_file_complete(plain / note_path(i), entries[i].data);
+        }
+    };
+    report("pack install, 3,000 notes",
+           paired(
+               runs, clear, install, [&] { fs::remove_all(plain); }, writes),
+           "the same notes written as new synced files");
     std::error_code ec;
     fs::remove_all(root, ec);
 }

@@ -7,7 +7,9 @@
 #include "commands/vault/external_text.h"
 #include "commands/vault/new_note_write.h"
 #include "commands/vault_files/vault_paths.h"
+#include "commands/vault_index/index_batches.h"
 #include "commands/vault_index/note_indexing.h"
+#include "commands/vault_index/vault_index_db.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
@@ -24,13 +26,42 @@ std::string import_stem(std::string_view name) {
     return std::string(stem);
 }
 
-// Writes one imported note under a free name and indexes it, as a note write would, except
-// that the file is created exclusively: a name taken since it was picked is never replaced.
-Status write_imported_note(const VaultRoot& root, const std::string& relative, std::string_view text) {
-    QS_TRY(file, resolve_in_vault(root, relative));
-    QS_CHECK(write_new_note_file(file, root.canonical, text));
-    return index_vault_file(root, relative);
-}
+// Writes the imported notes, each under a free name and created exclusively (a name taken since
+// it was picked is never replaced), and indexes them as a note write would. The rows are
+// prepared from the text in hand and written on one connection a batch at a time, not through
+// a connection, a migration check and a commit of their own per note.
+class ImportedNotes {
+public:
+    explicit ImportedNotes(const VaultRoot& root) : m_root(root) {}
+    ImportedNotes(const ImportedNotes&) = delete;
+    ImportedNotes& operator=(const ImportedNotes&) = delete;
+
+    Status write(const std::string& relative, std::string_view text) {
+        QS_TRY(file, resolve_in_vault(m_root, relative));
+        // The row says no later second than the text it holds: the time is taken before the write.
+        std::string written_at = index_time_now();
+        QS_CHECK(write_new_note_file(file, m_root.canonical, text));
+        if (!has_extension(path_text(file.filename()), "md")) return ok_status();
+        auto row = index_row_from_text(relative, file, text, std::move(written_at));
+        if (!row.ok()) {
+            (void)finish();
+            return std::move(row).take_error();
+        }
+        if (!m_db) {
+            QS_TRY(db, open_migrated_vault_index(m_root));
+            m_db.emplace(std::move(db));
+            m_writer.emplace(*m_db);
+        }
+        return m_writer->upsert(std::move(row).value());
+    }
+    // Writes the rows left.
+    Status finish() { return m_writer ? m_writer->flush() : ok_status(); }
+
+private:
+    const VaultRoot& m_root;
+    std::optional<sqlite::Database> m_db;
+    std::optional<IndexBatchWriter> m_writer;
+};
 
 std::string pasted_note_name(std::string_view file_name) {
     std::string name(trim_white_space(file_name));
@@ -140,12 +171,14 @@ Result<std::vector<std::string>> import_external_markdown_files(const std::strin
     }
     if (!problems.empty()) QS_CHECK(refuse_all(problems));
     std::vector<std::string> written;
+    ImportedNotes notes(dest.root);
     for (const auto& source : sources) {
         QS_TRY(relative, pick_free_import_path(dest.root, dest.normalized, source.name));
         QS_TRY(text, import_text(source));
-        QS_CHECK(write_imported_note(dest.root, relative, text));
+        QS_CHECK(notes.write(relative, text));
         written.push_back(std::move(relative));
     }
+    QS_CHECK(notes.finish());
     return written;
 }
 
@@ -160,11 +193,13 @@ Result<std::vector<std::string>> import_pasted_markdown_files(const std::string&
     }
     if (!problems.empty()) QS_CHECK(refuse_all(problems));
     std::vector<std::string> written;
+    ImportedNotes notes(dest.root);
     for (const auto& file : files) {
         QS_TRY(relative, pick_free_import_path(dest.root, dest.normalized, pasted_note_name(file.file_name)));
-        QS_CHECK(write_imported_note(dest.root, relative, file.content));
+        QS_CHECK(notes.write(relative, file.content));
         written.push_back(std::move(relative));
     }
+    QS_CHECK(notes.finish());
     return written;
 }
 
