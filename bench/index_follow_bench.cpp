@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -196,7 +197,8 @@ void bench_pack_install() {
 }  // namespace
 
 int main() {
-    bench_listing();
+    // QS_BENCH_INSTALL_ONLY=1 times the pack install alone, for profiling it.
+    if (!std::getenv("QS_BENCH_INSTALL_ONLY")) bench_listing();
     bench_pack_install();
     return 0;
 }
