@@ -1,5 +1,8 @@
 #include "commands/vault/note_imports.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "support/os_error.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
+#include "support/worker_pool.h"
 
 namespace qs {
 namespace {
@@ -27,26 +31,138 @@ std::string import_stem(std::string_view name) {
 }
 
 // Writes the imported notes, each under a free name and created exclusively (a name taken since
-// it was picked is never replaced), and indexes them as a note write would. The rows are
-// prepared from the text in hand and written on one connection a batch at a time, not through
-// a connection, a migration check and a commit of their own per note.
+// it was picked is never replaced), and indexes them as a note write would. Each note is written
+// to an unnamed file in the destination folder, opened once; a group of them is synced together
+// on the worker pool, and only then is each, in order, given the free name picked at that
+// moment, and the folder synced once. A note not yet named when the program is killed leaves
+// nothing behind. The rows are prepared from the text in hand and written on one connection a
+// batch at a time, not through a connection, a migration check and a commit of their own per
+// note. Where the file system has no unnamed files, each note is written and synced on its own.
 class ImportedNotes {
 public:
-    explicit ImportedNotes(const VaultRoot& root) : m_root(root) {}
+    ImportedNotes(const VaultRoot& root, std::string destination)
+        : m_root(root), m_destination(std::move(destination)) {}
     ImportedNotes(const ImportedNotes&) = delete;
     ImportedNotes& operator=(const ImportedNotes&) = delete;
+    ~ImportedNotes() {
+        for (Staged& note : m_staged) ::close(note.fd);
+        if (m_folder >= 0) ::close(m_folder);
+    }
 
-    Status write(const std::string& relative, std::string_view text) {
-        QS_TRY(file, resolve_in_vault(m_root, relative));
-        // The row says no later second than the text it holds: the time is taken before the write.
+    // Stages one note to be named after `file_name` (or the first free name it gives).
+    Status add(const std::string& file_name, std::string text) {
         std::string written_at = index_time_now();
-        QS_CHECK(write_new_note_file(file, m_root.canonical, text));
+        if (m_folder == -1) open_folder(file_name);
+        if (m_folder < 0) {
+            QS_TRY(relative, pick_free_import_path(m_root, m_destination, file_name));
+            QS_TRY(file, resolve_in_vault(m_root, relative));
+            QS_CHECK(write_new_note_file(file, m_root.canonical, text));
+            return named(std::move(relative), file, text, std::move(written_at));
+        }
+        int fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            Status error = fail(io_error_text(errno));
+            (void)finish();
+            return error;
+        }
+        m_staged.push_back({fd, file_name, std::move(text), std::move(written_at)});
+        Status status = write_all(fd, m_staged.back().text);
+        if (!status.ok()) {
+            ::close(fd);
+            m_staged.pop_back();
+            (void)finish();
+            return status;
+        }
+        if (m_staged.size() >= kGroup) return name_staged();
+        return ok_status();
+    }
+
+    // Names the notes staged and writes the rows left; the paths of every note named.
+    Result<std::vector<std::string>> finish() {
+        Status staged = name_staged();
+        Status rows = m_writer ? m_writer->flush() : ok_status();
+        if (!staged.ok()) return std::move(staged).take_error();
+        if (!rows.ok()) return std::move(rows).take_error();
+        return std::move(m_written);
+    }
+
+private:
+    // Notes held unnamed at once: each holds a descriptor until it is named.
+    static constexpr std::size_t kGroup = 256;
+    struct Staged {
+        int fd;
+        std::string file_name;
+        std::string text;
+        std::string written_at;
+    };
+
+    static Status write_all(int fd, std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t n = ::write(fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(io_error_text(errno));
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return ok_status();
+    }
+
+    // The destination is the folder of the free name the first note would get; -2 where
+    // unnamed files cannot be made there.
+    void open_folder(const std::string& file_name) {
+        m_folder = -2;
+        if (::access("/proc/self/fd", X_OK) != 0) return;
+        auto relative = pick_free_import_path(m_root, m_destination, file_name);
+        if (!relative.ok()) return;
+        auto file = resolve_in_vault(m_root, relative.value());
+        if (!file.ok() || !path_lies_inside(file->parent_path(), m_root.canonical)) return;
+        m_folder_path = file->parent_path();
+        int fd = ::open(m_folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return;
+        int probe = ::openat(fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (probe < 0) {
+            ::close(fd);
+            return;
+        }
+        ::close(probe);
+        m_folder = fd;
+    }
+
+    Status name_staged() {
+        if (m_staged.empty()) return ok_status();
+        std::vector<int> errors(m_staged.size(), 0);
+        run_on_worker_pool(m_staged.size(), [&](std::size_t i) {
+            if (::fdatasync(m_staged[i].fd) != 0) errors[i] = errno;
+        });
+        Status status = ok_status();
+        for (int error : errors)
+            if (error != 0 && status.ok()) status = fail(io_error_text(error));
+        for (std::size_t i = 0; status.ok() && i < m_staged.size(); ++i) status = name(m_staged[i]);
+        for (Staged& note : m_staged) ::close(note.fd);
+        m_staged.clear();
+        ::fsync(m_folder);
+        return status;
+    }
+
+    Status name(Staged& note) {
+        std::string proc = "/proc/self/fd/" + std::to_string(note.fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QS_TRY(relative, pick_free_import_path(m_root, m_destination, note.file_name));
+            fs::path file = m_folder_path / fs::path(relative).filename();
+            // The name picked lies in the folder that was opened: anything else goes the slow way.
+            if (relative != child_relative_path(m_destination, path_text(file.filename())))
+                return fail(kPathEscapesText);
+            if (::linkat(AT_FDCWD, proc.c_str(), m_folder, file.filename().c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return named(std::move(relative), file, note.text, std::move(note.written_at));
+            if (errno != EEXIST) return fail(io_error_text(errno));
+        }
+        return fail("Could not pick a free file name for import.");
+    }
+
+    Status named(std::string relative, const fs::path& file, std::string_view text, std::string written_at) {
+        m_written.push_back(relative);
         if (!has_extension(path_text(file.filename()), "md")) return ok_status();
         auto row = index_row_from_text(relative, file, text, std::move(written_at));
-        if (!row.ok()) {
-            (void)finish();
-            return std::move(row).take_error();
-        }
+        if (!row.ok()) return std::move(row).take_error();
         if (!m_db) {
             QS_TRY(db, open_migrated_vault_index(m_root));
             m_db.emplace(std::move(db));
@@ -54,11 +170,13 @@ public:
         }
         return m_writer->upsert(std::move(row).value());
     }
-    // Writes the rows left.
-    Status finish() { return m_writer ? m_writer->flush() : ok_status(); }
 
-private:
     const VaultRoot& m_root;
+    std::string m_destination;
+    int m_folder = -1;
+    fs::path m_folder_path;
+    std::vector<Staged> m_staged;
+    std::vector<std::string> m_written;
     std::optional<sqlite::Database> m_db;
     std::optional<IndexBatchWriter> m_writer;
 };
@@ -170,16 +288,16 @@ Result<std::vector<std::string>> import_external_markdown_files(const std::strin
         sources.push_back(std::move(*source));
     }
     if (!problems.empty()) QS_CHECK(refuse_all(problems));
-    std::vector<std::string> written;
-    ImportedNotes notes(dest.root);
+    ImportedNotes notes(dest.root, dest.normalized);
     for (const auto& source : sources) {
-        QS_TRY(relative, pick_free_import_path(dest.root, dest.normalized, source.name));
-        QS_TRY(text, import_text(source));
-        QS_CHECK(notes.write(relative, text));
-        written.push_back(std::move(relative));
+        auto text = import_text(source);
+        if (!text.ok()) {
+            (void)notes.finish();
+            return std::move(text).take_error();
+        }
+        QS_CHECK(notes.add(source.name, std::move(text).value()));
     }
-    QS_CHECK(notes.finish());
-    return written;
+    return notes.finish();
 }
 
 Result<std::vector<std::string>> import_pasted_markdown_files(const std::string& vault_root,
@@ -192,15 +310,9 @@ Result<std::vector<std::string>> import_pasted_markdown_files(const std::string&
             problems.push_back(*problem);
     }
     if (!problems.empty()) QS_CHECK(refuse_all(problems));
-    std::vector<std::string> written;
-    ImportedNotes notes(dest.root);
-    for (const auto& file : files) {
-        QS_TRY(relative, pick_free_import_path(dest.root, dest.normalized, pasted_note_name(file.file_name)));
-        QS_CHECK(notes.write(relative, file.content));
-        written.push_back(std::move(relative));
-    }
-    QS_CHECK(notes.finish());
-    return written;
+    ImportedNotes notes(dest.root, dest.normalized);
+    for (const auto& file : files) QS_CHECK(notes.add(pasted_note_name(file.file_name), file.content));
+    return notes.finish();
 }
 
 }  // namespace qs
