@@ -22,53 +22,16 @@
 #include "commands/vault/vault_listing.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "note_walks.h"
+#include "paired_timing.h"
 #include "support/safe_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The program and its reference are timed in turns, pair by pair, so that a change in the
-// machine's load (it is shared) falls on both alike; the ratio is taken within each pair.
-struct Paired {
-    std::vector<double> program, reference, ratios;
-};
-
-Paired paired(int runs, const std::function<void()>& prepare, const std::function<void()>& work,
-              const std::function<void()>& prepare_reference, const std::function<void()>& reference) {
-    auto one = [](const std::function<void()>& before, const std::function<void()>& what) {
-        if (before) before();
-        auto start = std::chrono::steady_clock::now();
-        what();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    Paired p;
-    for (int i = 0; i < runs; ++i) {
-        // Which goes first alternates, so that neither always meets a cache the other warmed.
-        double a = 0, b = 0;
-        if (i % 2 == 0) {
-            a = one(prepare, work);
-            b = one(prepare_reference, reference);
-        } else {
-            b = one(prepare_reference, reference);
-            a = one(prepare, work);
-        }
-        p.program.push_back(a);
-        p.reference.push_back(b);
-        p.ratios.push_back(a / b);
-    }
-    for (auto* v : {&p.program, &p.reference, &p.ratios}) std::sort(v->begin(), v->end());
-    return p;
-}
-
-double load_now() {
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-        std::fclose(f);
-    }
-    return load;
-}
+using bench::Paired;
+using bench::paired;
+using bench::report;
 
 std::string note_text(int i, const char* extra = "") {
     std::string text = "---\ntitle: Note " + std::to_string(i) + "\ntype: note\ntags:\n- alpha\n- beta\n---\n\n";
@@ -99,17 +62,6 @@ void age_notes(const fs::path& root, int notes) {
     times[0].tv_sec -= 86400;
     times[1] = times[0];
     for (int i = 0; i < notes; ++i) ::utimensat(AT_FDCWD, (root / note_path(i)).c_str(), times, 0);
-}
-
-void report(const char* what, const Paired& p, const char* reference) {
-    auto mmm = [](const std::vector<double>& v) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f/%.1f/%.1f", v.front(), v[v.size() / 2], v.back());
-        return std::string(text);
-    };
-    std::printf("%-36s %-24s ms | %-42s %-24s ms | ratio min/median/max %.2f/%.2f/%.2f | load %.1f\n", what,
-                mmm(p.program).c_str(), reference, mmm(p.reference).c_str(), p.ratios.front(),
-                p.ratios[p.ratios.size() / 2], p.ratios.back(), load_now());
 }
 
 void list_or_die(const fs::path& root) {

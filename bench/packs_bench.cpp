@@ -1,8 +1,8 @@
 // Memory packs: unpacking a 2,000-note archive into a folder with our ZIP reader beside `unzip -q`
 // on the same archive (Deflate; the same notes as Deflate64, bzip2, XZ and Zstandard), the
 // whole archive install with indexing, and installing brand-kit into a fresh vault and again
-// without force beside the same notes written with write_vault_markdown_file.
-#include <benchmark/benchmark.h>
+// without force beside the same notes written with write_vault_markdown_file. Each figure is
+// timed in turns with its reference, pair by pair (paired_timing.h).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "commands/memory_packs/pack_download.h"
 #include "commands/memory_packs/test_support/zip_writer.h"
 #include "commands/vault/note_commands.h"
+#include "paired_timing.h"
 #include "support/safe_files.h"
 
 extern char** environ;
@@ -102,76 +104,45 @@ Fixtures& fixtures() {
     return f;
 }
 
-// Reading every entry and writing it as a new file. `synced` writes as the install does (a synced
-// temporary file renamed into place); otherwise a plain exclusive create, as unzip writes.
-void unpack_to_folder(benchmark::State& state, const std::string& codec, bool synced) {
-    auto& f = fixtures();
-    const std::string* bytes = nullptr;
-    for (const auto& [c, b] : f.archives)
-        if (c == codec) bytes = &b;
-    if (!bytes) {
-        state.SkipWithError("the archive could not be made");
+const std::string* archive(const std::string& codec) {
+    for (const auto& [c, b] : fixtures().archives)
+        if (c == codec) return &b;
+    return nullptr;
+}
+
+// Reading every entry and writing it as a new file into `out`. `synced` writes as a single note
+// write does (a synced temporary file renamed into place); otherwise a plain exclusive create,
+// as unzip writes.
+void unpack_to_folder(const std::string& bytes, const fs::path& out, bool synced) {
+    auto zip = qs::ZipReader::open(bytes);
+    if (!zip.ok()) {
+        std::fprintf(stderr, "unpacking failed: %s\n", zip.error().c_str());
         return;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::path out = f.fresh_folder();
-        state.ResumeTiming();
-        auto zip = qs::ZipReader::open(*bytes);
-        if (!zip.ok()) {
-            state.SkipWithError(zip.error().c_str());
-            break;
-        }
-        for (const auto& entry : zip->entries()) {
-            auto data = zip->read_entry(entry);
-            bool written = data.ok() && (synced ? qs::create_file_complete(out / entry.name, data.value()).ok()
-                                                : write_new_file(out / entry.name, data.value()));
-            if (!written) {
-                state.SkipWithError("unpacking failed");
-                break;
-            }
+    for (const auto& entry : zip->entries()) {
+        auto data = zip->read_entry(entry);
+        bool written = data.ok() && (synced ? qs::create_file_complete(out / entry.name, data.value()).ok()
+                                            : write_new_file(out / entry.name, data.value()));
+        if (!written) {
+            std::fprintf(stderr, "unpacking failed\n");
+            return;
         }
     }
 }
 
-void BM_UnpackArchiveToFolder(benchmark::State& state, std::string codec) { unpack_to_folder(state, codec, false); }
-void BM_UnpackArchiveWithSyncedCreates(benchmark::State& state) { unpack_to_folder(state, "Deflate", true); }
-
-void BM_ReferenceUnzip(benchmark::State& state) {
-    auto& f = fixtures();
-    std::string archive = (f.base / "Deflate.zip").string();
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string out = f.fresh_folder().string();
-        state.ResumeTiming();
-        char* argv[] = {const_cast<char*>("unzip"),
-                        const_cast<char*>("-q"),
-                        archive.data(),
-                        const_cast<char*>("-d"),
-                        out.data(),
-                        nullptr};
-        pid_t pid;
-        if (::posix_spawnp(&pid, "unzip", nullptr, nullptr, argv, environ) != 0) {
-            state.SkipWithError("unzip is not installed");
-            break;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("unzip failed");
+void unzip_to(const fs::path& out) {
+    std::string archive = (fixtures().base / "Deflate.zip").string();
+    std::string folder = out.string();
+    char* argv[] = {const_cast<char*>("unzip"), const_cast<char*>("-q"), archive.data(),
+                    const_cast<char*>("-d"),    folder.data(),           nullptr};
+    pid_t pid;
+    if (::posix_spawnp(&pid, "unzip", nullptr, nullptr, argv, environ) != 0) {
+        std::fprintf(stderr, "unzip is not installed\n");
+        return;
     }
-}
-
-void BM_InstallArchiveWithIndexing(benchmark::State& state) {
-    auto& f = fixtures();
-    const std::string& bytes = f.archives.front().second;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto vault = qs::resolve_pack_vault(f.fresh_folder().string());
-        (void)qs::create_pack_folder(vault.value(), "bench");
-        state.ResumeTiming();
-        auto r = qs::install_pack_from_zip(vault.value(), "bench", bytes, {});
-        if (!r.ok() || r->files_added.size() != 2000) state.SkipWithError("install failed");
-    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "unzip failed\n");
 }
 
 const qs::EmbeddedPackEntry* brand_kit() {
@@ -180,60 +151,75 @@ const qs::EmbeddedPackEntry* brand_kit() {
     return nullptr;
 }
 
-void BM_InstallBrandKit(benchmark::State& state) {
-    auto& f = fixtures();
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string vault = f.fresh_folder().string();
-        state.ResumeTiming();
-        auto r = qs::install_embedded_memory_pack(vault, "brand-kit", std::nullopt);
-        if (!r.ok() || r->files_added.size() != brand_kit()->entries.size()) state.SkipWithError("install failed");
-    }
-}
-
-void BM_InstallBrandKitAgainWithoutForce(benchmark::State& state) {
-    auto& f = fixtures();
-    std::string vault = f.fresh_folder().string();
-    (void)qs::install_embedded_memory_pack(vault, "brand-kit", std::nullopt);
-    for (auto _ : state) {
-        auto r = qs::install_embedded_memory_pack(vault, "brand-kit", false);
-        if (!r.ok() || !r->files_added.empty()) state.SkipWithError("reinstall failed");
-    }
-}
-
-void BM_ReferenceWriteVaultMarkdownFile(benchmark::State& state) {
-    auto& f = fixtures();
-    const qs::EmbeddedPackEntry* kit = brand_kit();
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string vault = f.fresh_folder().string();
-        state.ResumeTiming();
-        for (const auto& note : kit->entries) {
-            std::string relative = "Quillstack-packs/" + std::string(note.path);
-            if (!qs::write_vault_markdown_file(vault, relative, std::string(note.contents)).ok()) {
-                state.SkipWithError("write failed");
-                break;
-            }
+void write_brand_kit_notes(const std::string& vault) {
+    for (const auto& note : brand_kit()->entries) {
+        std::string relative = "Quillstack-packs/" + std::string(note.path);
+        if (!qs::write_vault_markdown_file(vault, relative, std::string(note.contents)).ok()) {
+            std::fprintf(stderr, "write failed\n");
+            return;
         }
     }
 }
 
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, Deflate, std::string("Deflate"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK(BM_ReferenceUnzip)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UnpackArchiveWithSyncedCreates)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, Deflate64, std::string("Deflate64"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, bzip2, std::string("bzip2"))->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, XZ, std::string("XZ"))->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_UnpackArchiveToFolder, Zstandard, std::string("Zstandard"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK(BM_InstallArchiveWithIndexing)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_InstallBrandKit)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_InstallBrandKitAgainWithoutForce)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ReferenceWriteVaultMarkdownFile)->Unit(benchmark::kMillisecond)->Iterations(20);
+void bench_packs() {
+    auto& f = fixtures();
+    fs::path ours, theirs;
+    auto fresh = [&f](fs::path& folder) { return [&f, at = &folder] { *at = f.fresh_folder(); }; };
+    auto unzip = [&] { unzip_to(theirs); };
+    for (const auto& [codec, bytes] : f.archives) {
+        const std::string& data = bytes;
+        bench::report("unpack 2,000 notes, " + codec,
+                      bench::paired(
+                          5, fresh(ours), [&] { unpack_to_folder(data, ours, false); }, fresh(theirs), unzip),
+                      "unzip -q, the same notes as Deflate");
+    }
+    if (const std::string* deflate = archive("Deflate")) {
+        bench::report("unpack 2,000 notes, synced creates",
+                      bench::paired(
+                          3, fresh(ours), [&] { unpack_to_folder(*deflate, ours, true); }, fresh(theirs), unzip),
+                      "unzip -q, the same notes");
+        std::optional<qs::PackVault> vault;
+        bench::report("install 2,000-note archive with indexing",
+                      bench::paired(
+                          3,
+                          [&] {
+                              vault = qs::resolve_pack_vault(f.fresh_folder().string()).value();
+                              (void)qs::create_pack_folder(*vault, "bench");
+                          },
+                          [&] {
+                              auto r = qs::install_pack_from_zip(*vault, "bench", *deflate, {});
+                              if (!r.ok() || r->files_added.size() != 2000) std::fprintf(stderr, "install failed\n");
+                          },
+                          fresh(theirs), unzip),
+                      "unzip -q, the same notes");
+    }
+    auto write_notes = [&] { write_brand_kit_notes(theirs.string()); };
+    bench::report("install brand-kit",
+                  bench::paired(
+                      20, fresh(ours),
+                      [&] {
+                          auto r = qs::install_embedded_memory_pack(ours.string(), "brand-kit", std::nullopt);
+                          if (!r.ok() || r->files_added.size() != brand_kit()->entries.size())
+                              std::fprintf(stderr, "install failed\n");
+                      },
+                      fresh(theirs), write_notes),
+                  "write_vault_markdown_file of its notes");
+    fs::path installed = f.fresh_folder();
+    (void)qs::install_embedded_memory_pack(installed.string(), "brand-kit", std::nullopt);
+    bench::report("install brand-kit again without force",
+                  bench::paired(
+                      20, nullptr,
+                      [&] {
+                          auto r = qs::install_embedded_memory_pack(installed.string(), "brand-kit", false);
+                          if (!r.ok() || !r->files_added.empty()) std::fprintf(stderr, "reinstall failed\n");
+                      },
+                      fresh(theirs), write_notes),
+                  "write_vault_markdown_file of its notes");
+}
 
 }  // namespace
+
+int main() {
+    bench_packs();
+    return 0;
+}

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "commands/vault_index/note_indexing.h"
 #include "note_walks.h"
+#include "paired_timing.h"
 #include "support/sqlite_db.h"
 #include "testing/command_harness.h"
 
@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 using qs::Json;
 
 namespace {
-
-double best_ms(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, ms);
-    }
-    return best;
-}
 
 std::string note_text(int i) {
     std::string text =
@@ -95,23 +84,20 @@ void bare_transaction_insert(const fs::path& file, const std::vector<qs::IndexRo
     (void)db->exec("COMMIT");
 }
 
-void report(const char* what, int notes, double ms, const char* reference, double reference_ms) {
-    std::printf("%-28s %6d notes  %9.1f ms   | %-40s %9.1f ms   (x%.1f)\n", what, notes, ms, reference, reference_ms,
-                reference_ms > 0 ? ms / reference_ms : 0.0);
-}
-
 void bench_vault(int notes) {
     fs::path root = make_vault(notes);
-    const int runs = notes >= 10000 ? 3 : 5;
+    const int runs = 5;
 
     call_vault("rebuild_vault_search_index", root);  // creates the index first
-    double list_ms = best_ms(runs, [&] { call_vault("list_vault_entries", root); });
-    double walk_ms = best_ms(runs, [&] { plain_walk_reading_every_file(root); });
-    report("list_vault_entries", notes, list_ms, "plain walk reading every file", walk_ms);
-    double prefix_ms = best_ms(runs, [&] { bench::plain_walk_reading_note_prefixes(root); });
-    report("list_vault_entries", notes, list_ms, "plain walk reading the same prefixes", prefix_ms);
+    const std::string n = " " + std::to_string(notes);
+    auto list = [&] { call_vault("list_vault_entries", root); };
+    bench::report("list_vault_entries" + n,
+                  bench::paired(runs, nullptr, list, nullptr, [&] { plain_walk_reading_every_file(root); }),
+                  "plain walk reading every file");
+    bench::report("list_vault_entries" + n,
+                  bench::paired(runs, nullptr, list, nullptr, [&] { bench::plain_walk_reading_note_prefixes(root); }),
+                  "plain walk reading the same prefixes");
 
-    double rebuild_ms = best_ms(runs, [&] { call_vault("rebuild_vault_search_index", root); });
     std::vector<qs::IndexRow> rows;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.path().extension() != ".md" || entry.path().string().find("/.corvan/") != std::string::npos) continue;
@@ -119,20 +105,25 @@ void bench_vault(int notes) {
         if (row.ok() && row.value()) rows.push_back(*row.value());
     }
     fs::path bare = root / ".corvan" / "bare.sqlite";
-    double bare_ms = best_ms(runs, [&] { bare_transaction_insert(bare, rows); });
-    report("rebuild_vault_search_index", notes, rebuild_ms, "same rows, one bare SQLite transaction", bare_ms);
+    bench::report("rebuild_vault_search_index" + n,
+                  bench::paired(
+                      runs, nullptr, [&] { call_vault("rebuild_vault_search_index", root); }, nullptr,
+                      [&] { bare_transaction_insert(bare, rows); }),
+                  "same rows, one bare SQLite transaction");
 
     Json write_args{{"relativePath", "folder-0/note-0.md"}, {"content", note_text(0) + "Edited.\n"}};
-    double write_ms = best_ms(runs * 4, [&] { call_vault("write_vault_markdown_file", root, write_args); });
     std::string plain = (root / "folder-0" / "plain.md").string();
     std::string text = note_text(0) + "Edited.\n";
-    double plain_write_ms = best_ms(runs * 4, [&] {
-        int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        (void)!::write(fd, text.data(), text.size());
-        ::fsync(fd);
-        ::close(fd);
-    });
-    report("write_vault_markdown_file", notes, write_ms, "plain synced write of the same file", plain_write_ms);
+    bench::report("write_vault_markdown_file" + n,
+                  bench::paired(
+                      runs * 4, nullptr, [&] { call_vault("write_vault_markdown_file", root, write_args); }, nullptr,
+                      [&] {
+                          int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                          (void)!::write(fd, text.data(), text.size());
+                          ::fsync(fd);
+                          ::close(fd);
+                      }),
+                  "plain synced write of the same file");
 
     std::error_code ec;
     fs::remove_all(root, ec);
