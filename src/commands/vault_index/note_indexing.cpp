@@ -55,7 +55,8 @@ NoteFacts note_facts(std::string_view note, bool want_metadata) {
     } else {
         text = note;
     }
-    facts.body_text = std::string(utf8_prefix(text, kBodyTextMaxScalars));
+    std::string_view kept = utf8_prefix(text, kBodyTextMaxScalars);
+    facts.body_text = kept.size() == text.size() ? std::move(text) : std::string(kept);
     return facts;
 }
 
