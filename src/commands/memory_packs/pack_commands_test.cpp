@@ -156,6 +156,19 @@ TEST(EmbeddedPackInstall, LinksNeverLeadOutOfTheVault) {
          "install_embedded_memory_pack", in_vault("alpha-kit"), false,
          "Could not create folder: Path escapes the chosen folder.",
          [](const TempVault& v) { EXPECT_FALSE(v.exists("outside/deep.md")); }},
+        {"a note's folder is a link that stays inside the vault: followed",
+         [](const TempVault& v) {
+             v.mkdir("vault/Quillstack-packs/alpha-kit");
+             v.mkdir("vault/elsewhere");
+             fs::create_directory_symlink(v.path("vault/elsewhere"), v.path("vault/Quillstack-packs/alpha-kit/notes"));
+         },
+         "install_embedded_memory_pack", in_vault("alpha-kit"), true, reply("alpha-kit", kAlphaAdded, 0),
+         [](const TempVault& v) {
+             EXPECT_TRUE(fs::is_regular_file(v.path("vault/elsewhere/deep.md")));
+             auto rows = index_rows(v.path("vault").string());
+             EXPECT_EQ(rows["Quillstack-packs/alpha-kit/notes/deep.md"].absolute_path,
+                       fs::canonical(v.path("vault/elsewhere/deep.md")).string());
+         }},
         {"a dangling link at a note counts as skipped and is never written through",
          [](const TempVault& v) {
              v.mkdir("vault/Quillstack-packs/alpha-kit");
