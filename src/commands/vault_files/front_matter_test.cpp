@@ -236,7 +236,8 @@ TEST(FrontMatter, WrittenTextsReadBackUnchanged) {
                            "\\",
                            "\"q\"",
                            "a: b: c",
-                           "two\nlines\n\n"};
+                           "two\nlines\n\n",
+                           "why? not\nkey:\t- value"};
     for (const char* t : texts) {
         YamlValue m = YamlValue::mapping();
         m.set("k", YamlValue::text(t));
