@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets built by the fuzz preset, each for SECONDS, from the seed corpus in
-# fuzz/corpus/<target>. Fails when a target finds a crash, a sanitizer report, a leak, an input
+# Runs the fuzz targets built by the fuzz preset: first every input of the seed corpus in
+# fuzz/corpus/<target> once, whole (the inputs that once broke a reader and the public test
+# suites among them), then each target for SECONDS from there. Fails when a target finds a crash, a sanitizer report, a leak, an input
 # that runs over 10 seconds, or a single allocation above that reader's own cap.
 #   fuzz/run.sh SECONDS [TARGET...]     (all targets when none is named)
 # New inputs go to build-fuzz/corpus/<target>, findings to build-fuzz/findings/<target>-*.
@@ -36,6 +37,16 @@ done
 run_target() {
   local target="$1" work="$build/corpus/$1" findings="$build/findings" rc=0
   mkdir -p "$work" "$findings"
+  # Named files run once each, at their full length; the timed run below cuts inputs to max_len
+  # and need not reach every seed within its time.
+  find "$root/fuzz/corpus/$target" -type f -print0 |
+    xargs -0 "$build/fuzz/fuzz_$target" -timeout="$timeout" -malloc_limit_mb="$(malloc_cap "$target")" \
+      -rss_limit_mb=2048 -artifact_prefix="$findings/$target-" >"$build/$target.replay.log" 2>&1 || rc=$?
+  if [ "$rc" != 0 ]; then
+    cp "$build/$target.replay.log" "$build/$target.log"
+    echo "$rc" >"$build/$target.status"
+    return
+  fi
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout="$timeout" -max_len=65536 \
     -malloc_limit_mb="$(malloc_cap "$target")" -rss_limit_mb=2048 -print_final_stats=0 \
     -artifact_prefix="$findings/$target-" "$work" "$root/fuzz/corpus/$target" >"$build/$target.log" 2>&1 || rc=$?

@@ -280,12 +280,51 @@ std::string custom_tag(std::string_view tag) {
     return "!" + std::string(tag);
 }
 
+// libfyaml 0.7.12 (Debian 12) frees a pending simple key twice when a value indicator under an
+// explicit key is followed by blanks holding a tab and then "?", ":", "|", ">", "-" or NUL: the
+// value step hands the key back to its free list, then fails its tab check and hands it back
+// again, and destroying the parser afterwards crashes. That check is the only step between the
+// two hand-backs that can fail while comments are not parsed; it fails only under a key that a
+// "?" indicator opened (a "?" followed by a blank, a line break or the end), and it looks only
+// at the characters right after the ":". So every text that reaches the double free holds such
+// a "?" and, after it, such a ":" run; those texts are refused before the library sees them.
+// Later releases of the library no longer free the key twice.
+std::optional<std::string> double_free_guard(std::string_view text) {
+    auto at = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+    bool explicit_key = false;
+    std::size_t line = 1, line_start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = at(i);
+        if (c == '\n') {
+            ++line;
+            line_start = i + 1;
+        } else if (c == '?') {
+            // Any byte of a character past ASCII may begin a line break the library knows.
+            unsigned char next = at(i + 1);
+            explicit_key = explicit_key || next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == 0 ||
+                           next >= 0x80;
+        } else if (c == ':' && explicit_key) {
+            std::size_t j = i + 1;
+            bool tab = false;
+            for (; j < text.size() && (text[j] == ' ' || text[j] == '\t'); ++j) tab = tab || text[j] == '\t';
+            if (!tab || j == text.size() || std::string_view("?:|>-\0", 6).find(text[j]) == std::string_view::npos)
+                continue;
+            int column = 1;
+            for (std::size_t k = line_start; k < i; ++k) column += (at(k) & 0xC0) != 0x80;
+            return "a tab before an indicator after a value under an explicit key" +
+                   position_suffix(static_cast<int>(line), column);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<YamlValue> read_yaml(std::string_view text) {
     // YAML is Unicode text, and libfyaml never returns from a directive line that holds a byte
     // which is not UTF-8, so such text is refused before it gets there.
     if (!is_valid_utf8(text)) return fail(kInvalidUtf8Text);
+    if (auto problem = double_free_guard(text)) return fail(*problem);
     FyParser fy;
     fy_diag_cfg diag_cfg;
     fy_diag_cfg_default(&diag_cfg);

@@ -1,4 +1,5 @@
 // Our block-style YAML emitter: the layout every note the program writes shares.
+#include <algorithm>
 #include <cmath>
 
 #include "support/json.h"
@@ -136,6 +137,12 @@ std::string spaces(std::size_t n) { return std::string(n, ' '); }
 // A text with line breaks as a literal block; the lines are indented by `indent`.
 bool literal_block(std::string_view s, std::size_t indent, std::string& out) {
     if (s.find('\n') == std::string_view::npos || has_control(s, true)) return false;
+    // A tab among the blanks after a ":" is part of what the reader refuses after an explicit
+    // key (a library fault, see read_yaml); quoted, as "\t", the text always reads back.
+    for (std::size_t colon = s.find(':'); colon != std::string_view::npos; colon = s.find(':', colon + 1)) {
+        std::size_t end = std::min(s.find_first_not_of(" \t", colon + 1), s.size());
+        if (s.substr(colon + 1, end - colon - 1).find('\t') != std::string_view::npos) return false;
+    }
     // A line that is only spaces before a line break, or trailing spaces on the last line,
     // read back the same in a literal block; a leading space on the first line needs an
     // indentation indicator, and a carriage return cannot stand in one at all.

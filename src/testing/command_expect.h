@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "commands/vault_index/vault_index_db.h"
 #include "testing/temp_vault.h"
 
 #include "testing/command_harness.h"
@@ -28,16 +29,15 @@ inline void expect_failure(const std::string& command, Json args, const std::str
 // A command that meets a database locked by another connection fails with the busy error at
 // the first step that needs the lock: the migration before the command's own work when the
 // migration has to write, the start of the command's own write transaction when a writer holds
-// the lock, else the command's own write or commit (`own_message`).
+// the lock (both in the plain busy text), else the command's own write or commit (`own_message`).
 inline void expect_busy_failure(const std::string& command, Json args, const std::string& own_message) {
     auto answer = call(command, std::move(args));
     EXPECT_FALSE(answer.ok) << command;
     const std::string message = answer.message();
-    const bool earlier_step =
-        message.starts_with("Vault index migration failed: ") ||
-        message.find(" seed transaction: ") != std::string::npos ||
-        (message.starts_with("Could not start ") && message.find(" transaction: ") != std::string::npos);
-    const bool at_earlier_step = earlier_step && message.ends_with(": database is locked");
+    const bool earlier_step = message.starts_with("Vault index migration failed: ") ||
+                              message.find(" seed transaction: ") != std::string::npos;
+    const bool at_earlier_step =
+        (earlier_step && message.ends_with(": database is locked")) || message == kVaultIndexBusyText;
     EXPECT_TRUE(message == own_message || at_earlier_step) << command << ": " << message;
 }
 

@@ -2,11 +2,13 @@
 // read before they write, and note writes during rebuilds, all wait for each other's locks
 // instead of failing with "database is locked", and nothing they stored is lost.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <set>
 #include <thread>
 
+#include "commands/vault_index/vault_index_db.h"
 #include "testing/child_processes.h"
 #include "testing/command_harness.h"
 #include "testing/temp_vault.h"
@@ -71,6 +73,39 @@ TEST(CatalogueContention, CopiesAddingCategoriesAndTagsWaitForEachOther) {
         }
     EXPECT_EQ(tags, expected_tags);
     for (const auto& label : expected_labels) EXPECT_TRUE(labels.count(label)) << label;
+}
+
+// Another program copy holds the index's write lock past the busy timeout, as a long rebuild
+// does: every command that needed it says so in the plain busy text, not in SQLite's words.
+TEST(CatalogueContention, CommandsThatFindTheIndexHeldSayItIsBusy) {
+    TempVault vault;
+    vault.write("a.md", "note");
+    ASSERT_TRUE(call("rebuild_vault_search_index", {{"vaultRoot", vault.root()}}).ok);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(vault.path(".corvan/index.sqlite").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; DELETE FROM documents;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const Json calls[] = {
+        {"append_vault_category_tags",
+         {{"vaultRoot", vault.root()}, {"categoryLabel", "Marketing"}, {"tagsJson", R"(["x"])"}}},
+        {"insert_vault_taxonomy_category",
+         {{"vaultRoot", vault.root()}, {"label", "New"}, {"rolePrompt", nullptr}, {"tagsJson", "[]"}}},
+        {"rebuild_vault_search_index", {{"vaultRoot", vault.root()}}},
+        {"backfill_vault_search_body_text", {{"vaultRoot", vault.root()}}},
+        {"replace_vault_taxonomy", {{"vaultRoot", vault.root()}, {"payloadJson", R"({"categories":[{"label":"A"}]})"}}},
+    };
+    // Side by side, so the test waits out the timeout once.
+    std::vector<std::string> answers(std::size(calls));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(calls); ++i)
+        threads.emplace_back([&, i] {
+            Answer a = call(calls[i][0].get<std::string>(), calls[i][1]);
+            answers[i] = a.ok ? "ok" : a.message();
+        });
+    for (auto& t : threads) t.join();
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    for (std::size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(answers[i], kVaultIndexBusyText) << calls[i][0];
 }
 
 TEST(CatalogueContention, NoteWritesDuringRebuildsWaitForTheIndex) {

@@ -29,7 +29,8 @@ Result<T> in_catalogue_transaction(const std::string& vault_root, const Catalogu
                                    const std::function<Result<T>(sqlite::Database&)>& work) {
     QS_TRY(db, resolve_and_open_vault_index(vault_root));
     auto transaction = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
-    if (!transaction.ok()) return fail(std::string(texts.begin_failure) + transaction.error());
+    if (!transaction.ok())
+        return busy_said_plainly(fail(std::string(texts.begin_failure) + transaction.error())).take_error();
     QS_TRY(value, work(db));
     Status committed = transaction->commit();
     if (!committed.ok()) return fail(std::string(texts.commit_failure) + committed.error());

@@ -1,5 +1,6 @@
 #include "commands/memory_packs/pack_download.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "build_settings.h"
@@ -59,10 +60,30 @@ struct PackNote {
     std::string text;
 };
 
+struct PackNotes {
+    std::vector<PackNote> notes;
+    // Notes the archive names outside the pack folder, by a ".." part or a drive, in whichever
+    // name (the raw one or a Unicode path) the format gives: none is written, and each counts as
+    // skipped, so that the reply does not read as if the archive held nothing more.
+    std::uint32_t outside = 0;
+};
+
+bool leads_out_of_pack(std::string_view path) {
+    if (!path.ends_with(".md")) return false;
+    if (path.size() >= 2 && path[1] == ':') return true;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find('/', start), path.size());
+        if (path.substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // Every entry is checked, and every note read, before anything is written: a refused archive
 // leaves the vault as it was.
-Result<std::vector<PackNote>> read_pack_notes(ZipReader& zip) {
-    std::vector<PackNote> notes;
+Result<PackNotes> read_pack_notes(ZipReader& zip) {
+    PackNotes read;
+    std::vector<PackNote>& notes = read.notes;
     std::unordered_set<std::string> paths;
     for (const ZipEntry& entry : zip.entries()) {
         QS_CHECK(with_lead_in(zip.check_entry(entry), "Could not read zip entry: "));
@@ -70,7 +91,10 @@ Result<std::vector<PackNote>> read_pack_notes(ZipReader& zip) {
             return fail(entry.folder ? "Invalid pack folder name" : "Invalid pack file name");
         if (entry.folder) continue;
         std::string path = normalise_entry_path(entry.name);
-        if (!is_installable_pack_path(path)) continue;
+        if (!is_installable_pack_path(path)) {
+            read.outside += leads_out_of_pack(path) ? 1 : 0;
+            continue;
+        }
         if (entry.symlink) return fail("Could not read zip entry: " + entry.name + " is a symbolic link");
         if (!paths.insert(path).second) return fail("Invalid zip: more than one entry is named " + path);
         auto data = with_lead_in(zip.read_entry(entry), "Could not read zip entry data: ");
@@ -86,7 +110,7 @@ Result<std::vector<PackNote>> read_pack_notes(ZipReader& zip) {
             if (paths.contains(note.path.substr(0, slash)))
                 return fail("Invalid zip: " + note.path.substr(0, slash) + " is both a note and a folder");
     }
-    return notes;
+    return read;
 }
 
 }  // namespace
@@ -98,9 +122,9 @@ Result<MemoryPackInstallResult> install_pack_from_zip(const PackVault& destinati
     vault.notes = &note_index;
     auto opened = with_lead_in(ZipReader::open(bytes, limits), "Invalid zip: ");
     if (!opened.ok()) return std::move(opened).take_error();
-    QS_TRY(notes, read_pack_notes(opened.value()));
-    MemoryPackInstallResult result{pack_id, {}, 0};
-    for (const PackNote& note : notes) QS_CHECK(write_pack_file(vault, pack_id, note.path, note.text, result));
+    QS_TRY(read, read_pack_notes(opened.value()));
+    MemoryPackInstallResult result{pack_id, {}, read.outside};
+    for (const PackNote& note : read.notes) QS_CHECK(write_pack_file(vault, pack_id, note.path, note.text, result));
     QS_CHECK(note_index.finish());
     return result;
 }

@@ -127,6 +127,9 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
     };
     ZipFixtureEntry unicode_ok{"caf\x82.md", "u"};
     unicode_ok.unicode_path = "uni\xE2\x9C\x93.md";
+    // A harmless raw name whose Unicode path leads out of the pack folder.
+    ZipFixtureEntry unicode_out{"out.md", "o"};
+    unicode_out.unicode_path = "../../out.md";
     ZipFixtureEntry unicode_stale{"caf\x82.md", "u"};
     unicode_stale.unicode_path = "stale.md";
     unicode_stale.unicode_path_crc = 1234;
@@ -154,7 +157,12 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
           {"../up.md", "u"}},
          {},
          {"start-here.md", "notes/a.md", "notes/b.md", "c.md", "d.md"},
-         0},
+         1},
+        {"notes named outside the pack count as skipped",
+         {unicode_out, {"a/../../b.md", "b"}, {"C:/c.md", "c"}, {"../d.txt", "d"}, {"in.md", "i"}},
+         {},
+         {"in.md"},
+         3},
         {"dotted and doubled separators",
          {{".//.//a.md", "a"}, {"sub//b.md", "b"}, {"./c/./d.md", "d"}, {"e/.", "x"}},
          {},

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+
+#include <fstream>
 
 #include "commands/vault/note_commands.h"
 #include "commands/vault_index/note_indexing.h"
@@ -147,6 +150,58 @@ TEST(NoteCommands, FailedWriteKeepsTheOldContent) {
     for (const auto& entry : std::filesystem::directory_iterator(vault.path()))
         leftovers += entry.path().filename() != "a.md";
     EXPECT_EQ(leftovers, 0u);
+}
+
+// A vault on a small file system of its own, which the test can fill; none where mounting is
+// not allowed.
+class SmallDisk {
+public:
+    explicit SmallDisk(const TempVault& v) : m_root(v.root()) {
+        m_mounted = ::mount("tmpfs", m_root.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted) ::umount2(m_root.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    // Takes every free block, then gives `bytes` back.
+    void fill_leaving(std::size_t bytes) {
+        std::string filler = m_root + "/filler";
+        {
+            std::ofstream out(filler, std::ios::binary | std::ios::app);
+            std::string block(4096, 'f');
+            while (out.write(block.data(), block.size()) && out.flush()) {
+            }
+        }
+        std::filesystem::resize_file(filler, std::filesystem::file_size(filler) / 4096 * 4096 - bytes);
+    }
+
+private:
+    std::string m_root;
+    bool m_mounted = false;
+};
+
+// The note reaches the disk, the index's write does not: the save is a save, as when the index
+// is busy, and the next listing brings the row in once there is room.
+TEST(NoteCommands, WriteOnAFullDiskSaysTheNoteWasSaved) {
+    TempVault v;
+    SmallDisk disk(v);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    auto save = [&](const std::string& content) {
+        return call("write_vault_markdown_file",
+                    {{"vaultRoot", v.root()}, {"relativePath", "a.md"}, {"content", content}});
+    };
+    ASSERT_TRUE(save("first").ok);
+    std::string answer;
+    // Room for the note's one block at first, then a block more each time, until the note
+    // itself fits.
+    for (std::size_t room = 4096; room <= 8 * 4096; room += 4096) {
+        disk.fill_leaving(room);
+        Answer a = save("second");
+        answer = a.ok ? "saved and indexed" : a.message();
+        if (answer != "No space left on device (os error 28)") break;
+    }
+    EXPECT_EQ(answer, kSavedIndexFullText);
+    EXPECT_EQ(v.read("a.md"), "second");
 }
 
 TEST(NoteCommands, WriteKeepsThePermissionsOfTheNote) {

@@ -196,18 +196,31 @@ std::string pasted_note_name(std::string_view file_name) {
 Result<std::string> pick_free_import_path(const VaultRoot& root, std::string_view destination,
                                           std::string_view file_name) {
     std::string stem = import_stem(file_name);
+    // Why the candidates were passed over, when none was merely taken: a name whose every
+    // candidate holds ".." is an invalid path, and a destination that leads out of the vault
+    // escapes it, rather than a folder that has run out of free names.
+    std::optional<std::string> refusal;
+    bool taken = false;
     for (int n = 0; n <= kHighestImportNumber; ++n) {
         std::string candidate = n == 0 ? std::string(file_name) : stem + " (" + std::to_string(n) + ").md";
         std::string relative = destination.empty() ? candidate : std::string(destination) + "/" + candidate;
         // A NUL would cut the name short at the system call and write somewhere else.
-        if (relative.find("..") != std::string::npos || relative.find('\0') != std::string::npos) continue;
+        if (relative.find("..") != std::string::npos || relative.find('\0') != std::string::npos) {
+            refusal = "Invalid path.";
+            continue;
+        }
         auto file = resolve_in_vault(root, relative);
-        if (!file.ok()) continue;
+        if (!file.ok()) {
+            refusal = file.error();
+            continue;
+        }
         std::error_code ec;
         // A dangling link is an entry too: the name is not free.
         (void)fs::symlink_status(*file, ec);
         if (ec) return relative;
+        taken = true;
     }
+    if (refusal && !taken) return fail(*refusal);
     return fail("Could not pick a free file name for import.");
 }
 
@@ -215,6 +228,28 @@ namespace {
 
 std::string quoted_name(const std::string& name) {
     return "\u201c" + (is_valid_utf8(name) ? name : std::string("file")) + "\u201d";
+}
+
+// A name with a line break, a bell or another control character (C0, DEL or C1) would reach
+// the vault as it is, and no listing or dialog shows it as the name it is; such a file is
+// refused, named with U+FFFD for each of those characters.
+std::optional<std::string> control_character_problem(const std::string& name) {
+    std::string shown;
+    bool found = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        bool c1 = c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F &&
+                  static_cast<unsigned char>(name[i + 1]) >= 0x80;
+        if (c < 0x20 || c == 0x7F || c1) {
+            found = true;
+            shown += "\uFFFD";
+            if (c1) ++i;
+        } else {
+            shown.push_back(name[i]);
+        }
+    }
+    if (!found) return std::nullopt;
+    return quoted_name(shown) + " has control characters (such as line breaks) in its name; rename it first.";
 }
 
 // One outside Markdown file an import takes, or the reason it cannot; a file that is no
@@ -246,6 +281,7 @@ std::optional<ImportSource> import_source(std::string_view source) {
         return out;
     }
     if (!is_valid_utf8(name)) return std::nullopt;
+    out.problem = control_character_problem(name);
     return out;
 }
 
@@ -306,8 +342,9 @@ Result<std::vector<std::string>> import_pasted_markdown_files(const std::string&
     QS_TRY(dest, resolve_parent_folder(vault_root, dest_parent_relative, kDestinationMessages));
     std::vector<std::string> problems;
     for (const auto& file : files) {
-        if (auto problem = note_length_problem(file.content, quoted_name(pasted_note_name(file.file_name))))
-            problems.push_back(*problem);
+        const std::string name = pasted_note_name(file.file_name);
+        if (auto problem = control_character_problem(name)) problems.push_back(*problem);
+        else if (auto problem = note_length_problem(file.content, quoted_name(name))) problems.push_back(*problem);
     }
     if (!problems.empty()) QS_CHECK(refuse_all(problems));
     ImportedNotes notes(dest.root, dest.normalized);

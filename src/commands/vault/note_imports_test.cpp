@@ -90,7 +90,8 @@ TEST_F(Imports, EveryFileIsCheckedBeforeAnyIsWritten) {
         EXPECT_FALSE(vault.exists("a.md"));
         EXPECT_FALSE(vault.exists("Plan.MD"));
     }
-    EXPECT_EQ(import_external(vault, "", {out("old..2.md")}).message(), "Could not pick a free file name for import.");
+    // Every candidate name holds "..", so no name is free for the path rule.
+    EXPECT_EQ(import_external(vault, "", {out("old..2.md")}).message(), "Invalid path.");
 
     auto pasted = import_pasted(vault, "",
                                 Json::array({{{"fileName", "ok"}, {"content", "fine"}},
@@ -140,6 +141,41 @@ TEST_F(Imports, LinksAreNeverWrittenThrough) {
     EXPECT_FALSE(outside.exists("target.md"));
 }
 
+// A dropped file named with control characters is refused, and so are the others dropped with
+// it; a name with ".." and a destination that leads out of the vault say which rule they break.
+TEST_F(Imports, NamesThatCannotComeIn) {
+    outside.write(
+        "a\nb\x07"
+        "c.md",
+        "bell");
+    outside.write("tab\there\xC2\x85.md", "next line");
+    auto control = import_external(vault, "",
+                                   {out("a.md"),
+                                    out("a\nb\x07"
+                                        "c.md"),
+                                    out("tab\there\xC2\x85.md")});
+    EXPECT_EQ(control.message(),
+              "Nothing was imported. \u201ca\uFFFDb\uFFFD"
+              "c.md\u201d has control characters (such as line breaks) in "
+              "its name; rename it first. \u201ctab\uFFFDhere\uFFFD.md\u201d has control characters (such as line "
+              "breaks) in its name; rename it first. Split or fix these files, or leave them out, then import again.");
+    EXPECT_FALSE(vault.exists("a.md"));
+
+    outside.write("a..b.md", "dots");
+    EXPECT_EQ(import_external(vault, "", {out("a..b.md")}).message(), "Invalid path.");
+    // "x..md" still has free names: its numbered ones hold no "..".
+    outside.write("x..md", "x");
+    auto numbered = import_external(vault, "", {out("x..md")});
+    ASSERT_TRUE(numbered.ok) << numbered.message();
+    EXPECT_EQ(numbered.value, Json({"x. (1).md"}));
+
+    std::filesystem::create_symlink(outside.path(""), vault.path("out"));
+    EXPECT_EQ(import_external(vault, "out", {out("a.md")}).message(), "Path escapes the chosen folder.");
+    auto pasted = import_pasted(vault, "out", Json::array({{{"fileName", "p.md"}, {"content", "p"}}}));
+    EXPECT_EQ(pasted.message(), "Path escapes the chosen folder.");
+    EXPECT_FALSE(outside.exists("p.md"));
+}
+
 TEST_F(Imports, PastedNamesAndShapes) {
     auto a = import_pasted(vault, "Projects",
                            Json::array({{{"fileName", ""}, {"content", "one"}},
@@ -154,10 +190,16 @@ TEST_F(Imports, PastedNamesAndShapes) {
     EXPECT_EQ(vault.read("Projects/pasted (1).md"), "five");
     EXPECT_EQ(vault.read("Projects/Plan.MD"), "six");
 
-    // A NUL would cut the name short in the system call, so such a name finds no free path.
-    auto nul = import_pasted(vault, "", Json::array({{{"fileName", std::string("x\0y.md", 6)}, {"content", "x"}}}));
-    EXPECT_EQ(nul.message(), "Could not pick a free file name for import.");
+    // A NUL would cut the name short in the system call; like every control character it is
+    // refused before anything is written.
+    auto nul = import_pasted(vault, "",
+                             Json::array({{{"fileName", "fine.md"}, {"content", "x"}},
+                                          {{"fileName", std::string("x\0y.md", 6)}, {"content", "x"}}}));
+    EXPECT_EQ(nul.message(),
+              "Nothing was imported. \u201cx\uFFFDy.md\u201d has control characters (such as line breaks) in its name; "
+              "rename it first. Split or fix these files, or leave them out, then import again.");
     EXPECT_FALSE(vault.exists("x"));
+    EXPECT_FALSE(vault.exists("fine.md"));
 
     auto empty = import_pasted(vault, "", Json::array());
     ASSERT_TRUE(empty.ok);

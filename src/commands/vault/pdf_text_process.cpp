@@ -84,8 +84,14 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
 
 // `log_tail` is the end of what the worker wrote on its standard error stream: poppler reports
 // an allocation its memory limit refused there and then aborts, which is no crash of its own.
-PdfWorkerOutcome signal_outcome(int sig, const std::string& log_tail) {
-    if (sig == SIGABRT && log_tail.find(pdf_protocol::kPopplerOutOfMemory) != std::string::npos)
+// An allocation of the C++ library that the limit refuses aborts too, through std::terminate,
+// and with no memory left even poppler's line may not get out; so an abort after the worker's
+// memory reached half its limit is taken as the limit as well. `peak_bytes` is the worker's
+// largest resident size.
+PdfWorkerOutcome signal_outcome(int sig, const std::string& log_tail, std::uint64_t peak_bytes,
+                                const PdfWorkerLimits& limits) {
+    if (sig == SIGABRT && (log_tail.find(pdf_protocol::kPopplerOutOfMemory) != std::string::npos ||
+                           peak_bytes >= limits.address_space_bytes / 2))
         return interrupted(pdf_protocol::kOutOfMemory);
     if (sig == SIGXCPU) return interrupted("the PDF reader used up its processor time limit and was stopped");
     if (sig == SIGSEGV || sig == SIGBUS || sig == SIGABRT || sig == SIGILL || sig == SIGFPE)
@@ -98,11 +104,12 @@ std::string duration_text(std::chrono::milliseconds wall) {
     return std::to_string(wall.count()) + " ms";
 }
 
-// Waits for the child to end; kills it when it is still there at the deadline.
-int reap(pid_t pid, Clock::time_point deadline, bool& killed) {
+// Waits for the child to end, filling `usage` with what it used; kills it when it is still
+// there at the deadline.
+int reap(pid_t pid, Clock::time_point deadline, bool& killed, rusage& usage) {
     int status = 0;
     for (;;) {
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        pid_t r = ::wait4(pid, &status, WNOHANG, &usage);
         if (r == pid) return status;
         if (r < 0 && errno != EINTR) return 0;
         if (Clock::now() >= deadline && !killed) {
@@ -110,7 +117,7 @@ int reap(pid_t pid, Clock::time_point deadline, bool& killed) {
             killed = true;
         }
         if (killed) {
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
             }
             return status;
         }
@@ -252,7 +259,8 @@ PdfWorkerOutcome run_pdf_text_worker(const std::filesystem::path& worker, const 
         ::kill(pid, SIGKILL);
         killed = true;
     }
-    int status = reap(pid, deadline, killed);
+    rusage usage{};
+    int status = reap(pid, deadline, killed, usage);
 
     int exec_errno = 0;
     if (::read(err_read.get(), &exec_errno, sizeof exec_errno) == sizeof exec_errno)
@@ -262,7 +270,8 @@ PdfWorkerOutcome run_pdf_text_worker(const std::filesystem::path& worker, const 
         return interrupted("the PDF reader did not finish within " + duration_text(limits.wall_time) +
                            " and was stopped");
     if (too_much) return interrupted("the PDF reader produced more text than an import can hold");
-    if (WIFSIGNALED(status)) return signal_outcome(WTERMSIG(status), log_tail);
+    if (WIFSIGNALED(status))
+        return signal_outcome(WTERMSIG(status), log_tail, static_cast<std::uint64_t>(usage.ru_maxrss) * 1024, limits);
     PdfWorkerOutcome outcome = parse_pdf_worker_output(out, max_pages);
     if (outcome.kind != Kind::Interrupted && WIFEXITED(status) && WEXITSTATUS(status) != 0)
         return interrupted("the PDF reader ended with exit status " + std::to_string(WEXITSTATUS(status)));

@@ -201,11 +201,18 @@ TEST_F(PdfText, CrashingOrHangingReaderEndsInItsMessageAndTheProgramGoesOn) {
     short_wait.wall_time = std::chrono::milliseconds(300);
     PdfWorkerLimits small_output;
     small_output.max_output_bytes = 1000;
+    PdfWorkerLimits small_memory;
+    small_memory.address_space_bytes = std::size_t{256} << 20;
     const Case cases[] = {
         {"kill -SEGV $$", {}, "the PDF reader crashed (Segmentation fault)"},
         {"kill -ABRT $$", {}, "the PDF reader crashed (Aborted)"},
         // Poppler's way of giving up when its memory limit refuses an allocation.
         {"echo 'Out of memory' >&2; kill -ABRT $$", {}, "the PDF reader ran out of its memory limit"},
+        // An abort with no word of it after the reader's memory neared its limit, as when the C++
+        // library's allocation is refused and no memory is left for a message.
+        {"exec /usr/bin/python3 -c 'import os; b = b\"x\" * (160 << 20); os.abort()'", small_memory,
+         "the PDF reader ran out of its memory limit"},
+        {"exec /usr/bin/python3 -c 'import os; os.abort()'", small_memory, "the PDF reader crashed (Aborted)"},
         {"exec /bin/sleep 30", short_wait, "the PDF reader did not finish within 300 ms and was stopped"},
         {"echo 'P 1'; echo 'T 99999999'; while :; do echo aaaaaaaaaaaaaaaaaaaaaaaaaaaaa; done", small_output,
          "the PDF reader produced more text than an import can hold"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "commands/vault_files/front_matter.h"
 
 namespace qs {
@@ -233,7 +236,8 @@ TEST(FrontMatter, WrittenTextsReadBackUnchanged) {
                            "\\",
                            "\"q\"",
                            "a: b: c",
-                           "two\nlines\n\n"};
+                           "two\nlines\n\n",
+                           "why? not\nkey:\t- value"};
     for (const char* t : texts) {
         YamlValue m = YamlValue::mapping();
         m.set("k", YamlValue::text(t));
@@ -260,6 +264,27 @@ TEST(FrontMatter, QuotedScalarsDecode) {
         {"k: \"tab\\tq\\\"\"", R"({"k":"tab\tq\""})"},
     };
     for (const auto& c : cases) EXPECT_EQ(build_metadata_json("---\n" + c.yaml + "\n---\n").value(), c.json) << c.yaml;
+}
+
+// Every case of the public YAML test suite, as the front matter of a note, gives the metadata it
+// gave when it was recorded: a change of the YAML reader must not change what notes read as.
+TEST(FrontMatter, YamlTestSuiteCasesKeepTheirMetadata) {
+    const std::string dir = std::string(QS_SOURCE_DIR) + "/";
+    std::ifstream recorded(dir + "src/commands/vault_files/testdata/yaml_test_suite_metadata.tsv", std::ios::binary);
+    ASSERT_TRUE(recorded) << "the recorded metadata is missing";
+    std::size_t cases = 0;
+    for (std::string line; std::getline(recorded, line); ++cases) {
+        std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        std::string name = line.substr(0, tab);
+        std::ifstream in(dir + "fuzz/corpus/index_text/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        std::stringstream note;
+        note << in.rdbuf();
+        auto json = build_metadata_json(note.str());
+        EXPECT_EQ(json.ok() ? json.value() : "! " + json.error(), line.substr(tab + 1)) << name;
+    }
+    EXPECT_EQ(cases, 402u);
 }
 
 TEST(FrontMatter, RemovingAKeyMovesTheLastIntoItsPlace) {

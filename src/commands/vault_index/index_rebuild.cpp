@@ -55,7 +55,7 @@ Status with_every_note_locked(const VaultRoot& root, const char* lead_in,
                               const std::function<Status(sqlite::Database&)>& after = nullptr) {
     QS_TRY(db, open_migrated_vault_index(root, IndexConnection::WholeVault));
     auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
-    if (!tx.ok()) return fail(lead_in + tx.error());
+    if (!tx.ok()) return busy_said_plainly(fail(lead_in + tx.error()));
     QS_TRY(notes, collect_notes(root.canonical));
     if (walked_hook()) walked_hook()();
     QS_CHECK(before(db));

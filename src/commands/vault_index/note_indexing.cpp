@@ -1,8 +1,10 @@
 #include "commands/vault_index/note_indexing.h"
 
 #include <openssl/evp.h>
+#include <sqlite3.h>
 #include <time.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "commands/vault_files/front_matter.h"
@@ -238,9 +240,21 @@ Status index_vault_file(const VaultRoot& root, std::string_view relative) {
     return busy_said_plainly(upsert_index_row(db, *row));
 }
 
+namespace {
+
+// SQLite's words for a write that found no room, or the system's (ENOSPC) where the index's
+// folder or file could not be made.
+bool says_disk_full(std::string_view message) {
+    return message.find(sqlite3_errstr(SQLITE_FULL)) != std::string_view::npos ||
+           message.ends_with("(os error " + std::to_string(ENOSPC) + ")");
+}
+
+}  // namespace
+
 Status index_saved_note(const VaultRoot& root, std::string_view relative) {
     Status indexed = index_vault_file(root, relative);
     if (!indexed.ok() && indexed.error() == kVaultIndexBusyText) return fail(kSavedIndexBusyText);
+    if (!indexed.ok() && says_disk_full(indexed.error())) return fail(kSavedIndexFullText);
     return indexed;
 }
 

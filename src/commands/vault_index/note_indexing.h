@@ -22,13 +22,16 @@ namespace fs = std::filesystem;
 // elsewhere past the busy timeout fails with the index's busy text.
 Status index_vault_file(const VaultRoot& root, std::string_view relative);
 
-// index_vault_file for a note just written: when the index was busy past the timeout the
-// failure says that the note was saved and that its row comes with the next listing, whose
-// catch-up finds the file newer than the row.
+// index_vault_file for a note just written: when the index was busy past the timeout, or the
+// disk had no room left for the index's write, the failure says that the note was saved and
+// that its row comes with the next listing, whose catch-up finds the file newer than the row.
 Status index_saved_note(const VaultRoot& root, std::string_view relative);
 inline constexpr const char* kSavedIndexBusyText =
     "The note was saved, but its search entry is not updated yet: the vault index is busy in another window "
     "or program. It will catch up the next time the vault is listed.";
+inline constexpr const char* kSavedIndexFullText =
+    "The note was saved, but its search entry is not updated yet: the disk that holds the vault is full. "
+    "Free some space; the entry will catch up the next time the vault is listed.";
 
 // Whether the index holds a row with exactly this id; false too when it cannot be opened.
 bool has_index_row(const VaultRoot& root, std::string_view relative);

@@ -73,6 +73,8 @@ Json PageDialogs::pending() const {
 }
 
 Result<fs::path> PageDialogs::inside_roots(const std::string& path) const {
+    // The system reads a path only up to a NUL, so the rest would be judged here but never used.
+    if (path.find('\0') != std::string::npos) return fail("A path cannot hold a NUL character.");
     fs::path p(path);
     if (!p.is_absolute()) return fail("The path " + path + " is not absolute.");
     std::error_code ec;

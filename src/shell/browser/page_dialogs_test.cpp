@@ -164,6 +164,10 @@ TEST(PageDialogs, ListsFoldersInsideTheRootsOnly) {
     for (const std::string& refused :
          {rig.dir.string(), root + "/away", root + "/..", std::string("/"), std::string("Notes")})
         EXPECT_FALSE(list(refused).ok) << refused;
+    // The system would stop reading at the NUL and list the root in place of the path asked for.
+    Reply nul = list(root + std::string("\0/Notes", 7));
+    EXPECT_FALSE(nul.ok) << nul.json;
+    EXPECT_EQ(nul.json, "\"A path cannot hold a NUL character.\"");
 
     LoopbackShell scripted({}, main_window_permissions(), "0.1.6");
     EXPECT_EQ(scripted.host_call("loopback:dialog_mode", {})->json, "\"script\"");

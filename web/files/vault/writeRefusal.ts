@@ -19,7 +19,8 @@ export function noteWriteFailureText(message: string, action: 'save' | 'create',
 }
 
 // The back end answers a write whose file is on disk but whose search entry could not be updated
-// (another window or program held the index) with an error that begins so: the note is saved,
+// (another window or program held the index, or the disk had no room left for it) with an error
+// that begins so: the note is saved,
 // and the next listing brings its entry in.
 const SAVED_BUT_INDEX_BUSY = 'The note was saved, but its search entry is not updated yet:';
 

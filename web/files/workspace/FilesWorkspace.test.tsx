@@ -117,9 +117,10 @@ describe('FilesWorkspace', () => {
     expect(JSON.parse(localStorage.getItem('quillstack.vaultRecents')!)['/v'][0].relativePath).toBe('a.md');
   });
 
-  it('takes a save whose search entry could not be updated as saved, and says so', async () => {
-    const busy =
-      'The note was saved, but its search entry is not updated yet: the vault index is busy in another window or program. It will catch up the next time the vault is listed.';
+  it.each([
+    'The note was saved, but its search entry is not updated yet: the vault index is busy in another window or program. It will catch up the next time the vault is listed.',
+    'The note was saved, but its search entry is not updated yet: the disk that holds the vault is full. Free some space; the entry will catch up the next time the vault is listed.',
+  ])('takes a save whose search entry could not be updated as saved, and says so: %s', async (busy) => {
     fakeShell.answer('write_vault_markdown_file', ({ relativePath, content }) => {
       files.set(String(relativePath), String(content));
       throw busy;
