@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <utility>
 
 #include "commands/vault/vault_assets.h"
@@ -296,6 +297,84 @@ Status adopt_vault_index(const VaultRoot& root) {
     QS_TRY(walked, walk_for_listing(root, true));
     if (walked.notes.empty()) return ok_status();
     return bring_index_up_to_date(walked);
+}
+
+Result<std::vector<VaultEntry>> list_vault_entries_for_paths(const std::string& vault_root,
+                                                             const std::vector<std::string>& relative_paths) {
+    QS_TRY(root, VaultRoot::resolve(vault_root));
+    WalkedEntries walked(std::move(root));
+    const fs::path& canonical = walked.root.canonical;
+    std::error_code ec;
+    if (!fs::is_directory(fs::status(canonical, ec))) return fail("That path is not a folder.");
+    walked.root_fd = ::open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (walked.root_fd < 0) return fail(io_error_text(errno));
+
+    std::set<std::string> wanted;
+    for (const std::string& path : relative_paths) {
+        auto normalized = normalize_relative_path(path);
+        if (!normalized.ok()) continue;
+        std::string_view relative = *normalized;
+        while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+        while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+        if (!relative.empty() && !lies_in_hidden_entry(relative)) wanted.emplace(relative);
+    }
+
+    // The paths whose rows the index may bring in line: not those at a link, whose notes the
+    // index may hold through the link.
+    std::vector<std::string> examined;
+    const std::string* folder = nullptr;
+    for (const std::string& relative : wanted) {
+        // In byte order a folder comes right before what lies below it, which its walk covers.
+        if (folder && relative.size() > folder->size() && relative.starts_with(*folder) &&
+            relative[folder->size()] == '/')
+            continue;
+        std::size_t slash = relative.rfind('/');
+        std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+        std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+        // The folder it stands in, reached from the root as the walk reaches it: no link on the way.
+        int parent_fd =
+            parent.empty() ? ::fcntl(walked.root_fd, F_DUPFD_CLOEXEC, 0) : open_beneath(walked.root_fd, parent);
+        if (parent_fd < 0) continue;
+        struct stat st {};
+        bool found = ::fstat(parent_fd, &st) == 0 && S_ISDIR(st.st_mode) &&
+                     ::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!found) {
+            if (errno == ENOENT) examined.push_back(relative);
+            ::close(parent_fd);
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode)) examined.push_back(relative);
+        if (S_ISDIR(st.st_mode)) {
+            int sub = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ::close(parent_fd);
+            if (sub < 0) continue;
+            folder = &relative;
+            walked.entries.push_back(VaultEntry{"directory", relative, name, {}, {}, {}});
+            QS_CHECK((ListingWalk{walked, false}.walk(sub, relative + "/", relative + "/")));
+            continue;
+        }
+        ::close(parent_fd);
+        if (!has_extension(name, "md")) continue;
+        walked.notes.emplace_back(walked.entries.size(), relative);
+        walked.stamps.emplace_back();
+        walked.entries.push_back(VaultEntry{"markdown", relative, name, {}, {}, {}});
+    }
+    parallel_for(
+        walked.notes.size(),
+        [&walked](std::size_t i) {
+            const auto& [index, relative] = walked.notes[i];
+            add_front_matter_facts(walked.root_fd, relative, walked.entries[index], walked.stamps[i]);
+        },
+        64);
+    std::vector<VaultEntry> entries = std::move(walked.entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
+    entries.erase(
+        std::unique(entries.begin(), entries.end(),
+                    [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path == b.relative_path; }),
+        entries.end());
+    (void)examined;
+    return entries;
 }
 
 }  // namespace qs
