@@ -292,8 +292,9 @@ Result<VaultWatch> watch_vault_folder(AppHandle app, const std::string& vault_ro
     w.root.clear();
     ShellServices* shell = app.shell;
     auto watcher = std::make_unique<FolderWatcher>(
-        canonical, FolderWatchOptions{kQuiet, 0},
-        [shell, vault_root](const WatchReport& r) { shell->emit_event("vault://changed", report_event(vault_root, r)); });
+        canonical, FolderWatchOptions{kQuiet, 0}, [shell, vault_root](const WatchReport& r) {
+            shell->emit_event("vault://changed", report_event(vault_root, r));
+        });
     if (!watcher->running()) return fail("Could not watch the folder for changes.");
     w.watcher = std::move(watcher);
     w.root = root;

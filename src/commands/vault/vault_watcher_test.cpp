@@ -145,7 +145,9 @@ TEST(FolderWatcher, LeavesOutTheProgramsOwnWritesButNotAnotherProgramsChangeAfte
         c.after_ours(vault);
         auto report = reports.next(c.reported ? kWait : kSilence);
         ASSERT_EQ(report.has_value(), c.reported);
-        if (report) { EXPECT_EQ(report->paths, Paths{"Inbox/plan.md"}); }
+        if (report) {
+            EXPECT_EQ(report->paths, Paths{"Inbox/plan.md"});
+        }
     }
 }
 

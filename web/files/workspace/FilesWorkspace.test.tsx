@@ -49,6 +49,8 @@ function props(over: Partial<FilesVault> = {}): FilesWorkspaceProps {
       pendingWelcomeRelativePath: null,
       clearPendingWelcomeOpen: () => undefined,
       refreshFiles: nothing,
+      refreshPaths: nothing,
+      watchNotice: null,
       createRecommendedFolder: nothing,
       chooseEmptyLibraryFolder: nothing,
       chooseExistingLibraryFolder: nothing,
