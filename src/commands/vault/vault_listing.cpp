@@ -13,6 +13,7 @@
 #include "commands/vault/vault_assets.h"
 #include "commands/vault_files/front_matter.h"
 #include "commands/vault_files/vault_paths.h"
+#include "commands/vault_index/index_at_paths.h"
 #include "commands/vault_index/index_catch_up.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/vault_index_db.h"
@@ -373,7 +374,12 @@ Result<std::vector<VaultEntry>> list_vault_entries_for_paths(const std::string& 
         std::unique(entries.begin(), entries.end(),
                     [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path == b.relative_path; }),
         entries.end());
-    (void)examined;
+    // As with the whole listing, the index follows what was found, and nothing of it may fail
+    // the reply.
+    std::vector<std::string> listed_notes;
+    for (const VaultEntry& e : entries)
+        if (e.entry_type == "markdown") listed_notes.push_back(e.relative_path);
+    if (!examined.empty()) (void)catch_up_at_paths(walked.root, examined, listed_notes);
     return entries;
 }
 

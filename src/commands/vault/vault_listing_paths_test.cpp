@@ -5,6 +5,7 @@
 
 #include "commands/vault/vault_listing.h"
 #include "testing/temp_vault.h"
+#include "testing/vault_index_rows.h"
 
 namespace qs {
 namespace {
@@ -94,6 +95,44 @@ TEST(VaultListingForPaths, NothingBeyondALink) {
     // The link itself is listed as a whole listing lists it: not entered, and not a note.
     EXPECT_EQ(as_json(*reply), whole_listing_at(vault, {"linked"}));
     for (const auto& e : *reply) EXPECT_NE(e.relative_path, "linked/secret.md");
+}
+
+TEST(VaultListingForPaths, BringsTheIndexInLineAtThePathsAlone) {
+    TempVault vault;
+    vault.write("Inbox/a.md", "alpha");
+    vault.write("Inbox/b.md", "beta");
+    vault.write("Inbox/old.md", "old");
+    vault.write("Inbox 2/c.md", "gamma");
+    vault.write("keep.md", "keep");
+    ASSERT_TRUE(list_vault_entries(vault.root()).ok());  // the first listing builds the index
+    for (const char* id : {"Inbox/b.md", "keep.md"}) qs::testing::set_embedding(vault.root(), id);
+
+    vault.write("Inbox/a.md", "alpha changed");
+    vault.write("Inbox/b.md", "beta");  // written again, the same
+    std::filesystem::remove(vault.path("Inbox/old.md"));
+    vault.write("Inbox/new.md", "new");
+    vault.write("elsewhere.md", "not asked for");
+    ASSERT_TRUE(
+        list_vault_entries_for_paths(vault.root(), {"Inbox/a.md", "Inbox/b.md", "Inbox/old.md", "Inbox/new.md"}).ok());
+    auto rows = qs::testing::index_rows(vault.root());
+    EXPECT_EQ(rows["Inbox/a.md"].body_text, "alpha changed");
+    EXPECT_FALSE(rows["Inbox/a.md"].embedding);
+    EXPECT_TRUE(rows["Inbox/b.md"].embedding) << "an unchanged note keeps its vector";
+    EXPECT_EQ(rows.count("Inbox/old.md"), 0u);
+    EXPECT_EQ(rows.count("Inbox/new.md"), 1u);
+    EXPECT_EQ(rows.count("elsewhere.md"), 0u) << "a path not asked for is not looked at";
+    EXPECT_TRUE(rows["keep.md"].embedding);
+
+    std::filesystem::remove_all(vault.path("Inbox"));
+    ASSERT_TRUE(list_vault_entries_for_paths(vault.root(), {"Inbox"}).ok());
+    rows = qs::testing::index_rows(vault.root());
+    Paths ids;
+    for (const auto& [id, row] : rows) ids.push_back(id);
+    EXPECT_EQ(ids, (Paths{"Inbox 2/c.md", "keep.md"}));
+
+    TempVault empty;
+    ASSERT_TRUE(list_vault_entries_for_paths(empty.root(), {"gone.md"}).ok());
+    EXPECT_FALSE(empty.exists(".corvan")) << "a vault without notes gets no index";
 }
 
 TEST(VaultListingForPaths, AVaultThatIsGoneFailsAsTheListingDoes) {
