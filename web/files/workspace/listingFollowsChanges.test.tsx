@@ -12,18 +12,7 @@ vi.mock('../../shell/ipc', async () => {
   const { fakeShell } = await import('../../shell/testing/fakeShell');
   return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => true };
 });
-vi.mock('../embeddings/embeddingClient', () => ({
-  embedText: async () => null,
-  indexNoteEmbedding: async () => undefined,
-  indexNoteEmbeddings: async () => [],
-  indexNoteEmbeddingsTogether: async () => [],
-  getEmbeddingModelState: () => ({ phase: 'idle', progressPct: 0 }),
-  subscribeEmbeddingModelState: () => () => undefined,
-  getNoteEmbeddingState: () => null,
-  setNoteEmbeddingState: () => undefined,
-  subscribeNoteEmbeddingState: () => () => undefined,
-  normalizeNotePath: (p: string) => p.trim().replace(/\\/g, '/'),
-}));
+vi.mock('../embeddings/embeddingClient', () => import('../testing/embeddingClientStub'));
 
 const { FilesWorkspace } = await import('./FilesWorkspace');
 const { useVaultState } = await import('../vault/useVaultState');
