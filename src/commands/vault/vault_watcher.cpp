@@ -71,8 +71,10 @@ struct FolderWatcher::State {
     }
 
     // Links are not followed and dot-folders are left out, as the listing leaves them out. A
-    // folder watched before (moved inside the tree) keeps its descriptor under its new path.
-    void watch_tree(const std::string& relative) {
+    // folder watched before (moved inside the tree) keeps its descriptor under its new path. In a
+    // folder that arrived after the start, what it held before its watch began is reported too:
+    // the folder itself may pass for the program's own while another program fills it.
+    void watch_tree(const std::string& relative, bool arrived = false) {
         if (options.folder_limit != 0 && folders.size() >= options.folder_limit) return limit_met();
         fs::path folder = relative.empty() ? root : root / relative;
         int wd = inotify_add_watch(inotify, folder.c_str(), kWatchMask);
@@ -86,10 +88,11 @@ struct FolderWatcher::State {
         for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec)) {
             std::error_code kind;
-            if (it->is_symlink(kind) || !it->is_directory(kind)) continue;
             std::string name = it->path().filename().string();
+            bool is_folder = !it->is_symlink(kind) && it->is_directory(kind);
             if (is_hidden_vault_name(name)) continue;
-            watch_tree(child_of(relative, name));
+            if (arrived && (is_folder || is_note_name(name))) pending.insert(child_of(relative, name));
+            if (is_folder) watch_tree(child_of(relative, name), arrived);
         }
     }
 
@@ -145,7 +148,7 @@ struct FolderWatcher::State {
         std::string path = child_of(at->second, name);
         if (e.mask & IN_ISDIR) {
             if (e.mask & IN_MOVED_FROM) unwatch_below(path);
-            if (e.mask & (IN_CREATE | IN_MOVED_TO)) watch_tree(path);
+            if (e.mask & (IN_CREATE | IN_MOVED_TO)) watch_tree(path, true);
         }
         pending.insert(path);
         return true;
@@ -168,6 +171,7 @@ struct FolderWatcher::State {
                 folder = S_ISDIR(st.st_mode) ? &path : nullptr;
             } else {
                 folder = &path;  // gone, with whatever it held
+                if (is_own_removal(root / path)) continue;
             }
             r.paths.push_back(path);
         }

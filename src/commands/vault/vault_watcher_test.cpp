@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
 
+#include "commands/vault/entry_commands.h"
 #include "commands/vault/vault_watcher.h"
 #include "support/safe_files.h"
 #include "testing/temp_vault.h"
@@ -45,6 +47,15 @@ constexpr auto kQuiet = 40ms;
 // A report that is due comes within this; one that is not due would have come long before it.
 constexpr auto kWait = 5s;
 constexpr auto kSilence = 600ms;
+
+// Whether every wanted path is reported, or a folder above it is.
+bool covers(const Paths& reported, const Paths& wanted) {
+    return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
+        return std::any_of(reported.begin(), reported.end(), [&](const std::string& r) {
+            return w == r || (w.size() > r.size() && w.starts_with(r) && w[r.size()] == '/');
+        });
+    });
+}
 
 FolderWatchOptions quickly(std::size_t folder_limit = 0) { return FolderWatchOptions{kQuiet, folder_limit}; }
 
@@ -148,6 +159,54 @@ TEST(FolderWatcher, LeavesOutTheProgramsOwnWritesButNotAnotherProgramsChangeAfte
         if (report) {
             EXPECT_EQ(report->paths, Paths{"Inbox/plan.md"});
         }
+    }
+}
+
+TEST(FolderWatcher, LeavesOutTheProgramsOwnFoldersMovesAndDeletions) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempVault&)> ours;
+        std::function<void(const TempVault&)> theirs;  // right after ours, in the same burst
+        std::optional<Paths> paths;                    // no value: no report
+    };
+    auto ok = [](const auto& result) { ASSERT_TRUE(result.ok()) << result.error(); };
+    const Case cases[] = {
+        {"a folder made", [&](const TempVault& v) { ok(create_vault_subfolder(v.root(), "New", "Deeper")); },
+         [](const TempVault&) {}, std::nullopt},
+        {"a note renamed", [&](const TempVault& v) { ok(rename_vault_entry(v.root(), "Inbox/plan.md", "done.md")); },
+         [](const TempVault&) {}, std::nullopt},
+        // What a folder that arrives holds cannot be told from what another program put in it
+        // before its watch began, so that is reported, not the folder.
+        {"a folder moved", [&](const TempVault& v) { ok(move_vault_entry(v.root(), "Inbox", "Archive")); },
+         [](const TempVault&) {}, Paths{"Archive/Inbox/plan.md"}},
+        {"a note deleted", [&](const TempVault& v) { ok(delete_vault_entry(v.root(), "Inbox/plan.md")); },
+         [](const TempVault&) {}, std::nullopt},
+        {"a note deleted, then written again by another program",
+         [&](const TempVault& v) { ok(delete_vault_entry(v.root(), "Inbox/plan.md")); },
+         [](const TempVault& v) { v.write("Inbox/plan.md", "theirs"); }, Paths{"Inbox/plan.md"}},
+        {"a folder moved, then a note written into it by another program",
+         [&](const TempVault& v) { ok(move_vault_entry(v.root(), "Inbox", "Archive")); },
+         [](const TempVault& v) { v.write("Archive/Inbox/theirs.md", "theirs"); }, Paths{"Archive/Inbox/theirs.md"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempVault vault;
+        vault.write("Inbox/plan.md", "plan");
+        vault.mkdir("Archive");
+        Reports reports;
+        FolderWatcher watcher(vault.path(), quickly(), reports.callback());
+        ASSERT_TRUE(watcher.running());
+        c.ours(vault);
+        c.theirs(vault);
+        auto report = reports.next(c.paths ? kWait : kSilence);
+        ASSERT_EQ(report.has_value(), c.paths.has_value());
+        // Another program's note is reported by its own path, or by a folder that holds it.
+        if (!report) continue;
+        // A busy machine may split the two programs' changes into two bursts.
+        Paths reported = report->paths;
+        while (auto more = reports.next(kSilence))
+            reported.insert(reported.end(), more->paths.begin(), more->paths.end());
+        EXPECT_TRUE(covers(reported, *c.paths)) << ::testing::PrintToString(reported);
     }
 }
 
