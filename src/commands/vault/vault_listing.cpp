@@ -239,7 +239,8 @@ struct ListingWalk {
     }
 };
 
-Result<WalkedEntries> walk_for_listing(VaultRoot root, bool stamp_notes = false) {
+// The root, checked to be a folder and held open, with nothing read from it yet.
+Result<WalkedEntries> open_for_listing(VaultRoot root) {
     WalkedEntries walked(std::move(root));
     const fs::path& canonical = walked.root.canonical;
     std::error_code ec;
@@ -248,10 +249,27 @@ Result<WalkedEntries> walk_for_listing(VaultRoot root, bool stamp_notes = false)
     remove_abandoned_batch_temporaries(canonical / kPacksFolderName);
     walked.root_fd = ::open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (walked.root_fd < 0) return fail(io_error_text(errno));
+    return walked;
+}
+
+Result<WalkedEntries> walk_for_listing(VaultRoot root, bool stamp_notes = false) {
+    QS_TRY(walked, open_for_listing(std::move(root)));
     int listing_fd = ::fcntl(walked.root_fd, F_DUPFD_CLOEXEC, 0);
     if (listing_fd < 0) return fail(io_error_text(errno));
     QS_CHECK((ListingWalk{walked, stamp_notes}.walk(listing_fd, "", "")));
     return walked;
+}
+
+// Each note's facts land in its own entry, so the threads share nothing they write.
+// A head is one small read, so threads pay off from a few dozen notes each.
+void read_heads_together(WalkedEntries& walked) {
+    parallel_for(
+        walked.notes.size(),
+        [&walked](std::size_t i) {
+            const auto& [index, relative] = walked.notes[i];
+            add_front_matter_facts(walked.root_fd, relative, walked.entries[index], walked.stamps[i]);
+        },
+        64);
 }
 
 std::vector<VaultEntry> finish_listing(WalkedEntries walked) {
@@ -273,15 +291,7 @@ Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root
 
 Result<std::vector<VaultEntry>> list_vault_entries_at(const VaultRoot& root) {
     QS_TRY(walked, walk_for_listing(root));
-    // Each note's facts land in its own entry, so the threads share nothing they write.
-    // A head is one small read, so threads pay off from a few dozen notes each.
-    parallel_for(
-        walked.notes.size(),
-        [&walked](std::size_t i) {
-            const auto& [index, relative] = walked.notes[i];
-            add_front_matter_facts(walked.root_fd, relative, walked.entries[index], walked.stamps[i]);
-        },
-        64);
+    read_heads_together(walked);
     return finish_listing(std::move(walked));
 }
 
@@ -303,12 +313,7 @@ Status adopt_vault_index(const VaultRoot& root) {
 Result<std::vector<VaultEntry>> list_vault_entries_for_paths(const std::string& vault_root,
                                                              const std::vector<std::string>& relative_paths) {
     QS_TRY(root, VaultRoot::resolve(vault_root));
-    WalkedEntries walked(std::move(root));
-    const fs::path& canonical = walked.root.canonical;
-    std::error_code ec;
-    if (!fs::is_directory(fs::status(canonical, ec))) return fail("That path is not a folder.");
-    walked.root_fd = ::open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (walked.root_fd < 0) return fail(io_error_text(errno));
+    QS_TRY(walked, open_for_listing(std::move(root)));
 
     std::set<std::string> wanted;
     for (const std::string& path : relative_paths) {
@@ -360,13 +365,7 @@ Result<std::vector<VaultEntry>> list_vault_entries_for_paths(const std::string& 
         walked.stamps.emplace_back();
         walked.entries.push_back(VaultEntry{"markdown", relative, name, {}, {}, {}});
     }
-    parallel_for(
-        walked.notes.size(),
-        [&walked](std::size_t i) {
-            const auto& [index, relative] = walked.notes[i];
-            add_front_matter_facts(walked.root_fd, relative, walked.entries[index], walked.stamps[i]);
-        },
-        64);
+    read_heads_together(walked);
     std::vector<VaultEntry> entries = std::move(walked.entries);
     std::sort(entries.begin(), entries.end(),
               [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
