@@ -1,4 +1,4 @@
-// The program's 63 commands: names, argument keys and kinds in decoding order, result kinds.
+// The program's 64 commands: names, argument keys and kinds in decoding order, result kinds.
 #include <array>
 #include <string_view>
 
@@ -14,6 +14,7 @@ constexpr ArgSpec kVault[] = {{"vaultRoot", K::Text}};
 constexpr ArgSpec kVaultRel[] = {{"vaultRoot", K::Text}, {"relativePath", K::Text}};
 constexpr ArgSpec kVaultLimit[] = {{"vaultRoot", K::Text}, {"limit", K::OptCount}};
 constexpr ArgSpec kApp[] = {{"app", K::App}};
+constexpr ArgSpec kVaultPaths[] = {{"vaultRoot", K::Text}, {"relativePaths", K::TextList}};
 constexpr ArgSpec kAppVault[] = {{"app", K::App}, {"vaultRoot", K::Text}};
 constexpr ArgSpec kAppSession[] = {{"app", K::App}, {"sessionId", K::Text}};
 constexpr ArgSpec kAbsolutePath[] = {{"absolutePath", K::Text}};
@@ -72,13 +73,14 @@ constexpr CommandSpec kCommands[] = {
     // Vault library and search index.
     {"get_default_vault_path", {}, RK::Text},
     {"vault_root_is_accessible", kVault, RK::Flag},
-    {"watch_vault_folder", kAppVault, RK::None},
+    {"watch_vault_folder", kAppVault, RK::Record},
     {"pick_vault_folder", kApp, RK::OptText, true},
     {"init_default_vault", {}, RK::Record},
     {"prepare_vault", kVault, RK::Record},
     {"prepare_empty_vault", kVault, RK::Record},
     {"prepare_existing_vault", kVault, RK::Text},
     {"list_vault_entries", kVault, RK::List},
+    {"list_vault_entries_for_paths", kVaultPaths, RK::List},
     {"read_vault_markdown_file", kVaultRel, RK::Text},
     {"write_vault_markdown_file", kWrite, RK::None},
     {"create_vault_markdown_file", kCreateEntry, RK::Text},
@@ -138,7 +140,7 @@ constexpr CommandSpec kCommands[] = {
     {"download_and_install_memory_pack", kDownloadPack, RK::Record, true},
 };
 
-static_assert(std::size(kCommands) == 63);
+static_assert(std::size(kCommands) == 64);
 
 }  // namespace
 

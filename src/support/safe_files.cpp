@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "support/os_error.h"
+#include "support/own_writes.h"
 #include "support/worker_pool.h"
 
 namespace qs {
@@ -158,6 +159,13 @@ Status PendingFile::write(std::string_view bytes) {
     return write_all(m_fd, bytes);
 }
 
+// Read through the descriptor once the file has its name, so the record is of the file written
+// here even when another program replaces it a moment later.
+void PendingFile::remember_written() const {
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0) remember_own_write(st);
+}
+
 Status PendingFile::sync_content() {
     if (m_fd < 0) return errno_failure(EBADF);
     if (::fsync(m_fd) != 0) return errno_failure(errno);
@@ -172,6 +180,7 @@ Result<bool> PendingFile::commit_new_unless_taken(const fs::path& path) {
         if (errno == EEXIST) return false;
         return fail(io_error_text(errno));
     }
+    remember_written();
     discard();
     sync_folder_of(path);
     return true;
@@ -193,6 +202,7 @@ Status PendingFile::commit_replace(const fs::path& path) {
     }
     if (::rename((m_folder / m_temp_name).c_str(), path.c_str()) != 0) return errno_failure(errno);
     m_temp_name.clear();
+    remember_written();
     discard();
     sync_folder_of(path);
     return ok_status();

@@ -59,6 +59,7 @@ public:
 private:
     PendingFile(int fd, fs::path folder, std::string temp_name);
     Status sync_content();
+    void remember_written() const;
     void discard();
 
     int m_fd = -1;

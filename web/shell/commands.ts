@@ -13,6 +13,7 @@ export interface CommandArgs {
   prepare_empty_vault: { vaultRoot: string };
   prepare_existing_vault: { vaultRoot: string };
   list_vault_entries: { vaultRoot: string };
+  list_vault_entries_for_paths: { vaultRoot: string; relativePaths: readonly string[] };
   read_vault_markdown_file: { vaultRoot: string; relativePath: string };
   write_vault_markdown_file: { vaultRoot: string; relativePath: string; content: string };
   create_vault_markdown_file: { vaultRoot: string; parentRelative: string; name: string };
@@ -73,13 +74,14 @@ export interface CommandArgs {
 export interface CommandReplies {
   get_default_vault_path: string;
   vault_root_is_accessible: boolean;
-  watch_vault_folder: null;
+  watch_vault_folder: object;
   pick_vault_folder: string | null;
   init_default_vault: object;
   prepare_vault: object;
   prepare_empty_vault: object;
   prepare_existing_vault: string;
   list_vault_entries: unknown[];
+  list_vault_entries_for_paths: unknown[];
   read_vault_markdown_file: string;
   write_vault_markdown_file: null;
   create_vault_markdown_file: string;
@@ -148,6 +150,7 @@ export const commandNames: readonly CommandName[] = [
   'prepare_empty_vault',
   'prepare_existing_vault',
   'list_vault_entries',
+  'list_vault_entries_for_paths',
   'read_vault_markdown_file',
   'write_vault_markdown_file',
   'create_vault_markdown_file',

@@ -5,6 +5,7 @@
 #include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/os_error.h"
+#include "support/own_writes.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
 
@@ -69,6 +70,9 @@ Result<Unit> create_vault_subfolder(const std::string& vault_root, const std::st
     std::error_code ec;
     fs::create_directories(joined, ec);
     if (ec) return fail("Could not create folder: " + io_error_text(ec));
+    // The folders made for it, up to the first that was there, are the program's own.
+    for (fs::path made = joined; made != root && made.has_relative_path(); made = made.parent_path())
+        remember_own_entry(made);
     QS_CHECK(verify_inside(joined, root, "Could not verify new folder: "));
     return Unit{};
 }
@@ -88,6 +92,8 @@ Result<Unit> rename_vault_entry(const std::string& vault_root, const std::string
     if (exists_following_links(new_path)) return fail("A file or folder with that name already exists.");
     Status renamed = rename_no_replace(link.value_or(old_path), new_path);
     if (!renamed.ok()) return fail("Could not rename: " + renamed.error());
+    remember_own_removal(link.value_or(old_path));
+    remember_own_entry(new_path);
     if (link) return reindex_moved_link(root, relative_path, new_relative, new_path, folder_link);
     QS_CHECK(verify_inside(new_path, root.canonical, "Could not verify rename: "));
     QS_CHECK(reindex_after_move(root, relative_path, new_relative));
@@ -116,6 +122,8 @@ Result<Unit> move_vault_entry(const std::string& vault_root, const std::string& 
     if (exists_following_links(target)) return fail("A file or folder with that name already exists there.");
     Status moved = rename_no_replace(link.value_or(source_path), target);
     if (!moved.ok()) return fail("Could not move: " + moved.error());
+    remember_own_removal(link.value_or(source_path));
+    remember_own_entry(target);
     if (link) return reindex_moved_link(root, source, new_relative, target, fs::is_directory(status));
     QS_CHECK(verify_inside(target, root.canonical, "Could not verify move: "));
     QS_CHECK(reindex_after_move(root, source, new_relative));
@@ -136,11 +144,13 @@ Result<Unit> delete_vault_entry(const std::string& vault_root, const std::string
         // Only the link goes; the folder it leads to keeps what it holds, and had no rows here.
         fs::remove(*link, ec);
         if (ec) return fail("Could not delete file: " + io_error_text(ec));
+        remember_own_removal(*link);
         return Unit{};
     }
     if (!fs::is_directory(status)) {
         fs::remove(link.value_or(path), ec);
         if (ec) return fail("Could not delete file: " + io_error_text(ec));
+        remember_own_removal(link.value_or(path));
         if (lower_case(normalized).ends_with(".md")) QS_CHECK(delete_index_row(root, normalized));
         return Unit{};
     }
@@ -151,6 +161,7 @@ Result<Unit> delete_vault_entry(const std::string& vault_root, const std::string
             "This folder cannot be deleted because it still contains files or subfolders. Delete or move them first.");
     fs::remove(path, ec);
     if (ec) return fail("Could not delete folder: " + io_error_text(ec));
+    remember_own_removal(path);
     return Unit{};
 }
 

@@ -19,6 +19,7 @@ void register_vault_bodies(BodyTable& bodies) {
     bodies.bind("prepare_empty_vault", &prepare_empty_vault);
     bodies.bind("prepare_existing_vault", &prepare_existing_vault);
     bodies.bind("list_vault_entries", &list_vault_entries);
+    bodies.bind("list_vault_entries_for_paths", &list_vault_entries_for_paths);
     bodies.bind("read_vault_markdown_file", &read_vault_markdown_file);
     bodies.bind("write_vault_markdown_file", &write_vault_markdown_file);
     bodies.bind("create_vault_markdown_file", &create_vault_markdown_file);

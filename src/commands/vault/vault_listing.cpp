@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <utility>
 
 #include "commands/vault/vault_assets.h"
 #include "commands/vault_files/front_matter.h"
 #include "commands/vault_files/vault_paths.h"
+#include "commands/vault_index/index_at_paths.h"
 #include "commands/vault_index/index_catch_up.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "commands/vault_index/vault_index_db.h"
@@ -237,7 +239,8 @@ struct ListingWalk {
     }
 };
 
-Result<WalkedEntries> walk_for_listing(VaultRoot root, bool stamp_notes = false) {
+// The root, checked to be a folder and held open, with nothing read from it yet.
+Result<WalkedEntries> open_for_listing(VaultRoot root) {
     WalkedEntries walked(std::move(root));
     const fs::path& canonical = walked.root.canonical;
     std::error_code ec;
@@ -246,10 +249,27 @@ Result<WalkedEntries> walk_for_listing(VaultRoot root, bool stamp_notes = false)
     remove_abandoned_batch_temporaries(canonical / kPacksFolderName);
     walked.root_fd = ::open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (walked.root_fd < 0) return fail(io_error_text(errno));
+    return walked;
+}
+
+Result<WalkedEntries> walk_for_listing(VaultRoot root, bool stamp_notes = false) {
+    QS_TRY(walked, open_for_listing(std::move(root)));
     int listing_fd = ::fcntl(walked.root_fd, F_DUPFD_CLOEXEC, 0);
     if (listing_fd < 0) return fail(io_error_text(errno));
     QS_CHECK((ListingWalk{walked, stamp_notes}.walk(listing_fd, "", "")));
     return walked;
+}
+
+// Each note's facts land in its own entry, so the threads share nothing they write.
+// A head is one small read, so threads pay off from a few dozen notes each.
+void read_heads_together(WalkedEntries& walked) {
+    parallel_for(
+        walked.notes.size(),
+        [&walked](std::size_t i) {
+            const auto& [index, relative] = walked.notes[i];
+            add_front_matter_facts(walked.root_fd, relative, walked.entries[index], walked.stamps[i]);
+        },
+        64);
 }
 
 std::vector<VaultEntry> finish_listing(WalkedEntries walked) {
@@ -271,15 +291,7 @@ Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root
 
 Result<std::vector<VaultEntry>> list_vault_entries_at(const VaultRoot& root) {
     QS_TRY(walked, walk_for_listing(root));
-    // Each note's facts land in its own entry, so the threads share nothing they write.
-    // A head is one small read, so threads pay off from a few dozen notes each.
-    parallel_for(
-        walked.notes.size(),
-        [&walked](std::size_t i) {
-            const auto& [index, relative] = walked.notes[i];
-            add_front_matter_facts(walked.root_fd, relative, walked.entries[index], walked.stamps[i]);
-        },
-        64);
+    read_heads_together(walked);
     return finish_listing(std::move(walked));
 }
 
@@ -296,6 +308,78 @@ Status adopt_vault_index(const VaultRoot& root) {
     QS_TRY(walked, walk_for_listing(root, true));
     if (walked.notes.empty()) return ok_status();
     return bring_index_up_to_date(walked);
+}
+
+Result<std::vector<VaultEntry>> list_vault_entries_for_paths(const std::string& vault_root,
+                                                             const std::vector<std::string>& relative_paths) {
+    QS_TRY(root, VaultRoot::resolve(vault_root));
+    QS_TRY(walked, open_for_listing(std::move(root)));
+
+    std::set<std::string> wanted;
+    for (const std::string& path : relative_paths) {
+        auto normalized = normalize_relative_path(path);
+        if (!normalized.ok()) continue;
+        std::string_view relative = *normalized;
+        while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+        while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+        if (!relative.empty() && !lies_in_hidden_entry(relative)) wanted.emplace(relative);
+    }
+
+    // The paths whose rows the index may bring in line: not those at a link, whose notes the
+    // index may hold through the link.
+    std::vector<std::string> examined;
+    const std::string* folder = nullptr;
+    for (const std::string& relative : wanted) {
+        // In byte order a folder comes right before what lies below it, which its walk covers.
+        if (folder && relative.size() > folder->size() && relative.starts_with(*folder) &&
+            relative[folder->size()] == '/')
+            continue;
+        std::size_t slash = relative.rfind('/');
+        std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+        std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+        // The folder it stands in, reached from the root as the walk reaches it: no link on the way.
+        int parent_fd =
+            parent.empty() ? ::fcntl(walked.root_fd, F_DUPFD_CLOEXEC, 0) : open_beneath(walked.root_fd, parent);
+        if (parent_fd < 0) continue;
+        struct stat st {};
+        bool found = ::fstat(parent_fd, &st) == 0 && S_ISDIR(st.st_mode) &&
+                     ::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!found) {
+            if (errno == ENOENT) examined.push_back(relative);
+            ::close(parent_fd);
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode)) examined.push_back(relative);
+        if (S_ISDIR(st.st_mode)) {
+            int sub = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ::close(parent_fd);
+            if (sub < 0) continue;
+            folder = &relative;
+            walked.entries.push_back(VaultEntry{"directory", relative, name, {}, {}, {}});
+            QS_CHECK((ListingWalk{walked, false}.walk(sub, relative + "/", relative + "/")));
+            continue;
+        }
+        ::close(parent_fd);
+        if (!has_extension(name, "md")) continue;
+        walked.notes.emplace_back(walked.entries.size(), relative);
+        walked.stamps.emplace_back();
+        walked.entries.push_back(VaultEntry{"markdown", relative, name, {}, {}, {}});
+    }
+    read_heads_together(walked);
+    std::vector<VaultEntry> entries = std::move(walked.entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
+    entries.erase(
+        std::unique(entries.begin(), entries.end(),
+                    [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path == b.relative_path; }),
+        entries.end());
+    // As with the whole listing, the index follows what was found, and nothing of it may fail
+    // the reply.
+    std::vector<std::string> listed_notes;
+    for (const VaultEntry& e : entries)
+        if (e.entry_type == "markdown") listed_notes.push_back(e.relative_path);
+    if (!examined.empty()) (void)catch_up_at_paths(walked.root, examined, listed_notes);
+    return entries;
 }
 
 }  // namespace qs

@@ -37,6 +37,13 @@ Status adopt_vault_index(const VaultRoot& root);
 // and is about to open it; an empty function removes it.
 void set_listing_folder_hook(std::function<void(const std::string&)> hook);
 
+// The entries a whole listing would hold at these vault-relative paths and below them, read now,
+// without walking the rest of the vault: a changed note gives its own entry, a folder its own
+// and everything it holds, and a path that is gone, that the listing leaves out or that lies
+// beyond a link gives nothing. Sorted as the listing is.
+Result<std::vector<VaultEntry>> list_vault_entries_for_paths(const std::string& vault_root,
+                                                             const std::vector<std::string>& relative_paths);
+
 // The same listing reading one head after another: the reference the threaded one is held to.
 Result<std::vector<VaultEntry>> list_vault_entries_one_by_one(const std::string& vault_root);
 

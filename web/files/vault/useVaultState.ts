@@ -49,6 +49,10 @@ export interface VaultState extends VaultCatalogues {
   /** The number of notes imported; 0 when cancelled or nothing to import. A failed command rejects with its text. */
   bulkImportMarkdownFromFolder(): Promise<number>;
   refreshFiles(): Promise<void>;
+  /** Brings the listing up to date at these vault-relative paths only, the tree staying in place. */
+  refreshPaths(paths: readonly string[]): Promise<void>;
+  /** Said once when other programs' changes to this vault cannot all be followed; null otherwise. */
+  watchNotice: string | null;
   createRecommendedFolder(): Promise<void>;
   chooseEmptyLibraryFolder(): Promise<void>;
   chooseExistingLibraryFolder(): Promise<void>;
@@ -90,6 +94,8 @@ export function useVaultState(call: VaultCall = callPageCommand, subscribe: Vaul
     ...choices,
     bulkImportMarkdownFromFolder,
     refreshFiles: listing.refreshFiles,
+    refreshPaths: listing.refreshPaths,
+    watchNotice: listing.watchNotice,
     ...catalogues,
   };
 }

@@ -11,18 +11,7 @@ vi.mock('../../shell/ipc', async () => {
   const { fakeShell } = await import('../../shell/testing/fakeShell');
   return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => true };
 });
-vi.mock('../embeddings/embeddingClient', () => ({
-  embedText: async () => null,
-  indexNoteEmbedding: async () => undefined,
-  indexNoteEmbeddings: async () => [],
-  indexNoteEmbeddingsTogether: async () => [],
-  getEmbeddingModelState: () => ({ phase: 'idle', progressPct: 0 }),
-  subscribeEmbeddingModelState: () => () => undefined,
-  getNoteEmbeddingState: () => null,
-  setNoteEmbeddingState: () => undefined,
-  subscribeNoteEmbeddingState: () => () => undefined,
-  normalizeNotePath: (p: string) => p.trim().replace(/\\/g, '/'),
-}));
+vi.mock('../embeddings/embeddingClient', () => import('../testing/embeddingClientStub'));
 
 const { FilesWorkspace } = await import('./FilesWorkspace');
 const { editorBodyOf } = await import('./useOpenNote');
@@ -49,6 +38,8 @@ function props(over: Partial<FilesVault> = {}): FilesWorkspaceProps {
       pendingWelcomeRelativePath: null,
       clearPendingWelcomeOpen: () => undefined,
       refreshFiles: nothing,
+      refreshPaths: nothing,
+      watchNotice: null,
       createRecommendedFolder: nothing,
       chooseEmptyLibraryFolder: nothing,
       chooseExistingLibraryFolder: nothing,

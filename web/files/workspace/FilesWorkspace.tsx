@@ -2,7 +2,7 @@
 // the viewer pane. It holds which note is open and its edits (through `useOpenNote`), the expanded
 // folders, the recent files, the two message lines and the dialogs' requests, and it mounts the
 // file operations, the preview and the dialogs (through `useWorkspaceDialogs`) itself.
-import { forwardRef, useCallback, useImperativeHandle, useRef, useState } from 'react';
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState } from 'react';
 import type { CompiledChatPrompt } from '../prompt/PromptFlow';
 import type { RankedSelection } from '../search/rankedSelection';
 import { withAncestorsExpanded } from '../sidebar/fileTree';
@@ -41,6 +41,8 @@ export type FilesVault = Pick<
   | 'pendingWelcomeRelativePath'
   | 'clearPendingWelcomeOpen'
   | 'refreshFiles'
+  | 'refreshPaths'
+  | 'watchNotice'
   | 'createRecommendedFolder'
   | 'chooseEmptyLibraryFolder'
   | 'chooseExistingLibraryFolder'
@@ -82,11 +84,14 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
 
   const [errorText, setErrorText] = useTimedMessage(ERROR_MESSAGE_MS);
   const relist = useCallback(() => onRefresh().catch(() => undefined), [onRefresh]);
+  const { refreshPaths } = vault;
+  const relistPaths = useCallback((paths: readonly string[]) => refreshPaths(paths).catch(() => undefined), [refreshPaths]);
   const revealPath = useCallback((path: string) => setExpanded((s) => withAncestorsExpanded(s, [path])), []);
   const opened = useOpenNote({
     vaultRoot,
     active,
     relist,
+    relistPaths,
     setErrorText,
     setStatusText: (m) => setStatusText(m),
     revealPath,
@@ -139,6 +144,12 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     reloadRecents();
     dialogs.closeDetails();
   });
+
+  // That other programs' changes are not all followed is said once for the vault, on the error line.
+  const { watchNotice } = vault;
+  useEffect(() => {
+    if (watchNotice) setErrorText(watchNotice);
+  }, [watchNotice, setErrorText]);
 
   const { pendingWelcomeRelativePath, clearPendingWelcomeOpen: onWelcomeOpened, loading } = vault;
   useWelcomeNoteOpen({ pendingWelcomeRelativePath, vaultRoot, loading, entries, openNote, onWelcomeOpened, revealPath });

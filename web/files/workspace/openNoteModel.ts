@@ -39,6 +39,8 @@ export interface OpenNoteHost {
   /** False while another workspace is shown: Ctrl+S then saves nothing. */
   active: boolean;
   relist(): Promise<void>;
+  /** Brings the listing up to date at these paths alone, as after a save of the open note. */
+  relistPaths(paths: readonly string[]): Promise<void>;
   setErrorText(message: string | null): void;
   setStatusText(message: string | null): void;
   /** Expands the folders above the path. */

@@ -10,7 +10,7 @@ import type { OpenNoteState } from './useOpenNoteState';
 
 export function useNoteFileChanges(state: OpenNoteState, host: OpenNoteHost) {
   const { rootRef, selectedRef, setSelected, fillFromText } = state;
-  const { relist, setErrorText, setStatusText, revealPath, rememberRecent } = host;
+  const { relist, relistPaths, setErrorText, setStatusText, revealPath, rememberRecent } = host;
   const [searchBusy, setSearchBusy] = useState(false);
 
   const showError = useCallback((err: unknown) => setErrorText(errorMessageText(err)), [setErrorText]);
@@ -29,14 +29,14 @@ export function useNoteFileChanges(state: OpenNoteState, host: OpenNoteHost) {
         fillFromText(text);
         setStatusText(searchable ? 'This file is included in vault search.' : 'Excluded from vault search.');
         void indexNoteEmbedding(root, entry.relativePath, text).catch(() => undefined);
-        await relist();
+        await relistPaths([entry.relativePath]);
       } catch (err) {
         showError(err);
       } finally {
         setSearchBusy(false);
       }
     },
-    [rootRef, selectedRef, fillFromText, relist, setErrorText, setStatusText, showError],
+    [rootRef, selectedRef, fillFromText, relistPaths, setErrorText, setStatusText, showError],
   );
 
   const onDetailsApplied = useCallback(

@@ -14,9 +14,9 @@ import { noteWriteFailureText, wasSavedDespiteBusyIndex } from '../vault/writeRe
 import { noteHasUnsavedEdits, type OpenNoteHost } from './openNoteModel';
 import type { OpenNoteState } from './useOpenNoteState';
 
-export function useNoteSave(state: OpenNoteState, host: Pick<OpenNoteHost, 'active' | 'relist' | 'setErrorText' | 'setStatusText'>) {
+export function useNoteSave(state: OpenNoteState, host: Pick<OpenNoteHost, 'active' | 'relist' | 'relistPaths' | 'setErrorText' | 'setStatusText'>) {
   const { rootRef, selectedRef, noteRef, setNote } = state;
-  const { active, relist, setErrorText, setStatusText } = host;
+  const { active, relist, relistPaths, setErrorText, setStatusText } = host;
   const intake = useVaultIntakeDialog();
   const [saving, setSaving] = useState(false);
 
@@ -34,7 +34,9 @@ export function useNoteSave(state: OpenNoteState, host: Pick<OpenNoteHost, 'acti
       setNote((n) => ({ ...n, savedBody: body }));
       setErrorText(null);
       setStatusText(status);
-      await relist();
+      // Only this note's entry can have changed (its type or status, say): the rest of the
+      // listing, and the tree with it, stays as it is.
+      await relistPaths([entry.relativePath]);
       return true;
     };
     try {
@@ -53,7 +55,7 @@ export function useNoteSave(state: OpenNoteState, host: Pick<OpenNoteHost, 'acti
     } finally {
       setSaving(false);
     }
-  }, [rootRef, selectedRef, noteRef, setNote, intake, relist, setErrorText, setStatusText]);
+  }, [rootRef, selectedRef, noteRef, setNote, intake, relist, relistPaths, setErrorText, setStatusText]);
 
   // The quit question and a closing browser tab ask about these edits before they go.
   useEffect(
