@@ -14,7 +14,8 @@ export interface CommandArgs {
   prepare_existing_vault: { vaultRoot: string };
   list_vault_entries: { vaultRoot: string };
   read_vault_markdown_file: { vaultRoot: string; relativePath: string };
-  write_vault_markdown_file: { vaultRoot: string; relativePath: string; content: string };
+  read_vault_markdown_note: { vaultRoot: string; relativePath: string };
+  write_vault_markdown_file: { vaultRoot: string; relativePath: string; content: string; expectedStamp?: string | null };
   create_vault_markdown_file: { vaultRoot: string; parentRelative: string; name: string };
   create_vault_subfolder: { vaultRoot: string; parentRelative: string; name: string };
   rename_vault_entry: { vaultRoot: string; relativePath: string; newName: string };
@@ -81,7 +82,8 @@ export interface CommandReplies {
   prepare_existing_vault: string;
   list_vault_entries: unknown[];
   read_vault_markdown_file: string;
-  write_vault_markdown_file: null;
+  read_vault_markdown_note: object;
+  write_vault_markdown_file: string;
   create_vault_markdown_file: string;
   create_vault_subfolder: null;
   rename_vault_entry: null;
@@ -149,6 +151,7 @@ export const commandNames: readonly CommandName[] = [
   'prepare_existing_vault',
   'list_vault_entries',
   'read_vault_markdown_file',
+  'read_vault_markdown_note',
   'write_vault_markdown_file',
   'create_vault_markdown_file',
   'create_vault_subfolder',
