@@ -416,6 +416,24 @@ describe('FilesWorkspace', () => {
     expect([files.get('a.md'), textOf(sourceView())]).toEqual(['theirs', 'mine']);
   });
 
+  it('the watch reporting a change the save is already asking about asks nothing more', async () => {
+    const answer = deferred<string>();
+    fakeShell.answer('plugin:dialog|message', () => answer.promise);
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeOver(sourceView(), 'mine'));
+    changeOnDisk('a.md', 'theirs');
+    await click(buttonNamed(m.container, 'Save'));
+    await vaultChanged();
+    expect(questions()).toHaveLength(1);
+    await act(async () => answer.resolve('Cancel'));
+    await vaultChanged();
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    expect(questions()).toHaveLength(1);
+    expect([files.get('a.md'), textOf(sourceView())]).toEqual(['theirs', 'mine']);
+  });
+
   it('a long note asks "Save anyway?" once, and a dismissed question says the note was not saved', async () => {
     const long = 'l'.repeat(100_001);
     files.set('Long.md', long);

@@ -45,18 +45,27 @@ export function useNoteOnDisk(state: OpenNoteState, host: Host, actions: NoteOnD
   const { vaultRoot, active, relist, setErrorText, setStatusText } = host;
   const { overwrite, openCopy, saving } = actions;
 
+  // One question at a time, and one per version on disk: the watch's report of a change the save
+  // already asked about, or coming back to the window after "Cancel", asks nothing again.
+  const asking = useRef(false);
+  const askedAbout = useRef<string | null>(null);
+
   /** Asks what to do with edits over a changed file; whether the user's text was saved. */
   const settleChangedNote = useCallback(
     async (disk: StampedNote | null, during: 'save' | 'check') => {
       const root = rootRef.current;
       const entry = selectedRef.current;
-      if (!root || entry?.entryType !== 'markdown') return false;
+      if (!root || entry?.entryType !== 'markdown' || asking.current) return false;
+      if (disk) askedAbout.current = disk.stamp;
+      asking.current = true;
       const answer = await askQuestion({
         message: changedOnDiskQuestion(entry.relativePath),
         title: CHANGED_ON_DISK_TITLE,
         kind: 'warning',
         buttons: { custom: changedOnDiskLabels() },
-      }).catch(() => null);
+      })
+        .catch(() => null)
+        .finally(() => (asking.current = false));
       if (rootRef.current !== root || selectedRef.current !== entry) return false;
       const choice = changedOnDiskChoice(answer);
       try {
@@ -93,16 +102,13 @@ export function useNoteOnDisk(state: OpenNoteState, host: Host, actions: NoteOnD
     [rootRef, selectedRef, noteRef, fillFromDisk, overwrite, openCopy, relist, setErrorText, setStatusText],
   );
 
-  // One look at a time, and one question per version on disk: coming back to the window after
-  // answering "Cancel" does not ask about the same change again.
   const looking = useRef(false);
-  const askedAbout = useRef<string | null>(null);
   const lookAtDisk = useCallback(async () => {
     const root = rootRef.current;
     const entry = selectedRef.current;
     const note = noteRef.current;
     if (!root || entry?.entryType !== 'markdown' || note.loadError !== null || note.stamp === null) return;
-    if (looking.current || saving()) return;
+    if (looking.current || asking.current || saving()) return;
     looking.current = true;
     try {
       let disk: StampedNote;
@@ -124,8 +130,7 @@ export function useNoteOnDisk(state: OpenNoteState, host: Host, actions: NoteOnD
         setStatusText(RELOADED_FROM_DISK);
         return;
       }
-      if (askedAbout.current === disk.stamp) return;
-      askedAbout.current = disk.stamp;
+      if (askedAbout.current === disk.stamp || asking.current) return;
       await settleChangedNote(disk, 'check');
     } finally {
       looking.current = false;
