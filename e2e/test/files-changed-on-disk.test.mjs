@@ -47,9 +47,7 @@ describe('a note changed on disk while it is open', () => {
       await renameOver(path.join(vault, 'Plan.md'), '# Plan\n\ntheir version\n');
       // Saved at once, the back end refuses; saved after the watch saw it, the page asks first.
       await page.keyboard.press('Control+s');
-      await statusLine(page)
-        .getByText('Saved your text as "Plan (my version).md"; "Plan.md" keeps the version on disk.')
-        .waitFor({ timeout: UI_LIMIT_MS });
+      await statusLine(page).getByText('Saved your text as "Plan (my version).md"; "Plan.md" keeps the version on disk.').waitFor({ timeout: UI_LIMIT_MS });
       const asked = await askedMessages(state);
       assert.equal(asked.length, 1, 'one question');
       assert.equal(asked[0].shown.title, 'Note changed on disk');
