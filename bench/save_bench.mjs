@@ -1,7 +1,8 @@
 // Control+S in the Files workspace as a user waits for it, in headless Chromium through the
 // loopback host of the e2e build, with a vault of 10,000 listed notes: the time from the key to
-// the note on disk and the save's status line shown, and the page's commands from the key until
-// the page has been quiet for a second (names and counts), beside one bare
+// the note on disk and the save's status line shown, to the last command of the save answered,
+// and the page's commands from the key until the page has been quiet for a second (names and
+// average counts per save), beside one bare
 // `write_vault_markdown_file` call of the same text from the same page, taken in turns.
 //
 // usage: flock /tmp/qs-e2e.lock node bench/save_bench.mjs [ROUNDS]   (needs build-e2e and
@@ -64,6 +65,7 @@ async function main() {
     await editor.getByText('The note the benchmark saves.').waitFor({ timeout: LIMIT_MS });
 
     let calls = [];
+    let answered = [];
     page.on('request', (r) => {
       if (!r.url().endsWith('/__ipc/invoke')) return;
       try {
@@ -71,6 +73,9 @@ async function main() {
       } catch {
         /* not a command */
       }
+    });
+    page.on('requestfinished', (r) => {
+      if (r.url().endsWith('/__ipc/invoke')) answered.push(Date.now());
     });
     const quiet = async () => {
       for (;;) {
@@ -82,6 +87,7 @@ async function main() {
     await quiet();
 
     const saves = [];
+    const settled = [];
     const bare = [];
     const perSave = [];
     for (let round = 0; round < ROUNDS; round++) {
@@ -91,6 +97,8 @@ async function main() {
       await page.keyboard.type(` w${round}`);
       await page.waitForFunction(() => [...document.querySelectorAll('button')].some((b) => b.title === 'Save (Ctrl+S)'));
       calls = [];
+      answered = [];
+      const keyAt = Date.now();
       const started = await page.evaluate(() => performance.now());
       await page.keyboard.press('Control+s');
       await page.waitForFunction(() => /Saved\./.test(document.querySelector('.qv-message-status')?.textContent ?? ''), null, {
@@ -102,6 +110,7 @@ async function main() {
       const text = await readFile(path.join(vault, 'Open.md'), 'utf8');
       if (!text.includes(` w${round}`)) throw new Error('the note on disk lacks the typed word');
       await quiet();
+      settled.push(Math.max(...answered) - keyAt);
       perSave.push(calls.map((c) => c.cmd));
       await page.evaluate(() => document.querySelector('.qv-message-error button')?.click());
 
@@ -128,6 +137,7 @@ async function main() {
           rounds: ROUNDS,
           load,
           controlS_to_saved_ms: { median: median(saves), min: Math.min(...saves), max: Math.max(...saves) },
+          controlS_to_last_command_answered_ms: { median: median(settled), min: Math.min(...settled), max: Math.max(...settled) },
           bare_write_ms: { median: median(bare), min: Math.min(...bare), max: Math.max(...bare) },
           commands_per_save: counts,
         },
