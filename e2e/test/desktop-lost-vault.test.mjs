@@ -83,7 +83,7 @@ describe('a vault folder that disappears under the desktop window', () => {
     assert.ok(result.text.endsWith(' kept words'), 'the typed words are still in the editor');
     assert.equal(
       result.errorLine,
-      'Not saved: the vault folder is gone, so the note cannot be written there. Use "Save as…" in the notice above to keep your text in another place.',
+      'Not saved: the library folder is gone, so the note cannot be written there. Use "Save as…" in the notice above to keep your text in another place.',
       'no raw system error beside the notice, but why the save did nothing',
     );
     // The dialog opens in a folder of the user's own and offers the note's name.

@@ -463,7 +463,7 @@ describe('FilesWorkspace', () => {
     await act(async () => typeOver(sourceView(), 'kept'));
     await m.rerender(view(props({ lostVaultRoot: '/v' })));
     const said =
-      'Not saved: the vault folder is gone, so the note cannot be written there. Use "Save as…" in the notice above to keep your text in another place.';
+      'Not saved: the library folder is gone, so the note cannot be written there. Use "Save as…" in the notice above to keep your text in another place.';
     await click(buttonNamed(m.container, 'Save'));
     expect(m.container.textContent).toContain(said);
     await click(buttonNamed(m.container, 'Dismiss'));

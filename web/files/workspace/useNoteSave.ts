@@ -16,7 +16,7 @@ import type { OpenNoteState } from './useOpenNoteState';
 
 /** What the editor says when a save cannot reach the vault's folder because it has gone. */
 export const LOST_VAULT_SAVE_TEXT =
-  'Not saved: the vault folder is gone, so the note cannot be written there. Use "Save as…" in the notice above to keep your text in another place.';
+  'Not saved: the library folder is gone, so the note cannot be written there. Use "Save as…" in the notice above to keep your text in another place.';
 
 /** What the editor says after the "Save anyway?" question about a long note was dismissed. */
 export const LONG_NOTE_NOT_SAVED = 'Not saved: the question about the long note was dismissed. Save again to be asked again.';
