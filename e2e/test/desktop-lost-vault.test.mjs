@@ -1,7 +1,7 @@
 // The vault folder renamed away while the desktop window has a note with unsaved edits open:
-// Control+S keeps the text on screen and says which folder is gone, "Save as…" writes the text
-// where the user picks in the native save dialog, and only "Close library" goes back to the
-// first-run screen.
+// Control+S keeps the text on screen, says which folder is gone and why nothing was saved, "Save
+// as…" writes the text where the user picks in the native save dialog, and only "Close library"
+// goes back to the first-run screen.
 import assert from 'node:assert/strict';
 import { access, mkdtemp, readFile, rename, rm } from 'node:fs/promises';
 import os from 'node:os';
@@ -29,11 +29,14 @@ ${OPEN_WELCOME_NOTE}
   noteEditorView().focus();
   const notice = () => document.querySelector('.qv-workspace-notice');
   await keys('Control+s', () => notice());
+  // The save says why nothing was written, and where to turn instead.
+  const errorText = () => (document.querySelector('.qv-message-error') || { textContent: '' }).textContent.replace(/Dismiss$/, '');
+  await until(() => errorText(), 'the save to say why it did nothing', 20000);
   const seen = {
     root,
     notice: notice() ? notice().querySelector('p').textContent : null,
     text: editorText(),
-    errorLine: (document.querySelector('.qv-message-error') || { textContent: null }).textContent,
+    errorLine: errorText(),
   };
   noteEditorView().contentDOM.blur();
   press('Save as…');
@@ -78,7 +81,11 @@ describe('a vault folder that disappears under the desktop window', () => {
       `The library folder ${vault} is no longer there. Your unsaved text is kept here: save it somewhere else, or put the folder back and press Refresh.`,
     );
     assert.ok(result.text.endsWith(' kept words'), 'the typed words are still in the editor');
-    assert.equal(result.errorLine, null, 'no raw system error beside the notice');
+    assert.equal(
+      result.errorLine,
+      'Not saved: the library folder is gone, so the note cannot be written there. Use "Save as…" in the notice above to keep your text in another place.',
+      'no raw system error beside the notice, but why the save did nothing',
+    );
     // The dialog opens in a folder of the user's own and offers the note's name.
     const copyPath = /^Saved a copy as (.+)\.$/.exec(result.status ?? '')?.[1];
     assert.ok(copyPath && copyPath.startsWith(home) && path.basename(copyPath) === 'README.md', result.status);

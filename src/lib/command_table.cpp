@@ -1,4 +1,4 @@
-// The program's 64 commands: names, argument keys and kinds in decoding order, result kinds.
+// The program's 65 commands: names, argument keys and kinds in decoding order, result kinds.
 #include <array>
 #include <string_view>
 
@@ -20,7 +20,8 @@ constexpr ArgSpec kAppSession[] = {{"app", K::App}, {"sessionId", K::Text}};
 constexpr ArgSpec kAbsolutePath[] = {{"absolutePath", K::Text}};
 constexpr ArgSpec kVaultPayload[] = {{"vaultRoot", K::Text}, {"payloadJson", K::Text}};
 
-constexpr ArgSpec kWrite[] = {{"vaultRoot", K::Text}, {"relativePath", K::Text}, {"content", K::Text}};
+constexpr ArgSpec kWrite[] = {
+    {"vaultRoot", K::Text}, {"relativePath", K::Text}, {"content", K::Text}, {"expectedStamp", K::OptText}};
 constexpr ArgSpec kCreateEntry[] = {{"vaultRoot", K::Text}, {"parentRelative", K::Text}, {"name", K::Text}};
 constexpr ArgSpec kRename[] = {{"vaultRoot", K::Text}, {"relativePath", K::Text}, {"newName", K::Text}};
 constexpr ArgSpec kMove[] = {{"vaultRoot", K::Text}, {"fromRelative", K::Text}, {"toParentRelative", K::Text}};
@@ -82,7 +83,8 @@ constexpr CommandSpec kCommands[] = {
     {"list_vault_entries", kVault, RK::List},
     {"list_vault_entries_for_paths", kVaultPaths, RK::List},
     {"read_vault_markdown_file", kVaultRel, RK::Text},
-    {"write_vault_markdown_file", kWrite, RK::None},
+    {"read_vault_markdown_note", kVaultRel, RK::Record},
+    {"write_vault_markdown_file", kWrite, RK::Text},
     {"create_vault_markdown_file", kCreateEntry, RK::Text},
     {"create_vault_subfolder", kCreateEntry, RK::None},
     {"rename_vault_entry", kRename, RK::None},
@@ -140,7 +142,7 @@ constexpr CommandSpec kCommands[] = {
     {"download_and_install_memory_pack", kDownloadPack, RK::Record, true},
 };
 
-static_assert(std::size(kCommands) == 64);
+static_assert(std::size(kCommands) == 65);
 
 }  // namespace
 

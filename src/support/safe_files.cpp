@@ -192,7 +192,7 @@ Status PendingFile::commit_new(const fs::path& path) {
     return ok_status();
 }
 
-Status PendingFile::commit_replace(const fs::path& path) {
+Status PendingFile::commit_replace(const fs::path& path, const std::function<Status()>& ready) {
     QS_CHECK(sync_content());
     // A name is needed for the one-step rename over the target; it lives only between the two calls.
     while (m_temp_name.empty()) {
@@ -200,6 +200,7 @@ Status PendingFile::commit_replace(const fs::path& path) {
         if (link_unnamed(m_fd, m_folder / name) == 0) m_temp_name = std::move(name);
         else if (errno != EEXIST) return errno_failure(errno);
     }
+    if (ready) QS_CHECK(ready());
     if (::rename((m_folder / m_temp_name).c_str(), path.c_str()) != 0) return errno_failure(errno);
     m_temp_name.clear();
     remember_written();
@@ -214,11 +215,10 @@ Status create_file_exclusive(const fs::path& path, std::string_view bytes) {
     return file.commit_new(path);
 }
 
-Status write_file_atomic(const fs::path& path, std::string_view bytes) {
-    return write_file_atomic(path, bytes, std::nullopt);
-}
+namespace {
 
-Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode) {
+Status replace_file(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode,
+                    const std::function<Status()>& still_current) {
     struct stat existing {};
     bool had_file = ::stat(path.c_str(), &existing) == 0;
     if (had_file && S_ISDIR(existing.st_mode)) return errno_failure(EISDIR);
@@ -236,7 +236,22 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, std::opti
     if (had_file && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
         (void)!::fchown(file.fd(), existing.st_uid, existing.st_gid);
     QS_CHECK(file.write(bytes));
-    return file.commit_replace(path);
+    return file.commit_replace(path, still_current);
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes) {
+    return replace_file(path, bytes, std::nullopt, {});
+}
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode) {
+    return replace_file(path, bytes, exact_mode, {});
+}
+
+Status write_file_atomic_if(const fs::path& path, std::string_view bytes,
+                            const std::function<Status()>& still_current) {
+    return replace_file(path, bytes, std::nullopt, still_current);
 }
 
 Result<bool> create_file_complete(const fs::path& path, std::string_view bytes) {

@@ -53,8 +53,10 @@ public:
     Status commit_new(const fs::path& path);
     // The same, answering false (and keeping the file uncommitted) when an entry stands there.
     Result<bool> commit_new_unless_taken(const fs::path& path);
-    // Syncs the content and puts it in place of `path` in one step, or creates it.
-    Status commit_replace(const fs::path& path);
+    // Syncs the content and puts it in place of `path` in one step, or creates it. `ready`, when
+    // given, runs last before the step, when nothing slow is left: its failure keeps `path` as it
+    // was and is the answer.
+    Status commit_replace(const fs::path& path, const std::function<Status()>& ready = {});
 
 private:
     PendingFile(int fd, fs::path folder, std::string temp_name);
@@ -76,6 +78,10 @@ Status create_file_exclusive(const fs::path& path, std::string_view bytes);
 Status write_file_atomic(const fs::path& path, std::string_view bytes);
 // The same, the new file getting exactly `exact_mode` (the umask aside) when one is given.
 Status write_file_atomic(const fs::path& path, std::string_view bytes, std::optional<mode_t> exact_mode);
+// The same, `still_current` deciding at the last moment whether the file may be replaced: it runs
+// once the new content is written and synced, right before the rename, and its failure leaves the
+// old file untouched and is the answer.
+Status write_file_atomic_if(const fs::path& path, std::string_view bytes, const std::function<Status()>& still_current);
 
 // Creates the file whole or not at all: a synced unnamed file in the same folder is linked to
 // the path without replacing anything. False, with nothing written, when an entry (a dangling

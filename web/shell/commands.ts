@@ -15,7 +15,8 @@ export interface CommandArgs {
   list_vault_entries: { vaultRoot: string };
   list_vault_entries_for_paths: { vaultRoot: string; relativePaths: readonly string[] };
   read_vault_markdown_file: { vaultRoot: string; relativePath: string };
-  write_vault_markdown_file: { vaultRoot: string; relativePath: string; content: string };
+  read_vault_markdown_note: { vaultRoot: string; relativePath: string };
+  write_vault_markdown_file: { vaultRoot: string; relativePath: string; content: string; expectedStamp?: string | null };
   create_vault_markdown_file: { vaultRoot: string; parentRelative: string; name: string };
   create_vault_subfolder: { vaultRoot: string; parentRelative: string; name: string };
   rename_vault_entry: { vaultRoot: string; relativePath: string; newName: string };
@@ -83,7 +84,8 @@ export interface CommandReplies {
   list_vault_entries: unknown[];
   list_vault_entries_for_paths: unknown[];
   read_vault_markdown_file: string;
-  write_vault_markdown_file: null;
+  read_vault_markdown_note: object;
+  write_vault_markdown_file: string;
   create_vault_markdown_file: string;
   create_vault_subfolder: null;
   rename_vault_entry: null;
@@ -152,6 +154,7 @@ export const commandNames: readonly CommandName[] = [
   'list_vault_entries',
   'list_vault_entries_for_paths',
   'read_vault_markdown_file',
+  'read_vault_markdown_note',
   'write_vault_markdown_file',
   'create_vault_markdown_file',
   'create_vault_subfolder',

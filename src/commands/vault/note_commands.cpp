@@ -34,7 +34,31 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
+std::function<void()>& note_replace_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Read the way the editor reads a note, so that a file the editor could not have opened counts
+// as changed too.
+Status still_as_read(const fs::path& canonical_root, const fs::path& path, const std::string& expected_stamp) {
+    if (note_replace_hook()) note_replace_hook()();
+    auto now = read_note_file(canonical_root, path);
+    if (!now.ok() || note_stamp(*now) != expected_stamp) return fail(std::string(kNoteChangedOnDiskText));
+    return ok_status();
+}
+
 }  // namespace
+
+std::string note_stamp(std::string_view bytes) { return content_hash_hex(bytes); }
+
+void set_note_replace_hook_for_testing(std::function<void()> hook) { note_replace_hook() = std::move(hook); }
+
+Result<StampedNote> read_vault_markdown_note(const std::string& vault_root, const std::string& relative_path) {
+    QS_TRY(content, read_vault_markdown_file(vault_root, relative_path));
+    std::string stamp = note_stamp(content);
+    return StampedNote{std::move(content), std::move(stamp)};
+}
 
 Result<std::string> read_vault_markdown_file(const std::string& vault_root, const std::string& relative_path) {
     QS_TRY(root, VaultRoot::resolve(vault_root));
@@ -66,17 +90,23 @@ Result<std::string> read_vault_image_data_url(const std::string& vault_root, con
     return "data:" + type + ";base64," + base64(**bytes);
 }
 
-Result<Unit> write_vault_markdown_file(const std::string& vault_root, const std::string& relative_path,
-                                       const std::string& content) {
+Result<std::string> write_vault_markdown_file(const std::string& vault_root, const std::string& relative_path,
+                                              const std::string& content,
+                                              const std::optional<std::string>& expected_stamp) {
     QS_CHECK(check_note_size(content));
     QS_TRY(found, resolve_root_and_path(vault_root, relative_path));
     const fs::path& path = found.path;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) return fail(io_error_text(ec));
-    QS_CHECK(write_file_atomic(path, content));
+    if (expected_stamp) {
+        QS_CHECK(write_file_atomic_if(path, content,
+                                      [&] { return still_as_read(found.root.canonical, path, *expected_stamp); }));
+    } else {
+        QS_CHECK(write_file_atomic(path, content));
+    }
     QS_CHECK(index_saved_note(found.root, relative_path));
-    return Unit{};
+    return note_stamp(content);
 }
 
 Result<std::string> create_vault_markdown_file(const std::string& vault_root, const std::string& parent_relative,

@@ -98,7 +98,7 @@ TEST(NoteCommands, WriteCreatesFoldersAndIndexesNotes) {
     auto written = call("write_vault_markdown_file",
                         args({{"vaultRoot", vault.root()}, {"relativePath", "deep/er/Plan.md"}, {"content", note}}));
     ASSERT_TRUE(written.ok) << written.text;
-    EXPECT_TRUE(written.value.is_null());
+    EXPECT_EQ(written.value, content_hash_hex(note)) << "the answer is the stamp of what was written";
     EXPECT_EQ(vault.read("deep/er/Plan.md"), note);
 
     auto rows = index_rows(vault.root());
@@ -125,6 +125,102 @@ TEST(NoteCommands, WriteCreatesFoldersAndIndexesNotes) {
                     .ok);
     EXPECT_EQ(vault.read("n.txt"), "t");
     EXPECT_EQ(index_rows(vault.root()).size(), 1u);
+}
+
+Json save(const TempVault& v, const std::string& content, const Json& stamp) {
+    Json a = args({{"vaultRoot", v.root()}, {"relativePath", "n.md"}, {"content", content}});
+    if (!stamp.is_null()) a["expectedStamp"] = stamp;
+    return a;
+}
+
+// Another program replaces the note as editors and `git checkout` do: a new file renamed over it.
+void rename_over(const TempVault& v, const std::string& rel_path, const std::string& content) {
+    v.write(rel_path + ".tmp", content);
+    std::filesystem::rename(v.path(rel_path + ".tmp"), v.path(rel_path));
+}
+
+TEST(NoteCommands, ACheckedSaveRefusesANoteChangedSinceItWasRead) {
+    const std::string original = "---\ntitle: N\n---\n\nmine";
+    const std::string refused(kNoteChangedOnDiskText);
+    struct Case {
+        const char* name;
+        std::function<void(const TempVault&)> meanwhile;  // between the read and the save
+        bool saved;
+    } cases[] = {
+        {"unchanged", nullptr, true},
+        {"renamed over with other text", [](const TempVault& v) { rename_over(v, "n.md", "theirs"); }, false},
+        // Same size, and the same modification time as far as a coarse clock sees it.
+        {"renamed over with text of the same size",
+         [&](const TempVault& v) {
+             auto when = std::filesystem::last_write_time(v.path("n.md"));
+             std::string same = original;
+             same.back() = 'X';
+             rename_over(v, "n.md", same);
+             std::filesystem::last_write_time(v.path("n.md"), when);
+         },
+         false},
+        {"renamed over with the very same text", [&](const TempVault& v) { rename_over(v, "n.md", original); }, true},
+        {"changed in place", [](const TempVault& v) { v.write("n.md", "theirs"); }, false},
+        {"deleted", [](const TempVault& v) { std::filesystem::remove(v.path("n.md")); }, false},
+        {"no longer UTF-8", [](const TempVault& v) { rename_over(v, "n.md", "a\xFF"); }, false},
+    };
+    for (const auto& c : cases) {
+        TempVault vault;
+        vault.write("n.md", original);
+        auto read = call("read_vault_markdown_note", args({{"vaultRoot", vault.root()}, {"relativePath", "n.md"}}));
+        ASSERT_TRUE(read.ok) << c.name << ": " << read.text;
+        EXPECT_EQ(read.value["content"], original) << c.name;
+        ASSERT_EQ(read.value["stamp"], content_hash_hex(original)) << c.name;
+        std::string on_disk_before;
+        if (c.meanwhile) c.meanwhile(vault);
+        bool existed = std::filesystem::exists(vault.path("n.md"));
+        if (existed) on_disk_before = vault.read("n.md");
+        auto written = call("write_vault_markdown_file", save(vault, "edited", read.value["stamp"]));
+        if (c.saved) {
+            ASSERT_TRUE(written.ok) << c.name << ": " << written.text;
+            EXPECT_EQ(vault.read("n.md"), "edited") << c.name;
+            EXPECT_EQ(written.value, content_hash_hex("edited")) << c.name;
+        } else {
+            EXPECT_FALSE(written.ok) << c.name;
+            EXPECT_EQ(written.message(), refused) << c.name;
+            EXPECT_EQ(std::filesystem::exists(vault.path("n.md")), existed) << c.name;
+            if (existed) EXPECT_EQ(vault.read("n.md"), on_disk_before) << c.name << ": the other program's text stays";
+            // Writing without a stamp is the user's answer "overwrite": it goes through.
+            auto forced = call("write_vault_markdown_file", save(vault, "edited", nullptr));
+            ASSERT_TRUE(forced.ok) << c.name << ": " << forced.text;
+            EXPECT_EQ(vault.read("n.md"), "edited") << c.name;
+        }
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(vault.path())) files += entry.is_regular_file();
+        EXPECT_EQ(files, 1u) << c.name << ": no temporary is left behind";
+    }
+}
+
+// The page reads the note again just before it saves; a change that lands after that read, even
+// while the write is already under way, must still be refused.
+TEST(NoteCommands, AChangeThatLandsDuringTheSaveIsRefused) {
+    TempVault vault;
+    vault.write("n.md", "as read");
+    const std::string stamp = content_hash_hex("as read");
+    int hook_runs = 0;
+    set_note_replace_hook_for_testing([&] {
+        ++hook_runs;
+        // By now the new content is written and synced beside the note: only the rename is left.
+        bool ours_written = false;
+        for (const auto& entry : std::filesystem::directory_iterator(vault.path()))
+            ours_written |= entry.path().filename() != "n.md" && vault.read(entry.path().filename().string()) == "mine";
+        EXPECT_TRUE(ours_written) << "the check runs once the new content is on disk";
+        rename_over(vault, "n.md", "theirs, saved while ours was being written");
+    });
+    auto written = call("write_vault_markdown_file", save(vault, "mine", stamp));
+    set_note_replace_hook_for_testing(nullptr);
+    EXPECT_EQ(hook_runs, 1);
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.message(), std::string(kNoteChangedOnDiskText));
+    EXPECT_EQ(vault.read("n.md"), "theirs, saved while ours was being written");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(vault.path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u) << "the new content's temporary is gone";
 }
 
 // The new content is written beside the note and renamed over it, so a write that fails on

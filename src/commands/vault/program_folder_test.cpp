@@ -3,6 +3,7 @@
 // user's own category in it, is left as it was.
 #include <gtest/gtest.h>
 
+#include "commands/vault/note_commands.h"
 #include "testing/vault_call_table.h"
 
 namespace qs {
@@ -98,9 +99,9 @@ TEST(ProgramFolder, NoNoteOrEntryCommandReachesIt) {
 TEST(ProgramFolder, FoldersOfTheSameNameElsewhereStayOrdinary) {
     run_call_table({
         {"a nested index folder is a folder like any other", user_vault, "write_vault_markdown_file",
-         write("sub/.corvan/keep.md"), true, nullptr, index_is_intact},
+         write("sub/.corvan/keep.md"), true, note_stamp("x"), index_is_intact},
         {"a name that only begins the same", user_vault, "write_vault_markdown_file", write(".corvanish/n.md"), true,
-         nullptr, index_is_intact},
+         note_stamp("x"), index_is_intact},
     });
 }
 

@@ -21,6 +21,7 @@ void register_vault_bodies(BodyTable& bodies) {
     bodies.bind("list_vault_entries", &list_vault_entries);
     bodies.bind("list_vault_entries_for_paths", &list_vault_entries_for_paths);
     bodies.bind("read_vault_markdown_file", &read_vault_markdown_file);
+    bodies.bind("read_vault_markdown_note", &read_vault_markdown_note);
     bodies.bind("write_vault_markdown_file", &write_vault_markdown_file);
     bodies.bind("create_vault_markdown_file", &create_vault_markdown_file);
     bodies.bind("create_vault_subfolder", &create_vault_subfolder);

@@ -18,9 +18,10 @@ Result<MessageKind> message_kind(const PluginArgs& args) {
     return fail(args.failure("kind", "unknown variant `" + *kind + "`, expected one of `info`, `warning`, `error`"));
 }
 
-constexpr std::size_t k_max_custom_buttons = 3;
+// Three choices and a way out, as the question about a note changed on disk needs.
+constexpr std::size_t k_max_custom_buttons = 4;
 
-// {"custom": ["Import", "Cancel"]}: one to three distinct labels, none blank.
+// {"custom": ["Import", "Cancel"]}: one to four distinct labels, none blank.
 Result<std::vector<std::string>> custom_labels(const PluginArgs& args, const Json& v) {
     const Json* list = find_field(v, "custom");
     if (!list || v.size() != 1)
@@ -30,7 +31,7 @@ Result<std::vector<std::string>> custom_labels(const PluginArgs& args, const Jso
     if (!labels.ok()) return fail(args.failure("buttons", "custom: " + labels.error()));
     std::vector<std::string> out = std::move(labels).value();
     if (out.empty() || out.size() > k_max_custom_buttons)
-        return fail(args.failure("buttons", "custom: expected one to three button labels"));
+        return fail(args.failure("buttons", "custom: expected one to four button labels"));
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (out[i].find_first_not_of(" \t\r\n") == std::string::npos)
             return fail(args.failure("buttons", "custom: a button label is empty"));

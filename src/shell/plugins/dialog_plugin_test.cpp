@@ -85,9 +85,9 @@ TEST(DialogMessage, RefusesBadArgumentsBeforeAskingAnything) {
          "invalid args `buttons` for command `message`: invalid value: string \"YesNoCancel\", expected one of `Ok`, "
          "`OkCancel`, `YesNo`"},
         {Json{{"message", "x"}, {"buttons", {{"custom", Json::array()}}}},
-         "invalid args `buttons` for command `message`: custom: expected one to three button labels"},
-        {Json{{"message", "x"}, {"buttons", {{"custom", {"a", "b", "c", "d"}}}}},
-         "invalid args `buttons` for command `message`: custom: expected one to three button labels"},
+         "invalid args `buttons` for command `message`: custom: expected one to four button labels"},
+        {Json{{"message", "x"}, {"buttons", {{"custom", {"a", "b", "c", "d", "e"}}}}},
+         "invalid args `buttons` for command `message`: custom: expected one to four button labels"},
         {Json{{"message", "x"}, {"buttons", {{"custom", {"Go", " "}}}}},
          "invalid args `buttons` for command `message`: custom: a button label is empty"},
         {Json{{"message", "x"}, {"buttons", {{"custom", {"Go", "Go"}}}}},

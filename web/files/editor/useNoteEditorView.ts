@@ -72,7 +72,7 @@ export function useNoteEditorView({ noteKey, text, readOnly, onTextChange, handl
   const latest = useRef({ onTextChange, handlers, readOnly });
   latest.current = { onTextChange, handlers, readOnly };
 
-  const stateFor = useCallback((doc: string): EditorState => {
+  const stateFor = useCallback((doc: string, caret: { anchor: number; head: number } = { anchor: doc.length, head: doc.length }): EditorState => {
     const extensions: Extension[] = [
       readOnlyPart.current.of(EditorState.readOnly.of(latest.current.readOnly)),
       EditorView.lineWrapping,
@@ -104,7 +104,7 @@ export function useNoteEditorView({ noteKey, text, readOnly, onTextChange, handl
         latest.current.onTextChange(next);
       }),
     ];
-    return EditorState.create({ doc, selection: { anchor: doc.length }, extensions });
+    return EditorState.create({ doc, selection: caret, extensions });
   }, []);
 
   // A step of the history, or a formatting command (a step of its own), made in the view.
@@ -158,7 +158,8 @@ export function useNoteEditorView({ noteKey, text, readOnly, onTextChange, handl
     [stateFor],
   );
 
-  // A text from elsewhere, or another note, replaces the view's state with its history.
+  // A text from elsewhere, or another note, replaces the view's state with its history. The same
+  // note read again from disk keeps the caret and the scroll where the new text still reaches.
   useLayoutEffect(() => {
     const view = viewRef.current;
     if (!view) return;
@@ -166,7 +167,15 @@ export function useNoteEditorView({ noteKey, text, readOnly, onTextChange, handl
     if (was && was.noteKey === noteKey && was.text === text) return;
     history.current.clear();
     shown.current = { noteKey, text };
-    view.setState(stateFor(text));
+    const sameNote = was !== null && was.noteKey === noteKey && was.text !== '';
+    if (!sameNote) {
+      view.setState(stateFor(text));
+      return;
+    }
+    const { anchor, head } = view.state.selection.main;
+    const scrollTop = view.scrollDOM.scrollTop;
+    view.setState(stateFor(text, { anchor: Math.min(anchor, text.length), head: Math.min(head, text.length) }));
+    view.scrollDOM.scrollTop = scrollTop;
   });
   useLayoutEffect(() => {
     viewRef.current?.dispatch({ effects: readOnlyPart.current.reconfigure(EditorState.readOnly.of(readOnly)) });

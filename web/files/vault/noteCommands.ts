@@ -7,8 +7,21 @@ import type { SavedNote } from '../dialogs/savedNote';
 export const createNote = (vaultRoot: string, parentRelative: string, name: string) =>
   callCommand('create_vault_markdown_file', { vaultRoot, parentRelative, name });
 
-export const writeNote = (vaultRoot: string, relativePath: string, content: string) =>
-  callCommand('write_vault_markdown_file', { vaultRoot, relativePath, content });
+/**
+ * Writes a note; the stamp of what it wrote. With `expectedStamp` the back end refuses (with
+ * NOTE_CHANGED_ON_DISK) when the file no longer holds what that stamp was taken of.
+ */
+export const writeNote = (vaultRoot: string, relativePath: string, content: string, expectedStamp: string | null = null) =>
+  callCommand('write_vault_markdown_file', expectedStamp === null ? { vaultRoot, relativePath, content } : { vaultRoot, relativePath, content, expectedStamp });
+
+/** A note's text as the editor opens it, with the stamp its save hands back. */
+export interface StampedNote {
+  content: string;
+  stamp: string;
+}
+
+export const readStampedNote = (vaultRoot: string, relativePath: string) =>
+  callCommand<'read_vault_markdown_note', StampedNote>('read_vault_markdown_note', { vaultRoot, relativePath });
 
 export const deleteEntry = (vaultRoot: string, relativePath: string) => callCommand('delete_vault_entry', { vaultRoot, relativePath });
 

@@ -26,3 +26,9 @@ const SAVED_BUT_INDEX_BUSY = 'The note was saved, but its search entry is not up
 
 /** Whether a failed write's message says that the note was written all the same. */
 export const wasSavedDespiteBusyIndex = (message: string) => message.startsWith(SAVED_BUT_INDEX_BUSY);
+
+// The back end's answer to a save whose note another program changed since the page read it;
+// the words are the back end's own, so the page knows the refusal by them.
+export const NOTE_CHANGED_ON_DISK = 'This note was changed on disk after it was opened, so it was not saved.';
+
+export const isChangedOnDiskRefusal = (message: string) => message === NOTE_CHANGED_ON_DISK;

@@ -69,6 +69,23 @@ const view = (p: FilesWorkspaceProps) => (
   </VaultIntakeDialogProvider>
 );
 
+// The back end's stamped reads and checked writes over a map of files; a stamp is the text itself.
+const stampOf = (text: string) => `stamp:${text}`;
+function answerNotesFrom(files: Map<string, string>) {
+  fakeShell.answer('read_vault_markdown_note', ({ relativePath }) => {
+    const content = files.get(String(relativePath));
+    if (content === undefined) throw new Error('No such file or directory (os error 2)');
+    return { content, stamp: stampOf(content) };
+  });
+  fakeShell.answer('write_vault_markdown_file', ({ relativePath, content, expectedStamp }) => {
+    const now = files.get(String(relativePath));
+    if (expectedStamp !== undefined && (now === undefined || stampOf(now) !== expectedStamp))
+      throw new Error('This note was changed on disk after it was opened, so it was not saved.');
+    files.set(String(relativePath), String(content));
+    return stampOf(String(content));
+  });
+}
+
 describe('FilesWorkspace', () => {
   let m: Mounted | undefined;
   const files = new Map<string, string>();
@@ -81,7 +98,7 @@ describe('FilesWorkspace', () => {
     files.set('a.md', '---\ntitle: A\n---\n\nBody');
     files.set('b.md', 'Plain b');
     fakeShell.answer('read_vault_markdown_file', ({ relativePath }) => files.get(String(relativePath)));
-    fakeShell.answer('write_vault_markdown_file', ({ relativePath, content }) => void files.set(String(relativePath), String(content)));
+    answerNotesFrom(files);
   });
   afterEach(async () => {
     await m?.unmount();
@@ -167,10 +184,10 @@ describe('FilesWorkspace', () => {
 
   it('keeps the view picked while a note loads, and shows only the newest note asked for', async () => {
     const reads = new Map<string, ReturnType<typeof deferred<string>>>();
-    fakeShell.answer('read_vault_markdown_file', ({ relativePath }) => {
+    fakeShell.answer('read_vault_markdown_note', ({ relativePath }) => {
       const read = deferred<string>();
       reads.set(String(relativePath), read);
-      return read.promise;
+      return read.promise.then((content) => ({ content, stamp: stampOf(content) }));
     });
     const mode = () => m!.container.querySelector('[data-viewer-mode]')?.getAttribute('data-viewer-mode');
     m = await renderInDocument(view(props()));
@@ -276,6 +293,174 @@ describe('FilesWorkspace', () => {
     await click(buttonNamed(m.container, 'Save'));
     expect(m.container.querySelector('#vault-intake-notice-title')?.textContent).toBe("Can't save this note");
     await click(buttonNamed(m.container, 'OK'));
+    expect(fakeShell.commands()).not.toContain('write_vault_markdown_file');
+  });
+
+  // Another program's save replaces the note as editors and `git checkout` do.
+  const changeOnDisk = (path: string, text: string) => files.set(path, text);
+  const vaultChanged = () => act(async () => fakeShell.emit('vault://changed', { vaultRoot: '/v' }));
+  const questions = () => fakeShell.calls.filter((c) => c.cmd === 'plugin:dialog|message').map((c) => c.args);
+
+  it.each([
+    { how: 'the vault watch', tell: vaultChanged },
+    { how: 'the window coming back into focus', tell: () => act(async () => void window.dispatchEvent(new Event('focus'))) },
+  ])('a note without edits is read again in place when $how reports a change', async ({ tell }) => {
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    sourceView().dispatch({ selection: { anchor: 2 } });
+    changeOnDisk('a.md', '---\ntitle: A\n---\n\nBody from elsewhere');
+    await tell();
+    expect(textOf(sourceView())).toBe('Body from elsewhere');
+    expect(sourceView().state.selection.main.head).toBe(2);
+    expect(m.container.textContent).toContain('This note was changed on disk; it now shows the version on disk.');
+    // What was read is what the next save hands back: saving after the reload overwrites nothing unseen.
+    await act(async () => typeOver(sourceView(), 'Body from elsewhere, and mine'));
+    await click(buttonNamed(m.container, 'Save'));
+    expect(files.get('a.md')).toBe('---\ntitle: A\n---\n\nBody from elsewhere, and mine');
+    expect(questions()).toEqual([]);
+  });
+
+  it('a change to another note, or in another vault, leaves the open note alone', async () => {
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    const reads = () => fakeShell.commands().filter((c) => c === 'read_vault_markdown_note').length;
+    const before = reads();
+    await act(async () => fakeShell.emit('vault://changed', { vaultRoot: '/other' }));
+    await act(async () => fakeShell.emit('vault://changed', { vaultRoot: '/v', paths: ['b.md'] }));
+    expect(reads()).toBe(before);
+  });
+
+  it.each([
+    {
+      answer: 'Keep mine and overwrite',
+      disk: { 'a.md': '---\ntitle: A\n---\n\nmine' },
+      editor: 'mine',
+      open: 'a.md',
+      says: 'Saved.',
+    },
+    {
+      answer: 'Load the version on disk',
+      disk: { 'a.md': 'theirs' },
+      editor: 'theirs',
+      open: 'a.md',
+      says: 'Loaded the version on disk; your edits were dropped.',
+    },
+    {
+      answer: 'Save mine as a new note',
+      disk: { 'a.md': 'theirs', 'a (my version).md': '---\ntitle: A\n---\n\nmine' },
+      editor: 'mine',
+      open: 'a (my version).md',
+      says: 'Saved your text as "a (my version).md"; "a.md" keeps the version on disk.',
+    },
+    {
+      answer: 'Cancel',
+      disk: { 'a.md': 'theirs' },
+      editor: 'mine',
+      open: 'a.md',
+      says: 'Not saved: the note was changed on disk. Your edits are still here.',
+    },
+  ])('a save over a change it has not seen asks first: $answer', async ({ answer, disk, editor, open, says }) => {
+    fakeShell.answer('plugin:dialog|message', () => answer);
+    fakeShell.answer('create_vault_markdown_file', ({ parentRelative, name }) => {
+      const path = `${parentRelative ? `${parentRelative}/` : ''}${String(name)}.md`;
+      if (files.has(path)) throw new Error('A file or folder with that name already exists.');
+      files.set(path, '# New note\n\n');
+      return path;
+    });
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeOver(sourceView(), 'mine'));
+    // Renamed over between the open and the save, with no event on the way (a network drive).
+    changeOnDisk('a.md', 'theirs');
+    await click(buttonNamed(m.container, 'Save'));
+    expect(questions()).toEqual([
+      {
+        message:
+          '"a.md" was changed on disk by another program, and your edits to it are not saved. Keep your text and write it over the version on disk, load the version on disk instead, or save your text as a new note beside it?',
+        title: 'Note changed on disk',
+        kind: 'warning',
+        buttons: { custom: ['Keep mine and overwrite', 'Load the version on disk', 'Save mine as a new note', 'Cancel'] },
+      },
+    ]);
+    expect(Object.fromEntries([...files].filter(([p]) => p !== 'b.md'))).toEqual(disk);
+    expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe(open);
+    await source();
+    expect(textOf(sourceView())).toBe(editor);
+    expect(m.container.textContent).toContain(says);
+  });
+
+  it('edits over a change the watch reports are asked about once, and never written over', async () => {
+    fakeShell.answer('plugin:dialog|message', () => 'Cancel');
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeOver(sourceView(), 'mine'));
+    changeOnDisk('a.md', 'theirs');
+    await vaultChanged();
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    expect(questions()).toHaveLength(1);
+    expect(m.container.textContent).toContain('Your edits are kept. The note on disk is different; saving will ask again.');
+    await act(async () => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true })));
+    expect(questions()).toHaveLength(2);
+    expect([files.get('a.md'), textOf(sourceView())]).toEqual(['theirs', 'mine']);
+  });
+
+  it('the watch reporting a change the save is already asking about asks nothing more', async () => {
+    const answer = deferred<string>();
+    fakeShell.answer('plugin:dialog|message', () => answer.promise);
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeOver(sourceView(), 'mine'));
+    changeOnDisk('a.md', 'theirs');
+    await click(buttonNamed(m.container, 'Save'));
+    await vaultChanged();
+    expect(questions()).toHaveLength(1);
+    await act(async () => answer.resolve('Cancel'));
+    await vaultChanged();
+    await act(async () => void window.dispatchEvent(new Event('focus')));
+    expect(questions()).toHaveLength(1);
+    expect([files.get('a.md'), textOf(sourceView())]).toEqual(['theirs', 'mine']);
+  });
+
+  it('a long note asks "Save anyway?" once, and a dismissed question says the note was not saved', async () => {
+    const long = 'l'.repeat(100_001);
+    files.set('Long.md', long);
+    m = await renderInDocument(view(props({ entries: [note('Long.md')] })));
+    await click(row('Long.md'));
+    await source();
+    const ask = () => m!.container.querySelector('#vault-intake-notice-title');
+    await act(async () => typeOver(sourceView(), `${long}1`));
+    await click(buttonNamed(m.container, 'Save'));
+    expect(ask()).not.toBeNull();
+    await click(buttonNamed(m.container, 'Cancel'));
+    expect(files.get('Long.md')).toBe(long);
+    expect(m.container.textContent).toContain('Not saved: the question about the long note was dismissed. Save again to be asked again.');
+    await click(buttonNamed(m.container, 'Save'));
+    await click(buttonNamed(m.container, 'Save anyway'));
+    expect(files.get('Long.md')).toBe(`${long}1`);
+    await act(async () => typeOver(sourceView(), `${long}12`));
+    await click(buttonNamed(m.container, 'Save'));
+    expect(ask()).toBeNull();
+    expect(files.get('Long.md')).toBe(`${long}12`);
+  });
+
+  it('while the vault folder is gone, Save and Ctrl+S say why and point to Save as…', async () => {
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeOver(sourceView(), 'kept'));
+    await m.rerender(view(props({ lostVaultRoot: '/v' })));
+    const said =
+      'Not saved: the library folder is gone, so the note cannot be written there. Use "Save as…" in the notice above to keep your text in another place.';
+    await click(buttonNamed(m.container, 'Save'));
+    expect(m.container.textContent).toContain(said);
+    await click(buttonNamed(m.container, 'Dismiss'));
+    expect(m.container.textContent).not.toContain(said);
+    await act(async () => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true })));
+    expect(m.container.textContent).toContain(said);
     expect(fakeShell.commands()).not.toContain('write_vault_markdown_file');
   });
 

@@ -89,6 +89,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   const revealPath = useCallback((path: string) => setExpanded((s) => withAncestorsExpanded(s, [path])), []);
   const opened = useOpenNote({
     vaultRoot,
+    lostVaultRoot: vault.lostVaultRoot,
     active,
     relist,
     relistPaths,

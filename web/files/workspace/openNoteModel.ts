@@ -25,9 +25,11 @@ export interface OpenNote {
   editorText: string;
   savedBody: string;
   loadError: string | null;
+  /** The stamp of the file as last read or written, handed back with the next save; null before either. */
+  stamp: string | null;
 }
 
-export const NO_NOTE: OpenNote = { frontMatterYaml: null, editorText: '', savedBody: '', loadError: null };
+export const NO_NOTE: OpenNote = { frontMatterYaml: null, editorText: '', savedBody: '', loadError: null, stamp: null };
 
 /** A note that failed to load has no edits to lose: its editor never held its text. */
 export function noteHasUnsavedEdits(selected: VaultEntry | null, note: OpenNote): boolean {
@@ -36,6 +38,8 @@ export function noteHasUnsavedEdits(selected: VaultEntry | null, note: OpenNote)
 
 export interface OpenNoteHost {
   vaultRoot: string | null;
+  /** The vault whose folder has gone, while the workspace keeps its last listing and the open note. */
+  lostVaultRoot?: string | null;
   /** False while another workspace is shown: Ctrl+S then saves nothing. */
   active: boolean;
   relist(): Promise<void>;

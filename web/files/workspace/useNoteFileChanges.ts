@@ -4,12 +4,13 @@
 import { useCallback, useState } from 'react';
 import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
+import { readStampedNote } from '../vault/noteCommands';
 import { indexNoteEmbedding, indexNoteEmbeddings } from '../embeddings/embeddingClient';
 import { noteEntryFor, type OpenNoteHost } from './openNoteModel';
 import type { OpenNoteState } from './useOpenNoteState';
 
 export function useNoteFileChanges(state: OpenNoteState, host: OpenNoteHost) {
-  const { rootRef, selectedRef, setSelected, fillFromText } = state;
+  const { rootRef, selectedRef, setSelected, fillFromDisk } = state;
   const { relist, relistPaths, setErrorText, setStatusText, revealPath, rememberRecent } = host;
   const [searchBusy, setSearchBusy] = useState(false);
 
@@ -24,11 +25,11 @@ export function useNoteFileChanges(state: OpenNoteState, host: OpenNoteHost) {
       setErrorText(null);
       try {
         await callCommand('set_vault_markdown_searchable', { vaultRoot: root, relativePath: entry.relativePath, searchable });
-        const text = await callCommand('read_vault_markdown_file', { vaultRoot: root, relativePath: entry.relativePath });
+        const read = await readStampedNote(root, entry.relativePath);
         if (rootRef.current !== root) return;
-        fillFromText(text);
+        fillFromDisk(read);
         setStatusText(searchable ? 'This file is included in vault search.' : 'Excluded from vault search.');
-        void indexNoteEmbedding(root, entry.relativePath, text).catch(() => undefined);
+        void indexNoteEmbedding(root, entry.relativePath, read.content).catch(() => undefined);
         await relistPaths([entry.relativePath]);
       } catch (err) {
         showError(err);
@@ -36,7 +37,7 @@ export function useNoteFileChanges(state: OpenNoteState, host: OpenNoteHost) {
         setSearchBusy(false);
       }
     },
-    [rootRef, selectedRef, fillFromText, relistPaths, setErrorText, setStatusText, showError],
+    [rootRef, selectedRef, fillFromDisk, relistPaths, setErrorText, setStatusText, showError],
   );
 
   const onDetailsApplied = useCallback(
@@ -44,9 +45,9 @@ export function useNoteFileChanges(state: OpenNoteState, host: OpenNoteHost) {
       const root = rootRef.current;
       if (!root) return;
       try {
-        const text = await callCommand('read_vault_markdown_file', { vaultRoot: root, relativePath: newPath });
+        const read = await readStampedNote(root, newPath);
         if (rootRef.current !== root) return;
-        fillFromText(text);
+        fillFromDisk(read);
         rememberRecent(root, newPath);
         setSelected(noteEntryFor(newPath));
         revealPath(newPath);
@@ -57,7 +58,7 @@ export function useNoteFileChanges(state: OpenNoteState, host: OpenNoteHost) {
         showError(err);
       }
     },
-    [rootRef, setSelected, fillFromText, rememberRecent, revealPath, relist, setStatusText, showError],
+    [rootRef, setSelected, fillFromDisk, rememberRecent, revealPath, relist, setStatusText, showError],
   );
 
   return { searchBusy, setSearchable, onDetailsApplied };

@@ -2,18 +2,18 @@
 // it, and again when its file changed under it. Unsaved edits in the note before are asked about
 // first.
 import { useCallback, useRef } from 'react';
-import { callCommand } from '../../shell/callCommand';
 import { confirmInPage } from '../../shell/pageDialogs';
 import { errorMessageText } from '../../shell/errorText';
 import type { ViewerMode } from '../editor/NoteEditorPane';
 import { richPreviewCharLimit } from '../intake/noteIntake';
 import { normalizePath } from '../search/searchRanking';
+import { readStampedNote } from '../vault/noteCommands';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { DISCARD_QUESTION, NO_NOTE, noteEntryFor, noteHasUnsavedEdits, type OpenNoteHost } from './openNoteModel';
 import type { OpenNoteState } from './useOpenNoteState';
 
 export function useNoteLoading(state: OpenNoteState, host: Pick<OpenNoteHost, 'revealPath' | 'rememberRecent'>) {
-  const { rootRef, selectedRef, noteRef, setSelected, setNote, setViewerMode, fillFromText } = state;
+  const { rootRef, selectedRef, noteRef, setSelected, setNote, setViewerMode, fillFromDisk } = state;
   const { revealPath, rememberRecent } = host;
 
   // Only the newest note asked for is shown: a slower read of a note clicked before it must not
@@ -38,9 +38,9 @@ export function useNoteLoading(state: OpenNoteState, host: Pick<OpenNoteHost, 'r
       setSelected(entry);
       setNote(NO_NOTE);
       try {
-        const text = await callCommand('read_vault_markdown_file', { vaultRoot: root, relativePath: entry.relativePath });
+        const read = await readStampedNote(root, entry.relativePath);
         if (rootRef.current !== root || load !== noteLoad.current) return;
-        const body = fillFromText(text);
+        const body = fillFromDisk(read);
         const tooLong = body.length > richPreviewCharLimit;
         setViewerMode(tooLong ? 'source' : (modePickedWhileLoading.current ?? 'preview'));
         rememberRecent(root, entry.relativePath);
@@ -49,7 +49,7 @@ export function useNoteLoading(state: OpenNoteState, host: Pick<OpenNoteHost, 'r
         setNote({ ...NO_NOTE, loadError: errorMessageText(err) });
       }
     },
-    [rootRef, setSelected, setNote, setViewerMode, fillFromText, rememberRecent],
+    [rootRef, setSelected, setNote, setViewerMode, fillFromDisk, rememberRecent],
   );
 
   const selectEntry = useCallback(
@@ -85,7 +85,7 @@ export function useNoteLoading(state: OpenNoteState, host: Pick<OpenNoteHost, 'r
     const root = rootRef.current;
     const open = selectedRef.current;
     if (!root || open?.entryType !== 'markdown') return;
-    fillFromText(await callCommand('read_vault_markdown_file', { vaultRoot: root, relativePath: open.relativePath }));
+    fillFromDisk(await readStampedNote(root, open.relativePath));
   };
 
   return { pickViewerMode, openNote, selectEntry, openAfterOperation, reloadOpenNote };

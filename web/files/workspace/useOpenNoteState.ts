@@ -4,6 +4,7 @@
 import { useCallback, useRef, useState } from 'react';
 import type { ViewerMode } from '../editor/NoteEditorPane';
 import { joinFrontMatter } from '../notes/noteText';
+import type { StampedNote } from '../vault/noteCommands';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { editorBodyOf, NO_NOTE, noteHasUnsavedEdits, type OpenNote } from './openNoteModel';
 
@@ -21,9 +22,10 @@ export function useOpenNoteState(vaultRoot: string | null) {
 
   const hasUnsavedEdits = () => noteHasUnsavedEdits(selectedRef.current, noteRef.current);
 
-  const fillFromText = useCallback((text: string) => {
-    const { frontMatterYaml, body } = editorBodyOf(text);
-    setNote({ frontMatterYaml, editorText: body, savedBody: body, loadError: null });
+  /** Shows a note as read from disk, with the stamp of that read. */
+  const fillFromDisk = useCallback(({ content, stamp }: StampedNote) => {
+    const { frontMatterYaml, body } = editorBodyOf(content);
+    setNote({ frontMatterYaml, editorText: body, savedBody: body, loadError: null, stamp });
     return body;
   }, []);
 
@@ -48,7 +50,7 @@ export function useOpenNoteState(vaultRoot: string | null) {
     selectedRef,
     noteRef,
     hasUnsavedEdits,
-    fillFromText,
+    fillFromDisk,
     openNoteText,
     forgetNote,
   };
