@@ -68,8 +68,17 @@ describe('the listing after the first', () => {
         ({ relativePaths }: Record<string, unknown>) =>
           disk.filter((e) => (relativePaths as string[]).some((p) => e.relativePath === p || e.relativePath.startsWith(`${p}/`))),
       ],
-      ['read_vault_markdown_file', ({ relativePath }: Record<string, unknown>) => files.get(String(relativePath))],
-      ['write_vault_markdown_file', ({ relativePath, content }: Record<string, unknown>) => void files.set(String(relativePath), String(content))],
+      [
+        'read_vault_markdown_note',
+        ({ relativePath }: Record<string, unknown>) => ({ content: files.get(String(relativePath)), stamp: `stamp:${files.get(String(relativePath))}` }),
+      ],
+      [
+        'write_vault_markdown_file',
+        ({ relativePath, content }: Record<string, unknown>) => {
+          files.set(String(relativePath), String(content));
+          return `stamp:${String(content)}`;
+        },
+      ],
     ] as const)
       fakeShell.answer(cmd, answer);
   });
