@@ -29,7 +29,7 @@ import { WebSearchStatus } from '../thread/WebSearchStatus';
 import { settingChanges } from '../settings/settingChanges';
 import '../chat.css';
 
-export type { ChatWorkspaceProps, FilesContextHandler } from '../core/chatWorkspaceView';
+export type { ChatWorkspaceProps } from '../core/chatWorkspaceView';
 
 // What an empty chat says: a build without a sign-in service never points at one.
 function emptyTextFor(chatAvailable: boolean, signInInBuild: boolean): string {
