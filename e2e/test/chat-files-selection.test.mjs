@@ -13,7 +13,10 @@ const stands = useChatStandIns();
 const scratch = useScratch('qs-e2e-files-selection-');
 
 const attachedTitles = (page) =>
-  page.getByRole('list', { name: 'Vault files attached to this chat' }).getByRole('listitem').evaluateAll((items) => items.map((i) => i.title));
+  page
+    .getByRole('list', { name: 'Vault files attached to this chat' })
+    .getByRole('listitem')
+    .evaluateAll((items) => items.map((i) => i.title));
 
 describe('a chat and the Files selection', () => {
   test('ticking Files matches leaves the notes attached in the chat as they are, and the send carries only those', async () => {
