@@ -9,7 +9,7 @@ vi.mock('../../shell/ipc', async () => {
 vi.mock('../../shell/settings/buildSettings', () => ({ buildSettings: { GATEWAY_URL: 'https://gw.example.test' } }));
 
 const { mountChatHooks, settle } = await import('../testing/mountChatHooks');
-const { useChatPersistence } = await import('../tabs/useChatPersistence');
+const { PERSIST_DELAY_MS, useChatPersistence } = await import('../tabs/useChatPersistence');
 const { useChatSend } = await import('./useChatSend');
 const { useChatTabs } = await import('../tabs/useChatTabs');
 
@@ -138,6 +138,25 @@ describe('sending from the chat hooks', () => {
         .flat()
         .filter((row) => row.includes('new chat') || row.includes('fresh')),
     ).toEqual([]);
+    await m.unmount();
+  });
+
+  it('stores a send once before the reply and once when it is finished, with no copy after the pause', async () => {
+    const gw = gateway();
+    const m = await mountChatHooks(useSendingHooks);
+    await settle();
+    const { send, persistence } = m.hooks();
+    const before = storedRowsOf('s1').length;
+
+    await act(async () => persistence.onComposerInput('second question'));
+    await act(async () => void send.sendMessage());
+    await settle();
+    await gw.write(0, { content: 'an answer' });
+    await gw.write(0, { done: true });
+    await act(async () => new Promise((resolve) => setTimeout(resolve, PERSIST_DELAY_MS + 150)));
+    await settle();
+    const asked = ['user: first question', 'assistant: first answer', 'user: second question'];
+    expect(storedRowsOf('s1').slice(before)).toEqual([asked, [...asked, 'assistant: an answer']]);
     await m.unmount();
   });
 });
