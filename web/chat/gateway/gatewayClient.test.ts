@@ -13,6 +13,7 @@ const {
   gatewayErrorFromStatus,
   readGatewayErrorText,
   requestGatewaySummary,
+  SUMMARY_UNREADABLE_MESSAGE,
   sessionTokenAlgorithm,
   streamGatewayChat,
 } = await import('./gatewayClient');
@@ -413,8 +414,8 @@ describe('requestGatewaySummary', () => {
     { name: 'missing markdown', respond: () => Response.json({}), message: 'Summary response was empty.', summaryError: true },
     { name: 'HTTP 500 text', respond: () => new Response('boom', { status: 500 }), message: 'Chat failed (HTTP 500): boom', summaryError: true },
     { name: 'network', respond: () => Promise.reject(new TypeError('Failed to fetch')), message: GATEWAY_UNREACHABLE_MESSAGE, summaryError: true },
-    { name: 'not JSON', respond: () => new Response('<html>'), message: /JSON/, summaryError: false },
-    { name: 'a JSON list', respond: () => new Response('[1]'), message: /JSON object/, summaryError: false },
+    { name: 'an HTML page', respond: () => new Response('<html><body>Sign in</body></html>'), message: SUMMARY_UNREADABLE_MESSAGE, summaryError: true },
+    { name: 'a JSON list', respond: () => new Response('[1]'), message: SUMMARY_UNREADABLE_MESSAGE, summaryError: true },
   ])('failure: $name', async ({ respond, message, summaryError }) => {
     reply = respond;
     const failure = await requestGatewaySummary(base).catch((e: unknown) => e);

@@ -117,6 +117,7 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 // The platform's own words for a failed connection ("Failed to fetch", "network error", "Load
 // failed") say nothing to a user, so every connection failure is told in one sentence of ours.
 export const GATEWAY_UNREACHABLE_MESSAGE = 'Could not reach the AI service. Check your connection and try again.';
+export const SUMMARY_UNREADABLE_MESSAGE = 'The AI service sent a summary this app cannot read.';
 export const GATEWAY_CUT_OFF_MESSAGE = 'The connection to the AI service was lost before the reply was complete. Check your connection and try again.';
 
 /** An error page of a server or proxy in front of the gateway; its markup is no message. */
@@ -347,8 +348,14 @@ export async function requestGatewaySummary(options: RequestGatewaySummaryOption
     if (isAbort(failure, signal)) throw failure;
     throw new GatewaySummaryError({ kind: 'generic', message: GATEWAY_CUT_OFF_MESSAGE });
   }
-  const reply: unknown = JSON.parse(text);
-  if (!isRecord(reply)) throw new SyntaxError('The summary reply is not a JSON object.');
+  // A server or proxy in front of the gateway may answer 200 with a page of its own.
+  let reply: unknown = null;
+  try {
+    reply = JSON.parse(text);
+  } catch {
+    reply = null;
+  }
+  if (!isRecord(reply)) throw new GatewaySummaryError({ kind: 'generic', message: SUMMARY_UNREADABLE_MESSAGE });
   const markdown = typeof reply.markdown === 'string' ? reply.markdown.trim() : '';
   if (markdown === '') throw new GatewaySummaryError({ kind: 'generic', message: 'Summary response was empty.' });
   const summary: GatewaySummary = { markdown, usage: reply.usage };

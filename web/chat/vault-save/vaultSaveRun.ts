@@ -125,5 +125,6 @@ export async function runVaultSaveJob(deps: VaultSaveRunDeps, { signal, setPhase
     return;
   }
   deps.markReady(deps.sessionId, deps.sessionLabel, review);
-  deps.onToast('Chat summary ready — click Review & save in the banner.', 'success');
+  // A failed summary has said so already; the draft made in its place is no summary ready.
+  if (review.summaryFailure === undefined) deps.onToast('Chat summary ready — click Review & save in the banner.', 'success');
 }
