@@ -88,8 +88,7 @@ void send_in_long_chat(benchmark::State& state, bool rewrite) {
         writes = {replace_args(f.session_id, with_first(asked, "one")),
                   replace_args(f.session_id, with_first(answered, "two")),
                   replace_args(f.session_id, with_first(answered, "three"))};
-    else
-        writes = {replace_args(f.session_id, asked), replace_args(f.session_id, answered)};
+    else writes = {replace_args(f.session_id, asked), replace_args(f.session_id, answered)};
     const qs::Json start = replace_args(f.session_id, f.messages);
     for (auto _ : state) {
         state.PauseTiming();
