@@ -88,6 +88,14 @@ describe('the run of a save job', () => {
     expect(t.toasts).toEqual([readyToast]);
   });
 
+  it('sends a chat that holds an unsent message to the review instead of saving it silently', async () => {
+    const t = setup({ holdsUnsentDraft: async () => true });
+    await t.go();
+    expect(t.saves).toEqual([]);
+    expect(t.markReady).toHaveBeenCalledWith('s1', 'Launch', REVIEW);
+    expect(t.toasts).toEqual([readyToast]);
+  });
+
   it('offers the draft made for a failed summary without announcing a summary ready', async () => {
     const review = { ...REVIEW, summaryFailure: 'Chat failed (HTTP 502)' };
     const t = setup({ result: { review, silentSaveEligible: false } });
