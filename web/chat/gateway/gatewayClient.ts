@@ -144,44 +144,15 @@ export function readGatewayErrorText(body: string): string {
   return '';
 }
 
-function decodeBase64Url(text: string): string {
-  let b64 = text.replace(/-/g, '+').replace(/_/g, '/');
-  while (b64.length % 4 !== 0) b64 += '=';
-  const binary = atob(b64);
-  const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-  return new TextDecoder().decode(bytes);
-}
+/**
+ * A session the gateway refuses though the sign-in service renewed it: nothing the user can mend
+ * but signing in afresh, which the chat offers beside this line.
+ */
+export const SESSION_REFUSED_LINE = 'The AI service did not accept your sign-in. Sign out, then sign in again to chat.';
 
-export function sessionTokenAlgorithm(accessToken: string): string | undefined {
-  const head = accessToken.split('.')[0];
-  if (!head) return undefined;
-  try {
-    const header: unknown = JSON.parse(decodeBase64Url(head));
-    return isRecord(header) && typeof header.alg === 'string' ? header.alg : undefined;
-  } catch {
-    return undefined;
-  }
-}
-
-export function gatewayUnauthorizedMessage(accessToken: string): string {
-  const parts = [
-    'You are signed in, but the AI gateway refused your session (HTTP 401). The gateway must use the same sign-in project as this app and accept its session token type.',
-  ];
-  const alg = sessionTokenAlgorithm(accessToken);
-  if (alg !== undefined) {
-    parts.push(
-      `Your session token is signed with ${alg}; if that is ES256, the gateway must verify tokens against the sign-in service's published signing keys (JWKS), not only the older shared JWT secret.`,
-    );
-  }
-  parts.push(
-    "Update the gateway's authentication to use the published signing keys, or align the gateway's sign-in address and token settings with this build.",
-  );
-  return parts.join(' ');
-}
-
-export function gatewayErrorFromStatus(status: number, body: string, accessToken: string): GatewayHttpError {
+export function gatewayErrorFromStatus(status: number, body: string): GatewayHttpError {
   const message = (): string => {
-    if (status === 401) return gatewayUnauthorizedMessage(accessToken);
+    if (status === 401) return SESSION_REFUSED_LINE;
     if (status === 502 || status === 503) return 'AI service temporarily unavailable.';
     const page = isHtmlPage(body);
     const text = page ? '' : readGatewayErrorText(body);
@@ -242,7 +213,7 @@ export async function streamGatewayChat(options: StreamGatewayChatOptions): Prom
   }
   if (response.status < 200 || response.status > 299) {
     const text = await readAllText(response);
-    if (!signal.aborted) onError(gatewayErrorFromStatus(response.status, text, accessToken));
+    if (!signal.aborted) onError(gatewayErrorFromStatus(response.status, text));
     return;
   }
   if (!response.body) {
@@ -339,7 +310,7 @@ export async function requestGatewaySummary(options: RequestGatewaySummaryOption
   if (response.status < 200 || response.status > 299) {
     const text = await readAllText(response);
     if (signal?.aborted) throw signal.reason;
-    throw new GatewaySummaryError(gatewayErrorFromStatus(response.status, text, accessToken));
+    throw new GatewaySummaryError(gatewayErrorFromStatus(response.status, text));
   }
   let text: string;
   try {

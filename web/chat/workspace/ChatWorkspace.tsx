@@ -156,6 +156,13 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
         {(view.gatewayError?.message ?? view.errorLine) ? (
           <p className="qv-alert qv-alert-danger qv-chat-error" role="alert">
             {view.gatewayError?.message ?? view.errorLine}
+            {view.gatewayError?.sessionRefused && auth.session ? (
+              // The way out of a session the AI service will not take: the header offers the
+              // sign-in once signed out.
+              <button type="button" className="qv-button qv-chat-error-action" onClick={() => void auth.signOut()}>
+                Sign out
+              </button>
+            ) : null}
           </p>
         ) : null}
         <ChatComposer
