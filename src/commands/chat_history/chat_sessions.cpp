@@ -14,7 +14,8 @@ constexpr std::string_view kSummarySelect =
     "SELECT s.id, s.provider_id, s.model, s.title_preview,"
     " (SELECT substr(m.content, 1, 160) FROM chat_message m"
     "  WHERE m.session_id = s.id AND m.role = 'user' ORDER BY m.seq ASC LIMIT 1) AS first_user_preview,"
-    " s.status, s.created_at, s.updated_at, s.tab_order"
+    " s.status, s.created_at, s.updated_at, s.tab_order,"
+    " (SELECT max(m.created_at) FROM chat_message m WHERE m.session_id = s.id) AS last_message_at"
     " FROM chat_session s";
 
 Result<ChatHistorySessionSummary> read_summary_row(const sqlite::Statement& stmt) {
@@ -27,6 +28,11 @@ Result<ChatHistorySessionSummary> read_summary_row(const sqlite::Statement& stmt
     QS_TRY(created_at, stmt.strict_int64(6));
     QS_TRY(updated_at, stmt.strict_int64(7));
     QS_TRY(tab_order, stmt.strict_int64(8));
+    std::optional<std::int64_t> last_message_at;
+    if (!stmt.column_is_null(9)) {
+        QS_TRY(at, stmt.strict_int64(9));
+        last_message_at = at;
+    }
     return ChatHistorySessionSummary{std::move(id),
                                      std::move(provider_id),
                                      std::move(model),
@@ -35,7 +41,8 @@ Result<ChatHistorySessionSummary> read_summary_row(const sqlite::Statement& stmt
                                      std::move(status),
                                      created_at,
                                      updated_at,
-                                     tab_order};
+                                     tab_order,
+                                     last_message_at};
 }
 
 Result<ChatHistorySessionSummary> read_summary(sqlite::Database& db, const std::string& session_id) {

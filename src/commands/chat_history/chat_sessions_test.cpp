@@ -45,10 +45,11 @@ TEST_F(ChatSessions, LifecycleThroughEveryCommand) {
     const std::string settings_text =
         R"({"mode":"general","tone":"default","templateStableKey":"brief","webSearchPref":"off",)"
         R"("richReplies":true,"renderMarkdown":false,"contextPaths":["notes/b.md","a.md"],"composerDraft":""})";
-    auto summary_text = [&](const std::string& preview, const std::string& status, const std::string& updated) {
+    auto summary_text = [&](const std::string& preview, const std::string& status, const std::string& updated,
+                            const std::string& last_message = "null") {
         return R"({"id":")" + id + R"(","providerId":"gateway","model":"general","titlePreview":null,)" +
                R"("firstUserPreview":)" + preview + R"(,"status":")" + status + R"(","createdAt":)" + t0 +
-               R"(,"updatedAt":)" + updated + R"(,"tabOrder":0})";
+               R"(,"updatedAt":)" + updated + R"(,"tabOrder":0,"lastMessageAt":)" + last_message + "}";
     };
     EXPECT_EQ(run("chat_history_get_session", {{"sessionId", id}}).text,
               R"({"session":)" + summary_text("null", "open", t0) + R"(,"messages":[],"composerDraft":"",)" +
@@ -68,7 +69,7 @@ TEST_F(ChatSessions, LifecycleThroughEveryCommand) {
     const std::string t1 = column(id, "updated_at");
     EXPECT_NE(t1, "1");
     EXPECT_EQ(run("chat_history_get_session", {{"sessionId", id}}).text,
-              R"({"session":)" + summary_text(R"("Hi")", "open", t1) +
+              R"({"session":)" + summary_text(R"("Hi")", "open", t1, t1) +
                   R"(,"messages":[{"role":"user","content":"Hi"},{"role":"assistant","content":"Hello"}],)" +
                   R"("composerDraft":"","settings":)" + settings_text + "}");
 
@@ -113,6 +114,8 @@ TEST_F(ChatSessions, LifecycleThroughEveryCommand) {
     EXPECT_EQ(detail["settings"]["contextPaths"], Json({"z.md", "y.md"}));
     EXPECT_EQ(detail["composerDraft"], "half a thought");
     EXPECT_EQ(detail["session"]["titlePreview"], "Greetings");
+    // The updates since moved the session's time, not the time of its last message.
+    EXPECT_EQ(detail["session"]["lastMessageAt"].dump(), t1);
 }
 
 struct CreateCase {
