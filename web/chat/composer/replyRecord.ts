@@ -4,7 +4,7 @@
 import { threadRows, type ChatSettings, type ChatThreadMessage } from '../core/chatSessionModel';
 import type { WebSearchEvent } from '../gateway/gatewayClient';
 import type { ChatCore } from '../core/useChatCore';
-import { applyWebSearch, dropEmptyPlaceholder, type ThreadEdit } from './threadEdits';
+import { applyWebSearch, dropEmptyPlaceholder, markUnfinished, type ThreadEdit } from './threadEdits';
 
 /** Marks the chat as generating with a fresh record holding `messages`; the controller stops it. */
 export function startReply(core: ChatCore, chatId: string, messages: ChatThreadMessage[], settings: ChatSettings): AbortController {
@@ -72,7 +72,7 @@ export function stopActiveReply(core: ChatCore): void {
     record.status = 'idle';
     record.abortController = null;
     // A reply stopped before any text leaves no empty assistant message to store and resend.
-    record.messages = dropEmptyPlaceholder(record.messages);
+    record.messages = markUnfinished(dropEmptyPlaceholder(record.messages), 'stopped');
     if (core.isCurrentChat(id)) core.showThread(id, record.messages);
   }
   core.generating.markGenerating(id, false);
