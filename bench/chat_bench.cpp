@@ -1,5 +1,6 @@
 // Saving and reading back a long chat through the commands, beside the bare SQLite work of
-// writing the same rows, so the figures show what opening, ids and decoding add.
+// writing the same rows, so the figures show what opening, ids and decoding add; and one send in
+// a long chat as the store sees it, beside the same send stored as whole-thread rewrites.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "testing/command_harness.h"
 
@@ -52,11 +54,53 @@ void expect_ok(const qs::testing::Answer& answer, benchmark::State& state) {
     if (!answer.ok) state.SkipWithError(answer.text.c_str());
 }
 
+// The same thread with its first message changed, so that a replace writes every row again.
+qs::Json with_first(const qs::Json& messages, const std::string& text) {
+    qs::Json out = messages;
+    out[0]["content"] = text;
+    return out;
+}
+
+qs::Json replace_args(const std::string& session_id, const qs::Json& messages) {
+    return {{"sessionId", session_id}, {"messages", messages}};
+}
+
 void BM_ReplaceMessages500(benchmark::State& state) {
     auto& f = fixture();
-    qs::Json args = {{"sessionId", f.session_id}, {"messages", f.messages}};
-    for (auto _ : state) expect_ok(qs::testing::call("chat_history_replace_messages", args), state);
+    const qs::Json args[2] = {replace_args(f.session_id, with_first(f.messages, "one")),
+                              replace_args(f.session_id, with_first(f.messages, "two"))};
+    int turn = 0;
+    for (auto _ : state) expect_ok(qs::testing::call("chat_history_replace_messages", args[turn++ % 2]), state);
 }
+
+// One send in a 500-message chat: the question stored before the reply streams, then the
+// finished reply. `rewrite` stores it as the chat once did: three writes of the whole thread
+// (the question, the reply, and the same thread again after the pause), each deleting and
+// inserting every row. Each run starts from the stored 500 messages, set back outside the timing.
+void send_in_long_chat(benchmark::State& state, bool rewrite) {
+    auto& f = fixture();
+    qs::Json asked = f.messages;
+    asked.push_back({{"role", "user"}, {"content", std::string(120, 'q')}});
+    qs::Json answered = asked;
+    answered.push_back({{"role", "assistant"}, {"content", std::string(1200, 'r')}});
+    std::vector<qs::Json> writes;
+    if (rewrite)
+        writes = {replace_args(f.session_id, with_first(asked, "one")),
+                  replace_args(f.session_id, with_first(answered, "two")),
+                  replace_args(f.session_id, with_first(answered, "three"))};
+    else writes = {replace_args(f.session_id, asked), replace_args(f.session_id, answered)};
+    const qs::Json start = replace_args(f.session_id, f.messages);
+    for (auto _ : state) {
+        state.PauseTiming();
+        expect_ok(qs::testing::call("chat_history_replace_messages", start), state);
+        state.ResumeTiming();
+        for (const auto& w : writes) expect_ok(qs::testing::call("chat_history_replace_messages", w), state);
+    }
+    state.counters["store_calls"] = static_cast<double>(writes.size());
+}
+
+void BM_SendIn500MessageChat(benchmark::State& state) { send_in_long_chat(state, false); }
+void BM_SendIn500MessageChatAsWholeRewrites(benchmark::State& state) { send_in_long_chat(state, true); }
 
 void BM_GetSession500(benchmark::State& state) {
     auto& f = fixture();
@@ -68,9 +112,11 @@ void BM_GetSession500(benchmark::State& state) {
 
 void BM_ReplaceAndReadBack500(benchmark::State& state) {
     auto& f = fixture();
-    qs::Json args = {{"sessionId", f.session_id}, {"messages", f.messages}};
+    const qs::Json args[2] = {replace_args(f.session_id, with_first(f.messages, "one")),
+                              replace_args(f.session_id, with_first(f.messages, "two"))};
+    int turn = 0;
     for (auto _ : state) {
-        expect_ok(qs::testing::call("chat_history_replace_messages", args), state);
+        expect_ok(qs::testing::call("chat_history_replace_messages", args[turn++ % 2]), state);
         expect_ok(qs::testing::call("chat_history_get_session", {{"sessionId", f.session_id}}), state);
     }
 }
@@ -119,5 +165,7 @@ BENCHMARK(BM_BareSqliteTransaction500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceMessages500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSession500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAndReadBack500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendIn500MessageChat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendIn500MessageChatAsWholeRewrites)->Unit(benchmark::kMillisecond);
 
 }  // namespace

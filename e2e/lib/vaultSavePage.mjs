@@ -21,7 +21,8 @@ export async function withVaultChat(use, options = {}) {
   }
 }
 
-export const banner = (page) => page.locator('.update-banner').filter({ hasText: /Saving chat to vault|Chat summary ready|Vault save failed/ });
+export const banner = (page) =>
+  page.locator('.update-banner').filter({ hasText: /Saving chat to vault|Chat summary ready|The summary failed|Vault save failed/ });
 export const toast = (page) => page.locator('.app-toast');
 export const railEntry = (page, sessionId) => page.locator(`.qv-chat-rail-entry[data-session-id="${sessionId}"]`);
 

@@ -29,6 +29,10 @@ describe('create prompt', () => {
 
       const dialog = page.getByRole('dialog', { name: 'Files for prompt' });
       await dialog.waitFor({ timeout: UI_LIMIT_MS });
+      // Styled from the first opening, before Settings was ever shown.
+      assert.equal(await dialog.locator('.prompt-flow-body').evaluate((el) => getComputedStyle(el).display), 'flex');
+      assert.notEqual(await dialog.getByTestId('prompt-file-row').evaluate((el) => getComputedStyle(el).paddingLeft), '0px');
+      assert.equal(await dialog.locator('.qv-modal').evaluate((el) => getComputedStyle(el).paddingLeft), '20px', 'the title and rows keep off the edge');
       assert.equal(await dialog.getByTestId('prompt-file-row').count(), 1, 'only the ticked match is read');
       await clickVisible(dialog.getByRole('button', { name: 'Save & continue' }));
       assert.match(await dialog.getByRole('alert').textContent(), /^Every file needs a category\. Missing for: Budget plan\.md$/);

@@ -83,7 +83,7 @@ describe('prompt templates in Settings', () => {
       ]);
       assert.equal(data.templates[0].label, 'Weekly digest');
 
-      await host.dialogs([{ dialog: 'message', button: 'Cancel' }]);
+      await host.dialogs([{ dialog: 'message', button: 'Append' }]);
       await page.getByTestId('template-import-input').setInputFiles(exportPath);
       await page.getByText(`Imported ${rows} template(s). Save each row to write to the vault.`).waitFor({ timeout: UI_LIMIT_MS });
       assert.equal(await page.getByTestId('template-row').count(), rows * 2);
@@ -208,10 +208,29 @@ describe('template import with replace', () => {
       await inSettings(page.getByRole('tab', { name: 'Prompt templates' }));
       await page.getByTestId('template-row').first().waitFor({ timeout: UI_LIMIT_MS });
 
-      await host.dialogs([{ dialog: 'message', button: 'Ok' }]);
+      // A file that is not JSON is named as no template export, and nothing is asked.
+      const asked = (await askedMessages(state)).length;
+      const notJson = path.join(path.dirname(file), 'not-an-export.json');
+      await writeFile(notJson, '{"label": oops');
+      await page.getByTestId('template-import-input').setInputFiles(notJson);
+      const importError = page.locator('.catalogue-editor [role="alert"]');
+      await importError
+        .getByText('This file is not a prompt template export. Choose a file saved with Export.', { exact: true })
+        .waitFor({ timeout: UI_LIMIT_MS });
+      const shown = await page.getByTestId('template-row').count();
+      // Cancel backs out of the import: the list stays as it was.
+      await host.dialogs([{ dialog: 'message', button: 'Cancel' }]);
+      await page.getByTestId('template-import-input').setInputFiles(file);
+      await until(async () => (await askedMessages(state)).length === asked + 1, 'the import asked');
+      await page.waitForTimeout(300);
+      assert.equal(await page.getByTestId('template-row').count(), shown, 'Cancel imports nothing');
+      await host.dialogs([{ dialog: 'message', button: 'Replace' }]);
       await page.getByTestId('template-import-input').setInputFiles(file);
       await toast(page, 'Replaced with 2 template(s) (1 missing label, 1 duplicate label). Save each row to write to the vault.');
-      assert.equal((await askedMessages(state)).at(-1), 'Replace current template draft list with imported templates?\n\nPress Cancel to append instead.');
+      assert.equal(
+        (await askedMessages(state)).at(-1),
+        'Replace the current template drafts with the imported templates, or append them after the current ones?',
+      );
       const rows = page.getByTestId('template-row');
       assert.deepEqual(await rows.locator('.catalogue-row-label').allTextContents(), ['Weekly digest', 'Release notes']);
       assert.deepEqual(await rows.locator('.catalogue-unsaved').allTextContents(), ['Unsaved', 'Unsaved']);

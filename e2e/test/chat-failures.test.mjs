@@ -31,7 +31,11 @@ describe('failures and attached notes', () => {
   test('gateway failures show their messages and keep the user message without an empty reply', async () => {
     const html = `<!doctype html><html><head><title>Bad gateway</title></head><body>${'<p>oops</p>'.repeat(60)}</body></html>`;
     const cases = [
-      { reply: { status: 401, body: { message: 'ignored' } }, times: 2, expect: /refused your session \(HTTP 401\).*signed with HS256/ },
+      {
+        reply: { status: 401, body: { message: 'ignored' } },
+        times: 2,
+        expect: /^The AI service did not accept your sign-in\. Sign out, then sign in again to chat\.Sign out$/,
+      },
       {
         reply: { status: 413, body: '' },
         expect: /^Attached vault context is too large\. Remove some files or use smaller notes \(see size limits in Help\)\.$/,

@@ -62,34 +62,49 @@ describe('save-to-vault jobs that do not end in a plain save', () => {
     });
   });
 
-  test('a failed summary opens the short draft with the first user line, and the notice', async () => {
-    await withVaultChat(async (chat, vault) => {
-      const { page } = chat;
-      const question = `Plan   the\n\nquarterly ${'review '.repeat(30)}`;
-      await exchange(stands.gateway, page, question, 'Sure.');
-      stands.gateway.queue(SUMMARY, { status: 502, body: { message: 'upstream down' } });
-      const toastsSeen = await recordToasts(page);
-      await clickVisible(saveButton(page));
-      await banner(page).getByText('Chat summary ready').waitFor();
-      const seen = await toastsSeen();
-      assert.ok(
-        seen.some((t) => /^Could not generate summary \(.+\)\. Opening a short draft instead\.$/.test(t)),
-        JSON.stringify(seen),
-      );
-      await clickVisible(banner(page).getByRole('button', { name: 'Review & save' }));
-      const dialog = saveDialog(page);
-      await dialog.waitFor();
-      const line = question.replace(/\s+/g, ' ').trim();
-      assert.ok(line.length > 160);
-      assert.equal(
-        await dialog.getByLabel('Markdown body').inputValue(),
-        `# Notes from chat\n\n_Automatic summarization failed or was skipped — replace this with a short standalone note._\n\n- Thread touched on:\n  ${line.slice(0, 159)}…\n`,
-      );
-      await dialog.getByText(PREFILL_NOTICE).waitFor();
-      assert.equal(await dialog.getByLabel('Title').inputValue(), 'Notes from chat');
-      assert.equal(await dialog.getByLabel(/^Category/).inputValue(), '');
+  for (const [what, reply] of [
+    ['a refused summary', { status: 502, body: { message: 'upstream down' } }],
+    ['a summary answered with a web page', { status: 200, headers: { 'Content-Type': 'text/html' }, body: '<!doctype html><html><body>Sign in</body></html>' }],
+  ]) {
+    test(`${what} says so, and opens the short draft with the first user line, and the notice`, async () => {
+      await withVaultChat(async (chat) => {
+        const { page } = chat;
+        const question = `Plan   the\n\nquarterly ${'review '.repeat(30)}`;
+        await exchange(stands.gateway, page, question, 'Sure.');
+        stands.gateway.queue(SUMMARY, reply);
+        const toastsSeen = await recordToasts(page);
+        await clickVisible(saveButton(page));
+        await banner(page).getByText('The summary failed').waitFor();
+        assert.equal(await banner(page).getAttribute('role'), 'alert');
+        assert.match(await banner(page).textContent(), /^The summary failed; a short draft was prepared — review it before saving\./);
+        assert.equal(await banner(page).getByText('Chat summary ready').count(), 0);
+        for (const theme of ['first', 'second']) {
+          if (theme === 'second') await clickVisible(page.locator('button.theme-toggle'));
+          for (const size of [
+            { width: 800, height: 600 },
+            { width: 1280, height: 800 },
+          ]) {
+            await page.setViewportSize(size);
+            await screenshot(page, `summary-failed-${reply.status}-${theme}-theme-${size.width}`);
+          }
+        }
+        const seen = await toastsSeen();
+        assert.ok(!seen.some((t) => t.startsWith('Chat summary ready')), JSON.stringify(seen));
+        await clickVisible(banner(page).getByRole('button', { name: 'Review & save' }));
+        const dialog = saveDialog(page);
+        await dialog.waitFor();
+        const line = question.replace(/\s+/g, ' ').trim();
+        assert.ok(line.length > 160);
+        assert.equal(
+          await dialog.getByLabel('Markdown body').inputValue(),
+          `# Notes from chat\n\n_Automatic summarization failed or was skipped — replace this with a short standalone note._\n\n- Thread touched on:\n  ${line.slice(0, 159)}…\n`,
+        );
+        await dialog.getByText(PREFILL_NOTICE).waitFor();
+        assert.equal(await dialog.getByLabel('Title').inputValue(), 'Notes from chat');
+        assert.equal(await dialog.getByLabel(/^Category/).inputValue(), '');
+      });
     });
-  });
+  }
 
   test('a proposed category that is no folder name is refused: the silent save and the review say why', async () => {
     await withVaultChat(async (chat, vault) => {

@@ -135,13 +135,24 @@ describe('sign-in', () => {
     }
   });
 
-  test("a wrong password shows the service's message and leaves the user signed out", async () => {
+  test('a wrong password is shown as an error in plain words and leaves the user signed out', async () => {
     await withFrame({}, async ({ page }) => {
       const account = newAccount();
       await signInThroughSettings(page, { ...account, password: `${account.password}!` });
       const alert = accountAlert(page);
       await alert.waitFor();
-      assert.equal((await alert.textContent()).trim(), 'Invalid login credentials');
+      assert.equal((await alert.textContent()).trim(), 'That email and password do not match an account. Check both and try again.');
+      const look = await alert.evaluate((el) => {
+        const style = getComputedStyle(el);
+        const probe = document.createElement('span');
+        probe.style.color = 'var(--qv-danger)';
+        el.append(probe);
+        const danger = getComputedStyle(probe).color;
+        probe.remove();
+        return { color: style.color, border: style.borderTopColor, danger };
+      });
+      assert.equal(look.color, look.danger, 'the words are in the error colour');
+      assert.equal(look.border, look.danger, 'the box is edged in the error colour');
       const dialog = settingsDialog(page);
       assert.equal(await dialog.getByLabel('Email').inputValue(), account.email);
       assert.equal(await dialog.getByLabel('Password').inputValue(), `${account.password}!`);

@@ -38,7 +38,10 @@ describe('the memory packs settings', () => {
       const section = await openPackSettings(page);
       await packCard(section, 'personal').waitFor({ timeout: UI_LIMIT_MS });
       assert.deepEqual(await packIds(section), BUILT_IN_ORDER);
-      assert.match(await section.textContent(), /Install a pack, then tap Start in chat — we open Chat with the guide attached/);
+      assert.match(
+        await section.textContent(),
+        /Install a pack to add its notes to your library\. A pack with a guided chat also offers Start in chat — we open Chat with the guide attached/,
+      );
 
       await clickAfterWheel(page.locator('.settings-content'), packButton(section, 'marketing', 'Install'));
       await toasts.waitFor('Marketing (legacy samples): added 3 files.');

@@ -28,6 +28,10 @@ import { cataloguesOf, searchSettingsOf } from './vaultProps';
 
 export { KIT_CHAT_AFTER_SIGN_IN } from './useChatHandOver';
 
+// The matches ticked in the Files search serve its compiled prompt, which takes them to a chat in
+// plain sight ("Add to chat"); the frame passes them to no chat itself.
+const keepRankedSelectionInFiles = () => undefined;
+
 export function AppRoot() {
   return (
     <VaultIntakeDialogProvider>
@@ -62,8 +66,8 @@ function Frame() {
   useQuickCaptureChord(setQuickCaptureOpen);
   useDesktopPageGuards();
 
-  // The chat restores its tabs and keeps the Files selection as its context from the start of
-  // the page, so it is mounted, hidden, as soon as the Files workspace has shown what it has.
+  // The chat restores its tabs and their attached notes from the start of the page, so it is
+  // mounted, hidden, as soon as the Files workspace has shown what it has.
   const filesSettled = vault.bootstrapDone && !vault.loading;
   useEffect(() => {
     if (chatMounted || !filesSettled) return;
@@ -142,7 +146,7 @@ function Frame() {
             ref={filesRef}
             vault={vault}
             showFileDiagnostics={showFileDiagnostics}
-            onRankedSelectionChange={context.onRankedSelectionChange}
+            onRankedSelectionChange={keepRankedSelectionInFiles}
             onAddCompiledPromptToChat={starts.onAddCompiledPromptToChat}
             rankedChatResetNonce={context.rankedResetNonce}
           />
@@ -164,7 +168,6 @@ function Frame() {
             vaultEntries={vault.entries}
             {...searchSettingsOf(vault)}
             onSyncSessionContextToFiles={context.onSyncSessionContextToFiles}
-            onRegisterFilesContextHandler={context.onRegisterFilesContextHandler}
             onNewChatClearVaultContext={context.onNewChatClearVaultContext}
             onVaultAfterClassifiedSave={actions.onVaultAfterClassifiedSave}
             onRefreshVaultTaxonomy={vault.refreshVaultTaxonomy}

@@ -1,10 +1,7 @@
-// What the frame hands from the Files workspace and the packs to the chat: the ranked notes the
-// chat takes as its context (and gives back when a chat's own context is shown), and the texts
-// that open a new chat, a compiled prompt or a pack's guided start.
+// What the frame hands from the Files workspace and the packs to the chat: the notes attached to
+// the shown chat, and the texts that open a new chat, a compiled prompt or a pack's guided start.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { RankedSelection } from '../files/search/rankedSelection';
 import type { CompiledChatPrompt } from '../files/prompt/PromptFlow';
-import type { FilesContextHandler } from '../chat/workspace/ChatWorkspace';
 import type { HandedOverDraft } from '../chat/core/chatWorkspaceView';
 import type { ToastTone } from '../shell/toastTone';
 import type { WorkspaceMode } from '../shell/workspaceMode';
@@ -14,17 +11,16 @@ import type { ToastTimer } from './toastTimer';
 const SIGN_IN_FOR_CHAT = 'Sign in to use AI chat (header → Sign in, or Settings → Account).';
 export const KIT_CHAT_AFTER_SIGN_IN = "The kit's chat starts after you sign in (header → Sign in, or Settings → Account).";
 
-/** The ranked notes shared by the Files workspace and the chat. */
+/**
+ * The notes attached to the shown chat. Only the chat sets them: the matches ticked in the Files
+ * search pick notes for a compiled prompt, and a chat's notes change only by what the user does
+ * in that chat, so a tick in Files never reaches a chat behind the user's back.
+ */
 export function useRankedContext() {
   const [ranked, setRanked] = useState<RankedContext>(EMPTY_RANKED_CONTEXT);
   const [rankedResetNonce, setRankedResetNonce] = useState(0);
-  const contextHandler = useRef<FilesContextHandler>(() => undefined);
   const rankedForChat = useMemo(() => normalizeRankedContext(ranked), [ranked]);
 
-  const onRankedSelectionChange = useCallback((paths: string[], selection: RankedSelection) => {
-    setRanked({ paths: [...paths], scores: { ...selection.scores } });
-    contextHandler.current([...paths]);
-  }, []);
   const onSyncSessionContextToFiles = useCallback((paths: string[], scores: ScoreMap) => {
     setRanked({ paths: [...paths], scores: { ...scores } });
   }, []);
@@ -32,10 +28,7 @@ export function useRankedContext() {
     setRanked(EMPTY_RANKED_CONTEXT);
     setRankedResetNonce((n) => n + 1);
   }, []);
-  const onRegisterFilesContextHandler = useCallback((handler: FilesContextHandler) => {
-    contextHandler.current = handler;
-  }, []);
-  return { rankedForChat, rankedResetNonce, onRankedSelectionChange, onSyncSessionContextToFiles, onNewChatClearVaultContext, onRegisterFilesContextHandler };
+  return { rankedForChat, rankedResetNonce, onSyncSessionContextToFiles, onNewChatClearVaultContext };
 }
 
 export interface ChatStartsDeps {

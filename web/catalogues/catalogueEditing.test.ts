@@ -5,6 +5,7 @@ import {
   duplicateTemplateLabel,
   moveRow,
   newTemplateStableKey,
+  NOT_A_TEMPLATE_EXPORT,
   parseTemplateImport,
   splitSuggestedTags,
   templateImportToast,
@@ -145,8 +146,8 @@ describe('template rows and export', () => {
     expect(parseTemplateImport(text).rows).toHaveLength(count);
   });
 
-  it('refuses text that is not JSON with the reader message', () => {
-    expect(() => parseTemplateImport('{oops')).toThrow(SyntaxError);
+  it.each(['{oops', '<html></html>', ''])('refuses %j, which is not JSON, in words that say it is no template export', (text) => {
+    expect(() => parseTemplateImport(text)).toThrow(new Error(NOT_A_TEMPLATE_EXPORT));
   });
 
   it('numbers duplicate labels', () => {

@@ -158,9 +158,16 @@ function importText(value: unknown): string {
   return String(value).trim();
 }
 
-/** Reads an import file's text; throws the JSON reader's message for text that does not parse. */
+export const NOT_A_TEMPLATE_EXPORT = 'This file is not a prompt template export. Choose a file saved with Export.';
+
+/** Reads an import file's text; text that does not parse is no export of this program's. */
 export function parseTemplateImport(text: string): TemplateImport {
-  const data: unknown = JSON.parse(text);
+  let data: unknown;
+  try {
+    data = JSON.parse(text);
+  } catch {
+    throw new Error(NOT_A_TEMPLATE_EXPORT);
+  }
   let entries: unknown[] = [];
   if (Array.isArray(data)) entries = data;
   else if (data !== null && typeof data === 'object') {

@@ -5,7 +5,7 @@ import { parseTemplateImport, templateImportToast, templatesExportFileName, temp
 import { exportTemplatesToFile } from './templatesExportFile';
 import type { ListCall } from './useDraftList';
 import { isDesktopShell } from '../shell/platform';
-import { confirmInPage } from '../shell/pageDialogs';
+import { askQuestion } from '../shell/hostCalls';
 import { errorMessageText } from '../shell/errorText';
 import type { ShowToast } from '../shell/toastTone';
 
@@ -31,6 +31,8 @@ export interface TemplateFileHost {
   onToast: ShowToast;
   call?: ListCall;
 }
+
+export const IMPORT_QUESTION = 'Replace the current template drafts with the imported templates, or append them after the current ones?';
 
 export function templateFileActions({ rows, setRows, list, onToast, call }: TemplateFileHost) {
   const exportRows = async () => {
@@ -60,7 +62,15 @@ export function templateFileActions({ rows, setRows, list, onToast, call }: Temp
         list.setError('Import file did not contain valid templates.');
         return;
       }
-      const replace = await confirmInPage('Replace current template draft list with imported templates?\n\nPress Cancel to append instead.');
+      const answer = await askQuestion({
+        message: IMPORT_QUESTION,
+        title: 'Import templates',
+        kind: 'info',
+        buttons: { custom: ['Replace', 'Append', 'Cancel'] },
+      }).catch(() => 'Cancel');
+      // Closing the question answers Cancel: the list stays as it was.
+      if (answer !== 'Replace' && answer !== 'Append') return;
+      const replace = answer === 'Replace';
       setRows((prev) => (replace ? result.rows : [...prev, ...result.rows]));
       list.setUnsaved(new Set(result.rows.map((r) => r.draftKey)));
       list.setExpandedKey(result.rows[0].draftKey);

@@ -29,8 +29,8 @@ export function MemoryPacksSettingsSection({ vaultRoot, onToast, onInstalled, on
   return (
     <div className="qv-pack-section">
       <p className="qv-muted">
-        Install a pack, then tap <strong>Start in chat</strong> — we open Chat with the guide attached and a ready-made first message. Press Send to begin. All
-        packs are free.
+        Install a pack to add its notes to your library. A pack with a guided chat also offers <strong>Start in chat</strong> — we open Chat with the guide
+        attached and a ready-made first message. Press Send to begin. All packs are free.
       </p>
       <PackCatalogStatus error={catalog.error} loading={catalog.loading} loadingText="Loading catalog…">
         <MemoryPackList

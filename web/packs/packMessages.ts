@@ -7,6 +7,17 @@ export function installOutcomeMessage(label: string, filesAdded: number, wasInst
   return filesAdded > 0 ? `${label}: added ${files(filesAdded)}.` : `${label}: already up to date.`;
 }
 
+const DOWNLOAD_LEAD = 'Download failed: ';
+
+/** A failed install named by its kit, with what the user can do about it. */
+export function installFailureMessage(label: string, message: string): string {
+  if (message.startsWith(DOWNLOAD_LEAD)) {
+    const cause = message.slice(DOWNLOAD_LEAD.length).trim();
+    return `${label} could not be downloaded${cause === '' ? '' : ` (${cause})`}. Check your internet connection and press Install again; if it still fails, the pack may be unavailable for now, so try again later.`;
+  }
+  return `${label} could not be installed: ${message}`;
+}
+
 export function onboardingInstalledMessage(total: number): string {
   return total > 0 ? `Memory packs installed (${total} new file${total === 1 ? '' : 's'}).` : 'Memory packs installed.';
 }

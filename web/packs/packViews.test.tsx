@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import manifest from '../public/memory-packs-manifest.json';
 import { fakeShell } from '../shell/testing/fakeShell';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
-import { installOutcomeMessage, onboardingInstalledMessage } from './packMessages';
+import { installFailureMessage, installOutcomeMessage, onboardingInstalledMessage } from './packMessages';
 
 vi.mock('../shell/ipc', async () => {
   const { fakeShell: shell } = await import('../shell/testing/fakeShell');
@@ -32,6 +32,13 @@ describe('outcome messages', () => {
   ])('%s, %i files, installed before: %s', (label, n, was, text) => {
     expect(installOutcomeMessage(label, n, was)).toBe(text);
   });
+  it.each([
+    [
+      'Download failed: The requested URL returned error: 404',
+      'Marketing kit could not be downloaded (The requested URL returned error: 404). Check your internet connection and press Install again; if it still fails, the pack may be unavailable for now, so try again later.',
+    ],
+    ['Invalid zip: bad entry', 'Marketing kit could not be installed: Invalid zip: bad entry'],
+  ])('a failed install of %j names the kit', (message, text) => expect(installFailureMessage('Marketing kit', message)).toBe(text));
   it.each([
     [0, 'Memory packs installed.'],
     [1, 'Memory packs installed (1 new file).'],
@@ -103,8 +110,8 @@ describe('MemoryPackLibraryDialog', () => {
     const c = await open(onToast);
     await click(buttonNamed(c.querySelector('[data-pack-id="hr-kit"]')!, 'Install'));
     await settle();
-    expect(c.querySelector('[role="alert"]')?.textContent).toBe("No embedded memory pack 'hr-kit'");
-    expect(onToast).toHaveBeenCalledWith("No embedded memory pack 'hr-kit'", 'error');
+    expect(c.querySelector('[role="alert"]')?.textContent).toBe("Human resources kit could not be installed: No embedded memory pack 'hr-kit'");
+    expect(onToast).toHaveBeenCalledWith("Human resources kit could not be installed: No embedded memory pack 'hr-kit'", 'error');
   });
 });
 
@@ -321,7 +328,7 @@ describe('MemoryPacksSettingsSection', () => {
     expect(s.c.textContent).not.toContain('Loading catalog…');
     expect(ids(s.c)).toHaveLength(11);
     expect(s.c.textContent).toContain(
-      'Install a pack, then tap Start in chat — we open Chat with the guide attached and a ready-made first message. Press Send to begin. All packs are free.',
+      'Install a pack to add its notes to your library. A pack with a guided chat also offers Start in chat — we open Chat with the guide attached and a ready-made first message. Press Send to begin. All packs are free.',
     );
   });
 
@@ -346,8 +353,8 @@ describe('MemoryPacksSettingsSection', () => {
     const s = await show();
     await click(buttonNamed(card(s.c, 'marketing'), 'Install'));
     await settle();
-    expect(alertText(s.c)).toBe("No embedded memory pack 'marketing'");
-    expect(s.onToast.mock.calls).toEqual([["No embedded memory pack 'marketing'", 'error']]);
+    expect(alertText(s.c)).toBe("Marketing (legacy samples) could not be installed: No embedded memory pack 'marketing'");
+    expect(s.onToast.mock.calls).toEqual([["Marketing (legacy samples) could not be installed: No embedded memory pack 'marketing'", 'error']]);
     expect(s.onInstalled).not.toHaveBeenCalled();
     expect(buttonNamed(card(s.c, 'marketing'), 'Install').disabled).toBe(false);
   });

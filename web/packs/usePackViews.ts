@@ -4,7 +4,7 @@ import type { ShowToast } from '../shell/toastTone';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { installPack, refreshInstalledPacks, type VaultPackVersions } from './installedPacks';
 import { loadPackCatalog, type PackCatalogEntry } from './packCatalog';
-import { confirmReinstall, installOutcomeMessage } from './packMessages';
+import { confirmReinstall, installFailureMessage, installOutcomeMessage } from './packMessages';
 
 const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
@@ -73,8 +73,9 @@ export function useOnePackInstall(options: {
       o.onToast(installOutcomeMessage(entry.label, result.filesAdded.length, wasInstalled), 'success');
       o.onInstalled?.();
     } catch (e) {
-      o.setError(messageOf(e));
-      o.onToast(messageOf(e), 'error');
+      const text = installFailureMessage(entry.label, messageOf(e));
+      o.setError(text);
+      o.onToast(text, 'error');
     } finally {
       setBusyPackId(null);
     }

@@ -47,6 +47,7 @@ void to_json(Json& out, const ChatHistorySessionSummary& s) {
     out["createdAt"] = s.created_at;
     out["updatedAt"] = s.updated_at;
     out["tabOrder"] = s.tab_order;
+    out["lastMessageAt"] = s.last_message_at ? Json(*s.last_message_at) : Json(nullptr);
 }
 
 void to_json(Json& out, const ChatHistorySessionSettings& s) {

@@ -141,6 +141,8 @@ struct ChatHistorySessionSummary {
     std::int64_t created_at = 0;
     std::int64_t updated_at = 0;
     std::int64_t tab_order = 0;
+    // When the newest stored message was first written; none for a chat without messages.
+    std::optional<std::int64_t> last_message_at;
 };
 void to_json(Json& out, const ChatHistorySessionSummary& summary);
 

@@ -8,11 +8,14 @@
 namespace qs::chat {
 namespace {
 
+constexpr std::size_t kUnchanged = static_cast<std::size_t>(-1);
+
 constexpr std::string_view kSummarySelect =
     "SELECT s.id, s.provider_id, s.model, s.title_preview,"
     " (SELECT substr(m.content, 1, 160) FROM chat_message m"
     "  WHERE m.session_id = s.id AND m.role = 'user' ORDER BY m.seq ASC LIMIT 1) AS first_user_preview,"
-    " s.status, s.created_at, s.updated_at, s.tab_order"
+    " s.status, s.created_at, s.updated_at, s.tab_order,"
+    " (SELECT max(m.created_at) FROM chat_message m WHERE m.session_id = s.id) AS last_message_at"
     " FROM chat_session s";
 
 Result<ChatHistorySessionSummary> read_summary_row(const sqlite::Statement& stmt) {
@@ -25,6 +28,11 @@ Result<ChatHistorySessionSummary> read_summary_row(const sqlite::Statement& stmt
     QS_TRY(created_at, stmt.strict_int64(6));
     QS_TRY(updated_at, stmt.strict_int64(7));
     QS_TRY(tab_order, stmt.strict_int64(8));
+    std::optional<std::int64_t> last_message_at;
+    if (!stmt.column_is_null(9)) {
+        QS_TRY(at, stmt.strict_int64(9));
+        last_message_at = at;
+    }
     return ChatHistorySessionSummary{std::move(id),
                                      std::move(provider_id),
                                      std::move(model),
@@ -33,7 +41,8 @@ Result<ChatHistorySessionSummary> read_summary_row(const sqlite::Statement& stmt
                                      std::move(status),
                                      created_at,
                                      updated_at,
-                                     tab_order};
+                                     tab_order,
+                                     last_message_at};
 }
 
 Result<ChatHistorySessionSummary> read_summary(sqlite::Database& db, const std::string& session_id) {
@@ -81,16 +90,46 @@ Status insert_session(sqlite::Database& db, const std::string& id, const ChatHis
 }
 
 Status insert_messages(sqlite::Database& db, const std::string& session_id,
-                       const std::vector<ChatHistoryMessageRow>& messages, std::int64_t now) {
+                       const std::vector<ChatHistoryMessageRow>& messages, std::size_t from, std::int64_t now) {
     QS_TRY(stmt, db.prepare("INSERT INTO chat_message (id, session_id, role, content, created_at, seq)"
                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
-    for (std::size_t i = 0; i < messages.size(); ++i) {
+    for (std::size_t i = from; i < messages.size(); ++i) {
         QS_TRY(id, new_uuid_v4());
         stmt.reset();
         QS_CHECK(stmt.bind_all(id, session_id, messages[i].role, messages[i].content, now, static_cast<std::int64_t>(i))
                      .run());
     }
     return ok_status();
+}
+
+// How many of the submitted messages, from the first, are stored already at their own position.
+// A send only adds to the end of a thread, so a long chat's earlier rows are neither deleted nor
+// written again.
+Result<std::size_t> stored_prefix(sqlite::Database& db, const std::string& session_id,
+                                  const std::vector<ChatHistoryMessageRow>& messages) {
+    QS_TRY(stmt, db.prepare("SELECT seq, role, content FROM chat_message WHERE session_id = ?1 ORDER BY seq ASC"));
+    QS_CHECK(stmt.bind(1, session_id).bind_status());
+    std::size_t same = 0;
+    bool differs = false;
+    std::size_t stored = 0;
+    auto read_row = [&]() -> Status {
+        ++stored;
+        if (differs || same >= messages.size()) {
+            differs = true;
+            return ok_status();
+        }
+        QS_TRY(seq, stmt.strict_int64(0));
+        QS_TRY(role, stmt.strict_text(1));
+        QS_TRY(content, stmt.strict_text(2));
+        const auto& wanted = messages[same];
+        if (seq == static_cast<std::int64_t>(same) && role == wanted.role && content == wanted.content) ++same;
+        else differs = true;
+        return ok_status();
+    };
+    QS_CHECK(sqlite::each_row(stmt, read_row));
+    // Every stored row matched and the list is no longer: nothing to write at all.
+    if (!differs && stored == messages.size()) return kUnchanged;
+    return same;
 }
 
 }  // namespace
@@ -146,10 +185,14 @@ Result<Unit> chat_history_replace_messages(const AppHandle& app, const std::stri
                                            const std::vector<ChatHistoryMessageRow>& messages) {
     QS_TRY(db, open_chat_history_db(app));
     QS_TRY(tx, sqlite::Transaction::begin(db));
-    QS_CHECK(with_lead_in(db.run_write("DELETE FROM chat_message WHERE session_id = ?1", session_id),
+    QS_TRY(keep, with_lead_in(stored_prefix(db, session_id, messages), "Could not clear messages: "));
+    // A thread stored as it stands is not a change: its chat keeps the time of its last message.
+    if (keep == kUnchanged) return Unit{};
+    QS_CHECK(with_lead_in(db.run_write("DELETE FROM chat_message WHERE session_id = ?1 AND seq >= ?2", session_id,
+                                       static_cast<std::int64_t>(keep)),
                           "Could not clear messages: "));
     const std::int64_t now = now_millis();
-    QS_CHECK(with_lead_in(insert_messages(db, session_id, messages, now), "Could not insert message: "));
+    QS_CHECK(with_lead_in(insert_messages(db, session_id, messages, keep, now), "Could not insert message: "));
     QS_CHECK(with_lead_in(
         db.run_write("UPDATE chat_session SET updated_at = ?1, is_dirty = 1 WHERE id = ?2", now, session_id),
         "Could not touch session: "));

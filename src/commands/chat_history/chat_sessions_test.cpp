@@ -45,10 +45,11 @@ TEST_F(ChatSessions, LifecycleThroughEveryCommand) {
     const std::string settings_text =
         R"({"mode":"general","tone":"default","templateStableKey":"brief","webSearchPref":"off",)"
         R"("richReplies":true,"renderMarkdown":false,"contextPaths":["notes/b.md","a.md"],"composerDraft":""})";
-    auto summary_text = [&](const std::string& preview, const std::string& status, const std::string& updated) {
+    auto summary_text = [&](const std::string& preview, const std::string& status, const std::string& updated,
+                            const std::string& last_message = "null") {
         return R"({"id":")" + id + R"(","providerId":"gateway","model":"general","titlePreview":null,)" +
                R"("firstUserPreview":)" + preview + R"(,"status":")" + status + R"(","createdAt":)" + t0 +
-               R"(,"updatedAt":)" + updated + R"(,"tabOrder":0})";
+               R"(,"updatedAt":)" + updated + R"(,"tabOrder":0,"lastMessageAt":)" + last_message + "}";
     };
     EXPECT_EQ(run("chat_history_get_session", {{"sessionId", id}}).text,
               R"({"session":)" + summary_text("null", "open", t0) + R"(,"messages":[],"composerDraft":"",)" +
@@ -68,7 +69,7 @@ TEST_F(ChatSessions, LifecycleThroughEveryCommand) {
     const std::string t1 = column(id, "updated_at");
     EXPECT_NE(t1, "1");
     EXPECT_EQ(run("chat_history_get_session", {{"sessionId", id}}).text,
-              R"({"session":)" + summary_text(R"("Hi")", "open", t1) +
+              R"({"session":)" + summary_text(R"("Hi")", "open", t1, t1) +
                   R"(,"messages":[{"role":"user","content":"Hi"},{"role":"assistant","content":"Hello"}],)" +
                   R"("composerDraft":"","settings":)" + settings_text + "}");
 
@@ -113,6 +114,8 @@ TEST_F(ChatSessions, LifecycleThroughEveryCommand) {
     EXPECT_EQ(detail["settings"]["contextPaths"], Json({"z.md", "y.md"}));
     EXPECT_EQ(detail["composerDraft"], "half a thought");
     EXPECT_EQ(detail["session"]["titlePreview"], "Greetings");
+    // The updates since moved the session's time, not the time of its last message.
+    EXPECT_EQ(detail["session"]["lastMessageAt"].dump(), t1);
 }
 
 struct CreateCase {
@@ -245,32 +248,57 @@ TEST_F(ChatSessions, OpenSessionListLeavesOutClosedExportedAndOtherProviders) {
     EXPECT_EQ(ok("chat_history_list_open_sessions", {{"providerId", "someone-else"}}).size(), 1u);
 }
 
-TEST_F(ChatSessions, ReplacingMessagesRewritesTheWholeThread) {
+// A replace writes what changed: the leading rows that are stored already keep their ids and
+// times, the rest are written anew, and a list stored as it stands writes nothing.
+TEST_F(ChatSessions, ReplacingMessagesWritesOnlyWhatChanged) {
     const std::string id = create_session();
     const Json thread = messages({{"user", "q"}, {"assistant", "a"}, {"system", "note"}});
     ok("chat_history_replace_messages", {{"sessionId", id}, {"messages", thread}});
-    const Rows first_ids = rows("SELECT id FROM chat_message ORDER BY seq");
 
-    exec("UPDATE chat_session SET updated_at = 1, is_dirty = 0");
-    ok("chat_history_replace_messages", {{"sessionId", id}, {"messages", thread}});
-    EXPECT_EQ(rows("SELECT role, content, seq FROM chat_message ORDER BY seq"),
-              (Rows{{"user", "q", "0"}, {"assistant", "a", "1"}, {"system", "note", "2"}}));
-    EXPECT_EQ(value("SELECT count(*) FROM chat_message WHERE id IN ('" + first_ids[0][0] + "','" + first_ids[1][0] +
-                    "','" + first_ids[2][0] + "')"),
-              "0");
-    EXPECT_EQ(value("SELECT count(DISTINCT created_at) FROM chat_message"), "1");
-    EXPECT_EQ(rows("SELECT updated_at > 1, is_dirty FROM chat_session"), (Rows{{"1", "1"}}));
-    EXPECT_EQ(ok("chat_history_get_session", {{"sessionId", id}})["messages"], thread);
-
-    exec("UPDATE chat_session SET updated_at = 1, is_dirty = 0");
-    ok("chat_history_replace_messages", {{"sessionId", id}, {"messages", Json::array()}});
-    EXPECT_EQ(value("SELECT count(*) FROM chat_message"), "0");
-    EXPECT_EQ(rows("SELECT updated_at > 1, is_dirty FROM chat_session"), (Rows{{"1", "1"}}));
+    struct Case {
+        const char* what;
+        Json list;
+        std::size_t kept;  // rows of the previous list left untouched
+        bool touched;      // the session's time and dirty mark set
+    };
+    const Case cases[] = {
+        {"the same list", thread, 3, false},
+        {"one more message", messages({{"user", "q"}, {"assistant", "a"}, {"system", "note"}, {"user", "next"}}), 3,
+         true},
+        {"a changed middle", messages({{"user", "q"}, {"assistant", "other"}, {"system", "note"}, {"user", "next"}}), 1,
+         true},
+        {"a shorter list", messages({{"user", "q"}, {"assistant", "other"}}), 2, true},
+        {"a changed role", messages({{"assistant", "q"}, {"assistant", "other"}}), 0, true},
+        {"an empty list", Json::array(), 0, true},
+        {"the first list again", thread, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rows before = rows("SELECT id, created_at FROM chat_message ORDER BY seq");
+        exec("UPDATE chat_message SET created_at = 5");
+        exec("UPDATE chat_session SET updated_at = 1, is_dirty = 0");
+        ok("chat_history_replace_messages", {{"sessionId", id}, {"messages", c.list}});
+        EXPECT_EQ(ok("chat_history_get_session", {{"sessionId", id}})["messages"], c.list);
+        Rows seqs;
+        for (std::size_t i = 0; i < c.list.size(); ++i) seqs.push_back({std::to_string(i)});
+        EXPECT_EQ(rows("SELECT seq FROM chat_message ORDER BY seq"), seqs);
+        const Rows after = rows("SELECT id, created_at FROM chat_message ORDER BY seq");
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const bool kept = i < c.kept;
+            EXPECT_EQ(after[i][1] == "5", kept) << "row " << i;
+            if (kept) EXPECT_EQ(after[i][0], before[i][0]) << "row " << i;
+            else if (i < before.size()) EXPECT_NE(after[i][0], before[i][0]) << "row " << i;
+        }
+        EXPECT_EQ(value("SELECT count(DISTINCT created_at) FROM chat_message WHERE created_at <> 5"),
+                  after.size() > c.kept ? "1" : "0");
+        EXPECT_EQ(rows("SELECT updated_at > 1, is_dirty FROM chat_session"),
+                  (Rows{{c.touched ? "1" : "0", c.touched ? "1" : "0"}}));
+    }
 
     // A closed session's thread can still be written.
     ok("chat_history_set_session_status", {{"sessionId", id}, {"status", "closed"}});
-    ok("chat_history_replace_messages", {{"sessionId", id}, {"messages", thread}});
-    EXPECT_EQ(value("SELECT count(*) FROM chat_message"), "3");
+    ok("chat_history_replace_messages", {{"sessionId", id}, {"messages", Json::array()}});
+    EXPECT_EQ(value("SELECT count(*) FROM chat_message"), "0");
 }
 
 TEST_F(ChatSessions, UnknownSessionIds) {

@@ -108,7 +108,7 @@ describe('AuthProvider', () => {
 
   it.each([
     { message: 'TypeError: Failed to fetch', shown: /^Could not reach sign-in servers\. Check your internet connection\./ },
-    { message: 'Invalid login credentials', shown: /^Invalid login credentials$/ },
+    { message: 'Invalid login credentials', shown: /^That email and password do not match an account\. Check both and try again\.$/ },
   ])('a refused sign-in ($message)', async ({ message, shown }) => {
     backend.signInError = { message };
     m = await renderInDocument(

@@ -2,10 +2,9 @@
 // The record is the reply's home whichever chat is shown; the thread on screen follows it only
 // while its chat is the current one.
 import { threadRows, type ChatSettings, type ChatThreadMessage } from '../core/chatSessionModel';
-import { noop } from '../core/chatWorkspaceView';
 import type { WebSearchEvent } from '../gateway/gatewayClient';
 import type { ChatCore } from '../core/useChatCore';
-import { applyWebSearch, dropEmptyPlaceholder, type ThreadEdit } from './threadEdits';
+import { applyWebSearch, dropEmptyPlaceholder, markUnfinished, type ThreadEdit } from './threadEdits';
 
 /** Marks the chat as generating with a fresh record holding `messages`; the controller stops it. */
 export function startReply(core: ChatCore, chatId: string, messages: ChatThreadMessage[], settings: ChatSettings): AbortController {
@@ -56,8 +55,12 @@ export function finishReply(core: ChatCore, id: string, thread: ChatThreadMessag
     record.abortController = null;
     record.messages = thread;
   }
+  // The finished thread is stored here, once; marked as stored, the shown thread is not written
+  // again when the pause after its last change ends; after a failed write the next change of the
+  // chat stores it.
+  core.storedThreads.add(thread);
   if (core.isCurrentChat(id)) core.showThread(id, thread);
-  core.store.replaceMessages(id, threadRows(thread)).catch(noop);
+  core.store.replaceMessages(id, threadRows(thread)).catch(() => core.storedThreads.delete(thread));
 }
 
 export function stopActiveReply(core: ChatCore): void {
@@ -69,7 +72,7 @@ export function stopActiveReply(core: ChatCore): void {
     record.status = 'idle';
     record.abortController = null;
     // A reply stopped before any text leaves no empty assistant message to store and resend.
-    record.messages = dropEmptyPlaceholder(record.messages);
+    record.messages = markUnfinished(dropEmptyPlaceholder(record.messages), 'stopped');
     if (core.isCurrentChat(id)) core.showThread(id, record.messages);
   }
   core.generating.markGenerating(id, false);

@@ -4,7 +4,7 @@ import { failureText, type ChatWorkspaceProps } from '../core/chatWorkspaceView'
 import { streamGatewayChat, type GatewayChatRequest, type GatewayHttpError } from '../gateway/gatewayClient';
 import type { ChatCore } from '../core/useChatCore';
 import { finishReply, recordWebSearch, updateReplyThread } from './replyRecord';
-import { appendToLast, dropEmptyPlaceholder } from './threadEdits';
+import { appendToLast, dropEmptyPlaceholder, markUnfinished } from './threadEdits';
 
 export const SESSION_ENDED_LINE = 'Your session has ended. Sign in again to chat.';
 
@@ -23,7 +23,8 @@ export async function streamReply(core: ChatCore, run: ReplyRun): Promise<void> 
   const { chatId, thread, controller, host } = run;
   const latest = () => core.runtimes.get(chatId)?.messages ?? thread;
   const showFailure = (error: GatewayHttpError) => {
-    const messages = dropEmptyPlaceholder(latest());
+    // What arrived before a failure stays, marked as cut off.
+    const messages = markUnfinished(dropEmptyPlaceholder(latest()), 'cut');
     if (core.isCurrentChat(chatId)) core.update({ gatewayError: error, errorLine: null });
     else {
       const record = core.runtimes.get(chatId);

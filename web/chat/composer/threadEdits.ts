@@ -36,6 +36,15 @@ export function applyWebSearch(event: WebSearchEvent): ThreadEdit {
   };
 }
 
+/** Marks a trailing reply that has text as one that did not come to its end. */
+export function markUnfinished(messages: ChatThreadMessage[], how: 'stopped' | 'cut'): ChatThreadMessage[] {
+  const last = messages[messages.length - 1];
+  if (!last || last.role !== 'assistant' || last.content.trim() === '') return messages;
+  const next = messages.slice();
+  next[next.length - 1] = { ...last, unfinished: how };
+  return next;
+}
+
 export function dropEmptyPlaceholder(messages: ChatThreadMessage[]): ChatThreadMessage[] {
   return isEmptyPlaceholder(messages[messages.length - 1]) ? messages.slice(0, -1) : messages;
 }

@@ -9,7 +9,7 @@ vi.mock('../../shell/ipc', async () => {
 vi.mock('../../shell/settings/buildSettings', () => ({ buildSettings: { GATEWAY_URL: 'https://gw.example.test' } }));
 
 const { mountChatHooks, settle } = await import('../testing/mountChatHooks');
-const { useChatPersistence } = await import('../tabs/useChatPersistence');
+const { PERSIST_DELAY_MS, useChatPersistence } = await import('../tabs/useChatPersistence');
 const { useChatSend } = await import('./useChatSend');
 const { useChatTabs } = await import('../tabs/useChatTabs');
 
@@ -36,7 +36,12 @@ function gateway() {
     await act(async () => streams[request].enqueue(encoder.encode(`data: ${JSON.stringify(line)}\n`)));
     await settle();
   };
-  return { requests, write };
+  /** The connection breaks in the middle of the reply. */
+  const cut = async (request: number) => {
+    await act(async () => streams[request].error(new TypeError('network error')));
+    await settle();
+  };
+  return { requests, write, cut };
 }
 
 function useSendingHooks(core: Parameters<typeof useChatTabs>[0], generating: { generatingIds: ReadonlySet<string> }) {
@@ -138,6 +143,45 @@ describe('sending from the chat hooks', () => {
         .flat()
         .filter((row) => row.includes('new chat') || row.includes('fresh')),
     ).toEqual([]);
+    await m.unmount();
+  });
+
+  it('stores a send once before the reply and once when it is finished, with no copy after the pause', async () => {
+    const gw = gateway();
+    const m = await mountChatHooks(useSendingHooks);
+    await settle();
+    const { send, persistence } = m.hooks();
+    const before = storedRowsOf('s1').length;
+
+    await act(async () => persistence.onComposerInput('second question'));
+    await act(async () => void send.sendMessage());
+    await settle();
+    await gw.write(0, { content: 'an answer' });
+    await gw.write(0, { done: true });
+    await act(async () => new Promise((resolve) => setTimeout(resolve, PERSIST_DELAY_MS + 150)));
+    await settle();
+    const asked = ['user: first question', 'assistant: first answer', 'user: second question'];
+    expect(storedRowsOf('s1').slice(before)).toEqual([asked, [...asked, 'assistant: an answer']]);
+    await m.unmount();
+  });
+
+  it.each([
+    ['stopped by the user', 'stopped'],
+    ['cut off on the way', 'cut'],
+  ] as const)('marks a reply %s as unfinished, keeping what arrived', async (_what, how) => {
+    const gw = gateway();
+    const m = await mountChatHooks(useSendingHooks);
+    await settle();
+    const { send, persistence } = m.hooks();
+    await act(async () => persistence.onComposerInput('second question'));
+    await act(async () => void send.sendMessage());
+    await settle();
+    await gw.write(0, { content: 'half an ans' });
+    if (how === 'stopped') await act(async () => send.stopGeneration());
+    else await gw.cut(0);
+    await settle();
+    const last = m.core.view.shownThread.at(-1)!;
+    expect([last.role, last.content, last.unfinished]).toEqual(['assistant', 'half an ans', how]);
     await m.unmount();
   });
 });

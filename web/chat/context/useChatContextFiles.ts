@@ -1,7 +1,6 @@
-// The vault notes attached to the active chat. The list itself is the host's (shared with the
-// Files workspace's selection); every change is stored with the active chat and handed back to
-// the host with each note's score.
-import { useEffect, useMemo } from 'react';
+// The vault notes attached to the active chat. The list itself is kept by the host; every change
+// is stored with the active chat and handed back to the host with each note's score.
+import { useMemo } from 'react';
 import { mergeContextPathLists, normalizeContextPathList } from '../core/chatSessionModel';
 import type { ChatCore } from '../core/useChatCore';
 
@@ -51,16 +50,5 @@ export function chatContextFileOperations(core: ChatCore): ChatContextFiles {
 }
 
 export function useChatContextFiles(core: ChatCore): ChatContextFiles {
-  const operations = useMemo(() => chatContextFileOperations(core), [core]);
-
-  // The Files workspace's selection becomes the active chat's stored context.
-  const { onRegisterFilesContextHandler } = core.host.current;
-  const { activeId } = core.view;
-  useEffect(() => {
-    onRegisterFilesContextHandler((paths) => {
-      if (core.view.activeId) core.saveSessionSettings(core.view.activeId, { contextPaths: normalizeContextPathList(paths) });
-    });
-  }, [onRegisterFilesContextHandler, activeId, core]);
-
-  return operations;
+  return useMemo(() => chatContextFileOperations(core), [core]);
 }

@@ -24,6 +24,8 @@ export interface ChatHistorySessionSummary {
   status: string;
   createdAt: number;
   updatedAt: number;
+  /** When the newest stored message was first written; null for a chat without messages. */
+  lastMessageAt?: number | null;
   tabOrder: number;
 }
 

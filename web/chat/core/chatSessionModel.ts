@@ -19,6 +19,8 @@ export interface ChatThreadMessage {
   webSearchPending?: boolean;
   webSearchQuery?: string;
   webSources?: WebSearchResult[];
+  /** A reply that did not come to its end: stopped by the user, or cut off on the way. */
+  unfinished?: 'stopped' | 'cut';
 }
 
 export type WebSearchPref = 'auto' | 'off';

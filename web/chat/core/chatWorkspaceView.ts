@@ -9,8 +9,6 @@ import type { ChatSettings, ChatThreadMessage } from './chatSessionModel';
 import type { GatewayHttpError, WebSearchEvent } from '../gateway/gatewayClient';
 import type { ShowToast } from '../../shell/toastTone';
 
-export type FilesContextHandler = (paths: string[]) => void;
-
 /**
  * A text another feature hands to a new chat. With `contextPaths` the new chat attaches exactly
  * those notes; without, it keeps the notes attached now.
@@ -42,7 +40,6 @@ export interface ChatWorkspaceProps {
   semanticThresholdBias: number;
   semanticMaxExpansion: number;
   onSyncSessionContextToFiles(paths: string[], scores: Record<string, number>): void;
-  onRegisterFilesContextHandler(handler: FilesContextHandler): void;
   onNewChatClearVaultContext(): void;
   onVaultAfterClassifiedSave(paths: string[]): void;
   onRefreshVaultTaxonomy(): Promise<void>;

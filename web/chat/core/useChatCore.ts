@@ -189,6 +189,12 @@ export function createChatCore({ store, desktop, host, token, renewSession = { c
     },
     saveSessionSettings(id, patch) {
       store.updateSessionSettings(id, patch).catch(noop);
+      // The rail shows the mode in use, which the store keeps as the session's model.
+      const { mode } = patch;
+      if (mode === undefined) return;
+      const known = core.summaries.get(id);
+      if (known) core.summaries.set(id, { ...known, model: mode });
+      update((latest) => ({ openSessions: latest.openSessions.map((s) => (s.id === id ? { ...s, model: mode } : s)) }));
     },
     storeWorkspace: () => store.setWorkspace({ lastActiveSessionId: view().activeId, lastActiveProviderId: gatewayProviderId, tabSessionIds: view().tabs }),
     storeDraft,

@@ -13,13 +13,12 @@ const {
   gatewayErrorFromStatus,
   readGatewayErrorText,
   requestGatewaySummary,
-  sessionTokenAlgorithm,
+  SUMMARY_UNREADABLE_MESSAGE,
+  SESSION_REFUSED_LINE,
   streamGatewayChat,
 } = await import('./gatewayClient');
 
 const encoder = new TextEncoder();
-const b64url = (s: string) => btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-const es256Token = `${b64url(JSON.stringify({ alg: 'ES256', typ: 'JWT' }))}.e30.sig`;
 
 type Step = Uint8Array | { fail: Error } | { wait: Promise<void> };
 
@@ -297,37 +296,18 @@ describe('gatewayErrorFromStatus', () => {
     { status: 502, body: '{"message":"ignored"}', message: 'AI service temporarily unavailable.' },
     { status: 503, body: 'anything', message: 'AI service temporarily unavailable.' },
   ])('$status with $body', ({ status, body, message }) => {
-    expect(gatewayErrorFromStatus(status, body, 'tok')).toEqual({ kind: 'generic', message });
+    expect(gatewayErrorFromStatus(status, body)).toEqual({ kind: 'generic', message });
   });
 
-  it('401 names the token algorithm only when the token has one', () => {
-    const withAlg = gatewayErrorFromStatus(401, '{"message":"ignored"}', es256Token).message;
-    const without = gatewayErrorFromStatus(401, '', 'not-a-jwt').message;
-    expect(withAlg).toContain('HTTP 401');
-    expect(withAlg).toContain('signed with ES256');
-    expect(without).not.toContain('signed with');
-    expect(withAlg.indexOf('HTTP 401')).toBeLessThan(withAlg.indexOf('ES256'));
-    expect(withAlg.indexOf('ES256')).toBeLessThan(withAlg.indexOf('Update the gateway'));
-    expect(withAlg).not.toContain(es256Token);
-    expect(withAlg).not.toContain('ignored');
+  it('401 says in plain words what to do, with nothing of the gateway, the token or its answer', () => {
+    const error = gatewayErrorFromStatus(401, '{"message":"jwt verification failed for HS256"}');
+    expect(error).toEqual({ kind: 'generic', message: SESSION_REFUSED_LINE, sessionRefused: true });
+    expect(SESSION_REFUSED_LINE).not.toMatch(/HTTP|gateway|token|JWKS|HS256|ES256/);
   });
 
   it('the cut of an error page never splits a surrogate pair', () => {
     const text = `${'a'.repeat(239)}😀tail`;
     expect(readGatewayErrorText(text)).toBe('a'.repeat(239));
-  });
-});
-
-describe('sessionTokenAlgorithm', () => {
-  it.each([
-    { token: es256Token, alg: 'ES256' },
-    { token: `${b64url('{"alg":"HS256"}')}`, alg: 'HS256' },
-    { token: `${b64url('{"alg":5}')}.x.y`, alg: undefined },
-    { token: '.x.y', alg: undefined },
-    { token: '!!!.x', alg: undefined },
-    { token: `${b64url('[1]')}.x`, alg: undefined },
-  ])('$token', ({ token, alg }) => {
-    expect(sessionTokenAlgorithm(token)).toBe(alg);
   });
 });
 
@@ -413,8 +393,8 @@ describe('requestGatewaySummary', () => {
     { name: 'missing markdown', respond: () => Response.json({}), message: 'Summary response was empty.', summaryError: true },
     { name: 'HTTP 500 text', respond: () => new Response('boom', { status: 500 }), message: 'Chat failed (HTTP 500): boom', summaryError: true },
     { name: 'network', respond: () => Promise.reject(new TypeError('Failed to fetch')), message: GATEWAY_UNREACHABLE_MESSAGE, summaryError: true },
-    { name: 'not JSON', respond: () => new Response('<html>'), message: /JSON/, summaryError: false },
-    { name: 'a JSON list', respond: () => new Response('[1]'), message: /JSON object/, summaryError: false },
+    { name: 'an HTML page', respond: () => new Response('<html><body>Sign in</body></html>'), message: SUMMARY_UNREADABLE_MESSAGE, summaryError: true },
+    { name: 'a JSON list', respond: () => new Response('[1]'), message: SUMMARY_UNREADABLE_MESSAGE, summaryError: true },
   ])('failure: $name', async ({ respond, message, summaryError }) => {
     reply = respond;
     const failure = await requestGatewaySummary(base).catch((e: unknown) => e);

@@ -117,6 +117,7 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 // The platform's own words for a failed connection ("Failed to fetch", "network error", "Load
 // failed") say nothing to a user, so every connection failure is told in one sentence of ours.
 export const GATEWAY_UNREACHABLE_MESSAGE = 'Could not reach the AI service. Check your connection and try again.';
+export const SUMMARY_UNREADABLE_MESSAGE = 'The AI service sent a summary this app cannot read.';
 export const GATEWAY_CUT_OFF_MESSAGE = 'The connection to the AI service was lost before the reply was complete. Check your connection and try again.';
 
 /** An error page of a server or proxy in front of the gateway; its markup is no message. */
@@ -143,44 +144,15 @@ export function readGatewayErrorText(body: string): string {
   return '';
 }
 
-function decodeBase64Url(text: string): string {
-  let b64 = text.replace(/-/g, '+').replace(/_/g, '/');
-  while (b64.length % 4 !== 0) b64 += '=';
-  const binary = atob(b64);
-  const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-  return new TextDecoder().decode(bytes);
-}
+/**
+ * A session the gateway refuses though the sign-in service renewed it: nothing the user can mend
+ * but signing in afresh, which the chat offers beside this line.
+ */
+export const SESSION_REFUSED_LINE = 'The AI service did not accept your sign-in. Sign out, then sign in again to chat.';
 
-export function sessionTokenAlgorithm(accessToken: string): string | undefined {
-  const head = accessToken.split('.')[0];
-  if (!head) return undefined;
-  try {
-    const header: unknown = JSON.parse(decodeBase64Url(head));
-    return isRecord(header) && typeof header.alg === 'string' ? header.alg : undefined;
-  } catch {
-    return undefined;
-  }
-}
-
-export function gatewayUnauthorizedMessage(accessToken: string): string {
-  const parts = [
-    'You are signed in, but the AI gateway refused your session (HTTP 401). The gateway must use the same sign-in project as this app and accept its session token type.',
-  ];
-  const alg = sessionTokenAlgorithm(accessToken);
-  if (alg !== undefined) {
-    parts.push(
-      `Your session token is signed with ${alg}; if that is ES256, the gateway must verify tokens against the sign-in service's published signing keys (JWKS), not only the older shared JWT secret.`,
-    );
-  }
-  parts.push(
-    "Update the gateway's authentication to use the published signing keys, or align the gateway's sign-in address and token settings with this build.",
-  );
-  return parts.join(' ');
-}
-
-export function gatewayErrorFromStatus(status: number, body: string, accessToken: string): GatewayHttpError {
+export function gatewayErrorFromStatus(status: number, body: string): GatewayHttpError {
   const message = (): string => {
-    if (status === 401) return gatewayUnauthorizedMessage(accessToken);
+    if (status === 401) return SESSION_REFUSED_LINE;
     if (status === 502 || status === 503) return 'AI service temporarily unavailable.';
     const page = isHtmlPage(body);
     const text = page ? '' : readGatewayErrorText(body);
@@ -241,7 +213,7 @@ export async function streamGatewayChat(options: StreamGatewayChatOptions): Prom
   }
   if (response.status < 200 || response.status > 299) {
     const text = await readAllText(response);
-    if (!signal.aborted) onError(gatewayErrorFromStatus(response.status, text, accessToken));
+    if (!signal.aborted) onError(gatewayErrorFromStatus(response.status, text));
     return;
   }
   if (!response.body) {
@@ -338,7 +310,7 @@ export async function requestGatewaySummary(options: RequestGatewaySummaryOption
   if (response.status < 200 || response.status > 299) {
     const text = await readAllText(response);
     if (signal?.aborted) throw signal.reason;
-    throw new GatewaySummaryError(gatewayErrorFromStatus(response.status, text, accessToken));
+    throw new GatewaySummaryError(gatewayErrorFromStatus(response.status, text));
   }
   let text: string;
   try {
@@ -347,8 +319,14 @@ export async function requestGatewaySummary(options: RequestGatewaySummaryOption
     if (isAbort(failure, signal)) throw failure;
     throw new GatewaySummaryError({ kind: 'generic', message: GATEWAY_CUT_OFF_MESSAGE });
   }
-  const reply: unknown = JSON.parse(text);
-  if (!isRecord(reply)) throw new SyntaxError('The summary reply is not a JSON object.');
+  // A server or proxy in front of the gateway may answer 200 with a page of its own.
+  let reply: unknown = null;
+  try {
+    reply = JSON.parse(text);
+  } catch {
+    reply = null;
+  }
+  if (!isRecord(reply)) throw new GatewaySummaryError({ kind: 'generic', message: SUMMARY_UNREADABLE_MESSAGE });
   const markdown = typeof reply.markdown === 'string' ? reply.markdown.trim() : '';
   if (markdown === '') throw new GatewaySummaryError({ kind: 'generic', message: 'Summary response was empty.' });
   const summary: GatewaySummary = { markdown, usage: reply.usage };

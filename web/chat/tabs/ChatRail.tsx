@@ -57,7 +57,8 @@ export function ChatRail({ open, entries, listedCount, activeId, generatingIds, 
           {entries.map((s) => {
             const label = chatTabLabel(s);
             const active = s.id === activeId;
-            const time = formatRailTime(s.updatedAt);
+            // The time of the chat's last message: opening it, or changing its settings, moves no time.
+            const time = formatRailTime(s.lastMessageAt ?? s.createdAt);
             return (
               <li key={s.id} className={`qv-chat-rail-entry${active ? ' is-active' : ''}`} data-session-id={s.id}>
                 <button type="button" className="qv-chat-rail-open" aria-current={active ? 'true' : undefined} disabled={disabled} onClick={() => onOpen(s.id)}>

@@ -45,6 +45,25 @@ describe('what the chat hooks keep in the chat store', () => {
     await m.unmount();
   });
 
+  it("shows a chat's new mode in the rail as soon as it is stored, without reading the list again", async () => {
+    fakeShell.answer('chat_history_list_open_sessions', () => [summary('s1'), summary('s2')]);
+    const m = await mountChatHooks(usePersistence);
+    await settle();
+    const lists = fakeShell.commands().filter((c) => c === 'chat_history_list_open_sessions').length;
+    await act(async () => m.core.saveSessionSettings('s1', { mode: 'research' }));
+    await settle();
+    expect(m.core.view.openSessions.map((s) => [s.id, s.model])).toEqual([
+      ['s1', 'research'],
+      ['s2', 'general'],
+    ]);
+    expect(m.core.summaries.get('s1')?.model).toBe('research');
+    expect(fakeShell.calls.filter((c) => c.cmd === 'chat_history_update_session_settings').map((c) => c.args)).toEqual([
+      { sessionId: 's1', patch: { mode: 'research' } },
+    ]);
+    expect(fakeShell.commands().filter((c) => c === 'chat_history_list_open_sessions').length).toBe(lists);
+    await m.unmount();
+  });
+
   it('writes back no thread it only read, so a change another window stored meanwhile stays', async () => {
     fakeShell.answer('chat_history_list_open_sessions', () => [summary('s1')]);
     const m = await mountChatHooks(usePersistence);

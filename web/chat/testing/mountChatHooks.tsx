@@ -32,7 +32,6 @@ export function props(patch: Partial<ChatWorkspaceProps> = {}): ChatWorkspacePro
     semanticThresholdBias: 0,
     semanticMaxExpansion: 10,
     onSyncSessionContextToFiles: nothing,
-    onRegisterFilesContextHandler: nothing,
     onNewChatClearVaultContext: nothing,
     onVaultAfterClassifiedSave: nothing,
     onRefreshVaultTaxonomy: async () => undefined,

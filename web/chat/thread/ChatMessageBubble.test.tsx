@@ -25,3 +25,25 @@ describe('the first formatted message after start', () => {
     await mounted.unmount();
   });
 });
+
+describe('an unfinished reply', () => {
+  it.each([
+    ['stopped', 'Stopped — the reply is not complete.'],
+    ['cut', 'Cut off — the reply is not complete.'],
+    [undefined, null],
+  ] as const)('marked %s says so under its text', async (unfinished, mark) => {
+    const mounted = await renderInDocument(
+      <ChatMessageBubble
+        messageKey="1-assistant"
+        role="assistant"
+        content="Half an"
+        unfinished={unfinished}
+        showTypingPlaceholder={false}
+        reasoningStreaming={false}
+        renderMarkdown={false}
+      />,
+    );
+    expect(mounted.container.querySelector('.qv-chat-unfinished')?.textContent ?? null).toBe(mark);
+    await mounted.unmount();
+  });
+});

@@ -15,6 +15,7 @@ export interface ChatMessageBubbleProps {
   webSources?: WebSearchResult[];
   webSearchQuery?: string;
   webSearchPending?: boolean;
+  unfinished?: 'stopped' | 'cut';
   showTypingPlaceholder: boolean;
   reasoningStreaming: boolean;
   renderMarkdown: boolean;
@@ -105,6 +106,11 @@ export const ChatMessageBubble = memo(function ChatMessageBubble(props: ChatMess
           drawAtOnce={props.drawAtOnce}
         />
       </div>
+      {props.unfinished ? (
+        <p className="qv-chat-unfinished qv-muted">
+          {props.unfinished === 'stopped' ? 'Stopped — the reply is not complete.' : 'Cut off — the reply is not complete.'}
+        </p>
+      ) : null}
     </article>
   );
 });

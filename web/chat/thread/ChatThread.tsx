@@ -133,6 +133,7 @@ export function ChatThread({ threadKey, messages, listRef, generating, renderMar
             webSources={m.webSources}
             webSearchQuery={m.webSearchQuery}
             webSearchPending={m.webSearchPending}
+            unfinished={m.unfinished}
             showTypingPlaceholder={live && m.content === '' && reasoningBlank}
             reasoningStreaming={live && !reasoningBlank}
             renderMarkdown={renderMarkdown}

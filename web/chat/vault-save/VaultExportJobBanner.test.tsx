@@ -50,6 +50,30 @@ describe('the save-to-vault banner', () => {
     await t.m.unmount();
   });
 
+  it('offers the draft made for a failed summary in the failure look, never as a summary ready', async () => {
+    const store = new VaultExportJobStore();
+    const t = await mount(store);
+    const review = {
+      body: '# Notes from chat\n',
+      yamlCategory: '',
+      tagsComma: '',
+      prefillNotice: '',
+      summaryFailure: 'The AI service sent a summary this app cannot read.',
+    };
+    await act(async () => store.markReady('s1', 'Launch plan', review));
+    const banner = t.banner()!;
+    expect(banner.getAttribute('role')).toBe('alert');
+    expect(banner.classList.contains('qv-status-banner-danger')).toBe(true);
+    expect(banner.classList.contains('qv-export-banner-ready')).toBe(false);
+    expect(banner.textContent).not.toContain('Chat summary ready');
+    expect(banner.textContent).toContain(
+      'The summary failed; a short draft was prepared — review it before saving.Launch plan — The AI service sent a summary this app cannot read.',
+    );
+    await click(buttonNamed(t.m.container, 'Review & save'));
+    expect(t.onReviewAndSave).toHaveBeenCalledTimes(1);
+    await t.m.unmount();
+  });
+
   it.each([
     ['Chat database is busy', 'Vault save failed: Chat database is busy'],
     ['', 'Vault save failed.'],

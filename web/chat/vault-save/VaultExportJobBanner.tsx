@@ -1,5 +1,5 @@
 // The save-to-vault job under the title bar: its progress, its review waiting, or its failure.
-import { CheckCircle2, LoaderCircle, X } from 'lucide-react';
+import { CircleAlert, CheckCircle2, LoaderCircle, X } from 'lucide-react';
 import '../chat.css';
 import { useVaultExportJob } from './VaultExportJobProvider';
 import { exportPhaseLabel } from './vaultExportJob';
@@ -39,15 +39,39 @@ export function VaultExportJobBanner({ onReviewAndSave, onToast }: VaultExportJo
   }
 
   if (state.status === 'ready') {
-    return (
-      <div className="qv-status-banner update-banner qv-export-banner-ready" role="status" aria-live="polite">
-        <CheckCircle2 className="update-banner-icon qv-export-banner-accent" aria-hidden="true" />
+    const failure = state.review.summaryFailure;
+    // The short draft made in place of a failed summary is offered for review, in the failure's
+    // look and words, never as a summary that is ready.
+    const text =
+      failure === undefined ? (
         <div className="update-banner-text">
           <p>
             <strong className="qv-export-banner-accent">Chat summary ready</strong>
           </p>
           <p className="update-banner-notes">{state.sessionLabel} — review category, tags, and note text before saving.</p>
         </div>
+      ) : (
+        <div className="update-banner-text">
+          <p>
+            <strong className="qv-status-banner-accent-danger">The summary failed</strong>; a short draft was prepared — review it before saving.
+          </p>
+          <p className="update-banner-notes">
+            {state.sessionLabel} — {failure}
+          </p>
+        </div>
+      );
+    return (
+      <div
+        className={failure === undefined ? 'qv-status-banner update-banner qv-export-banner-ready' : 'qv-status-banner qv-status-banner-danger update-banner'}
+        role={failure === undefined ? 'status' : 'alert'}
+        aria-live={failure === undefined ? 'polite' : undefined}
+      >
+        {failure === undefined ? (
+          <CheckCircle2 className="update-banner-icon qv-export-banner-accent" aria-hidden="true" />
+        ) : (
+          <CircleAlert className="update-banner-icon qv-status-banner-accent-danger" aria-hidden="true" />
+        )}
+        {text}
         <div className="update-banner-actions">
           <button type="button" className="qv-button qv-button-primary" onClick={onReviewAndSave}>
             Review &amp; save

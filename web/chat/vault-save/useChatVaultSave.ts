@@ -48,6 +48,34 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
     core.update({ saveDialog: null });
   };
 
+  /** The message typed in a chat and not sent, wherever it is kept while the chat is not shown. */
+  const unsentDraftOf = async (id: string): Promise<string> => {
+    const view = core.view;
+    if (view.activeId === id && !view.between && !view.opening) return view.composer;
+    const cached = core.draftCache.get(id);
+    if (cached !== undefined) return cached;
+    try {
+      return (await store.getSession(id)).composerDraft ?? '';
+    } catch {
+      return '';
+    }
+  };
+
+  /**
+   * A saved chat closes, and its unsent message would go with it; it is put, in plain sight, into
+   * the empty chat that took the saved one's place, or into a new chat.
+   */
+  const keepUnsentDraft = async (text: string) => {
+    const view = core.view;
+    const emptyChat = view.activeId !== null && !view.between && !view.opening && view.shownThread.length === 0 && view.composer.trim() === '';
+    if (emptyChat) core.setComposerByWorkspace(text);
+    else await tabs.newChat({ composerText: text });
+    const id = core.view.activeId;
+    if (id === null) return;
+    core.draftCache.set(id, core.view.composer);
+    await core.storeDraft(id, core.view.composer);
+  };
+
   const finishVaultSave = async (relativePath: string, touchedPaths: string[], { bumpManualCounter = false, skipDefaultToast = false } = {}) => {
     const id = savingSessionId;
     if (!id || !core.desktop) {
@@ -65,10 +93,15 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
       }
     }
     try {
+      const draft = await unsentDraftOf(id);
+      const unsent = draft.trim() === '' ? '' : draft;
       await store.updateSessionMeta(id, { vaultExportRelpath: path });
       await tabs.closeChatTab(id);
       core.host.current.onVaultAfterClassifiedSave(touchedPaths);
-      if (!skipDefaultToast) toast(`Saved chat to vault: ${path}`, 'success');
+      if (unsent !== '') {
+        await keepUnsentDraft(unsent);
+        toast(`Saved chat to vault: ${path}. Your unsent message is in the chat shown now.`, 'success');
+      } else if (!skipDefaultToast) toast(`Saved chat to vault: ${path}`, 'success');
     } catch (failure) {
       core.showError(failure);
     } finally {
@@ -113,6 +146,7 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
             getSession: (sid) => store.getSession(sid),
             saveClassified: (args) => callCommand<'save_classified_vault_markdown', SavedNote>('save_classified_vault_markdown', { ...args }),
             markReady: job.markReady,
+            holdsUnsentDraft: async () => (await unsentDraftOf(id)).trim() !== '',
             finishSilentSave: (saved) => {
               savingSessionId = id;
               return finishVaultSave(saved.relativePath, saved.touchedPaths, { skipDefaultToast: true });

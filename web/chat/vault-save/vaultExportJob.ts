@@ -9,6 +9,8 @@ export interface VaultExportReview {
   yamlCategory: string;
   tagsComma: string;
   prefillNotice: string;
+  /** Why the summary failed, when the body is the short draft made in its place. */
+  summaryFailure?: string;
 }
 
 export type VaultExportJobState =

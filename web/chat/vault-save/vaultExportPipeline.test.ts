@@ -119,7 +119,8 @@ describe('runVaultExportPipeline', () => {
       summary: new GatewaySummaryError({ kind: 'generic', message: 'Chat failed (HTTP 502)' }),
     });
     const { review, silentSaveEligible } = await r.result;
-    expect(r.toasts).toEqual(['error: Could not generate summary (Chat failed (HTTP 502)). Opening a short draft instead.']);
+    expect(r.toasts).toEqual([]);
+    expect(review.summaryFailure).toBe('Chat failed (HTTP 502)');
     expect(review.body).toBe(fallbackExportDraft(messages));
     expect(review.prefillNotice).toBe(prefillFailedNotice);
     expect(silentSaveEligible).toBe(false);

@@ -146,6 +146,7 @@ export async function runVaultExportPipeline(input: VaultExportPipelineInput): P
   let body: string;
   let summaryOk = false;
   let applied: AppliedClassification | null = null;
+  let summaryFailure: string | undefined;
   try {
     const summary = await requestSummary({
       accessToken: input.accessToken,
@@ -178,8 +179,8 @@ export async function runVaultExportPipeline(input: VaultExportPipelineInput): P
   } catch (failure) {
     if (isAbortFailure(failure) || signal.aborted) throw isAbortFailure(failure) ? failure : abortFailure();
     if (summaryOk) throw failure;
-    const message = failure instanceof GatewaySummaryError ? failure.message : jobFailureText(failure);
-    input.onToast?.(`Could not generate summary (${message}). Opening a short draft instead.`, 'error');
+    // The banner says so in the failure's look, with the cause, where a toast would lie over it.
+    summaryFailure = failure instanceof GatewaySummaryError ? failure.message : jobFailureText(failure);
     body = fallbackExportDraft(input.messages);
   }
   stopIfCancelled(signal);
@@ -190,6 +191,7 @@ export async function runVaultExportPipeline(input: VaultExportPipelineInput): P
     yamlCategory: applied?.yamlCategory ?? '',
     tagsComma: applied?.tagsComma ?? '',
     prefillNotice: classificationWanted && applied === null ? prefillFailedNotice : '',
+    ...(summaryFailure === undefined ? {} : { summaryFailure }),
   };
   const silentSaveEligible = prefs.silentVaultSaveEnabled === true && prefs.manualClassifiedSaveCount >= silentSaveUnlockCount && summaryOk && applied !== null;
   return { review, silentSaveEligible };

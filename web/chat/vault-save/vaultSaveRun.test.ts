@@ -88,6 +88,23 @@ describe('the run of a save job', () => {
     expect(t.toasts).toEqual([readyToast]);
   });
 
+  it('sends a chat that holds an unsent message to the review instead of saving it silently', async () => {
+    const t = setup({ holdsUnsentDraft: async () => true });
+    await t.go();
+    expect(t.saves).toEqual([]);
+    expect(t.markReady).toHaveBeenCalledWith('s1', 'Launch', REVIEW);
+    expect(t.toasts).toEqual([readyToast]);
+  });
+
+  it('offers the draft made for a failed summary without announcing a summary ready', async () => {
+    const review = { ...REVIEW, summaryFailure: 'Chat failed (HTTP 502)' };
+    const t = setup({ result: { review, silentSaveEligible: false } });
+    await t.go();
+    expect(t.saves).toEqual([]);
+    expect(t.markReady).toHaveBeenCalledWith('s1', 'Launch', review);
+    expect(t.toasts).toEqual([]);
+  });
+
   it('saves under the next free number when a note of that name is already in its folder', async () => {
     const taken = new Set(['launch-plan', 'launch-plan-2']);
     const t = setup({

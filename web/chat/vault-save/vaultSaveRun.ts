@@ -32,6 +32,8 @@ export interface VaultSaveRunDeps {
   shownMessages(): readonly { role: string; content: string }[] | null;
   getSession(sessionId: string): Promise<ChatHistorySessionDetail>;
   saveClassified(args: SaveClassifiedArgs): Promise<SavedNote>;
+  /** Whether the chat holds a message typed and not sent; such a chat is reviewed, never saved silently. */
+  holdsUnsentDraft?(): Promise<boolean>;
   markReady(sessionId: string, sessionLabel: string, review: VaultExportReview): void;
   /** The steps after a silent save: the chat marked as exported and its tab closed. */
   finishSilentSave(saved: SavedNote): Promise<void>;
@@ -101,7 +103,10 @@ export async function runVaultSaveJob(deps: VaultSaveRunDeps, { signal, setPhase
 
   const heading = firstHeading(review.body)?.trim() ?? '';
   const passesIntake = checkNoteIntake(review.body).kind === 'allow';
-  if (silentSaveEligible && heading !== '' && passesIntake) {
+  // The review shows the chat with its unsent message before it closes; a silent save would not.
+  const unsentDraft = silentSaveEligible && (await deps.holdsUnsentDraft?.()) === true;
+  stopIfCancelled();
+  if (silentSaveEligible && !unsentDraft && heading !== '' && passesIntake) {
     let saved: SavedNote | null = null;
     let failure: string | null = null;
     try {
@@ -125,5 +130,6 @@ export async function runVaultSaveJob(deps: VaultSaveRunDeps, { signal, setPhase
     return;
   }
   deps.markReady(deps.sessionId, deps.sessionLabel, review);
-  deps.onToast('Chat summary ready — click Review & save in the banner.', 'success');
+  // A failed summary has said so already; the draft made in its place is no summary ready.
+  if (review.summaryFailure === undefined) deps.onToast('Chat summary ready — click Review & save in the banner.', 'success');
 }

@@ -172,6 +172,55 @@ describe('ChatWorkspace saving into the vault', () => {
     await act(async () => store.cancelExport());
     await m.unmount();
   });
+
+  it('keeps the unsent message of a chat it saves and closes, in a new chat shown in its place', async () => {
+    vi.stubGlobal('fetch', () => new Promise(() => undefined));
+    fakeShell.answer('chat_history_get_session', (args) => ({
+      session: sessionOf(String(args.sessionId), args.sessionId === 's1' ? 'First' : 'Second'),
+      messages: [
+        { role: 'user', content: `question of ${String(args.sessionId)}` },
+        { role: 'assistant', content: 'answer' },
+      ],
+      composerDraft: args.sessionId === 's1' ? 'and one more thing' : '',
+      settings: { mode: 'general', tone: 'default', contextPaths: [] },
+    }));
+    fakeShell.answer('chat_history_create_session', () => 's3');
+    const store = new VaultExportJobStore();
+    let opener: (() => void) | null = null;
+    const toasts: string[] = [];
+    const m = await renderInDocument(
+      <AuthContext.Provider value={authValue({ session: sessionFor('u1') })}>
+        <VaultIntakeDialogProvider>
+          <VaultExportJobProvider store={store}>
+            <ChatWorkspace {...props({ vaultRoot: '/v', onCopyToast: (t) => toasts.push(t), onRegisterVaultExportReview: (h) => (opener = h) })} />
+          </VaultExportJobProvider>
+        </VaultIntakeDialogProvider>
+      </AuthContext.Provider>,
+    );
+    await settle();
+    const composer = () => m.container.querySelector('textarea')!;
+    expect(composer().value).toBe('and one more thing');
+    await act(async () => {
+      store.startExport({
+        sessionId: 's1',
+        sessionLabel: 'First',
+        run: async () => store.markReady('s1', 'First', { body: '# First\n', yamlCategory: 'Coding', tagsComma: '', prefillNotice: '' }),
+      });
+    });
+    await settle();
+    await act(async () => opener!());
+    await settle();
+    await click(buttonNamed(m.container, 'Save file'));
+    for (let i = 0; i < 4; i++) await settle();
+
+    expect(fakeShell.calls.filter((c) => c.cmd === 'chat_history_set_session_status').map((c) => c.args)).toEqual([{ sessionId: 's1', status: 'closed' }]);
+    expect(fakeShell.commands()).toContain('chat_history_create_session');
+    expect(composer().value).toBe('and one more thing');
+    const drafts = fakeShell.calls.filter((c) => c.cmd === 'chat_history_set_composer_draft').map((c) => c.args);
+    expect(drafts.at(-1)).toEqual({ sessionId: 's3', draft: 'and one more thing' });
+    expect(toasts.at(-1)).toBe('Saved chat to vault: Coding/first.md. Your unsent message is in the chat shown now.');
+    await m.unmount();
+  });
 });
 
 describe('ChatWorkspace attaching vault files', () => {

@@ -29,7 +29,7 @@ import { WebSearchStatus } from '../thread/WebSearchStatus';
 import { settingChanges } from '../settings/settingChanges';
 import '../chat.css';
 
-export type { ChatWorkspaceProps, FilesContextHandler } from '../core/chatWorkspaceView';
+export type { ChatWorkspaceProps } from '../core/chatWorkspaceView';
 
 // What an empty chat says: a build without a sign-in service never points at one.
 function emptyTextFor(chatAvailable: boolean, signInInBuild: boolean): string {
@@ -156,6 +156,13 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
         {(view.gatewayError?.message ?? view.errorLine) ? (
           <p className="qv-alert qv-alert-danger qv-chat-error" role="alert">
             {view.gatewayError?.message ?? view.errorLine}
+            {view.gatewayError?.sessionRefused && auth.session ? (
+              // The way out of a session the AI service will not take: the header offers the
+              // sign-in once signed out.
+              <button type="button" className="qv-button qv-chat-error-action" onClick={() => void auth.signOut()}>
+                Sign out
+              </button>
+            ) : null}
           </p>
         ) : null}
         <ChatComposer

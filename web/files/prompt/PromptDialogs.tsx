@@ -9,6 +9,9 @@ import { suggestedTagsFor } from '../../catalogues/builtInTaxonomy';
 import { applyCategoryAndTags, readCategoryAndTags, type PromptChoices, type PromptDocumentRead, type TemplateValues } from './promptRules';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { ModalFrame } from '../../shell/ModalFrame';
+// The dialogs' rows, fields and chips are styled with the catalogue editors'; they load with the
+// dialogs, whether or not Settings has been opened.
+import '../../catalogues/catalogues.css';
 import { RoleField } from './RoleField';
 import { usePromptChoices } from './usePromptChoices';
 
