@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());
 
     for (const auto& file : files) {
-        std::string key = "/" + fs::relative(file, dist).generic_string();
+        std::string key = std::string("/").append(fs::relative(file, dist).generic_string());
         std::string content = read_file(file);
         if (key.size() > 5 && key.ends_with(".html")) {
             content = normalise_html(content);

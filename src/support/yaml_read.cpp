@@ -277,7 +277,8 @@ private:
 std::string custom_tag(std::string_view tag) {
     if (tag.empty() || tag == "!" || tag.substr(0, kCoreTagPrefix.size()) == kCoreTagPrefix) return {};
     if (tag.front() == '!') return std::string(tag);
-    return "!" + std::string(tag);
+    // Appended, not "!" + std::string: GCC 12 at -O3 warns wrongly (-Wrestrict) on the latter.
+    return std::string("!").append(tag);
 }
 
 // libfyaml 0.7.12 (Debian 12) frees a pending simple key twice when a value indicator under an

@@ -210,9 +210,9 @@ private:
         switch (v.kind()) {
             case K::Null: out += " null"; break;
             case K::Bool: out += v.as_bool() ? " true" : " false"; break;
-            case K::UInt: out += " " + std::to_string(v.as_uint()); break;
-            case K::Int: out += " " + std::to_string(v.as_int()); break;
-            case K::Float: out += " " + float_text(v.as_float()); break;
+            case K::UInt: out.append(" ").append(std::to_string(v.as_uint())); break;
+            case K::Int: out.append(" ").append(std::to_string(v.as_int())); break;
+            case K::Float: out.append(" ").append(float_text(v.as_float())); break;
             case K::Text:
                 out += " ";
                 if (!literal_block(v.as_text(), content_indent, out)) out += text_scalar(v.as_text());
@@ -258,7 +258,7 @@ private:
     Status entries(const YamlValue& map, std::size_t indent, bool first_inline, std::string& out) {
         bool first = true;
         for (const auto& entry : map.entries()) {
-            if (!(first && first_inline)) out += "\n" + spaces(indent);
+            if (!(first && first_inline)) out.append("\n").append(spaces(indent));
             first = false;
             QS_CHECK(key(entry.key, out));
             out += ":";
@@ -270,7 +270,7 @@ private:
     Status items(const YamlValue& seq, std::size_t indent, bool first_inline, std::string& out) {
         bool first = true;
         for (const auto& item : seq.items()) {
-            if (!(first && first_inline)) out += "\n" + spaces(indent);
+            if (!(first && first_inline)) out.append("\n").append(spaces(indent));
             first = false;
             out += "-";
             QS_CHECK(after_dash(item, indent + 2, out));

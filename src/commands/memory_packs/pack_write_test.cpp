@@ -87,9 +87,11 @@ TEST(PackInstallWrites, AFailedInstallLeavesNoTemporaryAndOnlyWholeNotes) {
         ASSERT_FALSE(result.ok()) << c.what;
         EXPECT_EQ(result.error(), c.error) << c.what;
         EXPECT_EQ(entries_below(vault.path("Quillstack-packs/p")), c.left) << c.what;
-        for (const ZipFixtureEntry& entry : c.entries)
-            if (std::find(c.left.begin(), c.left.end(), entry.name) != c.left.end())
+        for (const ZipFixtureEntry& entry : c.entries) {
+            if (std::find(c.left.begin(), c.left.end(), entry.name) != c.left.end()) {
                 EXPECT_EQ(vault.read("Quillstack-packs/p/" + entry.name), entry.data) << c.what << ": " << entry.name;
+            }
+        }
         std::vector<std::string> rows;
         for (const auto& [id, row] : index_rows(pv->root.text))
             rows.push_back(id.substr(std::string("Quillstack-packs/p/").size()));

@@ -183,7 +183,7 @@ TEST(PackZipInstall, NamesPathsAndOrder) {
         {"Zstandard and a local extra field", {{"z.md", far_repeats(), 93}, local_extra}, {}, {"z.md", "extra.md"}, 0},
         {"ZIP64 records and a comment",
          {{"a.md", "a", 8}, {"b.md", "b"}},
-         {true, "PK\x05\x06 lookalike comment"},
+         {true, "PK\x05\x06 lookalike comment", std::nullopt},
          {"a.md", "b.md"},
          0},
     };
@@ -319,7 +319,8 @@ TEST(PackZipInstall, ArchivesWithBytesInFront) {
         {"padding before a tool's archive", std::string(1000, '\0') + tool},
         {"a stub with the offsets adjusted by the tool", read_all(dir.path("sfx.zip"))},
         {"a stub before ZIP64 records",
-         "#!/bin/sh\nexit 0\n" + make_zip({{"a.md", far_repeats(), 8}, {"notes/b.md", "# B\r\n"}}, {true, ""})},
+         "#!/bin/sh\nexit 0\n" +
+             make_zip({{"a.md", far_repeats(), 8}, {"notes/b.md", "# B\r\n"}}, {true, "", std::nullopt})},
     };
     for (const auto& c : cases) {
         auto got = install_bytes(c.bytes);

@@ -28,7 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Kind = PdfWorkerOutcome::Kind;
 
-PdfWorkerOutcome interrupted(std::string why) { return {Kind::Interrupted, 0, std::move(why)}; }
+PdfWorkerOutcome interrupted(std::string why) { return {Kind::Interrupted, 0, std::move(why), {}}; }
 
 class Fd {
 public:
@@ -147,7 +147,7 @@ PdfWorkerOutcome parse_pdf_worker_output(std::string_view out, std::uint32_t max
     std::string line;
     if (!next_line(line) || line.empty()) return interrupted("the PDF reader stopped without an answer");
     switch (line[0]) {
-        case pdf_protocol::kUnreadable: return {Kind::Unreadable, 0, rest_of(line)};
+        case pdf_protocol::kUnreadable: return {Kind::Unreadable, 0, rest_of(line), {}};
         case pdf_protocol::kWorkerFailure: return interrupted(rest_of(line));
         case pdf_protocol::kPages: break;
         default: return unexpected();
@@ -155,15 +155,15 @@ PdfWorkerOutcome parse_pdf_worker_output(std::string_view out, std::uint32_t max
     auto count = parse_count(rest_of(line));
     if (!count || *count > UINT32_MAX) return unexpected();
     auto pages = static_cast<std::uint32_t>(*count);
-    if (pages > max_pages) return {Kind::TooManyPages, pages, {}};
+    if (pages > max_pages) return {Kind::TooManyPages, pages, {}, {}};
 
-    PdfWorkerOutcome outcome{Kind::Text, pages, {}};
+    PdfWorkerOutcome outcome{Kind::Text, pages, {}, {}};
     std::uint32_t page = 0;
     bool any_read = false;
     for (;;) {
         if (!next_line(line)) return interrupted("the PDF reader stopped before it finished");
         char kind = line.empty() ? '\0' : line[0];
-        if (kind == pdf_protocol::kUnreadable) return {Kind::Unreadable, pages, rest_of(line)};
+        if (kind == pdf_protocol::kUnreadable) return {Kind::Unreadable, pages, rest_of(line), {}};
         if (kind == pdf_protocol::kWorkerFailure) return interrupted(rest_of(line));
         if (line == std::string(1, pdf_protocol::kDone)) break;
         if (page == pages) return unexpected();
@@ -181,7 +181,7 @@ PdfWorkerOutcome parse_pdf_worker_output(std::string_view out, std::uint32_t max
         any_read = true;
     }
     if (page != pages) return unexpected();
-    if (!any_read) return {Kind::Unreadable, pages, "no page of the document can be read"};
+    if (!any_read) return {Kind::Unreadable, pages, "no page of the document can be read", {}};
     return outcome;
 }
 

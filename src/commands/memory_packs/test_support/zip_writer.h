@@ -4,11 +4,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qs::testing {
 
 struct ZipFixtureEntry {
+    // Most entries need only a name, their bytes and a method; the rest is set by name where a
+    // case needs it.
+    ZipFixtureEntry() = default;
+    ZipFixtureEntry(std::string entry_name, std::string entry_data, std::uint16_t entry_method = 0,
+                    std::uint16_t entry_flags = 0)
+        : name(std::move(entry_name)), data(std::move(entry_data)), method(entry_method), flags(entry_flags) {}
+
     std::string name;          // raw name bytes as stored
     std::string data;          // the bytes before compression
     std::uint16_t method = 0;  // 0 stored, 8 Deflate, 93 Zstandard
