@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (the front end is built and embedded by CMake).
+# Configures and builds one CMake preset (the front end is built and embedded by CMake).
+#
+# usage: scripts/build.sh [PRESET]
+#   default   the programs, the C++ tests and the benchmarks, in build/ (the default)
+#   release   the programs alone, optimised, in build-release/ (scripts/run.sh, scripts/install.sh)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cmake --preset default -S "$root" >/dev/null
-cmake --build --preset default
+preset="${1:-default}"
+cmake --preset "$preset" -S "$root" >/dev/null
+cmake --build --preset "$preset"
