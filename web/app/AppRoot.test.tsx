@@ -5,6 +5,13 @@ import { authValue, sessionFor } from '../shell/testing/authValue';
 import { buttonNamed, click, renderInDocument, shownElement, type Mounted } from '../shell/testing/renderInDocument';
 import { AppRoot } from './AppRoot';
 
+// The chat workspace and its switch exist only in a build that can chat.
+const build = vi.hoisted(() => ({ chat: true }));
+vi.mock('../shell/settings/buildSettings', async (original) => ({
+  ...(await original<typeof import('../shell/settings/buildSettings')>()),
+  chatInBuild: () => build.chat,
+}));
+
 const view = (auth: AuthState) => (
   <AuthContext.Provider value={auth}>
     <AppRoot />

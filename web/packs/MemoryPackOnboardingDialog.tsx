@@ -75,7 +75,7 @@ export function MemoryPackOnboardingDialog({ open, vaultRoot, onClose, onInstall
   return (
     <PackDialogFrame
       layer="layer-310"
-      title="Boost your AI memory"
+      title={chat ? 'Boost your AI memory' : 'Start with ready-made notes'}
       intro={
         <>
           We recommend <strong>Brand kit</strong> to start.{' '}

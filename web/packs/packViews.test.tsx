@@ -207,6 +207,8 @@ describe('MemoryPackOnboardingDialog', () => {
       const d = await open();
       expect(d.c.textContent).toContain('We recommend Brand kit to start. Its notes go into your vault folder, ready to browse and search.');
       expect(d.c.textContent).not.toContain('guided conversation');
+      expect(d.c.textContent).toContain('Start with ready-made notes');
+      expect(d.c.textContent).not.toContain('AI memory');
       await d.tick('Brand kit');
       await click(d.download());
       await settle();
@@ -344,6 +346,18 @@ describe('MemoryPacksSettingsSection', () => {
     });
     await click(buttonNamed(card(s.c, 'brand-kit'), 'Start in chat'));
     expect(s.onStartPackInChat.mock.calls).toEqual([['brand-kit']]);
+  });
+
+  it('a build without chat says what installing gives and offers no Start in chat', async () => {
+    build.chat = false;
+    try {
+      const s = await show();
+      expect(s.c.textContent).toContain('Install a pack to add its ready-made notes to your vault, ready to browse and search. All packs are free.');
+      expect(s.c.textContent).not.toContain('Start in chat');
+      expect(card(s.c, 'brand-kit').querySelectorAll('button')).toHaveLength(1);
+    } finally {
+      build.chat = true;
+    }
   });
 
   it('shows a failed install in the alert line and as a toast, without telling the page', async () => {

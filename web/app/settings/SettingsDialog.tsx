@@ -13,6 +13,7 @@ import type { VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogue
 import type { SearchSettingControls } from '../../files/vault/vaultTypes';
 import { SettingsMenuItem, type SettingsSectionId } from '../../shell/settings/SettingsMenuItem';
 import { SettingsSectionHeader } from '../../shell/settings/SettingsSectionHeader';
+import { chatInBuild } from '../../shell/settings/buildSettings';
 import { ModalFrame } from '../../shell/ModalFrame';
 import { askQuestion } from '../../shell/hostCalls';
 import { UnsavedEditsContext, useUnsavedEditsRegistry, type UnsavedEditsRegistry } from '../../catalogues/unsavedEdits';
@@ -150,7 +151,9 @@ type SectionProps = SettingsDialogProps & { onToast: ShowToast };
 function AccountSection({ onToast, showAdvancedSettings, onSetShowAdvancedSettings }: SectionProps) {
   return (
     <div className="settings-section">
-      <SettingsSectionHeader title="Account">Sign in to use AI chat through the Quillstack gateway.</SettingsSectionHeader>
+      <SettingsSectionHeader title="Account">
+        {chatInBuild() ? 'Sign in to use AI chat through the Quillstack gateway.' : 'This build has no sign-in: your notes, search and memory packs need none.'}
+      </SettingsSectionHeader>
       <AccountPanel onToast={onToast} />
       <AppUpdatesSection onToast={onToast} />
       <label className="settings-block settings-advanced">

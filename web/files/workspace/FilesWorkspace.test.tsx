@@ -13,6 +13,13 @@ vi.mock('../../shell/ipc', async () => {
 });
 vi.mock('../embeddings/embeddingClient', () => import('../testing/embeddingClientStub'));
 
+// Whether the build can chat; the first-run screen's words follow it.
+const build = { chat: false };
+vi.mock('../../shell/settings/buildSettings', async (original) => ({
+  ...(await original<typeof import('../../shell/settings/buildSettings')>()),
+  chatInBuild: () => build.chat,
+}));
+
 const { FilesWorkspace } = await import('./FilesWorkspace');
 const { editorBodyOf } = await import('./useOpenNote');
 const { VaultIntakeDialogProvider } = await import('../intake/VaultIntakeDialogProvider');
@@ -472,6 +479,21 @@ describe('FilesWorkspace', () => {
     expect(m.container.textContent).toBe('Loading…');
     await m.rerender(view(props({ saveFolderRoot: null, error: null })));
     expect(m.container.textContent).toContain('We could not determine the suggested files folder');
+  });
+
+  it.each([
+    [false, 'as Markdown files you can search by name, keyword and meaning', 'chat'],
+    [true, 'the memory the AI uses when you chat', 'search by name'],
+  ])('the first-run screen with chat in the build %s says what the build gives', async (chat, says, not) => {
+    build.chat = chat;
+    try {
+      m = await renderInDocument(view(props({ saveFolderRoot: null, suggestedDefaultPath: '/home/me/Documents/QuillstackVault/' })));
+      const text = m.container.querySelector('.qv-first-run-text')!.textContent!;
+      expect(text).toContain(says);
+      expect(text).not.toContain(not);
+    } finally {
+      build.chat = false;
+    }
   });
 
   it.each([

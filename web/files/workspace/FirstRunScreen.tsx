@@ -1,6 +1,7 @@
 // What the Files workspace shows while no vault is open: the restore, the offer of the default
 // folder with the other ways in, or why no default folder could be offered.
 import { AppLogo } from '../../shell/AppLogo';
+import { chatInBuild } from '../../shell/settings/buildSettings';
 import { FirstRunLoading } from './FirstRunLoading';
 import { stripExtendedPathPrefix } from '../../shell/windowsPath';
 
@@ -29,10 +30,17 @@ export function FirstRunScreen(props: FirstRunScreenProps) {
       <div className="qv-first-run">
         <AppLogo className="qv-first-run-logo" />
         <h1 className="qv-first-run-title">Welcome to Quillstack</h1>
-        <p className="qv-first-run-text">
-          Quillstack keeps your files in one folder on your computer. Those files are the <em>memory the AI uses when you chat</em>
-          —notes and saved answers stay on your disk, under your control.
-        </p>
+        {chatInBuild() ? (
+          <p className="qv-first-run-text">
+            Quillstack keeps your files in one folder on your computer. Those files are the <em>memory the AI uses when you chat</em>
+            —notes and saved answers stay on your disk, under your control.
+          </p>
+        ) : (
+          <p className="qv-first-run-text">
+            Quillstack keeps your notes in one folder on your computer, as Markdown files you can search by name, keyword and meaning—they stay on your disk,
+            under your control.
+          </p>
+        )}
         <button type="button" className="qv-button qv-button-primary qv-first-run-start" onClick={props.onCreateRecommendedFolder}>
           Get started
         </button>

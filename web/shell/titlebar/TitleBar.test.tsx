@@ -9,6 +9,13 @@ vi.mock('../ipc', async () => {
   return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => shell.bridge };
 });
 
+// The chat workspace and its switch exist only in a build that can chat.
+const build = { chat: true };
+vi.mock('../settings/buildSettings', async (original) => ({
+  ...(await original<typeof import('../settings/buildSettings')>()),
+  chatInBuild: () => build.chat,
+}));
+
 const { TitleBar } = await import('./TitleBar');
 // Loaded ahead so that the title bar's first-use load resolves at once in the test.
 await import('../guide/HelpManualModal');
@@ -106,6 +113,17 @@ describe('TitleBar', () => {
     expect(buttonNamed(m.container, 'Chat workspace — AI assistant').getAttribute('aria-pressed')).toBe('true');
     await click(buttonNamed(m.container, 'Sign out of Quillstack account'));
     expect(p.onSignOut).toHaveBeenCalled();
+  });
+
+  it('a build without chat shows no workspace switch and nothing else that leads to chat', async () => {
+    build.chat = false;
+    try {
+      m = await renderInDocument(<TitleBar {...props({ signInAvailable: false })} />);
+      expect(m.container.querySelector('[aria-label="Workspace"]')).toBeNull();
+      expect(m.container.textContent).not.toMatch(/chat/i);
+    } finally {
+      build.chat = true;
+    }
   });
 
   it('a build without sign-in says so where the sign button would be', async () => {

@@ -7,6 +7,7 @@ import type { Theme } from '../theme';
 import type { WorkspaceMode } from '../workspaceMode';
 import { windowCommand } from '../windowApi';
 import { LoadBoundary } from '../LoadBoundary';
+import { chatInBuild } from '../settings/buildSettings';
 import { usePersonBrowserTab } from '../hostDialogs/hostDialogs';
 import { ThemeToggle } from './ThemeToggle';
 import { WindowControls } from './WindowControls';
@@ -85,12 +86,15 @@ export function TitleBar(props: TitleBarProps) {
           </div>
         </div>
         <div className="qv-titlebar-workspace">
-          <WorkspaceSwitch
-            workspaceMode={props.workspaceMode}
-            authSignedIn={props.authSignedIn}
-            onWorkspaceModeChange={props.onWorkspaceModeChange}
-            onOpenAccountSettings={props.onOpenAccountSettings}
-          />
+          {/* A build without chat has one workspace, so nothing to switch to. */}
+          {chatInBuild() ? (
+            <WorkspaceSwitch
+              workspaceMode={props.workspaceMode}
+              authSignedIn={props.authSignedIn}
+              onWorkspaceModeChange={props.onWorkspaceModeChange}
+              onOpenAccountSettings={props.onOpenAccountSettings}
+            />
+          ) : null}
         </div>
         <div className="qv-titlebar-actions titlebar-actions">
           {helpOpen ? (
