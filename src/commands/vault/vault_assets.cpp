@@ -1,11 +1,34 @@
 #include "commands/vault/vault_assets.h"
 
+#include "build_settings.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 
 namespace qs {
 
-std::string_view welcome_note_text() {
+std::string_view welcome_note_text() { return welcome_note_text(QS_CHAT_IN_BUILD != 0); }
+
+std::string_view welcome_note_text(bool chat_in_build) {
+    if (!chat_in_build)
+        return "![Quillstack](./quillstack-logo.webp)\n"
+               "\n"
+               "# Welcome to Quillstack\n"
+               "\n"
+               "This folder holds your **notes** \u2014 Markdown files that stay on **your computer**.\n"
+               "\n"
+               "## Quick start\n"
+               "\n"
+               "1. **Get started** \u2014 Write a note with **New file**, or open one from the file list. Search by "
+               "name or keyword, or by meaning with `~` before the words.\n"
+               "2. **Add more** \u2014 Drop files in, paste imports, or press **Ctrl+Shift+Space** anywhere in the app "
+               "for **Quick Capture**.\n"
+               "3. **Ready-made notes** \u2014 Open the **`Quillstack-packs`** folder (same level as this file). The "
+               "memory packs you install go there, in subfolders such as **marketing** and **personal**, ready to "
+               "read, copy and search.\n"
+               "\n"
+               "Your data stays on your machine. This welcome file is safe to edit or delete.\n"
+               "\n"
+               "\u2014 *Quillstack*\n";
     return "![Quillstack](./quillstack-logo.webp)\n"
            "\n"
            "# Welcome to Quillstack\n"
@@ -28,7 +51,15 @@ std::string_view welcome_note_text() {
            "\u2014 *Quillstack*\n";
 }
 
-std::string_view packs_readme_text() {
+std::string_view packs_readme_text() { return packs_readme_text(QS_CHAT_IN_BUILD != 0); }
+
+std::string_view packs_readme_text(bool chat_in_build) {
+    if (!chat_in_build)
+        return "# Memory packs\n"
+               "\n"
+               "Ready-made Markdown notes live in subfolders here (e.g. `marketing/`, `branding/`).\n"
+               "\n"
+               "Use **Settings \u2192 Chat Settings \u2192 Memory packs** to install more.\n";
     return "# Memory packs\n"
            "\n"
            "Ready-made Markdown notes for AI chat live in subfolders here (e.g. `marketing/`, `branding/`).\n"

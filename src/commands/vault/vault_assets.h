@@ -15,8 +15,11 @@ namespace fs = std::filesystem;
 inline constexpr const char* kLogoFileName = "quillstack-logo.webp";
 inline constexpr const char* kPacksFolderName = "Quillstack-packs";
 
+// The texts of this build. A build without chat gets words that lead to what it has instead.
 std::string_view welcome_note_text();
 std::string_view packs_readme_text();
+std::string_view welcome_note_text(bool chat_in_build);
+std::string_view packs_readme_text(bool chat_in_build);
 // The same bytes as the logo the front end shows.
 std::span<const std::uint8_t> vault_logo_bytes();
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "build_settings.h"
 #include "commands/vault/vault_assets.h"
 #include "testing/vault_call_table.h"
 #include "testing/vault_index_rows.h"
@@ -42,13 +43,11 @@ private:
 
 void expect_new_vault_files(const TempVault& v, const std::string& folder) {
     EXPECT_EQ(v.read(folder + "/README.md"), std::string(welcome_note_text()));
-    EXPECT_EQ(v.read(folder + "/README.md").size(), 828u);
     std::string logo = v.read(folder + "/quillstack-logo.webp");
     EXPECT_EQ(logo.substr(0, 4), "RIFF");
     EXPECT_EQ(logo.substr(8, 4), "WEBP");
     EXPECT_EQ(logo, std::string(reinterpret_cast<const char*>(vault_logo_bytes().data()), vault_logo_bytes().size()));
     EXPECT_EQ(v.read(folder + "/Quillstack-packs/README.md"), std::string(packs_readme_text()));
-    EXPECT_EQ(v.read(folder + "/Quillstack-packs/README.md").size(), 220u);
     auto rows = index_rows(v.root() + "/" + folder);
     ASSERT_EQ(rows.count("README.md"), 1u);
     EXPECT_EQ(rows.size(), 1u);
@@ -101,13 +100,31 @@ TEST(VaultPreparation, EmptyAndNewFolders) {
 // The welcome note sends the user to places that exist: the folder the packs are installed in,
 // and quick capture's key chord (it has no Settings entry).
 TEST(VaultPreparation, WelcomeNoteNamesWhatTheProgramHas) {
-    std::string text(welcome_note_text());
-    EXPECT_NE(text.find(std::string("Open the **`") + kPacksFolderName + "`** folder"), std::string::npos) << text;
-    EXPECT_NE(text.find("press **Ctrl+Shift+Space** anywhere in the app for **Quick Capture**"), std::string::npos)
-        << text;
-    for (const char* gone : {"AI-starter-context", "Quick Capture** from Settings"})
-        EXPECT_EQ(text.find(gone), std::string::npos) << gone;
-    EXPECT_NE(text.find("This welcome file is safe to edit or delete."), std::string::npos);
+    for (bool chat : {true, false}) {
+        std::string text(welcome_note_text(chat));
+        EXPECT_NE(text.find(std::string("Open the **`") + kPacksFolderName + "`** folder"), std::string::npos) << text;
+        EXPECT_NE(text.find("press **Ctrl+Shift+Space** anywhere in the app for **Quick Capture**"), std::string::npos)
+            << text;
+        for (const char* gone : {"AI-starter-context", "Quick Capture** from Settings"})
+            EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+        EXPECT_NE(text.find("This welcome file is safe to edit or delete."), std::string::npos);
+    }
+    EXPECT_EQ(welcome_note_text(), welcome_note_text(QS_CHAT_IN_BUILD != 0));
+    EXPECT_EQ(packs_readme_text(), packs_readme_text(QS_CHAT_IN_BUILD != 0));
+}
+
+// A build that cannot chat has welcome files that send the user nowhere near chat; one that can
+// keeps the words that lead there.
+TEST(VaultPreparation, WelcomeFilesOfABuildWithoutChatLeadToWhatItHas) {
+    for (std::string_view text : {welcome_note_text(false), packs_readme_text(false)}) {
+        for (const char* gone : {"chat", "Chat **", "**Chat**", "AI"})
+            EXPECT_EQ(text.find(gone), std::string_view::npos) << gone << " in " << text;
+    }
+    EXPECT_NE(welcome_note_text(false).find("by meaning"), std::string_view::npos);
+    EXPECT_NE(welcome_note_text(true).find("Open **Chat**, attach files from the sidebar"), std::string_view::npos);
+    EXPECT_EQ(welcome_note_text(true).size(), 828u);
+    EXPECT_EQ(packs_readme_text(true).size(), 220u);
+    EXPECT_NE(packs_readme_text(true).find("attach these files when you chat"), std::string_view::npos);
 }
 
 TEST(VaultPreparation, DefaultVaultAgainAndAgain) {

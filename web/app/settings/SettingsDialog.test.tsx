@@ -1,10 +1,17 @@
 import { act } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext } from '../../shell/auth/AuthContext';
 import { authValue } from '../../shell/testing/authValue';
 import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
 import { settingsDialogProps } from './settingsDialogProps';
 import { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
+
+// The Account page's words follow whether the build can chat.
+const build = vi.hoisted(() => ({ chat: true }));
+vi.mock('../../shell/settings/buildSettings', async (original) => ({
+  ...(await original<typeof import('../../shell/settings/buildSettings')>()),
+  chatInBuild: () => build.chat,
+}));
 
 const props = settingsDialogProps;
 
@@ -51,6 +58,20 @@ describe('SettingsDialog', () => {
     await m.rerender(view({ ...p, showAdvancedSettings: false }));
     expect(menuLabels(m.container)).toEqual(['Account', 'Chat Settings']);
     expect(activeTitle(m.container)).toBe('Account');
+  });
+
+  it('in a build without chat, Account and its menu entry offer no sign-in for chat', async () => {
+    build.chat = false;
+    try {
+      m = await renderInDocument(view(props()));
+      expect(buttonNamed(m.container, 'AccountUpdates · advanced settings')).toBeTruthy();
+      const header = m.container.querySelector('.settings-dialog-header, .settings-subtitle')?.textContent ?? '';
+      expect(header).not.toMatch(/chat/i);
+      expect(m.container.querySelector('.settings-section')?.textContent).toContain('App updates and the advanced settings.');
+      expect(m.container.querySelector('.settings-section-header, .settings-section')?.textContent).not.toContain('through the Quillstack gateway');
+    } finally {
+      build.chat = true;
+    }
   });
 
   it('opens every page at its top, not where the page before was scrolled to', async () => {

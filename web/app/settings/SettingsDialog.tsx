@@ -105,7 +105,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
           <h2 id="settings-dialog-title" className="settings-title">
             Settings
           </h2>
-          <p className="qv-muted settings-subtitle">Account and chat settings</p>
+          <p className="qv-muted settings-subtitle">{chatInBuild() ? 'Account and chat settings' : 'Account, catalogues and memory packs'}</p>
         </div>
         <button type="button" className="qv-button qv-button-ghost icon-button" aria-label="Close settings" onClick={requestClose}>
           <X size={18} aria-hidden="true" />
@@ -114,7 +114,14 @@ export function SettingsDialog(props: SettingsDialogProps) {
       <div className="settings-body">
         <nav className="settings-menu" aria-labelledby="settings-dialog-title">
           <div className="settings-menu-caption">Menu</div>
-          <SettingsMenuItem id="account" activeId={shown} onSelect={selectSection} icon={User} label="Account" hint="Sign in for AI chat" />
+          <SettingsMenuItem
+            id="account"
+            activeId={shown}
+            onSelect={selectSection}
+            icon={User}
+            label="Account"
+            hint={chatInBuild() ? 'Sign in for AI chat' : 'Updates · advanced settings'}
+          />
           <SettingsMenuItem
             id="chatSettings"
             activeId={shown}
@@ -152,7 +159,7 @@ function AccountSection({ onToast, showAdvancedSettings, onSetShowAdvancedSettin
   return (
     <div className="settings-section">
       <SettingsSectionHeader title="Account">
-        {chatInBuild() ? 'Sign in to use AI chat through the Quillstack gateway.' : 'This build has no sign-in: your notes, search and memory packs need none.'}
+        {chatInBuild() ? 'Sign in to use AI chat through the Quillstack gateway.' : 'App updates and the advanced settings.'}
       </SettingsSectionHeader>
       <AccountPanel onToast={onToast} />
       <AppUpdatesSection onToast={onToast} />

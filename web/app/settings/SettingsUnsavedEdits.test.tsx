@@ -7,6 +7,13 @@ import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/
 import { settingsDialogProps } from './settingsDialogProps';
 import type { SettingsDialogProps } from './SettingsDialog';
 
+// The Account page's words follow whether the build can chat.
+const build = vi.hoisted(() => ({ chat: true }));
+vi.mock('../../shell/settings/buildSettings', async (original) => ({
+  ...(await original<typeof import('../../shell/settings/buildSettings')>()),
+  chatInBuild: () => build.chat,
+}));
+
 vi.mock('../../shell/ipc', async () => {
   const { fakeShell } = await import('../../shell/testing/fakeShell');
   return { invoke: fakeShell.invoke, listen: fakeShell.listen, hasShellBridge: () => true };
