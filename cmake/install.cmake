@@ -4,7 +4,10 @@
 include(GNUInstallDirs)
 
 set(QS_APP_ID "com.corvanelle.quillstack")
-set(QS_APP_DESCRIPTION "Quillstack — local-first LLM vault and control center")
+# One line that the menu entry, the AppStream data, the manual page and the package all give.
+set(QS_APP_SUMMARY "Local-first notebook for working with a language-model assistant")
+set(QS_PACKAGE_MAINTAINER "Quillstack maintainers <maintainers@users.noreply.c-seed-b55512f2.example>"
+    CACHE STRING "The Debian package's Maintainer field and its changelog's signer")
 
 install(TARGETS quillstack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The PDF reader runs as a helper process; the program looks for it in this folder.
@@ -20,6 +23,23 @@ foreach(size_file IN ITEMS "32x32:32x32.png" "128x128:128x128.png" "256x256:128x
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps RENAME ${QS_APP_ID}.png)
 endforeach()
 
+# A manual page, the licence and a changelog, as a Debian package must carry (compressed
+# without a time stamp, so that two builds give the same bytes).
+configure_file(${CMAKE_SOURCE_DIR}/config/linux/quillstack.1 ${CMAKE_BINARY_DIR}/generated/linux/quillstack.1 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/config/linux/changelog.in ${CMAKE_BINARY_DIR}/generated/linux/changelog @ONLY)
+set(QS_DOC_GZ ${CMAKE_BINARY_DIR}/generated/linux/quillstack.1.gz ${CMAKE_BINARY_DIR}/generated/linux/changelog.gz)
+add_custom_command(
+  OUTPUT ${QS_DOC_GZ}
+  COMMAND gzip -9nkf quillstack.1 changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/generated/linux/quillstack.1 ${CMAKE_BINARY_DIR}/generated/linux/changelog
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/generated/linux
+  COMMENT "Compressing the manual page and the changelog"
+  VERBATIM)
+add_custom_target(quillstack_docs ALL DEPENDS ${QS_DOC_GZ})
+install(FILES ${CMAKE_BINARY_DIR}/generated/linux/quillstack.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/config/linux/copyright ${CMAKE_BINARY_DIR}/generated/linux/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 configure_file(${CMAKE_SOURCE_DIR}/config/linux/${QS_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/generated/linux/${QS_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/generated/linux/${QS_APP_ID}.metainfo.xml
@@ -30,7 +50,7 @@ install(FILES ${CMAKE_BINARY_DIR}/generated/linux/${QS_APP_ID}.metainfo.xml
 install(CODE "
   set(QS_ENTRY_TEMPLATE \"${CMAKE_SOURCE_DIR}/config/linux/${QS_APP_ID}.desktop.in\")
   set(QS_ENTRY_STAGING \"${CMAKE_BINARY_DIR}/generated/linux/${QS_APP_ID}.desktop\")
-  set(QS_DESCRIPTION \"${QS_APP_DESCRIPTION}\")
+  set(QS_APP_SUMMARY \"${QS_APP_SUMMARY}\")
   set(QS_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   set(QS_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_desktop_entry.cmake)
@@ -49,9 +69,17 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillstack)
 set(CPACK_PACKAGE_VENDOR corvanelle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Local-first notebook for working with a language-model assistant")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QS_APP_SUMMARY}")
+# The extended description, in the words of the AppStream data.
+# CPack writes the summary as its first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quillstack keeps your notes as Markdown files with YAML front matter in one
+ordinary folder of your choice, with a small search index beside them. It
+searches them by file name, by keyword and by meaning, keeps catalogues of
+categories, prompt templates and output formats, and installs memory packs of
+ready-made notes. A build that names a sign-in service and a language-model
+gateway also chats with a hosted model using your notes as context.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "corvanelle <support@corvanelle.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

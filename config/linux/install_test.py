@@ -15,6 +15,7 @@ usage: install_test.py --build DIR --source DIR --probe FILE --output DIR
 """
 
 import argparse
+import gzip
 import os
 import shutil
 import subprocess
@@ -31,9 +32,12 @@ EXPECTED = [
     "libexec/quillstack/quillstack-pdf-text",
     "libexec/quillstack/web-extensions/quillstack-web-process.so",
     "share/applications/%s.desktop" % APP_ID,
+    "share/doc/quillstack/changelog.gz",
+    "share/doc/quillstack/copyright",
     "share/icons/hicolor/128x128/apps/%s.png" % APP_ID,
     "share/icons/hicolor/256x256/apps/%s.png" % APP_ID,
     "share/icons/hicolor/32x32/apps/%s.png" % APP_ID,
+    "share/man/man1/quillstack.1.gz",
     "share/metainfo/%s.metainfo.xml" % APP_ID,
     "share/quillstack/install-manifest.txt",
 ]
@@ -100,8 +104,14 @@ def check_entry(prefix):
     for key, value in want.items():
         if fields.get(key) != value:
             raise Failure("menu entry %s is %r, expected %r" % (key, fields.get(key), value))
-    if not fields.get("Comment"):
-        raise Failure("menu entry has no Comment")
+    # The menu, the software centre and `man` describe the program in the same words.
+    metainfo = open(os.path.join(prefix, "share/metainfo/%s.metainfo.xml" % APP_ID), encoding="utf-8").read()
+    summary = metainfo.split("<summary>", 1)[1].split("</summary>", 1)[0]
+    if fields.get("Comment") != summary:
+        raise Failure("menu entry Comment is %r, the AppStream summary %r" % (fields.get("Comment"), summary))
+    with gzip.open(os.path.join(prefix, "share/man/man1/quillstack.1.gz"), "rt", encoding="utf-8") as page:
+        if "quillstack \\- %s\n" % summary not in page.read():
+            raise Failure("the manual page's NAME line does not give the AppStream summary")
 
 
 def check_window(prefix, home, out_dir):
