@@ -7,9 +7,13 @@ import { chromiumBin } from './paths.mjs';
 
 const FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
 
-/** `bypassCSP` lifts the pages' policies, for benchmarks that run code no page of ours may run. */
-export async function launchBrowser({ bypassCSP = false } = {}) {
-  const profile = await mkdtemp(path.join(os.tmpdir(), 'qs-chromium-'));
+/**
+ * `bypassCSP` lifts the pages' policies, for benchmarks that run code no page of ours may run.
+ * `profile` reuses a profile folder of the caller's, as a person's browser keeps one from day to
+ * day; it is left in place.
+ */
+export async function launchBrowser({ bypassCSP = false, profile: givenProfile } = {}) {
+  const profile = givenProfile ?? (await mkdtemp(path.join(os.tmpdir(), 'qs-chromium-')));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumBin,
     headless: true,
@@ -21,7 +25,7 @@ export async function launchBrowser({ bypassCSP = false } = {}) {
     context,
     async close() {
       await context.close();
-      await rm(profile, { recursive: true, force: true });
+      if (!givenProfile) await rm(profile, { recursive: true, force: true });
     },
   };
 }

@@ -4,12 +4,14 @@
 #include <exception>
 #include <iostream>
 
+#include "lib/app_handle.h"
 #include "shell/app_context.h"
 #include "shell/browser/control_loop.h"
 #include "shell/browser/dialog_script.h"
 #include "shell/browser/host_calls.h"
 #include "shell/browser/host_key.h"
 #include "shell/browser/host_options.h"
+#include "shell/browser/kept_port.h"
 #include "shell/browser/loopback_server.h"
 #include "shell/embedded_assets.h"
 
@@ -31,7 +33,13 @@ int invoke_once(const qs::AppContext& context, qs::loopback::LoopbackShell& shel
 int serve(const qs::AppContext& context, qs::loopback::LoopbackShell& shell, const qs::loopback::HostOptions& options) {
     qs::loopback::MainQueue queue;
     qs::loopback::LoopbackServer server(context, shell, queue, qs::loopback::make_host_key());
-    if (!server.bind(options.port)) {
+    // Without --port the host takes the port of its last start again, so the page keeps its
+    // origin and with it what the browser stored for it.
+    auto data_dir = qs::AppHandle{&shell}.app_data_dir();
+    bool bound = options.port == 0 && data_dir.ok()
+                     ? qs::loopback::bind_kept_port(server, *data_dir / "loopback-port").has_value()
+                     : server.bind(options.port).has_value();
+    if (!bound) {
         std::cerr << "quillstack-host: cannot listen on 127.0.0.1:" << options.port << "\n";
         return kStartFailure;
     }
