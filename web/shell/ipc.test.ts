@@ -96,7 +96,9 @@ describe('invoke through the loopback host', () => {
     vi.stubGlobal('fetch', fetchMock);
     const ipc = await loadIpc();
     expect(ipc.hasShellBridge()).toBe(false);
-    await expect(ipc.invoke('list_vault_entries')).rejects.toBe('The Quillstack back end is not available in this page.');
+    await expect(ipc.invoke('list_vault_entries')).rejects.toBe(
+      'The Quillstack back end is not available in this page. Open the whole address that quillstack-host printed, with its #key= part.',
+    );
     expect(fetchMock).not.toHaveBeenCalled();
   });
 });

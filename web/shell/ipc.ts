@@ -76,7 +76,8 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
     reply = await bridge.postMessage({ cmd, args: payload });
   } else {
     const key = hostKey();
-    if (key === undefined) throw 'The Quillstack back end is not available in this page.';
+    if (key === undefined)
+      throw 'The Quillstack back end is not available in this page. Open the whole address that quillstack-host printed, with its #key= part.';
     // The JSON text is the copy: the arguments are written once, as the bridge's copy would read.
     const response = await fetch('/__ipc/invoke', {
       method: 'POST',

@@ -85,7 +85,7 @@ export function FileSettingsSection(props: FileSettingsSectionProps) {
       <section className="settings-block">
         <h3 className="settings-block-label">Capture &amp; search</h3>
         <p className="qv-muted">
-          Shortcut: <kbd className="file-settings-key">Ctrl+Shift+Space</kbd> (Mac: Cmd+Shift+Space). Full shortcut customization may come later.
+          Shortcut: <kbd className="file-settings-key">Ctrl+Shift+Space</kbd> anywhere in the Quillstack window; the key cannot be changed.
         </p>
 
         <EmbeddingsIndexFrame maintenance={m} noVault={noVault} />
