@@ -7,5 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 preset="${1:-default}"
-cmake --preset "$preset" -S "$root" >/dev/null
+# A build preset is looked up in the current folder's CMakePresets.json, so run from the tree's.
+cd "$root"
+cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

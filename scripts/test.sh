@@ -21,6 +21,8 @@
 # a note to open.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Build and test presets are looked up in the current folder's CMakePresets.json.
+cd "$root"
 all_steps=(checks unit cpp asan fuzz package browser)
 
 # The browser tests' stand-ins listen on fixed loopback ports, and the desktop window's tests are
