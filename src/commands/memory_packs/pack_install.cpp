@@ -193,7 +193,8 @@ Status PackNoteIndex::write(std::string_view pack_id, std::string_view path_in_p
     // so that making the folder fails as it does after a note written at once.
     std::string key;
     for (std::string_view part : parts) {
-        key += key.empty() ? std::string(part) : "/" + std::string(part);
+        if (!key.empty()) key += '/';
+        key += part;
         if (!m_staged_keys.contains(key)) continue;
         QS_CHECK(commit_staged());
         break;
@@ -208,7 +209,8 @@ Status PackNoteIndex::write(std::string_view pack_id, std::string_view path_in_p
         auto opened = with_lead_in(folder(parent_key, part, true), "Could not create folder: ");
         if (!opened.ok()) return std::move(opened).take_error();
         at = opened.value();
-        parent_key += parent_key.empty() ? std::string(part) : "/" + std::string(part);
+        if (!parent_key.empty()) parent_key += '/';
+        parent_key += part;
     }
     std::string file_name(name);
     struct stat st {};
