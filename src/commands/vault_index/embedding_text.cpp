@@ -110,7 +110,9 @@ private:
                 while (!at_end() && peek() != '"') m_pos += peek() == '\\' ? 2 : 1;
                 if (at_end()) return fault_at_consumed("EOF while parsing a string");
                 auto raw = m_text.substr(start, m_pos - start);
-                Json parsed = Json::parse("\"" + std::string(raw) + "\"", nullptr, false);
+                std::string quoted = "\"";
+                quoted.append(raw).push_back('"');
+                Json parsed = Json::parse(quoted, nullptr, false);
                 std::string shown = "string ";
                 append_json_string(shown, parsed.is_string() ? parsed.get<std::string>() : std::string(raw));
                 ++m_pos;

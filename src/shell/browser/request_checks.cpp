@@ -5,7 +5,7 @@
 namespace qs::loopback {
 
 bool host_allowed(std::string_view host, std::uint16_t port) {
-    std::string suffix = ":" + std::to_string(port);
+    std::string suffix = std::string(":").append(std::to_string(port));
     return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
 }
 
