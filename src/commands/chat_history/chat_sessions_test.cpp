@@ -286,8 +286,11 @@ TEST_F(ChatSessions, ReplacingMessagesWritesOnlyWhatChanged) {
         for (std::size_t i = 0; i < after.size(); ++i) {
             const bool kept = i < c.kept;
             EXPECT_EQ(after[i][1] == "5", kept) << "row " << i;
-            if (kept) EXPECT_EQ(after[i][0], before[i][0]) << "row " << i;
-            else if (i < before.size()) EXPECT_NE(after[i][0], before[i][0]) << "row " << i;
+            if (kept) {
+                EXPECT_EQ(after[i][0], before[i][0]) << "row " << i;
+            } else if (i < before.size()) {
+                EXPECT_NE(after[i][0], before[i][0]) << "row " << i;
+            }
         }
         EXPECT_EQ(value("SELECT count(DISTINCT created_at) FROM chat_message WHERE created_at <> 5"),
                   after.size() > c.kept ? "1" : "0");

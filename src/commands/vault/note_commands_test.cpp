@@ -184,7 +184,9 @@ TEST(NoteCommands, ACheckedSaveRefusesANoteChangedSinceItWasRead) {
             EXPECT_FALSE(written.ok) << c.name;
             EXPECT_EQ(written.message(), refused) << c.name;
             EXPECT_EQ(std::filesystem::exists(vault.path("n.md")), existed) << c.name;
-            if (existed) EXPECT_EQ(vault.read("n.md"), on_disk_before) << c.name << ": the other program's text stays";
+            if (existed) {
+                EXPECT_EQ(vault.read("n.md"), on_disk_before) << c.name << ": the other program's text stays";
+            }
             // Writing without a stamp is the user's answer "overwrite": it goes through.
             auto forced = call("write_vault_markdown_file", save(vault, "edited", nullptr));
             ASSERT_TRUE(forced.ok) << c.name << ": " << forced.text;
