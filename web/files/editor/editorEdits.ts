@@ -176,6 +176,11 @@ export function isSaveShortcut(e: Pick<ShortcutKey, 'key' | 'ctrlKey' | 'metaKey
   return (e.ctrlKey || e.metaKey) && !e.shiftKey && e.key.toLowerCase() === 's';
 }
 
+/** Find in the note: Ctrl or Cmd with "f" in either case (Caps Lock) and no Shift or Alt. */
+export function isFindShortcut(e: Pick<ShortcutKey, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>): boolean {
+  return (e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && e.key.toLowerCase() === 'f';
+}
+
 export interface TextCounts {
   lines: number;
   words: number;
