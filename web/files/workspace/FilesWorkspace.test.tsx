@@ -152,6 +152,18 @@ describe('FilesWorkspace', () => {
     expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe('b.md');
   });
 
+  it('a save the read-only drive refuses names the note and the drive in a sentence', async () => {
+    fakeShell.answer('write_vault_markdown_file', () => Promise.reject('Read-only file system (os error 30)'));
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeOver(sourceView(), 'Body edited'));
+    await click(buttonNamed(m.container, 'Save'));
+    expect(m.container.querySelector('.qv-message-error > span')?.textContent).toBe(
+      'Could not save "a.md". The drive that holds the folder /v is read-only, so nothing can be written there. Make it writable, or keep your notes on another drive. (System message: Read-only file system, os error 30.)',
+    );
+  });
+
   it.each([
     { answer: false, open: 'a.md', text: 'Body edited' },
     { answer: true, open: 'b.md', text: 'Plain b' },
