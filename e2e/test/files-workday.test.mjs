@@ -8,7 +8,7 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 import { UI_LIMIT_MS } from '../lib/filesWorkspace.mjs';
 import { editorIsReadOnly } from '../lib/noteEditor.mjs';
-import { formField, row, saveDialogFor, statusShown, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
+import { errorShown, formField, row, saveDialogFor, statusShown, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
 import { clickVisible, expectClickable, hitAtCentre } from '../lib/visibleClick.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
@@ -22,11 +22,11 @@ async function openFromTree(page, p) {
 }
 
 describe('a working day in the Files workspace', () => {
-  test('images with a space in their name show; links open notes and select folders', async () => {
+  test('images with a space in their name show; links open notes, show folders in the tree, and name a missing note', async () => {
     const more = {
       'Inbox/diagram one.png': PNG,
       'Links.md':
-        '# Links\n\n![first](Inbox/diagram%20one.png) ![second](<Inbox/diagram one.png>)\n\n[The plan](projects/plan.md) and [the archive](archive/)\n',
+        '# Links\n\n![first](Inbox/diagram%20one.png) ![second](<Inbox/diagram one.png>)\n\n[The plan](projects/plan.md) and [the archive](archive/) and [gone](projects/Gone%20note.md)\n',
     };
     await withOpsVault(
       scratch.dir,
@@ -42,8 +42,12 @@ describe('a working day in the Files workspace', () => {
         await viewerShows(page, 'projects/plan.md');
         await openFromTree(page, 'Links.md');
         await clickVisible(page.locator('.qv-viewer-preview').getByRole('link', { name: 'the archive' }));
-        await page.locator('.qv-viewer-title', { hasText: /^archive$/ }).waitFor({ timeout: UI_LIMIT_MS });
-        assert.equal(await page.locator('li[role="treeitem"]', { has: row(page, 'archive') }).getAttribute('aria-selected'), 'true');
+        // The folder's row takes the focus in the tree; the note stays open.
+        await page.waitForFunction(() => document.activeElement?.getAttribute('data-entry-path') === 'archive', null, { timeout: UI_LIMIT_MS });
+        await viewerShows(page, 'Links.md');
+        await clickVisible(page.locator('.qv-viewer-preview').getByRole('link', { name: 'gone' }));
+        await errorShown(page, '"projects/Gone note.md" was not found in the vault.');
+        await viewerShows(page, 'Links.md');
       },
       more,
     );

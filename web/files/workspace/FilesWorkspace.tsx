@@ -87,6 +87,15 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   const { refreshPaths } = vault;
   const relistPaths = useCallback((paths: readonly string[]) => refreshPaths(paths).catch(() => undefined), [refreshPaths]);
   const revealPath = useCallback((path: string) => setExpanded((s) => withAncestorsExpanded(s, [path])), []);
+  // The folder opened with its ancestors, and its row focused once it is drawn.
+  const showFolderInTree = useCallback((folder: string) => {
+    setExpanded((s) => new Set([...withAncestorsExpanded(s, [folder]), folder]));
+    requestAnimationFrame(() => {
+      const row = [...document.querySelectorAll<HTMLElement>('.qv-tree-row[data-entry-path]')].find((r) => r.dataset.entryPath === folder);
+      row?.scrollIntoView({ block: 'nearest' });
+      row?.focus({ preventScroll: true });
+    });
+  }, []);
   const opened = useOpenNote({
     vaultRoot,
     lostVaultRoot: vault.lostVaultRoot,
@@ -195,6 +204,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
         startResize={startResize}
       />
       <WorkspaceNotePane
+        showFolderInTree={showFolderInTree}
         vaultRoot={vaultRoot}
         entries={entries}
         opened={opened}
