@@ -71,7 +71,6 @@ const TreeRowItem = memo(function TreeRowItem({ entry, indent, open, selected, d
         className={classes.join(' ')}
         tabIndex={tabStop ? 0 : -1}
         style={{ paddingLeft: indent + 6 }}
-        title={entry.relativePath}
         data-drop-target={isFolder ? path : parentFolder(path)}
         data-entry-path={path}
         data-row-key={treeRowKey(entry)}
