@@ -3,7 +3,6 @@
 // the text it had before a switch while the pointer rests on it.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { UI_LIMIT_MS } from '../lib/filesWorkspace.mjs';
 import { openNoteAt, withOpsVault } from '../lib/filesOperations.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
