@@ -70,7 +70,7 @@ describe('a working day in the Files workspace', () => {
     });
   });
 
-  test('a note too long to save opens read-only and splits into notes that fit', async () => {
+  test('a note too long to save opens read-only and splits into numbered notes well inside the limit', async () => {
     const paragraph = `${'word '.repeat(2_000)}\n\n`;
     const more = { 'Huge note.md': `---\ntitle: Huge\n---\n\n${paragraph.repeat(60)}` };
     await withOpsVault(
@@ -85,9 +85,12 @@ describe('a working day in the Files workspace', () => {
         await viewerShows(page, 'Huge note (part 1).md');
         const names = (await readdir(vault)).filter((n) => n.startsWith('Huge note')).sort();
         assert.deepEqual(names, ['Huge note (part 1).md', 'Huge note (part 2).md', 'Huge note.md']);
-        for (const n of names.slice(0, 2)) {
-          const body = (await readFile(path.join(vault, n), 'utf8')).replace(/^---\ntitle: Huge\n---\n\n/, '');
-          assert.ok(body.length <= 500_000, `${n} holds ${body.length} characters`);
+        for (const [i, n] of names.slice(0, 2).entries()) {
+          const text = await readFile(path.join(vault, n), 'utf8');
+          const head = `---\ntitle: Huge (part ${i + 1})\n---\n\n`;
+          assert.ok(text.startsWith(head), `${n} is titled as its part`);
+          // Well inside the limit, so the part can still be edited and saved.
+          assert.ok(text.length - head.length <= 499_000, `${n} holds ${text.length - head.length} characters`);
         }
       },
       more,

@@ -279,11 +279,16 @@ describe('FilesWorkspace', () => {
     if (!readOnly) return;
     await click(buttonNamed(m.container, 'Split into notes'));
     expect(pasted!.dest).toBe('');
-    expect(pasted!.files.map((f) => [f.fileName, f.content.length <= 500_000 + '---\ntitle: Huge\n---\n\n'.length])).toEqual([
-      ['Huge (part 1).md', true],
-      ['Huge (part 2).md', true],
+    // Each part is numbered in its title and stays 1,000 characters inside the limit.
+    const parts = pasted!.files.map((f) => {
+      const [, title, partBody] = /^---\ntitle: (.*)\n---\n\n([\s\S]*)$/.exec(f.content)!;
+      return { name: f.fileName, title, partBody };
+    });
+    expect(parts.map((p) => [p.name, p.title, p.partBody.length <= 499_000])).toEqual([
+      ['Huge (part 1).md', 'Huge (part 1)', true],
+      ['Huge (part 2).md', 'Huge (part 2)', true],
     ]);
-    expect(pasted!.files.map((f) => f.content.replace('---\ntitle: Huge\n---\n\n', '')).join('')).toBe(body);
+    expect(parts.map((p) => p.partBody).join('')).toBe(body);
     expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe('Huge (part 1).md');
     expect(m.container.textContent).toContain('Split into 2 notes beside "Huge.md".');
   });
