@@ -78,7 +78,7 @@ describe('bulk import', () => {
       await openFileSettings(page);
       await host.dialogs([source, { dialog: 'message', button: 'Import' }]);
       await clickVisible(page.getByRole('button', { name: 'Import Markdown from folder…' }));
-      await page.getByText('Imported 2 Markdown file(s) from disk.').waitFor({ timeout: UI_LIMIT_MS });
+      await page.getByText('Imported 2 Markdown files from disk.').waitFor({ timeout: UI_LIMIT_MS });
       const names = (await readdir(vault)).filter((n) => !n.startsWith('.')).sort();
       assert.deepEqual(names, ['Existing.md', 'a.md', 'b.MD']);
       const question = (await state()).dialogsAsked.find((d) => d.dialog === 'message').shown;

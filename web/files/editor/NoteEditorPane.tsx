@@ -97,8 +97,9 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
       <section className="qv-viewer qv-viewer-empty">
         <h2 className="qv-viewer-title">Select a file or folder</h2>
         <p className="qv-muted">
-          You can drop <code>.md</code>, <code>.txt</code>, or <code>.pdf</code> files anywhere on the list panel to import into the save folder (Markdown
-          copies in; PDF uses classified save, or onto a specific folder row).
+          Drop <code>.md</code>, <code>.txt</code> or <code>.pdf</code> files on the list to bring them in: onto a folder&apos;s row to put them in that folder,
+          anywhere else for the top of the vault. Markdown files are copied in as they are; text and PDF files open the save dialog first, where you set their
+          details.
         </p>
       </section>
     );
