@@ -52,7 +52,7 @@ describe('the note editor in the desktop window', () => {
     });
   });
 
-  test('Control+F finds in the note: the editor\'s find in Source, the find bar over the rendered text in Preview', async () => {
+  test("Control+F finds in the note: the editor's find in Source, the find bar over the rendered text in Preview", async () => {
     const result = await runInDesktopPage(
       scratch,
       `${OPEN_WELCOME_NOTE}

@@ -152,6 +152,16 @@ describe('FilesWorkspace', () => {
     expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe('b.md');
   });
 
+  it.each([
+    { name: 'the note last opened in the vault opens again at start', last: 'b.md', shown: 'b.md' },
+    { name: 'a last note no longer listed opens nothing', last: 'gone.md', shown: 'Select a file or folder' },
+  ])('$name', async ({ last, shown }) => {
+    localStorage.setItem('quillstack.vaultRecents', JSON.stringify({ '/v': [{ relativePath: last, at: 1 }], '/other': [{ relativePath: 'a.md', at: 2 }] }));
+    m = await renderInDocument(view(props()));
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe(shown);
+  });
+
   it('a save the read-only drive refuses names the note and the drive in a sentence', async () => {
     fakeShell.answer('write_vault_markdown_file', () => Promise.reject('Read-only file system (os error 30)'));
     m = await renderInDocument(view(props()));

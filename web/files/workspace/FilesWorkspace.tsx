@@ -17,7 +17,7 @@ import { useTimedMessage, useWorkspaceMessages } from './useTimedMessage';
 import { useVaultRecents } from './useVaultRecents';
 import { useWorkspaceDialogs } from './useWorkspaceDialogs';
 import { useWorkspaceOperations } from './useWorkspaceOperations';
-import { useFreshStartOnVaultChange, useVaultEmbeddings, useWelcomeNoteOpen } from './workspaceEffects';
+import { useFreshStartOnVaultChange, useReopenLastNote, useVaultEmbeddings, useWelcomeNoteOpen } from './workspaceEffects';
 import { WorkspaceNotePane } from './WorkspaceNotePane';
 import { WorkspaceSidebar } from './WorkspaceSidebar';
 import '../files.css';
@@ -163,6 +163,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
 
   const { pendingWelcomeRelativePath, clearPendingWelcomeOpen: onWelcomeOpened, loading } = vault;
   useWelcomeNoteOpen({ pendingWelcomeRelativePath, vaultRoot, loading, entries, openNote, onWelcomeOpened, revealPath });
+  useReopenLastNote({ vaultRoot, loading, entries, selected, pendingWelcomeRelativePath, openNote, revealPath });
 
   useImperativeHandle(ref, () => ({ queuePdfClassifiedImports: (paths) => ops.queuePdfClassifiedImports(paths) }), [ops]);
 
