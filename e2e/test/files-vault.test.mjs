@@ -84,7 +84,7 @@ describe('bulk import', () => {
       const question = (await state()).dialogsAsked.find((d) => d.dialog === 'message').shown;
       assert.equal(question.title, 'Bulk Markdown import');
       assert.deepEqual(question.buttons, ['Import', 'Cancel']);
-      assert.match(question.message, /^Import 2 Markdown file\(s\) from the top level/);
+      assert.match(question.message, /^Import 2 Markdown files from the top level/);
     });
   });
 
