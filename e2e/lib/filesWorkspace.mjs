@@ -82,7 +82,11 @@ export const editor = (page) => page.getByLabel('Markdown source');
  * "Saving…" while it writes, so waiting for a button named "Save" to go would end before the file
  * is written; its title stays.
  */
-export const untilSaved = (page) => page.locator('.qv-viewer-actions button[title="Save (Ctrl+S)"]').waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
+export const untilSaved = (page) =>
+  // A press takes the tooltip off its button until the pointer leaves; the button is the same one.
+  page
+    .locator('.qv-viewer-actions button[title="Save (Ctrl+S)"], .qv-viewer-actions button[data-qv-title="Save (Ctrl+S)"]')
+    .waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
 
 export async function openNote(page, name) {
   await clickVisible(treeRow(page, name));

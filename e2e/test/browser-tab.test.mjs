@@ -125,7 +125,7 @@ describe('the loopback host used by a person', () => {
     });
   });
 
-  test('Markdown files dropped on a folder of the tree import by their content; a PDF is sent to "Add file…"', async () => {
+  test('Markdown files dropped on a folder of the tree import by their content, a text file opens the save dialog; a PDF is sent to "Add file…"', async () => {
     await asPerson(async ({ page, vault }) => {
       const dropOn = (target, files) =>
         target.evaluate((el, files) => {
@@ -145,6 +145,13 @@ describe('the loopback host used by a person', () => {
       await statusShown(page, 'Imported 2 Markdown files.');
       assert.deepEqual((await readdir(path.join(vault, 'archive'))).sort(), ['Dropped one.md', 'Dropped two.md']);
       assert.equal(await readFile(path.join(vault, 'archive', 'Dropped one.md'), 'utf8'), '# Dropped one\n\nFrom the desktop.');
+
+      await dropOn(row(page, 'archive'), [{ name: 'Call notes.txt', text: 'Agenda and decisions.', type: 'text/plain' }]);
+      await page.locator('#save-classified-title').waitFor({ timeout: UI_LIMIT_MS });
+      assert.equal(await page.getByLabel('Title').inputValue(), 'Call notes');
+      assert.equal(await page.getByLabel('Markdown body').inputValue(), 'Agenda and decisions.');
+      await clickVisible(page.getByRole('button', { name: 'Save file' }));
+      await statusShown(page, 'Saved classified note "archive/call-notes.md".');
 
       await dropOn(row(page, 'archive'), [{ name: 'report.pdf', text: '%PDF-1.4', type: 'application/pdf' }]);
       await page.getByText('Drop files in the desktop window; here, use Add file…', { exact: true }).waitFor({ timeout: UI_LIMIT_MS });

@@ -52,6 +52,35 @@ describe('the note editor in the desktop window', () => {
     });
   });
 
+  test("Control+F finds in the note: the editor's find in Source, the find bar over the rendered text in Preview", async () => {
+    const result = await runInDesktopPage(
+      scratch,
+      `${OPEN_WELCOME_NOTE}
+      const seen = {};
+      const field = () => document.querySelector('.cm-search input[name="search"]');
+      await keys('Control+f', () => field() !== null);
+      seen.sourcePanel = field() !== null && document.activeElement === field();
+      await keys('text: Welcome', () => document.querySelectorAll('.cm-searchMatch').length > 0);
+      seen.sourceMatches = document.querySelectorAll('.cm-searchMatch').length > 0;
+      await keys('Escape', () => field() === null);
+      press('Preview');
+      await until(() => document.querySelector('.markdown-preview'), 'the preview');
+      const bar = () => document.querySelector('.qv-find-bar input');
+      await keys('Control+f', () => bar() !== null);
+      seen.previewBar = bar() !== null && document.activeElement === bar();
+      await keys('text: Welcome', () => /of/.test((document.querySelector('.qv-find-count') || {}).textContent || ''));
+      seen.count = document.querySelector('.qv-find-count').textContent;
+      seen.highlights = typeof CSS !== 'undefined' && 'highlights' in CSS ? CSS.highlights.get('qv-find-match')?.size ?? 0 : -1;
+      return seen;`,
+      { windowManager: true },
+    );
+    assert.equal(result.sourcePanel, true);
+    assert.equal(result.sourceMatches, true);
+    assert.equal(result.previewBar, true);
+    assert.match(result.count, /^1 of \d+$/);
+    assert.ok(result.highlights > 0, `${result.highlights} marked matches`);
+  });
+
   test('no link click and no script reloads the page or takes it elsewhere; the unsaved edit stays', async () => {
     const result = await runInDesktopPage(
       scratch,

@@ -81,6 +81,27 @@ describe('bringing files in', () => {
     });
   });
 
+  test('"Add file…" keeps a Markdown file\'s own front matter: its values, its key order, its other keys', async () => {
+    const own = '---\ntitle: Field notes\ndate: 2025-03-04\nauthor: Ana Li\ntags: [site, survey]\nsource: web\n---\n\n# Field notes\n\nDay one.\n';
+    const file = path.join(await makeFolder(scratch.dir, { 'Field notes.md': own }), 'Field notes.md');
+    await onOpsVault(async ({ page, host, vault }) => {
+      await clickVisible(row(page, 'projects'));
+      await host.dialogs([{ dialog: 'open', paths: [file] }]);
+      await clickVisible(page.getByRole('button', { name: 'Add file…' }));
+      await saveDialogFor(page, 'Field notes');
+      assert.equal(await formField(page, 'Date').inputValue(), '2025-03-04');
+      const preview = await page.locator('.qv-yaml-preview').textContent();
+      // The preview quotes a date text; the note's writer does not.
+      assert.equal(preview.replaceAll('"', ''), 'title: Field notes\ndate: 2025-03-04\nauthor: Ana Li\ntags:\n  - site\n  - survey\nsource: web\ntype: note');
+      await clickVisible(page.getByRole('button', { name: 'Save file' }));
+      await statusShown(page, 'Saved classified note "projects/field-notes.md".');
+      assert.equal(
+        await readFile(path.join(vault, 'projects', 'field-notes.md'), 'utf8'),
+        '---\ntitle: Field notes\ndate: 2025-03-04\nauthor: Ana Li\ntags:\n  - site\n  - survey\nsource: web\ntype: note\n---\n\n# Field notes\n\nDay one.\n',
+      );
+    });
+  });
+
   test('drops at scale 1.5: two texts, a data file, three PDFs saved then cancelled, and a text with PDFs', async () => {
     await onOpsVault(async ({ page, host, vault }) => {
       await host.scale(1.5);

@@ -46,7 +46,7 @@ describe('the context menu', () => {
   test('delete: a folder with a note is refused with only OK; an empty folder is deleted after the question', async () => {
     await onOpsVault(async ({ page, vault }) => {
       await clickVisible(row(page, 'projects'), { button: 'right' });
-      assert.deepEqual(await menuItems(page), ['Rename…', 'Delete…', 'Create sub-folder…']);
+      assert.deepEqual(await menuItems(page), ['Rename…', 'Move to…', 'Delete…', 'Create sub-folder…']);
       await clickVisible(page.getByRole('menuitem', { name: 'Delete…' }));
       assert.equal(await dialogTitle(page, 'delete-title').textContent(), 'Cannot delete folder');
       assert.deepEqual(await page.locator('.qv-form-dialog-footer button').allTextContents(), ['OK']);

@@ -78,13 +78,13 @@ describe('bulk import', () => {
       await openFileSettings(page);
       await host.dialogs([source, { dialog: 'message', button: 'Import' }]);
       await clickVisible(page.getByRole('button', { name: 'Import Markdown from folder…' }));
-      await page.getByText('Imported 2 Markdown file(s) from disk.').waitFor({ timeout: UI_LIMIT_MS });
+      await page.getByText('Imported 2 Markdown files from disk.').waitFor({ timeout: UI_LIMIT_MS });
       const names = (await readdir(vault)).filter((n) => !n.startsWith('.')).sort();
       assert.deepEqual(names, ['Existing.md', 'a.md', 'b.MD']);
       const question = (await state()).dialogsAsked.find((d) => d.dialog === 'message').shown;
       assert.equal(question.title, 'Bulk Markdown import');
       assert.deepEqual(question.buttons, ['Import', 'Cancel']);
-      assert.match(question.message, /^Import 2 Markdown file\(s\) from the top level/);
+      assert.match(question.message, /^Import 2 Markdown files from the top level/);
     });
   });
 

@@ -164,7 +164,7 @@ describe('the smaller things of a working day', () => {
     });
   });
 
-  test('a vault on a read-only drive: Save and Quick capture name the note, its folder and what to do', async () => {
+  test('a vault on a read-only drive: Save, Quick capture and New file say what failed and what to do, the system text as a detail', async () => {
     await withOpsVault(scratch.dir, async ({ page, vault }) => {
       await typeAtEndOfPlan(page, ' more');
       // The vault folder turns read-only under the program, as a drive mounted read-only does.
@@ -174,10 +174,11 @@ describe('the smaller things of a working day', () => {
       try {
         await run('mount', ['-o', 'remount,ro,bind', vault]);
         await page.keyboard.press('Control+s');
-        const tail = 'does not let Quillstack write there: allow writing to it (or use a drive that is not read-only), then try again.';
+        const readOnly = (folder) =>
+          `The drive that holds the folder ${folder} is read-only, so nothing can be written there. Make it writable, or keep your notes on another drive. (System message: Read-only file system, os error 30.)`;
         const error = page.locator('.qv-message-error > span');
         await error.waitFor({ timeout: UI_LIMIT_MS });
-        assert.equal(await error.textContent(), `Could not save "projects/plan.md": Read-only file system (os error 30). The folder ${vault}/projects ${tail}`);
+        assert.equal(await error.textContent(), `Could not save "projects/plan.md". ${readOnly(`${vault}/projects`)}`);
         assert.equal(await editorText(page), '# Plan\n\nFirst line.\n more', 'the typed text stays');
 
         await page.keyboard.press('Control+Shift+Space');
@@ -188,9 +189,19 @@ describe('the smaller things of a working day', () => {
         await page.keyboard.type('Phone call');
         await clickVisible(dialog.getByRole('button', { name: 'Save capture' }));
         await dialog.getByText(/^Could not create/).waitFor({ timeout: UI_LIMIT_MS });
-        assert.equal(
-          await dialog.getByText(/^Could not create/).textContent(),
-          `Could not create "call-notes.md": Read-only file system (os error 30). The folder ${vault} ${tail}`,
+        assert.equal(await dialog.getByText(/^Could not create/).textContent(), `Could not create "call-notes.md". ${readOnly(vault)}`);
+        await clickVisible(dialog.getByRole('button', { name: 'Cancel' }));
+        await dialog.waitFor({ state: 'detached', timeout: UI_LIMIT_MS });
+
+        await clickVisible(page.getByRole('button', { name: 'New file' }));
+        const save = page.getByRole('dialog', { name: 'Save classified note' });
+        await save.getByLabel('Markdown body').fill('# Ideas\n\nOne.');
+        await clickVisible(save.getByRole('button', { name: 'Save file' }));
+        const refused = save.getByRole('alert');
+        await refused.waitFor({ timeout: UI_LIMIT_MS });
+        assert.match(
+          await refused.textContent(),
+          /^The drive that holds the vault folder is read-only, so nothing can be written there\. .*\(System message: Read-only file system, os error 30\.\)$/,
         );
       } finally {
         await run('umount', [vault]);

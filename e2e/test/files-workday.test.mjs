@@ -8,7 +8,7 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 import { UI_LIMIT_MS } from '../lib/filesWorkspace.mjs';
 import { editorIsReadOnly } from '../lib/noteEditor.mjs';
-import { formField, row, saveDialogFor, statusShown, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
+import { errorShown, formField, row, saveDialogFor, statusShown, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
 import { clickVisible, expectClickable, hitAtCentre } from '../lib/visibleClick.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 
@@ -22,11 +22,11 @@ async function openFromTree(page, p) {
 }
 
 describe('a working day in the Files workspace', () => {
-  test('images with a space in their name show; links open notes and select folders', async () => {
+  test('images with a space in their name show; links open notes, show folders in the tree, and name a missing note', async () => {
     const more = {
       'Inbox/diagram one.png': PNG,
       'Links.md':
-        '# Links\n\n![first](Inbox/diagram%20one.png) ![second](<Inbox/diagram one.png>)\n\n[The plan](projects/plan.md) and [the archive](archive/)\n',
+        '# Links\n\n![first](Inbox/diagram%20one.png) ![second](<Inbox/diagram one.png>)\n\n[The plan](projects/plan.md) and [the archive](archive/) and [gone](projects/Gone%20note.md)\n',
     };
     await withOpsVault(
       scratch.dir,
@@ -42,8 +42,12 @@ describe('a working day in the Files workspace', () => {
         await viewerShows(page, 'projects/plan.md');
         await openFromTree(page, 'Links.md');
         await clickVisible(page.locator('.qv-viewer-preview').getByRole('link', { name: 'the archive' }));
-        await page.locator('.qv-viewer-title', { hasText: /^archive$/ }).waitFor({ timeout: UI_LIMIT_MS });
-        assert.equal(await page.locator('li[role="treeitem"]', { has: row(page, 'archive') }).getAttribute('aria-selected'), 'true');
+        // The folder's row takes the focus in the tree; the note stays open.
+        await page.waitForFunction(() => document.activeElement?.getAttribute('data-entry-path') === 'archive', null, { timeout: UI_LIMIT_MS });
+        await viewerShows(page, 'Links.md');
+        await clickVisible(page.locator('.qv-viewer-preview').getByRole('link', { name: 'gone' }));
+        await errorShown(page, '"projects/Gone note.md" was not found in the vault.');
+        await viewerShows(page, 'Links.md');
       },
       more,
     );
@@ -66,7 +70,7 @@ describe('a working day in the Files workspace', () => {
     });
   });
 
-  test('a note too long to save opens read-only and splits into notes that fit', async () => {
+  test('a note too long to save opens read-only and splits into numbered notes well inside the limit', async () => {
     const paragraph = `${'word '.repeat(2_000)}\n\n`;
     const more = { 'Huge note.md': `---\ntitle: Huge\n---\n\n${paragraph.repeat(60)}` };
     await withOpsVault(
@@ -81,9 +85,12 @@ describe('a working day in the Files workspace', () => {
         await viewerShows(page, 'Huge note (part 1).md');
         const names = (await readdir(vault)).filter((n) => n.startsWith('Huge note')).sort();
         assert.deepEqual(names, ['Huge note (part 1).md', 'Huge note (part 2).md', 'Huge note.md']);
-        for (const n of names.slice(0, 2)) {
-          const body = (await readFile(path.join(vault, n), 'utf8')).replace(/^---\ntitle: Huge\n---\n\n/, '');
-          assert.ok(body.length <= 500_000, `${n} holds ${body.length} characters`);
+        for (const [i, n] of names.slice(0, 2).entries()) {
+          const text = await readFile(path.join(vault, n), 'utf8');
+          const head = `---\ntitle: Huge (part ${i + 1})\n---\n\n`;
+          assert.ok(text.startsWith(head), `${n} is titled as its part`);
+          // Well inside the limit, so the part can still be edited and saved.
+          assert.ok(text.length - head.length <= 499_000, `${n} holds ${text.length - head.length} characters`);
         }
       },
       more,

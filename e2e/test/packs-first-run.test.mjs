@@ -9,7 +9,7 @@ import { UI_LIMIT_MS, composer, useChatStandIns, withChat } from '../lib/chatPag
 import { until } from '../lib/filesWorkspace.mjs';
 import { BUILT_IN_ORDER, contextPaths, installedRecord, packIds, packScreenshot, watchToasts } from '../lib/packsPage.mjs';
 import { useScratch } from '../lib/scratch.mjs';
-import { checkVisible, clickVisible } from '../lib/visibleClick.mjs';
+import { clickVisible } from '../lib/visibleClick.mjs';
 
 const stands = useChatStandIns();
 const scratch = useScratch('qs-e2e-packs-first-');
@@ -31,11 +31,16 @@ describe('the first run offers the memory packs', () => {
       // The gateway stand-in serves no catalogue here, so the built-in manifest is listed.
       assert.deepEqual(await packIds(dialog), BUILT_IN_ORDER);
       const download = dialog.getByRole('button', { name: /^Install selected/ });
-      assert.equal(await download.textContent(), 'Install selected');
-      assert.equal(await download.isDisabled(), true);
+      // The kit the dialog recommends starts ticked.
+      assert.equal(await dialog.getByRole('checkbox', { name: 'Select Brand kit' }).isChecked(), true);
+      assert.equal(await download.textContent(), 'Install selected (1)');
+      // A card is the label of its box: a click on its title ticks it, and a second one unticks it.
+      const writing = dialog.locator('[data-pack-id="writing-kit"] strong');
+      await clickVisible(writing);
+      assert.equal(await download.textContent(), 'Install selected (2)');
+      await clickVisible(writing);
 
       const toasts = await watchToasts(page);
-      await checkVisible(dialog.getByRole('checkbox', { name: 'Select Brand kit' }));
       assert.equal(await download.textContent(), 'Install selected (1)');
       await packScreenshot(page, 'onboarding');
       await clickVisible(download);

@@ -196,7 +196,7 @@ describe('the preview in the page', () => {
 describe('PDF export', () => {
   test('writes an A4 PDF with the note on two pages to the save path, then a cancel writes nothing', async () => {
     await withPreview(async (page) => {
-      await mount(page, { markdown: '---\ntitle: x\n---\n# Intro\n\ntext\n\n# Part two', pdfExportFileStem: 'Intro note' });
+      await mount(page, { markdown: '---\ntitle: x\n---\n# Intro\n\ntext\n\n# Part two\n\n```\nid  name\n1   one\n```\n', pdfExportFileStem: 'Intro note' });
       const button = page.getByRole('button', { name: 'Save PDF as…' });
       await clickVisible(button);
       await page.waitForFunction(() => window.__quillstackPreview.results.length === 1, null, { timeout: 30_000 });
@@ -220,6 +220,8 @@ describe('PDF export', () => {
       assert.match(two, /Page 2 of 2/);
       const { stdout: fonts } = await run('pdffonts', [pdfPath]);
       assert.match(fonts, /Roboto/);
+      // The code block is set in the embedded monospace face.
+      assert.match(fonts, /DejaVuSansMono\s.*\byes\s+yes\b/);
 
       const before = (await stat(pdfPath)).mtimeMs;
       await clickVisible(button);

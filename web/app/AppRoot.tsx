@@ -19,7 +19,7 @@ import {
   LazySettingsDialog,
 } from './lazyScreens';
 import { AppToast } from './AppToast';
-import { useAdvancedSettingsPerUser, useDesktopPageGuards, useQuickCaptureChord, useSignOut } from './frameEffects';
+import { useAdvancedSettingsPerUser, useDesktopPageGuards, useQuickCaptureChord, useQuietTooltips, useSignOut } from './frameEffects';
 import { useAppToast } from './useAppToast';
 import { useChatStarts, useRankedContext, useVaultExportReview } from './useChatHandOver';
 import { useVaultActions } from './useVaultActions';
@@ -64,6 +64,7 @@ function Frame() {
   if (workspaceMode === 'chat' && !chatMounted) setChatMounted(true);
   const [showAdvancedSettings, setShowAdvancedSettings] = useAdvancedSettingsPerUser(auth.loading, userId);
   useQuickCaptureChord(setQuickCaptureOpen);
+  useQuietTooltips();
   useDesktopPageGuards();
 
   // The chat restores its tabs and their attached notes from the start of the page, so it is

@@ -6,6 +6,7 @@ import type { ToastTone } from '../shell/toastTone';
 import type { WorkspaceMode } from '../shell/workspaceMode';
 import { isDesktopShell } from '../shell/platform';
 import { interceptLinkClicks } from '../shell/interceptLinkClicks';
+import { quietTooltips } from '../shell/quietTooltips';
 import { dialogsShowInPage } from '../shell/hostDialogs/hostDialogs';
 import { askBeforeLeavingPage } from '../shell/unsavedWork';
 import { confirmQuit } from './confirmQuit';
@@ -61,6 +62,11 @@ export function useQuickCaptureChord(setOpen: (open: boolean) => void): void {
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
   }, [setOpen]);
+}
+
+/** Tooltips go with the press that used their element (both hosts). */
+export function useQuietTooltips(): void {
+  useEffect(() => quietTooltips(document), []);
 }
 
 export function useDesktopPageGuards(): void {

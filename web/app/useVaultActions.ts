@@ -20,7 +20,7 @@ export function useVaultActions(vault: VaultSteps, vaultRoot: string | null, sho
       return;
     }
     if (imported <= 0) showToast('Bulk import skipped (cancelled or no .md files in that folder top level).');
-    else showToast(`Imported ${imported} Markdown file(s) from disk.`, 'success');
+    else showToast(`Imported ${imported} Markdown ${imported === 1 ? 'file' : 'files'} from disk.`, 'success');
   }, [bulkImportMarkdownFromFolder, showToast]);
 
   const relist = useCallback(() => void refreshFiles().catch(() => undefined), [refreshFiles]);

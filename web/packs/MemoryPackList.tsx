@@ -1,6 +1,7 @@
 // The list of packs every pack view shows: tick boxes for the onboarding, or Install /
 // Re-install and Start in chat buttons. Catalogue texts are shown as text only.
 import { CheckCircle2, Download, Loader2, MessageSquare } from 'lucide-react';
+import type { ReactNode } from 'react';
 import type { VaultPackVersions } from './installedPacks';
 import type { PackCatalogEntry } from './packCatalog';
 import { hasPackChatStart } from './packChatStart';
@@ -15,6 +16,10 @@ export interface MemoryPackListProps {
   showInstallButtons?: boolean;
   onInstallOne?(entry: PackCatalogEntry): void;
   onStartInChat?(entry: PackCatalogEntry): void;
+}
+
+function CardText({ pick, children }: { pick: boolean; children: ReactNode }) {
+  return pick ? <label className="qv-pack-card-text qv-pack-card-pick">{children}</label> : <div className="qv-pack-card-text">{children}</div>;
 }
 
 export function MemoryPackList({
@@ -39,7 +44,8 @@ export function MemoryPackList({
         const isSelected = selected?.has(pack.id) ?? false;
         return (
           <li key={pack.id} className={`qv-panel qv-pack-card${!showInstallButtons && isSelected ? ' qv-pack-card-selected' : ''}`} data-pack-id={pack.id}>
-            <div className="qv-pack-card-text">
+            {/* Picking packs, the whole card is the label of its box; with buttons it is text. */}
+            <CardText pick={!showInstallButtons}>
               {!showInstallButtons ? (
                 <input type="checkbox" aria-label={`Select ${pack.label}`} checked={isSelected} disabled={off} onChange={() => onToggle?.(pack.id)} />
               ) : null}
@@ -52,7 +58,7 @@ export function MemoryPackList({
                   </p>
                 ) : null}
               </div>
-            </div>
+            </CardText>
             {showInstallButtons ? (
               <div className="qv-pack-card-actions">
                 {onInstallOne ? (

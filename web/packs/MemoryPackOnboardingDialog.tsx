@@ -1,6 +1,6 @@
 // "Boost your AI memory": shown once after a new vault is prepared; tick packs and download them.
 import { Loader2 } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { installPack } from './installedPacks';
 import { MemoryPackList } from './MemoryPackList';
 import { hasPackChatStart } from './packChatStart';
@@ -18,17 +18,30 @@ export interface MemoryPackOnboardingDialogProps {
   onStartPackInChat(packId: string): void;
 }
 
+/** The kit the dialog's text recommends, ticked when it opens unless the vault has it already. */
+const RECOMMENDED_PACK_ID = 'brand-kit';
+
 export function MemoryPackOnboardingDialog({ open, vaultRoot, onClose, onInstalled, onStartPackInChat }: MemoryPackOnboardingDialogProps) {
   const active = open && vaultRoot.trim() !== '';
   const catalog = usePackCatalog(active);
-  const { installed, refresh } = useInstalledPacks(vaultRoot, active);
+  const { installed, known, refresh } = useInstalledPacks(vaultRoot, active);
   const [order, setOrder] = useState<string[]>([]);
   const [installing, setInstalling] = useState(false);
   const [busyPackId, setBusyPackId] = useState<string | null>(null);
 
+  const recommendationMade = useRef(false);
   useEffect(() => {
-    if (active) setOrder([]);
+    if (!active) return;
+    setOrder([]);
+    recommendationMade.current = false;
   }, [active]);
+  // Once the packs and the vault's installed ones are known, the recommended kit starts ticked.
+  useEffect(() => {
+    if (!active || recommendationMade.current || catalog.loading || !known) return;
+    recommendationMade.current = true;
+    const offered = catalog.packs.some((p) => p.id === RECOMMENDED_PACK_ID);
+    if (offered && !Object.prototype.hasOwnProperty.call(installed, RECOMMENDED_PACK_ID)) setOrder((o) => (o.length === 0 ? [RECOMMENDED_PACK_ID] : o));
+  }, [active, catalog.loading, catalog.packs, known, installed]);
 
   if (!open) return null;
 

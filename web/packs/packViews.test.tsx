@@ -136,12 +136,15 @@ describe('MemoryPackOnboardingDialog', () => {
     fakeShell.answer('install_embedded_memory_pack', installByPack);
   });
 
-  async function open() {
+  /** The dialog open; with `fromNothing` the recommended kit it starts with is unticked first. */
+  async function open({ fromNothing = true } = {}) {
     const handlers = { onClose: vi.fn(), onInstalled: vi.fn(), onStartPackInChat: vi.fn() };
     const node = (isOpen: boolean) => <MemoryPackOnboardingDialog open={isOpen} vaultRoot="/v" {...handlers} />;
     mounted = await renderInDocument(node(true));
     await settle();
     const c = mounted.container;
+    const brand = c.querySelector<HTMLInputElement>('input[aria-label="Select Brand kit"]');
+    if (fromNothing && brand?.checked) await click(brand);
     return {
       c,
       ...handlers,
@@ -156,12 +159,32 @@ describe('MemoryPackOnboardingDialog', () => {
     };
   }
 
-  it('lists every catalogue pack with a tick box and starts with nothing selected', async () => {
-    const d = await open();
+  it('lists every catalogue pack with a tick box and starts with the recommended Brand kit ticked', async () => {
+    const d = await open({ fromNothing: false });
     expect(ids(d.c)).toEqual([...KITS, 'marketing', 'branding', 'personal']);
     expect(d.c.textContent).toContain('We recommend Brand kit to start. After install, Chat opens with a guided conversation—just press Send.');
+    expect(d.checkbox('Brand kit').checked).toBe(true);
+    expect(d.download().textContent).toBe('Install selected (1)');
+    await d.tick('Brand kit');
     expect(d.download().textContent).toBe('Install selected');
     expect(d.download().disabled).toBe(true);
+  });
+
+  it('a vault that has Brand kit already starts with nothing ticked', async () => {
+    fakeShell.answer('list_memory_pack_ids_on_disk', () => ['brand-kit']);
+    const d = await open({ fromNothing: false });
+    expect(d.checkbox('Brand kit').checked).toBe(false);
+    expect(d.download().textContent).toBe('Install selected');
+  });
+
+  it.each([
+    { name: 'its title', pick: (card: Element) => card.querySelector('strong')! },
+    { name: 'its description', pick: (card: Element) => card.querySelector('p')! },
+    { name: 'the card itself', pick: (card: Element) => card.querySelector('label')! },
+  ])('a click on $name ticks the card', async ({ pick }) => {
+    const d = await open();
+    await click(pick(d.c.querySelector('[data-pack-id="writing-kit"]')!));
+    expect(d.checkbox('Writing kit').checked).toBe(true);
   });
 
   it.each([
@@ -274,12 +297,13 @@ describe('MemoryPackOnboardingDialog', () => {
     await settle();
   });
 
-  it('clears the selection each time it opens', async () => {
+  it('starts afresh, the recommended kit ticked, each time it opens', async () => {
     const d = await open();
-    await d.tick('Brand kit');
+    await d.tick('Writing kit');
     await d.reopen();
-    expect(d.checkbox('Brand kit').checked).toBe(false);
-    expect(d.download().textContent).toBe('Install selected');
+    expect(d.checkbox('Writing kit').checked).toBe(false);
+    expect(d.checkbox('Brand kit').checked).toBe(true);
+    expect(d.download().textContent).toBe('Install selected (1)');
   });
 });
 

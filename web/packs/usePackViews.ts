@@ -30,19 +30,27 @@ export function usePackCatalog(active: boolean) {
 
 export function useInstalledPacks(vaultRoot: string, active: boolean) {
   const [installed, setInstalled] = useState<VaultPackVersions>({});
+  // Whether `installed` has been read for this opening, so a view can tell "none" from "not yet".
+  const [known, setKnown] = useState(false);
   const refresh = useCallback(async () => {
     if (vaultRoot.trim() === '') {
       setInstalled({});
+      setKnown(true);
       return {};
     }
     const map = await refreshInstalledPacks(vaultRoot);
     setInstalled(map);
+    setKnown(true);
     return map;
   }, [vaultRoot]);
   useEffect(() => {
-    if (active) void refresh();
+    if (!active) {
+      setKnown(false);
+      return;
+    }
+    void refresh().catch(() => setKnown(true));
   }, [active, refresh]);
-  return { installed, refresh };
+  return { installed, known, refresh };
 }
 
 export function useOnePackInstall(options: {

@@ -21,11 +21,20 @@ export interface NoteDetailsFieldsetProps {
   onChange(patch: Partial<NoteDetailsFields>): void;
   vaultTaxonomy: VaultTaxonomyCategory[];
   texts: NoteDetailsFieldsetTexts;
+  /** The keys the preview shows, when they are not the fields' own. */
+  preview?(fields: NoteDetailsFields, masterVersionText: string): Record<string, unknown>;
 }
 
-export function NoteDetailsFieldset({ idPrefix, fields, onChange, vaultTaxonomy, texts }: NoteDetailsFieldsetProps) {
+export function NoteDetailsFieldset({
+  idPrefix,
+  fields,
+  onChange,
+  vaultTaxonomy,
+  texts,
+  preview: previewOf = frontMatterPreviewObject,
+}: NoteDetailsFieldsetProps) {
   const master = fields.docType === 'master';
-  const preview = dumpFrontMatterYaml(frontMatterPreviewObject(fields, texts.masterVersionText));
+  const preview = dumpFrontMatterYaml(previewOf(fields, texts.masterVersionText));
   return (
     <>
       <label className="qv-form-field">

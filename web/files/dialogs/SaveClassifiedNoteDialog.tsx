@@ -3,7 +3,8 @@
 // first heading until the user types them.
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent } from 'react';
 import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
-import { saveClassifiedNote } from '../vault/noteCommands';
+import { readNote, saveClassifiedNote, writeNote } from '../vault/noteCommands';
+import { fileFrontMatterJson, fileFrontMatterPreview, inFileKeyOrder, type FileFrontMatter } from './fileFrontMatter';
 import { markdownForPaste } from '../editor/pasteAsMarkdown';
 import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { FormModal } from './FormModal';
@@ -33,6 +34,9 @@ export interface SaveClassifiedNoteDialogProps {
   initialTitle?: string;
   initialCategory?: string;
   initialTagsComma?: string;
+  initialDate?: string;
+  /** An imported file's own front matter: the note keeps its keys, values and order. */
+  fileFrontMatter?: FileFrontMatter;
   prefillNotice?: string;
   formSessionKey?: number;
   onSaved(relativePath: string, touchedPaths: string[]): void;
@@ -64,6 +68,8 @@ export function SaveClassifiedNoteDialog({
   initialTitle,
   initialCategory,
   initialTagsComma,
+  initialDate,
+  fileFrontMatter,
   prefillNotice,
   formSessionKey = 0,
   onSaved,
@@ -71,16 +77,20 @@ export function SaveClassifiedNoteDialog({
 }: SaveClassifiedNoteDialogProps) {
   const { ensureBodySaveAllowed } = useVaultIntakeDialog();
   const [form, setForm] = useState<ClassifiedForm>(() => startClassifiedForm({ initialBody }));
+  // The fields as the form started: what the user left as it was keeps the file's own value.
+  const [startForm, setStartForm] = useState<ClassifiedForm>(form);
   const { error, setError, saving, reset, run } = useSavingCall();
   const bodyRef = useRef<HTMLTextAreaElement>(null);
 
   useEffect(() => {
     if (!open) return;
-    setForm(startClassifiedForm({ initialBody, initialDocType, initialTitle, initialCategory, initialTagsComma }));
+    const start = startClassifiedForm({ initialBody, initialDocType, initialTitle, initialCategory, initialTagsComma, initialDate });
+    setForm(start);
+    setStartForm(start);
     reset();
     const frame = requestAnimationFrame(() => bodyRef.current?.focus());
     return () => cancelAnimationFrame(frame);
-  }, [open, initialBody, initialDocType, initialTitle, initialCategory, initialTagsComma, formSessionKey, reset]);
+  }, [open, initialBody, initialDocType, initialTitle, initialCategory, initialTagsComma, initialDate, formSessionKey, reset]);
 
   const change = useCallback((patch: Partial<NoteDetailsFields>) => setForm((f) => ({ ...f, ...patch })), []);
   const setBody = useCallback((body: string) => setForm((f) => withBody(f, body)), []);
@@ -104,9 +114,18 @@ export function SaveClassifiedNoteDialog({
     }
     const fileStem = classifiedFileStem(form);
     if (!(await ensureBodySaveAllowed(form.body))) return;
-    const args = { vaultRoot, parentRelative: defaultParentRelative, fileStem, body: form.body, frontMatterJson: frontMatterJson(form) };
+    const fields = fileFrontMatter ? fileFrontMatterJson(fileFrontMatter, startForm, form) : frontMatterJson(form);
+    const args = { vaultRoot, parentRelative: defaultParentRelative, fileStem, body: form.body, frontMatterJson: fields };
     await run(
-      () => saveClassifiedNote(args),
+      async () => {
+        const saved = await saveClassifiedNote(args);
+        if (fileFrontMatter) {
+          // The save writes its keys in an order of its own; the note takes the file's back.
+          const reordered = inFileKeyOrder(await readNote(vaultRoot, saved.relativePath), fileFrontMatter);
+          if (reordered !== null) await writeNote(vaultRoot, saved.relativePath, reordered);
+        }
+        return saved;
+      },
       (saved) => {
         onSaved(saved.relativePath, saved.touchedPaths);
         onClose();
@@ -162,7 +181,14 @@ export function SaveClassifiedNoteDialog({
           <input className="qv-input" value={form.fileName} onChange={(e) => setForm((f) => withTypedFileName(f, e.target.value))} />
         </label>
       </div>
-      <NoteDetailsFieldset idPrefix="save-classified" fields={form} onChange={change} vaultTaxonomy={vaultTaxonomy} texts={TEXTS} />
+      <NoteDetailsFieldset
+        idPrefix="save-classified"
+        fields={form}
+        onChange={change}
+        vaultTaxonomy={vaultTaxonomy}
+        texts={TEXTS}
+        preview={fileFrontMatter ? (fields, masterVersionText) => fileFrontMatterPreview(fileFrontMatter, startForm, fields, masterVersionText) : undefined}
+      />
     </FormModal>
   );
 }

@@ -157,6 +157,8 @@ export interface ClassifiedFormInputs {
   initialTitle?: string;
   initialCategory?: string;
   initialTagsComma?: string;
+  /** The note's date as the field shows it; today when there is none. */
+  initialDate?: string;
 }
 
 export function startClassifiedForm(inputs: ClassifiedFormInputs, today: string = todayIsoDate()): ClassifiedForm {
@@ -165,7 +167,7 @@ export function startClassifiedForm(inputs: ClassifiedFormInputs, today: string 
   const start: ClassifiedForm = {
     docType,
     category: inputs.initialCategory?.trim() ?? '',
-    date: today,
+    date: inputs.initialDate?.trim() || today,
     tagsText: inputs.initialTagsComma?.trim() ?? '',
     body: inputs.initialBody ?? '',
     title,

@@ -111,6 +111,27 @@ describe('the note dialogs', () => {
     expect(buttonNamed(root, 'Save file').disabled).toBe(false);
   });
 
+  it('a save the read-only drive refuses says so in a sentence, the system text as a detail', async () => {
+    fakeShell.answer('save_classified_vault_markdown', () => Promise.reject('Read-only file system (os error 30)'));
+    m = await renderInDocument(
+      <VaultIntakeDialogProvider>
+        <SaveClassifiedNoteDialog
+          open
+          onClose={() => undefined}
+          vaultRoot="/v"
+          defaultParentRelative=""
+          initialTitle="X"
+          onSaved={() => undefined}
+          vaultTaxonomy={[]}
+        />
+      </VaultIntakeDialogProvider>,
+    );
+    await click(buttonNamed(m.container, 'Save file'));
+    expect(m.container.querySelector('[role="alert"]')?.textContent).toBe(
+      'The drive that holds the vault folder is read-only, so nothing can be written there. Make it writable, or keep your notes on another drive. (System message: Read-only file system, os error 30.)',
+    );
+  });
+
   it('pasted web content lands in the body as Markdown and names the note', async () => {
     m = await renderInDocument(
       <VaultIntakeDialogProvider>

@@ -1,6 +1,7 @@
 // The one call a note dialog makes on save: its running flag, and its failure shown in the form.
 import { useCallback, useState } from 'react';
 import { errorMessageText } from '../../shell/errorText';
+import { systemErrorText } from '../vault/systemErrorText';
 
 export function useSavingCall() {
   const [error, setError] = useState<string | null>(null);
@@ -14,7 +15,7 @@ export function useSavingCall() {
     try {
       done(await call());
     } catch (e) {
-      setError(errorMessageText(e));
+      setError(systemErrorText(errorMessageText(e)));
     } finally {
       setSaving(false);
     }

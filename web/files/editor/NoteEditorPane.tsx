@@ -3,7 +3,8 @@
 // source view), with the counts. The front matter is shown read-only; only the details dialog
 // and the search switch change it.
 import type { PdfExportResult } from '../pdf/exportNoteAsPdf';
-import { useMemo, useState, type ReactNode } from 'react';
+import { useMemo, useRef, useState, type ReactNode } from 'react';
+import { PreviewFindBar } from '../preview/PreviewFindBar';
 import { modifierLabel } from './editorEdits';
 import { EditorFooter } from './EditorFooter';
 import { joinFrontMatter, type SearchVisibility } from '../notes/noteText';
@@ -86,6 +87,8 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
     }),
     [shownNote, yamlReader, head, showDiagnostics],
   );
+  const previewHost = useRef<HTMLDivElement>(null);
+  const bodyBox = useRef<HTMLDivElement>(null);
   usePasteAsMarkdownReady(shownNote);
   useNoteSourceEditorReady(shownNote);
 
@@ -94,8 +97,9 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
       <section className="qv-viewer qv-viewer-empty">
         <h2 className="qv-viewer-title">Select a file or folder</h2>
         <p className="qv-muted">
-          You can drop <code>.md</code>, <code>.txt</code>, or <code>.pdf</code> files anywhere on the list panel to import into the save folder (Markdown
-          copies in; PDF uses classified save, or onto a specific folder row).
+          Drop <code>.md</code>, <code>.txt</code> or <code>.pdf</code> files on the list to bring them in: onto a folder&apos;s row to put them in that folder,
+          anywhere else for the top of the vault. Markdown files are copied in as they are; text and PDF files open the save dialog first, where you set their
+          details.
         </p>
       </section>
     );
@@ -119,7 +123,7 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
   } else if (showPreview) {
     body = (
       <>
-        <div className="qv-viewer-preview">
+        <div className="qv-viewer-preview" ref={previewHost}>
           {props.renderPreview!({
             markdown: editorText,
             vaultRoot: props.vaultRoot,
@@ -181,7 +185,10 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
         onEditDetails={props.onEditDetails}
         onViewerModeChange={props.onViewerModeChange}
       />
-      <div className="qv-viewer-body">{body}</div>
+      {isNote && !loadError && showPreview ? <PreviewFindBar key={entryKey} host={previewHost} scroller={bodyBox} /> : null}
+      <div className="qv-viewer-body" ref={bodyBox} tabIndex={-1}>
+        {body}
+      </div>
     </section>
   );
 }

@@ -1,10 +1,11 @@
 // The note as Markdown source: the formatting toolbar over the source view, the editor's own
-// shortcuts and history keys, and a paste of formatted text turned into Markdown.
+// shortcuts and history keys, find and replace, and a paste of formatted text turned into Markdown.
 import { useCallback, useRef } from 'react';
 import { EDITS, editorShortcutEdit, insertTextEdit, type EditName } from './editorEdits';
 import { historyShortcut } from './editorHistory';
 import { pasteAsMarkdownSoon } from './lazyPasteAsMarkdown';
 import { MarkdownToolbar } from './MarkdownToolbar';
+import { useFindShortcut } from './useFindShortcut';
 import { useNoteEditorView, type NoteEditorHandlers } from './useNoteEditorView';
 
 export interface NoteSourceEditorProps {
@@ -19,10 +20,19 @@ export interface NoteSourceEditorProps {
 export function NoteSourceEditor({ noteKey, text, readOnly, modifier, onTextChange }: NoteSourceEditorProps) {
   const handlers = useRef<NoteEditorHandlers>({ keydown: () => false, paste: () => false });
   const editor = useNoteEditorView({ noteKey, text, readOnly, onTextChange, handlers: handlers.current });
-  const { apply, travel } = editor;
+  const { apply, travel, attach, openFind } = editor;
   const applyNamed = useCallback((name: EditName) => apply(EDITS[name]), [apply]);
   const shownNote = useRef(noteKey);
   shownNote.current = noteKey;
+  const host = useRef<HTMLDivElement | null>(null);
+  const attachHost = useCallback(
+    (element: HTMLDivElement | null) => {
+      host.current = element;
+      attach(element);
+    },
+    [attach],
+  );
+  useFindShortcut(host, openFind);
 
   handlers.current.keydown = (e) => {
     if (readOnly) return false;
@@ -60,7 +70,7 @@ export function NoteSourceEditor({ noteKey, text, readOnly, modifier, onTextChan
   return (
     <>
       {readOnly ? null : <MarkdownToolbar modifier={modifier} onEdit={applyNamed} onInsert={(inserted) => apply(insertTextEdit(inserted))} />}
-      <div className="qv-editor-text" ref={editor.attach} />
+      <div className="qv-editor-text" ref={attachHost} />
     </>
   );
 }

@@ -81,11 +81,15 @@ describe('editor shortcuts', () => {
   });
 
   it.each([
-    { key: 's', ctrlKey: true, metaKey: false, save: true },
-    { key: 's', ctrlKey: false, metaKey: true, save: true },
-    { key: 'S', ctrlKey: true, metaKey: false, save: false },
-    { key: 's', ctrlKey: false, metaKey: false, save: false },
-  ])('save shortcut $key ctrl=$ctrlKey meta=$metaKey', ({ save, ...e }) => {
+    { key: 's', ctrlKey: true, metaKey: false, shiftKey: false, save: true },
+    { key: 's', ctrlKey: false, metaKey: true, shiftKey: false, save: true },
+    // Caps Lock on: the letter comes upper case with no Shift held.
+    { key: 'S', ctrlKey: true, metaKey: false, shiftKey: false, save: true },
+    { key: 'S', ctrlKey: true, metaKey: false, shiftKey: true, save: false },
+    // Caps Lock and Shift together give the lower-case letter, still Ctrl+Shift+S.
+    { key: 's', ctrlKey: true, metaKey: false, shiftKey: true, save: false },
+    { key: 's', ctrlKey: false, metaKey: false, shiftKey: false, save: false },
+  ])('save shortcut $key ctrl=$ctrlKey meta=$metaKey shift=$shiftKey', ({ save, ...e }) => {
     expect(isSaveShortcut(e)).toBe(save);
   });
 

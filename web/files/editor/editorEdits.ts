@@ -167,9 +167,18 @@ export function editorShortcutEdit(e: ShortcutKey): EditName | null {
   return null;
 }
 
-/** The window's save shortcut: Ctrl or Cmd with exactly "s" (so neither Shift nor Caps Lock). */
-export function isSaveShortcut(e: Pick<ShortcutKey, 'key' | 'ctrlKey' | 'metaKey'>): boolean {
-  return (e.ctrlKey || e.metaKey) && e.key === 's';
+/**
+ * The window's save shortcut: Ctrl or Cmd with "s" and no Shift. Caps Lock turns the key into "S"
+ * without Shift held, and must not stop a save, so the letter is compared in lower case; Shift is
+ * what keeps Ctrl+Shift+S apart.
+ */
+export function isSaveShortcut(e: Pick<ShortcutKey, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey'>): boolean {
+  return (e.ctrlKey || e.metaKey) && !e.shiftKey && e.key.toLowerCase() === 's';
+}
+
+/** Find in the note: Ctrl or Cmd with "f" in either case (Caps Lock) and no Shift or Alt. */
+export function isFindShortcut(e: Pick<ShortcutKey, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'altKey'>): boolean {
+  return (e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && e.key.toLowerCase() === 'f';
 }
 
 export interface TextCounts {

@@ -7,9 +7,10 @@ import { useCallback, useLayoutEffect, useRef } from 'react';
 import { Annotation, Compartment, EditorState, Prec, Transaction, type Extension } from '@codemirror/state';
 import { EditorView, keymap, type Command } from '@codemirror/view';
 import { insertNewline, standardKeymap } from '@codemirror/commands';
+import { openSearchPanel, search, searchKeymap } from '@codemirror/search';
 import type { Edit, EditorSelection } from './editorEdits';
 import { changeKindOf, editBetween, EditHistory, type HistoryMove, type RecordedChange, type TextEdit } from './editorHistory';
-import { noteEditorTheme } from './noteEditorTheme';
+import { noteEditorPhrases, noteEditorTheme } from './noteEditorTheme';
 
 /** What the view's own key, paste and input handlers pass on to the pane. */
 export interface NoteEditorHandlers {
@@ -90,7 +91,9 @@ export function useNoteEditorView({ noteKey, text, readOnly, onTextChange, handl
           },
         }),
       ),
-      keymap.of([{ key: 'Enter', run: enter, shift: enter }, ...standardKeymap]),
+      keymap.of([{ key: 'Enter', run: enter, shift: enter }, ...standardKeymap, ...searchKeymap]),
+      search({ top: true }),
+      noteEditorPhrases,
       noteEditorTheme,
       EditorView.updateListener.of((update) => {
         if (!update.docChanged) return;
@@ -181,5 +184,11 @@ export function useNoteEditorView({ noteKey, text, readOnly, onTextChange, handl
     viewRef.current?.dispatch({ effects: readOnlyPart.current.reconfigure(EditorState.readOnly.of(readOnly)) });
   }, [readOnly]);
 
-  return { attach, apply, travel, view: () => viewRef.current };
+  /** Opens the find panel (or focuses its field when it is open already). */
+  const openFind = useCallback(() => {
+    const view = viewRef.current;
+    if (view) openSearchPanel(view);
+  }, []);
+
+  return { attach, apply, travel, openFind, view: () => viewRef.current };
 }

@@ -208,8 +208,8 @@ describe('PDF text to Markdown', () => {
 
   it('builds the note with title, body and footer', () => {
     expect(pdfTextToMarkdown('C:\\Docs\\Q3 report.pdf', 'Q3 REPORT\n\nRevenue grew in all regions.')).toBe(
-      '# Q3 report\n\nRevenue grew in all regions.\n\n---\n\n*Imported from PDF: `C:/Docs/Q3 report.pdf`*',
+      '# Q3 report\n\nRevenue grew in all regions.\n\n---\n\n*Imported from PDF: `Q3 report.pdf`*',
     );
-    expect(pdfTextToMarkdown('/x/Empty.pdf', ' \n \n')).toBe('# Empty\n\n---\n\n*Imported from PDF: `/x/Empty.pdf`*');
+    expect(pdfTextToMarkdown('/x/Empty.pdf', ' \n \n')).toBe('# Empty\n\n---\n\n*Imported from PDF: `Empty.pdf`*');
   });
 });

@@ -264,6 +264,8 @@ export function dropRepeatedTitleLine(body: string, title: string): string {
 export function pdfTextToMarkdown(path: string, text: string): string {
   const title = pdfTitleFromPath(path);
   const body = dropRepeatedTitleLine(pdfTextHeadings(text), title);
-  const footer = `---\n\n*Imported from PDF: \`${path.replace(/\\/g, '/')}\`*`;
+  // The file's name only: the note may be shared, and the folders it came from are the user's own.
+  const name = path.replace(/\\/g, '/').split('/').pop() ?? '';
+  const footer = `---\n\n*Imported from PDF: \`${name}\`*`;
   return body === '' ? `# ${title}\n\n${footer}` : `# ${title}\n\n${body}\n\n${footer}`;
 }

@@ -1,5 +1,5 @@
-// The tree's context menu and its three dialogs: a new sub-folder, a new name, and deleting.
-import { useEffect, useRef, type ReactNode } from 'react';
+// The tree's context menu and its dialogs: a new sub-folder, a new name, a move, and deleting.
+import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
 import { FormModal } from '../dialogs/FormModal';
 import { useMenuAtPoint } from '../../shell/stayInWindow';
 
@@ -7,22 +7,26 @@ export interface TreeMenuProps {
   x: number;
   y: number;
   hasEntry: boolean;
+  /** Opened from the keyboard: the first item takes the focus. */
+  focusFirst: boolean;
   onRename(): void;
+  onMove(): void;
   onDelete(): void;
   onCreateFolder(): void;
-  onClose(): void;
+  /** `chosen` is true when an item was picked, false when the menu was dismissed. */
+  onClose(chosen: boolean): void;
 }
 
-export function TreeContextMenu({ x, y, hasEntry, onRename, onDelete, onCreateFolder, onClose }: TreeMenuProps) {
+export function TreeContextMenu({ x, y, hasEntry, focusFirst, onRename, onMove, onDelete, onCreateFolder, onClose }: TreeMenuProps) {
   const menu = useRef<HTMLDivElement>(null);
   const place = useMenuAtPoint(menu, x, y);
   useEffect(() => {
     // Seen before other handlers, so a press elsewhere closes the menu whatever it then does.
     const onPointer = (e: PointerEvent) => {
-      if (!menu.current?.contains(e.target as Node)) onClose();
+      if (!menu.current?.contains(e.target as Node)) onClose(false);
     };
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
+      if (e.key === 'Escape') onClose(false);
     };
     window.addEventListener('pointerdown', onPointer, true);
     window.addEventListener('keydown', onKey);
@@ -31,13 +35,37 @@ export function TreeContextMenu({ x, y, hasEntry, onRename, onDelete, onCreateFo
       window.removeEventListener('keydown', onKey);
     };
   }, [onClose]);
+  // Opened from the keyboard the first item has the focus; opened with the pointer the menu itself
+  // does, so that the arrow keys reach its items either way.
+  useEffect(() => {
+    const first = menu.current?.querySelector<HTMLElement>('[role="menuitem"]');
+    if (focusFirst && first) first.focus();
+    else menu.current?.focus();
+  }, [focusFirst]);
+  const onKeyDown = (e: ReactKeyboardEvent<HTMLDivElement>) => {
+    const items = [...(menu.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    let next: number | null = null;
+    if (e.key === 'ArrowDown') next = at < 0 ? 0 : (at + 1) % items.length;
+    else if (e.key === 'ArrowUp') next = at < 0 ? items.length - 1 : (at - 1 + items.length) % items.length;
+    else if (e.key === 'Home') next = 0;
+    else if (e.key === 'End') next = items.length - 1;
+    else if (e.key === 'Tab') {
+      e.preventDefault();
+      onClose(false);
+      return;
+    } else return;
+    e.preventDefault();
+    items[next]?.focus();
+  };
   const item = (label: string, action: () => void, danger = false) => (
     <button
       type="button"
       role="menuitem"
+      tabIndex={-1}
       className={`qv-menu-item${danger ? ' qv-menu-item-danger' : ''}`}
       onClick={() => {
-        onClose();
+        onClose(true);
         action();
       }}
     >
@@ -45,16 +73,67 @@ export function TreeContextMenu({ x, y, hasEntry, onRename, onDelete, onCreateFo
     </button>
   );
   return (
-    <div ref={menu} className="qv-menu qv-tree-menu" role="menu" style={{ position: 'fixed', left: place.left, top: place.top }}>
+    <div
+      ref={menu}
+      className="qv-menu qv-tree-menu"
+      role="menu"
+      aria-label="File actions"
+      tabIndex={-1}
+      style={{ position: 'fixed', left: place.left, top: place.top }}
+      onKeyDown={onKeyDown}
+    >
       {hasEntry ? (
         <>
           {item('Rename…', onRename)}
+          {item('Move to…', onMove)}
           {item('Delete…', onDelete, true)}
           <div className="qv-menu-separator" role="separator" />
         </>
       ) : null}
       {item('Create sub-folder…', onCreateFolder)}
     </div>
+  );
+}
+
+export interface MoveDialogProps {
+  name: string;
+  /** The folders the entry may go to, the vault root as the empty path. */
+  folders: string[];
+  folder: string;
+  onFolderChange(folder: string): void;
+  onSubmit(): void;
+  onClose(): void;
+}
+
+/** "Move to…": the folder picked from a list that the arrow keys walk, Enter moves. */
+export function MoveDialog({ name, folders, folder, onFolderChange, onSubmit, onClose }: MoveDialogProps) {
+  const list = useRef<HTMLSelectElement>(null);
+  useEffect(() => list.current?.focus(), []);
+  return (
+    <FormModal layer="layer-305" titleId="move-title" title="Move to" onClose={onClose} saveLabel="Move" onSave={onSubmit}>
+      {folders.length === 0 ? <p>There is no other folder to move &quot;{name}&quot; into.</p> : <p>Choose the folder to move &quot;{name}&quot; into.</p>}
+      <select
+        hidden={folders.length === 0}
+        ref={list}
+        className="qv-select qv-move-folders"
+        aria-label="Folder"
+        size={Math.min(8, Math.max(2, folders.length))}
+        value={folder}
+        onChange={(e) => onFolderChange(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') {
+            e.preventDefault();
+            onSubmit();
+          }
+        }}
+      >
+        {folders.map((f) => (
+          <option key={f} value={f}>
+            {f === '' ? 'Vault root' : f}
+          </option>
+        ))}
+      </select>
+    </FormModal>
   );
 }
 

@@ -14,5 +14,6 @@ export async function offerTextFile(
   const command = kind === 'markdown' ? 'read_external_markdown_utf8' : 'read_external_plain_text_utf8';
   const text = await callCommand(command, { absolutePath: path });
   const preset = kind === 'markdown' ? await markdownImportPreset(path, text) : { body: text, title: textImportTitle(path) };
-  host.openClassifiedSave({ ...preset, docType: 'note', destinationOverride });
+  // A file that names its own type keeps it; any other becomes a note.
+  host.openClassifiedSave({ ...preset, docType: ('docType' in preset && preset.docType) || 'note', destinationOverride });
 }

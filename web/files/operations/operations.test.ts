@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { planDrop, importedMarkdownStatus, pastedMarkdownStatus, textImportTitle } from './importPlans';
 import { autoScrollStep, dropDestination, dropTargetAt, dragHasStarted, DROP_TARGET_ATTRIBUTE } from './dropTarget';
-import { dropTargetFolder, joinVaultPath, remapPath, remapPathSet, withoutPathsInside } from './vaultPaths';
+import { dropTargetFolder, joinVaultPath, moveDestinations, remapPath, remapPathSet, withoutPathsInside } from './vaultPaths';
 
 const DATA = 'Quillstack stores Markdown notes, not data files. Paste a summary into a new note, or keep the raw file outside your library.';
 
@@ -86,6 +86,16 @@ describe('vault paths after a change', () => {
     expect([joinVaultPath('', 'n.md'), joinVaultPath('a/b', 'n.md')]).toEqual(['n.md', 'a/b/n.md']);
     expect([dropTargetFolder('__root__'), dropTargetFolder(''), dropTargetFolder(null), dropTargetFolder('a')]).toEqual(['', '', '', 'a']);
   });
+});
+
+describe('the folders "Move to…" offers', () => {
+  const dir = (relativePath: string) => ({ entryType: 'directory' as const, relativePath, name: relativePath.split('/').pop()! });
+  const listing = [dir('a'), dir('a/b'), dir('a/b/c'), dir('ab'), { entryType: 'markdown' as const, relativePath: 'a/n.md', name: 'n.md' }];
+  it.each([
+    { name: 'a note: every folder but its own', entry: listing[4], want: ['', 'a/b', 'a/b/c', 'ab'] },
+    { name: 'a folder: not itself, nothing inside it, not its parent', entry: dir('a/b'), want: ['', 'ab'] },
+    { name: 'a top folder: not the root it is in; a like-named sibling stays', entry: dir('a'), want: ['ab'] },
+  ])('$name', ({ entry, want }) => expect(moveDestinations(entry, listing)).toEqual(want));
 });
 
 describe('drop targets', () => {

@@ -1,15 +1,19 @@
 // What the file operations get from the Files workspace that hosts them.
 import type { RefObject } from 'react';
+import type { FileFrontMatter } from '../dialogs/fileFrontMatter';
 import type { VaultEntry } from '../vault/vaultTypes';
 
 /** What the classified-save dialog is opened with by an import. */
 export interface ClassifiedSaveRequest {
   body: string;
   title: string;
-  docType: 'note';
+  docType: string;
   category?: string;
   /** Tags as the dialog's field shows them, separated by commas. */
   tagsComma?: string;
+  date?: string;
+  /** An imported file's own front matter, kept in the note. */
+  fileFrontMatter?: FileFrontMatter;
   /** The folder the note goes to in place of the current one; null for the current folder. */
   destinationOverride: string | null;
 }

@@ -1,21 +1,22 @@
-// The tree menu's three dialogs and what they do: a new folder, a rename (a renamed note is
-// offered a matching title), a delete.
+// The tree menu's dialogs and what they do: a new folder, a rename (a renamed note is offered a
+// matching title), a move, a delete.
 import { useCallback, useState, type ReactNode, type RefObject } from 'react';
 import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
 import { noteTitleFromPath } from '../search/searchRanking';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { deleteQuestion, type DeleteQuestion } from './deleteQuestion';
-import { followMove } from './followMove';
-import { DeleteDialog, NewFolderDialog, RenameDialog } from './TreeDialogs';
+import { followMove, moveEntryInto } from './followMove';
+import { DeleteDialog, MoveDialog, NewFolderDialog, RenameDialog } from './TreeDialogs';
 import type { FilesOperationsHost } from './operationsHost';
 import type { RetitleRequest } from './useRetitleOffer';
-import { isSameOrInside, joinVaultPath, parentOf, renamedNoteName, withoutPathsInside } from './vaultPaths';
+import { isSameOrInside, joinVaultPath, moveDestinations, parentOf, renamedNoteName, withoutPathsInside } from './vaultPaths';
 
 export function useEntryDialogs(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null, offerRetitle: (request: RetitleRequest | null) => void) {
   const [newFolder, setNewFolder] = useState<{ parent: string; name: string } | null>(null);
   const [rename, setRename] = useState<{ entry: VaultEntry; name: string } | null>(null);
   const [deleting, setDeleting] = useState<DeleteQuestion | null>(null);
+  const [moving, setMoving] = useState<{ entry: VaultEntry; folders: string[]; folder: string } | null>(null);
 
   const createFolder = async () => {
     if (!newFolder || !vaultRoot) return;
@@ -77,13 +78,25 @@ export function useEntryDialogs(hostRef: RefObject<FilesOperationsHost>, vaultRo
     }
   };
 
+  const moveEntry = async () => {
+    if (!moving || !vaultRoot) return;
+    const { entry, folders, folder } = moving;
+    setMoving(null);
+    if (folders.includes(folder)) await moveEntryInto(hostRef.current, vaultRoot, entry, folder);
+  };
+
   const startNewFolder = (parent: string) => setNewFolder({ parent, name: 'New folder' });
+  const startMove = (entry: VaultEntry) => {
+    const folders = moveDestinations(entry, hostRef.current.entries);
+    setMoving({ entry, folders, folder: folders[0] ?? '' });
+  };
   const startRename = (entry: VaultEntry) => setRename({ entry, name: entry.name });
   const askDelete = (entry: VaultEntry) => setDeleting(deleteQuestion(entry, hostRef.current.entries));
   const closeDialogs = useCallback(() => {
     setNewFolder(null);
     setRename(null);
     setDeleting(null);
+    setMoving(null);
   }, []);
 
   const dialogs: ReactNode = (
@@ -105,9 +118,19 @@ export function useEntryDialogs(hostRef: RefObject<FilesOperationsHost>, vaultRo
           onClose={() => setRename(null)}
         />
       ) : null}
+      {moving ? (
+        <MoveDialog
+          name={moving.entry.name}
+          folders={moving.folders}
+          folder={moving.folder}
+          onFolderChange={(folder) => setMoving({ ...moving, folder })}
+          onSubmit={() => void moveEntry()}
+          onClose={() => setMoving(null)}
+        />
+      ) : null}
       {deleting ? <DeleteDialog refused={deleting.refused} text={deleting.text} onDelete={() => void deleteEntry()} onClose={() => setDeleting(null)} /> : null}
     </>
   );
 
-  return { startNewFolder, startRename, askDelete, closeDialogs, dialogs };
+  return { startNewFolder, startRename, startMove, askDelete, closeDialogs, dialogs };
 }

@@ -173,7 +173,7 @@ describe('tree operations', () => {
       </VaultIntakeDialogProvider>,
     );
     await rightClick(row('projects'));
-    expect(menuItems()).toEqual(['Rename…', 'Delete…', 'Create sub-folder…']);
+    expect(menuItems()).toEqual(['Rename…', 'Move to…', 'Delete…', 'Create sub-folder…']);
     await chooseMenu('Rename…');
     await typeInto(document.querySelector<HTMLInputElement>('input[aria-label="Name"]')!, 'work');
     await click(buttonNamed(document.body, 'Rename'));

@@ -33,6 +33,7 @@ export function useFilesOperations(host: FilesOperationsHost) {
     /** The retitle offer, drawn in the sidebar. */
     retitleOffer: edits.retitleOffer,
     openMenu: edits.openMenu,
+    keyCommand: edits.keyCommand,
     rowPointerDown: drag.rowPointerDown,
     clickEndsDrag: drag.clickEndsDrag,
     draggedPath: drag.draggedPath,

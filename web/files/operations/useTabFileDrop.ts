@@ -1,15 +1,33 @@
 // Files dropped on a browser tab arrive as their bytes, without a path: Markdown files import
-// by their content under the same rules as a drop on the desktop window; the others need a
-// path, so the tab says where they can go. Without this the browser would leave the page to
-// show the file.
+// by their content under the same rules as a drop on the desktop window, and a text file opens
+// the classified save with its content as one dropped there does; a PDF still needs a path, so
+// the tab says where it can go. Without this the browser would leave the page to show the file.
 import { useEffect, type RefObject } from 'react';
 import { errorMessageText } from '../../shell/errorText';
 import { dialogsShowInPage } from '../../shell/hostDialogs/hostDialogs';
 import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
 import { dropDestination } from './dropTarget';
-import { DROP_IN_DESKTOP_WINDOW, IMPORT_SIZE_LIMIT_BYTES, importTooLargeMessage, NO_MARKDOWN_IMPORTED, importedMarkdownStatus, planDrop } from './importPlans';
+import {
+  DROP_IN_DESKTOP_WINDOW,
+  IMPORT_SIZE_LIMIT_BYTES,
+  importTooLargeMessage,
+  NO_MARKDOWN_IMPORTED,
+  importedMarkdownStatus,
+  planDrop,
+  textImportTitle,
+} from './importPlans';
 import { importNoteFiles } from './importNoteFiles';
 import type { FilesOperationsHost } from './operationsHost';
+
+/** A dropped text file opens the classified save with its content, read as UTF-8 as the host reads one. */
+async function offerDroppedText(h: FilesOperationsHost, file: File, dest: string): Promise<void> {
+  try {
+    const body = new TextDecoder('utf-8', { fatal: true }).decode(await file.arrayBuffer());
+    h.openClassifiedSave({ body, title: textImportTitle(file.name), docType: 'note', destinationOverride: dest });
+  } catch (err) {
+    h.showError(err instanceof TypeError ? 'stream did not contain valid UTF-8' : errorMessageText(err));
+  }
+}
 
 export function useTabFileDrop(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null) {
   useEffect(() => {
@@ -34,13 +52,15 @@ export function useTabFileDrop(hostRef: RefObject<FilesOperationsHost>, vaultRoo
       const plan = planDrop(files.map((f) => f.name));
       if (plan.error) h.showError(plan.error);
       if (plan.stop) return;
-      if (plan.pdf.length > 0 || plan.text.length > 0) h.showError(DROP_IN_DESKTOP_WINDOW);
+      if (plan.pdf.length > 0) h.showError(DROP_IN_DESKTOP_WINDOW);
       const markdown = files.filter((f) => plan.markdown.includes(f.name));
-      if (markdown.length === 0) return;
-      const tooLarge = markdown.find((f) => f.size > IMPORT_SIZE_LIMIT_BYTES);
+      const text = files.find((f) => plan.text.includes(f.name));
+      const tooLarge = [...markdown, ...(text ? [text] : [])].find((f) => f.size > IMPORT_SIZE_LIMIT_BYTES);
       if (tooLarge) return h.showError(importTooLargeMessage(tooLarge.name));
       const root = vaultRoot;
       const dest = dropDestination(h.sidebar.current, [{ x: e.clientX, y: e.clientY }]);
+      if (text) void offerDroppedText(h, text, dest);
+      if (markdown.length === 0) return;
       void (async () => {
         try {
           const added = await importNoteFiles(root, dest, markdown);

@@ -1,13 +1,10 @@
 // Drag-move of tree rows with the pointer: a row dragged past a small distance shows its drop
 // target inside the sidebar's box, and a release there moves the entry into that folder.
 import { useCallback, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
-import { callCommand } from '../../shell/callCommand';
-import { errorMessageText } from '../../shell/errorText';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { autoScrollStep, dragHasStarted, dropTargetAt, insideBox, type Point } from './dropTarget';
-import { followMove } from './followMove';
+import { moveEntryInto } from './followMove';
 import type { FilesOperationsHost } from './operationsHost';
-import { joinVaultPath } from './vaultPaths';
 
 interface DragGesture {
   entry: VaultEntry;
@@ -78,12 +75,12 @@ export function useTreeDragMove(hostRef: RefObject<FilesOperationsHost>, vaultRo
       const p = { x: up.clientX, y: up.clientY };
       const root = vaultRef.current;
       if (!g || !g.moved || !root || !insideBox(sidebarBox(), p)) return;
-      void moveEntry(root, g.entry, dropTargetAt(sidebarBox(), p));
+      void moveEntryInto(hostRef.current, root, g.entry, dropTargetAt(sidebarBox(), p));
     };
     document.addEventListener('pointermove', onMove);
     document.addEventListener('pointerup', finish);
     document.addEventListener('pointercancel', finish);
-    // moveEntry reads only refs and the host.
+    // The move reads only refs and the host.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
@@ -93,20 +90,6 @@ export function useTreeDragMove(hostRef: RefObject<FilesOperationsHost>, vaultRo
     swallowClick.current = false;
     return swallow;
   }, []);
-
-  const moveEntry = async (root: string, entry: VaultEntry, folder: string) => {
-    const h = hostRef.current;
-    try {
-      await callCommand('move_vault_entry', { vaultRoot: root, fromRelative: entry.relativePath, toParentRelative: folder });
-      const newPath = joinVaultPath(folder, entry.name);
-      followMove(h, entry.relativePath, newPath);
-      h.showError(null);
-      h.showStatus(`Moved to "${newPath}".`);
-      await h.refresh();
-    } catch (e) {
-      h.showError(errorMessageText(e));
-    }
-  };
 
   return { rowPointerDown, clickEndsDrag, draggedPath, dropTarget };
 }

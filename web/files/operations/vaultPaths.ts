@@ -1,4 +1,7 @@
 // Paths of entries after a rename, move or delete in the tree.
+import { parentFolder } from '../sidebar/fileTree';
+import type { VaultEntry } from '../vault/vaultTypes';
+
 export { parentFolder as parentOf } from '../sidebar/fileTree';
 
 export function joinVaultPath(parent: string, name: string): string {
@@ -38,3 +41,13 @@ export function dropTargetFolder(value: string | null | undefined): string {
 }
 
 export const ROOT_DROP_TARGET = '__root__';
+
+/**
+ * The folders "Move to…" offers for an entry, the vault root (the empty path) first, then the
+ * listing's folders in order: all but the one it is in, itself and those inside it.
+ */
+export function moveDestinations(entry: VaultEntry, entries: readonly VaultEntry[]): string[] {
+  const from = parentFolder(entry.relativePath.replace(/\\/g, '/'));
+  const folders = ['', ...entries.filter((e) => e.entryType === 'directory').map((e) => e.relativePath.replace(/\\/g, '/'))];
+  return folders.filter((f) => f !== from && !(entry.entryType === 'directory' && isSameOrInside(f, entry.relativePath)));
+}

@@ -1,6 +1,7 @@
 // Turns a note's Markdown into the document description the PDF generator lays out: an A4 page
 // with a title heading, the note's blocks, and a page footer. Pure: no fonts, no files.
 import { Lexer, type Token, type Tokens } from 'marked';
+import { CODE_FONT } from './pdfFontNames';
 import type { Content, ContentText, TDocumentDefinitions, StyleDictionary } from 'pdfmake/interfaces';
 import { previewUrlTransform } from '../preview/previewUrl';
 
@@ -31,8 +32,9 @@ const pdfStyles: StyleDictionary = {
   h5: { fontSize: 11, bold: true, margin: [0, 8, 0, 2] },
   h6: { fontSize: 11, bold: true, italics: true, margin: [0, 8, 0, 2] },
   paragraph: { fontSize: 11, lineHeight: 1.35, margin: [0, 0, 0, 8] },
-  codeBlock: { fontSize: 9, lineHeight: 1.25, margin: [0, 4, 0, 10], preserveLeadingSpaces: true, background: '#f4f4f5' },
-  codespan: { fontSize: 9, background: '#f4f4f5' },
+  // Code in the monospace face the generator is given (see pdfRenderer.ts), so its columns line up.
+  codeBlock: { font: CODE_FONT, fontSize: 9, lineHeight: 1.25, margin: [0, 4, 0, 10], preserveLeadingSpaces: true, background: '#f4f4f5' },
+  codespan: { font: CODE_FONT, fontSize: 9, background: '#f4f4f5' },
   blockquote: { italics: true, color: '#52525b', margin: [12, 4, 0, 8] },
   tableHeader: { bold: true, fillColor: '#f4f4f5', fontSize: 10 },
   list: { margin: [0, 0, 0, 8] },

@@ -3,6 +3,7 @@ import type { Content, ContentText, TDocumentDefinitions } from 'pdfmake/interfa
 import { fakeShell } from '../../shell/testing/fakeShell';
 import { buildNotePdfDocument } from './buildNotePdfDocument';
 import { pdfFileStem } from './pdfFileStem';
+import { CODE_FONT } from './pdfFontNames';
 
 vi.mock('../../shell/ipc', async () => {
   const { fakeShell } = await import('../../shell/testing/fakeShell');
@@ -43,6 +44,8 @@ describe('buildNotePdfDocument', () => {
       { title: 'My note', creator: 'Quillstack' },
     ]);
     expect(doc.defaultStyle).toEqual({ font: 'Roboto', fontSize: 11, color: '#27272a', lineHeight: 1.35 });
+    // Code keeps its columns in the monospace face the generator is given.
+    expect([doc.styles?.codeBlock?.font, doc.styles?.codespan?.font]).toEqual([CODE_FONT, CODE_FONT]);
     expect((doc.content as Content[])[0]).toEqual({ text: 'My note', style: 'h1', margin: [0, 0, 0, 12] });
     const footer = doc.footer as (page: number, count: number) => ContentText;
     expect(footer(1, 2)).toEqual({ text: 'Page 1 of 2', alignment: 'center', fontSize: 9, color: '#71717a', margin: [0, 8, 0, 0] });

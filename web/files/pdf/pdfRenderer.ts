@@ -1,12 +1,15 @@
-// The PDF generator with its four Roboto faces. The fonts are files of the program's own
-// assets, fetched once on the first export; the generator itself may fetch nothing.
+// The PDF generator with its four Roboto faces for text and DejaVu Sans Mono for code, so that code
+// keeps its columns. The fonts are files of the program's own assets, fetched once on the first
+// export into the generator's virtual file system; the generator itself may fetch nothing.
 import pdfMake from 'pdfmake/build/pdfmake';
 import type { TDocumentDefinitions } from 'pdfmake/interfaces';
 import { bytesToBase64 as toBase64 } from '../../shell/base64';
+import { CODE_FONT } from './pdfFontNames';
 
 // Where the build puts the faces (see pdfFontsPlugin.ts), from the page's own origin.
 const FONT_FOLDER = '/fonts/';
-const FACES = ['Roboto-Regular.ttf', 'Roboto-Medium.ttf', 'Roboto-Italic.ttf', 'Roboto-MediumItalic.ttf'];
+const CODE_FACE = 'DejaVuSansMono.ttf';
+const FACES = ['Roboto-Regular.ttf', 'Roboto-Medium.ttf', 'Roboto-Italic.ttf', 'Roboto-MediumItalic.ttf', CODE_FACE];
 
 async function fetchFace(url: string): Promise<string> {
   const response = await fetch(url);
@@ -27,6 +30,8 @@ function loadFonts(): Promise<void> {
         italics: 'Roboto-Italic.ttf',
         bolditalics: 'Roboto-MediumItalic.ttf',
       },
+      // One face for every style: code in a note is set upright and plain.
+      [CODE_FONT]: { normal: CODE_FACE, bold: CODE_FACE, italics: CODE_FACE, bolditalics: CODE_FACE },
     });
     // Notes are untrusted text: nothing in a document may make the generator reach out.
     pdfMake.setUrlAccessPolicy(() => false);

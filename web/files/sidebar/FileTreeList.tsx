@@ -1,7 +1,8 @@
 // The tree's rows. A search in a large vault opens most folders at once, so a long tree draws
 // only the rows near the sidebar's viewport and stands in for the rest with padding of their
 // height; short trees are drawn whole, so every row stays in the page for find. The tree is one
-// stop for Tab: the arrow keys move between its rows and fold its folders, Enter opens a row.
+// stop for Tab: the arrow keys move between its rows and fold its folders, Enter opens a row, the
+// menu key or Shift+F10 opens the row's menu, F2 renames it and Delete deletes it.
 import {
   memo,
   useCallback,
@@ -35,6 +36,8 @@ export interface TreeRowHandlers {
   onContextMenu(entry: VaultEntry, event: MouseEvent<HTMLElement>): void;
   /** Opens or folds a folder without selecting it. */
   onSetExpanded(entry: VaultEntry, open: boolean): void;
+  /** A key on a focused row: the menu key or Shift+F10, F2, Delete. */
+  onKeyCommand(entry: VaultEntry, command: 'menu' | 'rename' | 'delete', row: HTMLElement): void;
 }
 
 export function treeRowKey(entry: VaultEntry): string {
@@ -68,7 +71,6 @@ const TreeRowItem = memo(function TreeRowItem({ entry, indent, open, selected, d
         className={classes.join(' ')}
         tabIndex={tabStop ? 0 : -1}
         style={{ paddingLeft: indent + 6 }}
-        title={entry.relativePath}
         data-drop-target={isFolder ? path : parentFolder(path)}
         data-entry-path={path}
         data-row-key={treeRowKey(entry)}
@@ -188,11 +190,30 @@ export const FileTreeList = memo(function FileTreeList({ rows, scroller, selecte
   });
 
   const onKeyDown = (e: KeyboardEvent<HTMLUListElement>) => {
-    if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
-    const key = (e.target as HTMLElement).closest<HTMLElement>('[data-row-key]')?.dataset.rowKey;
+    const row = (e.target as HTMLElement).closest<HTMLElement>('[data-row-key]');
+    const key = row?.dataset.rowKey;
     const at = key === undefined ? -1 : (indexOfKey.get(key) ?? -1);
-    if (at < 0) return;
+    if (at < 0 || !row || e.altKey || e.ctrlKey || e.metaKey) return;
     const { entry, expanded } = rows[at];
+    // Taken on the key itself, so the engine's own context-menu event (which would land on the
+    // tree's background) never follows.
+    const command =
+      e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey)
+        ? 'menu'
+        : e.shiftKey
+          ? null
+          : e.key === 'F2'
+            ? 'rename'
+            : e.key === 'Delete'
+              ? 'delete'
+              : null;
+    if (command) {
+      e.preventDefault();
+      e.stopPropagation();
+      handlers.onKeyCommand(entry, command, row);
+      return;
+    }
+    if (e.shiftKey) return;
     const isFolder = entry.entryType === 'directory';
     const path = normalizePath(entry.relativePath);
     let target: number | null = null;

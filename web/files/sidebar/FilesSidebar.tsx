@@ -61,6 +61,7 @@ export interface FilesSidebarProps extends SearchTuningProps {
   /** True when the click that ended a drag should be ignored. */
   consumeDragClick?(): boolean;
   onRowContextMenu?(entry: VaultEntry, parentForNewFolder: string, event: MouseEvent<HTMLElement>): void;
+  onRowKeyCommand?(entry: VaultEntry, command: 'menu' | 'rename' | 'delete', row: HTMLElement): void;
   onBackgroundContextMenu?(event: MouseEvent<HTMLElement>): void;
   onClearError(): void;
 }

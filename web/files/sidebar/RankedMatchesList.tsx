@@ -80,7 +80,7 @@ export function RankedMatchesList(props: RankedMatchesListProps) {
                 checked={manual.has(path)}
                 onChange={() => props.onToggleManual(path)}
               />
-              <button type="button" className="qv-ranked-open" title={entry.relativePath} onClick={() => props.onSelectEntry(entry, true)}>
+              <button type="button" className="qv-ranked-open" onClick={() => props.onSelectEntry(entry, true)}>
                 <FileText size={14} aria-hidden="true" />
                 <span className="qv-tree-name">{entry.name}</span>
                 <NoteFolder path={entry.relativePath} />

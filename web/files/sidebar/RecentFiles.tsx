@@ -43,7 +43,7 @@ export function RecentFiles({ notes, open, onToggle, onSelectEntry }: RecentFile
         <ul className="qv-recents-list">
           {notes.map((entry) => (
             <li key={entry.relativePath}>
-              <button type="button" className="qv-ranked-open" title={entry.relativePath} onClick={() => onSelectEntry(entry, true)}>
+              <button type="button" className="qv-ranked-open" onClick={() => onSelectEntry(entry, true)}>
                 <FileText size={14} aria-hidden="true" />
                 <span className="qv-tree-name">{entry.name}</span>
                 <NoteFolder path={entry.relativePath} />

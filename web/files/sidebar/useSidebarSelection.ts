@@ -79,6 +79,7 @@ export interface TreeRowProps {
   onRowPointerDown?(entry: VaultEntry, event: PointerEvent<HTMLElement>): void;
   consumeDragClick?(): boolean;
   onRowContextMenu?(entry: VaultEntry, parentForNewFolder: string, event: MouseEvent<HTMLElement>): void;
+  onRowKeyCommand?(entry: VaultEntry, command: 'menu' | 'rename' | 'delete', row: HTMLElement): void;
   onClearError(): void;
 }
 
@@ -110,6 +111,7 @@ export function useTreeRowHandlers(props: TreeRowProps): TreeRowHandlers {
         else next.delete(path);
         p.onExpandedChange(next);
       },
+      onKeyCommand: (entry, command, row) => live.current.onRowKeyCommand?.(entry, command, row),
       onContextMenu: (entry, event) => {
         const p = live.current;
         if (!p.onRowContextMenu) return;

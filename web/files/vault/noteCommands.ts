@@ -7,6 +7,8 @@ import type { SavedNote } from '../dialogs/savedNote';
 export const createNote = (vaultRoot: string, parentRelative: string, name: string) =>
   callCommand('create_vault_markdown_file', { vaultRoot, parentRelative, name });
 
+export const readNote = (vaultRoot: string, relativePath: string) => callCommand('read_vault_markdown_file', { vaultRoot, relativePath });
+
 /**
  * Writes a note; the stamp of what it wrote. With `expectedStamp` the back end refuses (with
  * NOTE_CHANGED_ON_DISK) when the file no longer holds what that stamp was taken of.

@@ -14,7 +14,7 @@ export const BULK_IMPORT_TITLE = 'Bulk Markdown import';
 
 export function bulkImportQuestion(count: number): string {
   return (
-    `Import ${count} Markdown file(s) from the top level of this folder into the vault root?\n\n` +
+    `Import ${count} Markdown ${count === 1 ? 'file' : 'files'} from the top level of this folder into the vault root?\n\n` +
     'Files are copied as-is at import time (no bulk category/tags). Later you can use Edit details\u2026 or classified save workflows per file.'
   );
 }

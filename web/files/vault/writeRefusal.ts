@@ -1,7 +1,6 @@
-// A write the system refused (no permission, a read-only drive) says which file and folder it
-// was, and what the user can do; the system's own words alone ("Operation not permitted") name
-// neither.
-const REFUSED = /\(os error (1|13|30)\)\s*$/;
+// A failed note write says which file it was, what went wrong and what the user can do; the
+// system's own words alone ("Operation not permitted") name neither.
+import { systemErrorText } from './systemErrorText';
 
 function folderOf(vaultRoot: string, relativePath: string): string {
   const root = vaultRoot.replace(/[\\/]+$/, '');
@@ -9,13 +8,11 @@ function folderOf(vaultRoot: string, relativePath: string): string {
   return slash < 0 ? root : `${root}/${relativePath.slice(0, slash)}`;
 }
 
-/** The message for a failed note write: refusals name the note and its folder; anything else is kept. */
+/** The message for a failed note write: common system failures name the note and its folder; anything else is kept. */
 export function noteWriteFailureText(message: string, action: 'save' | 'create', vaultRoot: string, relativePath: string): string {
-  if (!REFUSED.test(message)) return message;
-  const reason = message.replace(/^Could not create file: /, '');
   const name = relativePath.slice(relativePath.lastIndexOf('/') + 1);
   const lead = action === 'save' ? `Could not save "${relativePath}"` : `Could not create "${name}"`;
-  return `${lead}: ${reason}. The folder ${folderOf(vaultRoot, relativePath)} does not let Quillstack write there: allow writing to it (or use a drive that is not read-only), then try again.`;
+  return systemErrorText(message, { lead, folder: folderOf(vaultRoot, relativePath) });
 }
 
 // The back end answers a write whose file is on disk but whose search entry could not be updated

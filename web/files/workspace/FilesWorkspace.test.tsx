@@ -160,6 +160,28 @@ describe('FilesWorkspace', () => {
   });
 
   it.each([
+    { name: 'the note last opened in the vault opens again at start', last: 'b.md', shown: 'b.md' },
+    { name: 'a last note no longer listed opens nothing', last: 'gone.md', shown: 'Select a file or folder' },
+  ])('$name', async ({ last, shown }) => {
+    localStorage.setItem('quillstack.vaultRecents', JSON.stringify({ '/v': [{ relativePath: last, at: 1 }], '/other': [{ relativePath: 'a.md', at: 2 }] }));
+    m = await renderInDocument(view(props()));
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe(shown);
+  });
+
+  it('a save the read-only drive refuses names the note and the drive in a sentence', async () => {
+    fakeShell.answer('write_vault_markdown_file', () => Promise.reject('Read-only file system (os error 30)'));
+    m = await renderInDocument(view(props()));
+    await click(row('a.md'));
+    await source();
+    await act(async () => typeOver(sourceView(), 'Body edited'));
+    await click(buttonNamed(m.container, 'Save'));
+    expect(m.container.querySelector('.qv-message-error > span')?.textContent).toBe(
+      'Could not save "a.md". The drive that holds the folder /v is read-only, so nothing can be written there. Make it writable, or keep your notes on another drive. (System message: Read-only file system, os error 30.)',
+    );
+  });
+
+  it.each([
     { answer: false, open: 'a.md', text: 'Body edited' },
     { answer: true, open: 'b.md', text: 'Plain b' },
   ])('asks before leaving unsaved edits; answered $answer', async ({ answer, open, text }) => {
@@ -274,11 +296,16 @@ describe('FilesWorkspace', () => {
     if (!readOnly) return;
     await click(buttonNamed(m.container, 'Split into notes'));
     expect(pasted!.dest).toBe('');
-    expect(pasted!.files.map((f) => [f.fileName, f.content.length <= 500_000 + '---\ntitle: Huge\n---\n\n'.length])).toEqual([
-      ['Huge (part 1).md', true],
-      ['Huge (part 2).md', true],
+    // Each part is numbered in its title and stays 1,000 characters inside the limit.
+    const parts = pasted!.files.map((f) => {
+      const [, title, partBody] = /^---\ntitle: (.*)\n---\n\n([\s\S]*)$/.exec(f.content)!;
+      return { name: f.fileName, title, partBody };
+    });
+    expect(parts.map((p) => [p.name, p.title, p.partBody.length <= 499_000])).toEqual([
+      ['Huge (part 1).md', 'Huge (part 1)', true],
+      ['Huge (part 2).md', 'Huge (part 2)', true],
     ]);
-    expect(pasted!.files.map((f) => f.content.replace('---\ntitle: Huge\n---\n\n', '')).join('')).toBe(body);
+    expect(parts.map((p) => p.partBody).join('')).toBe(body);
     expect(m.container.querySelector('.qv-viewer-title')?.textContent).toBe('Huge (part 1).md');
     expect(m.container.textContent).toContain('Split into 2 notes beside "Huge.md".');
   });

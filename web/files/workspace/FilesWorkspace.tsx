@@ -17,7 +17,7 @@ import { useTimedMessage, useWorkspaceMessages } from './useTimedMessage';
 import { useVaultRecents } from './useVaultRecents';
 import { useWorkspaceDialogs } from './useWorkspaceDialogs';
 import { useWorkspaceOperations } from './useWorkspaceOperations';
-import { useFreshStartOnVaultChange, useVaultEmbeddings, useWelcomeNoteOpen } from './workspaceEffects';
+import { useFreshStartOnVaultChange, useReopenLastNote, useVaultEmbeddings, useWelcomeNoteOpen } from './workspaceEffects';
 import { WorkspaceNotePane } from './WorkspaceNotePane';
 import { WorkspaceSidebar } from './WorkspaceSidebar';
 import '../files.css';
@@ -87,6 +87,15 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   const { refreshPaths } = vault;
   const relistPaths = useCallback((paths: readonly string[]) => refreshPaths(paths).catch(() => undefined), [refreshPaths]);
   const revealPath = useCallback((path: string) => setExpanded((s) => withAncestorsExpanded(s, [path])), []);
+  // The folder opened with its ancestors, and its row focused once it is drawn.
+  const showFolderInTree = useCallback((folder: string) => {
+    setExpanded((s) => new Set([...withAncestorsExpanded(s, [folder]), folder]));
+    requestAnimationFrame(() => {
+      const row = [...document.querySelectorAll<HTMLElement>('.qv-tree-row[data-entry-path]')].find((r) => r.dataset.entryPath === folder);
+      row?.scrollIntoView({ block: 'nearest' });
+      row?.focus({ preventScroll: true });
+    });
+  }, []);
   const opened = useOpenNote({
     vaultRoot,
     lostVaultRoot: vault.lostVaultRoot,
@@ -154,6 +163,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
 
   const { pendingWelcomeRelativePath, clearPendingWelcomeOpen: onWelcomeOpened, loading } = vault;
   useWelcomeNoteOpen({ pendingWelcomeRelativePath, vaultRoot, loading, entries, openNote, onWelcomeOpened, revealPath });
+  useReopenLastNote({ vaultRoot, loading, entries, selected, pendingWelcomeRelativePath, openNote, revealPath });
 
   useImperativeHandle(ref, () => ({ queuePdfClassifiedImports: (paths) => ops.queuePdfClassifiedImports(paths) }), [ops]);
 
@@ -195,6 +205,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
         startResize={startResize}
       />
       <WorkspaceNotePane
+        showFolderInTree={showFolderInTree}
         vaultRoot={vaultRoot}
         entries={entries}
         opened={opened}

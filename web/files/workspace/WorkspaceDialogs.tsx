@@ -68,6 +68,8 @@ export function WorkspaceDialogs(props: WorkspaceDialogsProps) {
         initialTitle={preset?.title}
         initialCategory={preset?.category}
         initialTagsComma={preset?.tagsComma}
+        initialDate={preset?.date}
+        fileFrontMatter={preset?.fileFrontMatter}
         formSessionKey={saveRequest.form}
         vaultTaxonomy={props.vaultTaxonomy}
         onClose={props.onSaveClosed}

@@ -3,7 +3,7 @@
 import { useCallback, useRef } from 'react';
 import { NoteEditorPane, type NotePreviewProps } from '../editor/NoteEditorPane';
 import { LazyMarkdownPreview } from '../preview/LazyMarkdownPreview';
-import { vaultLinkEntry } from '../preview/vaultLinks';
+import { vaultLinkEntry, vaultLinkPath } from '../preview/vaultLinks';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { OverLongNoteNotice } from './OverLongNote';
 import { useLostVaultNotice } from './useLostVault';
@@ -22,7 +22,14 @@ export interface WorkspaceNotePaneProps {
   onEditDetails(): void;
   setErrorText(message: string | null): void;
   setStatusText(message: string | null): void;
+  /** Shows a folder in the tree (opened, its row focused) without leaving the open note. */
+  showFolderInTree(folder: string): void;
 }
+
+// A link that names a note (or a folder) by a path with no other file's extension: when nothing is
+// listed there, the note it meant is missing. Links to other files stay inert, as the listing
+// holds only notes and folders.
+const MEANS_NOTE_OR_FOLDER = /(\.md|\/|(^|\/)[^./]+)$/i;
 
 export function WorkspaceNotePane(props: WorkspaceNotePaneProps) {
   const { opened, setErrorText, setStatusText } = props;
@@ -49,13 +56,23 @@ export function WorkspaceNotePane(props: WorkspaceNotePaneProps) {
     setStatusText,
   });
 
-  // A link in the preview to another note or a folder of the vault opens it as a click in the
-  // tree would, unsaved-changes question included.
+  // A link in the preview to another note opens it as a click in the tree would, unsaved-changes
+  // question included; a link to a folder shows the folder in the tree and keeps the note open; a
+  // link to a note that is not there says so.
   const followLink = useRef<(notePath: string, href: string) => boolean>(() => false);
   followLink.current = (notePath, href) => {
     const entry = vaultLinkEntry(props.entries, notePath, href);
-    if (!entry) return false;
-    void selectEntry(entry, true);
+    if (entry?.entryType === 'directory') {
+      props.showFolderInTree(entry.relativePath);
+      return true;
+    }
+    if (entry) {
+      void selectEntry(entry, true);
+      return true;
+    }
+    const path = vaultLinkPath(notePath, href);
+    if (path === null || !MEANS_NOTE_OR_FOLDER.test(href.trim().split(/[?#]/, 1)[0])) return false;
+    setErrorText(`"${path}" was not found in the vault.`);
     return true;
   };
   const renderNotePreview = useCallback(

@@ -94,6 +94,7 @@ export function WorkspaceSidebar({ vault, ops, prompt, sidebarWidth, ...props }:
           onRowPointerDown={(entry, event) => ops.rowPointerDown(event, entry)}
           consumeDragClick={ops.clickEndsDrag}
           onRowContextMenu={(entry, _parent, event) => ops.openMenu(event, entry)}
+          onRowKeyCommand={(entry, command, row) => ops.keyCommand(entry, command, row)}
           onBackgroundContextMenu={(event) => ops.openMenu(event, null)}
           onClearError={props.onClearError}
         />

@@ -1,5 +1,6 @@
 // The workspace's two message lines: an error and a status, each clearing itself after a while.
 import { useEffect, useMemo, useState } from 'react';
+import { systemErrorText } from '../vault/systemErrorText';
 
 /** A message that clears itself after a while unless it is held. */
 export function useTimedMessage(ms: number, held = false) {
@@ -19,7 +20,8 @@ export function useWorkspaceMessages(errorText: string | null, statusText: strin
         <div className="qv-messages" role="status" aria-live="polite">
           {errorText ? (
             <div className="qv-message qv-message-error" role="alert">
-              <span>{errorText}</span>
+              {/* A failed command's message may end in the system's own words; they are said as a sentence. */}
+              <span>{systemErrorText(errorText)}</span>
               <button type="button" className="qv-chip" onClick={dismissError}>
                 Dismiss
               </button>

@@ -1,7 +1,8 @@
 // The Files workspace's effects that read the vault and act on it: the quick-open key, the
 // welcome note opened once the first listing has it, the embeddings kept up to date, and the
 // fresh start when another vault is opened.
-import { useEffect, useMemo, useState, type Dispatch, type SetStateAction } from 'react';
+import { useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { readVaultRecents } from '../vault/vaultRecents';
 import { catchUpVaultEmbeddings } from '../embeddings/embeddingCatchUp';
 import { useOpenNoteEmbedding } from '../embeddings/useOpenNoteEmbedding';
 import { joinFrontMatter } from '../notes/noteText';
@@ -83,4 +84,33 @@ export function useFreshStartOnVaultChange(vaultRoot: string | null, startAfresh
   if (shownRoot === vaultRoot) return;
   setShownRoot(vaultRoot);
   startAfresh();
+}
+
+export interface LastNoteInputs {
+  vaultRoot: string | null;
+  loading: boolean;
+  entries: VaultEntry[];
+  selected: VaultEntry | null;
+  pendingWelcomeRelativePath: string | null;
+  openNote(entry: VaultEntry): Promise<unknown>;
+  revealPath(path: string): void;
+}
+
+/**
+ * The note last opened in a vault opens again when the vault does (at start, or on switching to
+ * it), once its listing holds it and nothing else was opened meanwhile; a welcome note to open
+ * goes first.
+ */
+export function useReopenLastNote({ vaultRoot, loading, entries, selected, pendingWelcomeRelativePath, openNote, revealPath }: LastNoteInputs): void {
+  const doneFor = useRef<string | null>(null);
+  useEffect(() => {
+    if (!vaultRoot || doneFor.current === vaultRoot || loading || entries.length === 0) return;
+    doneFor.current = vaultRoot;
+    if (selected || pendingWelcomeRelativePath) return;
+    const last = readVaultRecents(vaultRoot)[0];
+    const entry = last && entries.find((e) => e.entryType === 'markdown' && normalizePath(e.relativePath) === normalizePath(last.relativePath));
+    if (!entry) return;
+    revealPath(entry.relativePath);
+    void openNote(entry);
+  }, [vaultRoot, loading, entries, selected, pendingWelcomeRelativePath, openNote, revealPath]);
 }

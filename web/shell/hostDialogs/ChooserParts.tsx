@@ -46,23 +46,24 @@ export function ChooserButtons(props: ChooserButtonsProps) {
       <div className="page-chooser-replace" role="alert">
         <p>{overwriteQuestion(props.replacing)}</p>
         <div className="page-dialog-buttons">
-          <button type="button" className="qv-button qv-button-primary" onClick={props.onReplace}>
-            Replace
-          </button>
           <button type="button" className="qv-button" onClick={props.onKeep}>
             Cancel
+          </button>
+          <button type="button" className="qv-button qv-button-primary" onClick={props.onReplace}>
+            Replace
           </button>
         </div>
       </div>
     );
   }
   return (
+    // Cancel first and the action last, as the desktop window's own dialogs have them.
     <div className="page-dialog-buttons">
-      <button type="button" className="qv-button qv-button-primary" disabled={props.acceptDisabled} onClick={props.onAccept}>
-        {props.acceptLabel}
-      </button>
       <button type="button" className="qv-button" onClick={props.onCancel}>
         Cancel
+      </button>
+      <button type="button" className="qv-button qv-button-primary" disabled={props.acceptDisabled} onClick={props.onAccept}>
+        {props.acceptLabel}
       </button>
     </div>
   );

@@ -58,9 +58,30 @@ export function PageChooserDialog({ kind, shown, onAnswer }: PageChooserDialogPr
     setSelected((s) => (shown.multiple ? (s.includes(entry) ? s.filter((x) => x !== entry) : [...s, entry]) : [entry]));
   };
 
+  // A folder is picked only as the chooser shows it chosen: a path typed into the field is
+  // listed first, and when the host refuses it, its reason stays on screen and nothing is picked.
+  const pickFolder = async (current: FolderListing) => {
+    const typed = pathText.trim();
+    let folder = current.path;
+    if (typed !== current.path) {
+      try {
+        const next = await listFolder(typed);
+        setListing(next);
+        setPathText(next.path);
+        setSelected([]);
+        folder = next.path;
+      } catch (err) {
+        setError(errorMessageText(err));
+        return;
+      }
+    }
+    setError(null);
+    await answer(shown.multiple ? [folder] : folder);
+  };
+
   const accept = () => {
     if (!listing) return;
-    if (pickFolders) return void answer(shown.multiple ? [listing.path] : listing.path);
+    if (pickFolders) return void pickFolder(listing);
     if (kind === 'open') {
       const paths = selected.map((n) => joinPath(listing.path, n));
       if (paths.length > 0) void answer(shown.multiple ? paths : paths[0]);
