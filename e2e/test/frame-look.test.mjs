@@ -210,7 +210,7 @@ describe('the frame in both themes', () => {
         await screenshot(page, `vault-settings-${theme}`);
         for (const text of ['Install', 'Re-install', 'Add new category']) assert.ok(seen.has(text), `"${text}" was measured`);
         assert.ok(
-          [...seen].some((t) => t.startsWith('Could not create pack folder')),
+          [...seen].some((t) => t.startsWith('Brand kit could not be installed')),
           `the error toast was measured: ${[...seen].join('|')}`,
         );
         assert.deepEqual(failures, [], `texts under AA: ${JSON.stringify(failures, null, 1)}`);
