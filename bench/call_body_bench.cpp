@@ -31,7 +31,8 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 class NoteCall {
 public:
     NoteCall(char c, std::size_t count) : m_escaped(c == '"'), m_count(count) {
-        for (std::size_t i = 0; i < 64 * 1024; i += m_escaped ? 2 : 1) m_piece += m_escaped ? "\\\"" : std::string(1, c);
+        for (std::size_t i = 0; i < 64 * 1024; i += m_escaped ? 2 : 1)
+            m_piece += m_escaped ? "\\\"" : std::string(1, c);
     }
     std::size_t body_size() const { return m_head.size() + text_bytes() + m_tail.size(); }
 
@@ -102,8 +103,11 @@ void BM_reference_gathered_and_parsed(benchmark::State& state, char c) {
 // of letters, past the bound.
 BENCHMARK_CAPTURE(BM_host_chunked_call, letters, 'x')->Arg(64)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_host_chunked_call, quotes, '"')->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_reference_gathered_and_parsed, letters, 'x')->Arg(64)->Arg(200)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_reference_gathered_and_parsed, letters, 'x')
+    ->Arg(64)
+    ->Arg(200)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_reference_gathered_and_parsed, quotes, '"')->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

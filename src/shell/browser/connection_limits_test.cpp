@@ -257,7 +257,8 @@ TEST_F(ConnectionLimitsTest, TheBodyBoundIsTheLargestCallACommandNeeds) {
     } cases[] = {{kCallBodyBytes, "HTTP/1.1 100 Continue"}, {kCallBodyBytes + 1, "HTTP/1.1 413 Payload Too Large"}};
     for (const auto& c : cases) {
         RawConnection connection(m_port);
-        ASSERT_TRUE(connection.send(head("/__ipc/invoke", keyed + "Content-Length: " + std::to_string(c.length) + "\r\n")));
+        ASSERT_TRUE(
+            connection.send(head("/__ipc/invoke", keyed + "Content-Length: " + std::to_string(c.length) + "\r\n")));
         std::string reply = connection.receive(5000, "\r\n\r\n");
         EXPECT_EQ(status_line(reply), c.status) << c.length;
         if (c.length > kCallBodyBytes) {

@@ -169,8 +169,8 @@ private:
         // A request that has not begun has nobody waiting for an answer.
         if (m_head_seen > 0 || !m_in_head) {
             std::string reply = std::string("HTTP/1.1 ") + status + "\r\nContent-Type: " + std::string(type) +
-                                "\r\nContent-Length: " + std::to_string(text.size()) +
-                                "\r\nConnection: close\r\n\r\n" + std::string(text);
+                                "\r\nContent-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" +
+                                std::string(text);
             (void)send_all(reply.data(), reply.size());
         }
         m_refused = true;

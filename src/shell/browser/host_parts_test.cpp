@@ -116,19 +116,36 @@ TEST(InvokeBody, ABodyInPiecesReadsAsJsonParseReadsIt) {
         }
     }
     const std::string refused[] = {
-        R"({"cmd":"x"} {})", R"({"cmd":"x",})", "{\"cmd\":\"x\"", R"({"cmd":"x","args":[01]})",
-        R"({"cmd":"x","args":[1.]})", R"({"cmd":"x","args":[-]})", R"({"cmd":"x","args":[.5]})",
-        R"({"cmd":"x","args":[tru]})", R"({"cmd":"x","args":[1e400]})", R"({"cmd":"x","args":"\ud83d"})", R"({"cmd":"x","args":"\ude00"})",
-        R"({"cmd":"x","args":"\x"})", R"({"cmd":"x","args":"\u12G4"})", "{\"cmd\":\"x\",\"args\":\"a\x01\"}",
-        "{\"cmd\":\"x\",\"args\":\"\xC3\"}", "{\"cmd\":\"x\",\"args\":\"\xED\xA0\x80\"}",
-        "{\"cmd\":\"x\",\"args\":\"\xC0\xAF\"}", R"({"cmd" "x"})", R"({cmd:"x"})", R"([1,])", "\"a", "\"a\\",
+        R"({"cmd":"x"} {})",
+        R"({"cmd":"x",})",
+        "{\"cmd\":\"x\"",
+        R"({"cmd":"x","args":[01]})",
+        R"({"cmd":"x","args":[1.]})",
+        R"({"cmd":"x","args":[-]})",
+        R"({"cmd":"x","args":[.5]})",
+        R"({"cmd":"x","args":[tru]})",
+        R"({"cmd":"x","args":[1e400]})",
+        R"({"cmd":"x","args":"\ud83d"})",
+        R"({"cmd":"x","args":"\ude00"})",
+        R"({"cmd":"x","args":"\x"})",
+        R"({"cmd":"x","args":"\u12G4"})",
+        "{\"cmd\":\"x\",\"args\":\"a\x01\"}",
+        "{\"cmd\":\"x\",\"args\":\"\xC3\"}",
+        "{\"cmd\":\"x\",\"args\":\"\xED\xA0\x80\"}",
+        "{\"cmd\":\"x\",\"args\":\"\xC0\xAF\"}",
+        R"({"cmd" "x"})",
+        R"({cmd:"x"})",
+        R"([1,])",
+        "\"a",
+        "\"a\\",
     };
     for (const std::string& text : refused) {
         EXPECT_TRUE(Json::parse(text, nullptr, false).is_discarded()) << text;
         EXPECT_FALSE(parse_invoke_body(text).ok()) << text;
     }
     constexpr std::size_t kDepth = 1'000'000;
-    auto deepest = parse_invoke_body(R"({"cmd":"x","args":)" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}");
+    auto deepest =
+        parse_invoke_body(R"({"cmd":"x","args":)" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}");
     ASSERT_TRUE(deepest.ok());
     std::size_t depth = 0;
     for (const Json* at = &deepest->args; at->is_array() && !at->empty(); at = &(*at)[0]) ++depth;

@@ -136,8 +136,7 @@ public:
 
 private:
     void skip_space() {
-        while (m_at < m_n && (m_d[m_at] == ' ' || m_d[m_at] == '\t' || m_d[m_at] == '\n' || m_d[m_at] == '\r'))
-            ++m_at;
+        while (m_at < m_n && (m_d[m_at] == ' ' || m_d[m_at] == '\t' || m_d[m_at] == '\n' || m_d[m_at] == '\r')) ++m_at;
         if (m_at - m_body.m_released >= kReleaseStep) m_body.release_before(m_at);
     }
 

@@ -15,7 +15,12 @@ describe('a pasted or dropped import goes to the back end in calls of bounded si
     { what: 'nothing: one call, as before', files: [], limit: 10, groups: [[]] },
     { what: 'all within the limit: one call', files: [file('a', 'aaaa'), file('b', 'bbbbbb')], limit: 10, groups: [['a', 'b']] },
     { what: 'past the limit: the next call', files: [file('a', 'aaaa'), file('b', 'bbbbbbb'), file('c', 'c')], limit: 10, groups: [['a'], ['b', 'c']] },
-    { what: 'a file larger than the limit: alone', files: [file('a', 'a'), file('big', 'x'.repeat(11)), file('c', 'c')], limit: 10, groups: [['a'], ['big'], ['c']] },
+    {
+      what: 'a file larger than the limit: alone',
+      files: [file('a', 'a'), file('big', 'x'.repeat(11)), file('c', 'c')],
+      limit: 10,
+      groups: [['a'], ['big'], ['c']],
+    },
     // é is two bytes, 😀 four (two units), a lone surrogate three.
     { what: 'counted in UTF-8 bytes', files: [file('a', 'ééééé'), file('b', '😀'), file('c', '\ud800')], limit: 10, groups: [['a'], ['b', 'c']] },
   ])('$what', ({ files, limit, groups }) => {
@@ -31,6 +36,8 @@ describe('a pasted or dropped import goes to the back end in calls of bounded si
     const written = await importPastedNotes('/v', 'Inbox', [file('a', half), file('b', half), file('c', 'c')]);
     expect(written).toEqual(['Inbox/a.md 1', 'Inbox/b.md 2', 'Inbox/c.md 3']);
     expect(fakeShell.calls.map((c) => (c.args.files as { fileName: string }[]).map((f) => f.fileName))).toEqual([['a', 'b'], ['c']]);
-    expect(fakeShell.calls.every((c) => c.cmd === 'import_pasted_markdown_files' && c.args.vaultRoot === '/v' && c.args.destParentRelative === 'Inbox')).toBe(true);
+    expect(fakeShell.calls.every((c) => c.cmd === 'import_pasted_markdown_files' && c.args.vaultRoot === '/v' && c.args.destParentRelative === 'Inbox')).toBe(
+      true,
+    );
   });
 });
