@@ -19,7 +19,9 @@ namespace qs::loopback {
 //   vectors, a chat thread's messages; outside files (Markdown, text, PDF) are read by the
 //   back end from their paths, and pictures are read, never sent.
 // JSON writes a quote, a backslash, a line break or a tab as two characters, so a note's text
-// takes at most twice its bytes; one MiB more leaves room for the call's other arguments.
+// takes at most twice its bytes (a note made of the other control characters, which JSON writes
+// as six, is refused here); one MiB more leaves room for the call's other arguments. A command that carried a
+// file's bytes as base64 (4/3 of their size) would fit with files up to 96 MiB.
 inline constexpr std::size_t kCallBodyBytes = 2 * kNoteSizeLimit + (std::size_t{1} << 20);
 inline constexpr int kCallBodyMegabytes = 129;
 static_assert(kCallBodyBytes == std::size_t{kCallBodyMegabytes} << 20);
