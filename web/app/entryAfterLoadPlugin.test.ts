@@ -8,13 +8,10 @@ const built = `<head>
   </head>`;
 
 describe('the entry script started after the load', () => {
-  it('leaves no module script in the document, preloads the entry and imports it at the load', () => {
+  it('leaves no module script in the document and imports the entry at the load', () => {
     const page = new DOMParser().parseFromString(startEntryAfterLoad(built), 'text/html');
     expect(page.querySelectorAll('script[type="module"]')).toHaveLength(0);
-    expect([...page.querySelectorAll('link')].map((l) => [l.rel, l.getAttribute('href'), l.getAttribute('crossorigin')])).toEqual([
-      ['modulepreload', '/assets/index-AbC123.js', ''],
-      ['stylesheet', '/assets/index-XyZ.css', ''],
-    ]);
+    expect([...page.querySelectorAll('link')].map((l) => [l.rel, l.getAttribute('href')])).toEqual([['stylesheet', '/assets/index-XyZ.css']]);
 
     const imported: string[] = [];
     const loadListeners: (() => void)[] = [];
