@@ -2,13 +2,14 @@
 // brand and the Files workspace's loading state, in the theme the page will start in. React's
 // first render replaces it, so each element of it must be there, in the same place and with the
 // same attributes and text, in what React draws first; otherwise the window would jump.
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AuthContext } from '../shell/auth/AuthContext';
 import { authValue } from '../shell/testing/authValue';
 import { fakeShell } from '../shell/testing/fakeShell';
 import { renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
 import { initialTheme } from '../shell/theme';
-import indexHtml from '../index.html?raw';
 
 const host = vi.hoisted(() => ({ desktopWindow: true }));
 vi.mock('../shell/ipc', async () => {
@@ -18,7 +19,7 @@ vi.mock('../shell/ipc', async () => {
 
 const { AppRoot } = await import('./AppRoot');
 
-const page = new DOMParser().parseFromString(indexHtml, 'text/html');
+const page = new DOMParser().parseFromString(readFileSync(path.join(import.meta.dirname, '..', 'index.html'), 'utf8'), 'text/html');
 const staticRoot = page.getElementById('root')!;
 const themeScript = [...page.head.querySelectorAll('script')].map((s) => s.textContent ?? '').join('\n');
 
