@@ -2,6 +2,7 @@ import { loadEnv } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { pdfFonts } from './files/pdf/pdfFontsPlugin.ts';
+import { entryAfterLoad } from './app/entryAfterLoadPlugin.ts';
 import { gatewayAddressBuildProblem } from './shell/gatewayAddress';
 import { isAllowedCatalogUrl } from './packs/catalogUrlRule';
 
@@ -17,7 +18,7 @@ export default defineConfig(({ command, mode }) => {
       throw new Error(`VITE_MEMORY_PACKS_CATALOG_URL must be an https:// address (or http:// to 127.0.0.1 for tests), not ${catalogUrl}`);
   }
   return {
-    plugins: [react(), pdfFonts()],
+    plugins: [react(), pdfFonts(), entryAfterLoad()],
     resolve: {
       // Embeddings run on the WebAssembly back end only; the GPU build would ship a second,
       // larger runtime that nothing uses.

@@ -27,10 +27,10 @@ export async function scriptFiles(dist) {
   return names.filter((n) => /\.m?js$/.test(n)).map((n) => `/assets/${n}`);
 }
 
-/** The entry script of index.html and every file it imports statically, with their texts. */
+/** The entry script of index.html (imported at the page's load) and every file it imports statically, with their texts. */
 export async function firstFrameScripts(dist) {
   const html = await readFile(path.join(dist, 'index.html'), 'utf8');
-  const entry = /<script type="module"[^>]*src="([^"]+)"/.exec(html)[1];
+  const entry = /<script>addEventListener\('load', function \(\) \{ import\("([^"]+)"\); \}/.exec(html)[1];
   const seen = new Map();
   const queue = [entry];
   while (queue.length > 0) {

@@ -38,14 +38,17 @@ async function withPage(url, use) {
   }
 }
 
+// One per script file, and one per inline script of index.html (the starting theme, the entry's start).
 async function scriptHashes() {
   const entries = await readdir(webDist, { recursive: true, withFileTypes: true });
+  const sha256 = (content) => `'sha256-${createHash('sha256').update(content).digest('base64')}'`;
   const hashes = [];
   for (const e of entries) {
     if (!e.isFile() || !/\.m?js$/.test(e.name)) continue;
-    const content = await readFile(path.join(e.parentPath ?? e.path, e.name));
-    hashes.push(`'sha256-${createHash('sha256').update(content).digest('base64')}'`);
+    hashes.push(sha256(await readFile(path.join(e.parentPath ?? e.path, e.name))));
   }
+  const html = await readFile(path.join(webDist, 'index.html'), 'utf8');
+  for (const m of html.matchAll(/<script>([\s\S]*?)<\/script>/g)) hashes.push(sha256(m[1]));
   return hashes.sort();
 }
 
@@ -75,7 +78,7 @@ describe('the page', () => {
       const [name, self, ...hashes] = directives[5].split(' ');
       assert.equal(name, 'script-src');
       assert.equal(self, "'self'");
-      assert.deepEqual(hashes.sort(), await scriptHashes(), 'one sha256 source per script file');
+      assert.deepEqual(hashes.sort(), await scriptHashes(), 'one sha256 source per script file and inline script');
       assert.ok(!directives.join(' ').includes("'nonce-"));
     });
   });
