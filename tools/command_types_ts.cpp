@@ -45,6 +45,7 @@ std::string ts_type(const Shape& shape, Side side) {
         case ShapeKind::List: return (side == Side::Sent ? "readonly " : "") + ts_type(*shape.element, side) + "[]";
         case ShapeKind::Optional: return ts_type(*shape.element, side) + " | null";
         case ShapeKind::Record: return std::string(shape.record_name);
+        case ShapeKind::Opaque: return "object";
     }
     return "never";
 }

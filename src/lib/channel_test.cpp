@@ -279,6 +279,24 @@ TEST(BodyBinding, RefusesAnotherRecordThanDeclared) {
     EXPECT_EQ(table.find("prepare_vault")->reply_shape, &shape_of<TestReply>());
 }
 
+// A reply type that writes itself, without a field list, is answered as it writes itself and
+// typed for the page as a plain object.
+struct SelfWritten {
+    std::string text;
+};
+void to_json(Json& out, const SelfWritten& v) { out = Json{{"said", v.text}}; }
+Result<SelfWritten> answers_self_written(const std::string& root) { return SelfWritten{root}; }
+
+TEST(BodyBinding, AnswersAReplyThatWritesItself) {
+    BodyTable table;
+    table.bind("prepare_vault", &answers_self_written);
+    const BoundBody* body = table.find("prepare_vault");
+    EXPECT_EQ(body->reply_shape->kind, ShapeKind::Opaque);
+    AppHandle app;
+    Json args = {{"vaultRoot", "v"}};
+    EXPECT_EQ(body->invoke(CallInput{"prepare_vault", args, false, app}).json, R"({"said":"v"})");
+}
+
 Result<std::string> out_of_memory(const std::string&) { throw std::bad_alloc(); }
 Result<std::string> over_max_size(const std::string&) {
     std::string text;

@@ -208,6 +208,13 @@ template <DescribedRecord T>
 Json to_reply_json(const T& v) {
     return record_json(v);
 }
+// A reply type without a field list writes itself with `void to_json(Json&, const T&)`.
+template <class T>
+Json to_reply_json(const T& v) requires(!DescribedRecord<T> && requires(Json & j) { to_json(j, v); }) {
+    Json j;
+    to_json(j, v);
+    return j;
+}
 template <class T>
 Json to_reply_json(const std::vector<T>& items) {
     Json arr = Json::array();

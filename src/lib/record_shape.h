@@ -27,7 +27,9 @@ concept DescribedRecord = requires {
     R::members();
 };
 
-enum class ShapeKind { None, Text, Flag, Number, List, Optional, Record };
+// `Opaque`: a reply type that writes itself (`to_json`) without a field list; the page sees an
+// object it narrows on its own.
+enum class ShapeKind { None, Text, Flag, Number, List, Optional, Record, Opaque };
 
 struct Shape;
 
@@ -73,8 +75,8 @@ Shape make_shape() {
         return {ShapeKind::List, &shape_of<typename list_of<T>::type>()};
     else if constexpr (!std::is_void_v<typename maybe_of<T>::type>)
         return {ShapeKind::Optional, &shape_of<typename maybe_of<T>::type>()};
+    else if constexpr (!DescribedRecord<T>) return {ShapeKind::Opaque};
     else {
-        static_assert(DescribedRecord<T>, "a record of a command declares record_name and members()");
         Shape shape{ShapeKind::Record, nullptr, T::record_name};
         std::apply(
             [&](const auto&... m) {
