@@ -10,9 +10,9 @@ import { checkCommands } from './check-commands.mjs';
 const TYPES =
   "export interface CommandArgs {}\nexport const commandNames: readonly CommandName[] = [\n  'list_vault_entries',\n  'read_vault_markdown_file',\n];\n";
 
-function tree(files) {
+function tree(files, types = TYPES) {
   const dir = mkdtempSync(path.join(tmpdir(), 'commands-'));
-  for (const [name, text] of Object.entries({ 'shell/commands.ts': TYPES, ...files })) {
+  for (const [name, text] of Object.entries({ 'shell/commands.ts': types, ...files })) {
     mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
     writeFileSync(path.join(dir, name), text);
   }
@@ -20,6 +20,8 @@ function tree(files) {
 }
 
 const DOOR = "import { callCommand } from '../../shell/callCommand';\n";
+const TEXTS = "import { backEndTexts } from '../../shell/commands';\n";
+const TYPES_WITH_TEXTS = `${TYPES}export const backEndTexts = {\n  nameTaken: 'A file or folder with that name already exists.',\n  savedIndexLead: 'The note was saved: ',\n} as const;\n`;
 
 const cases = [
   {
@@ -62,11 +64,39 @@ const cases = [
     },
     problems: [/^files\/quick\/Capture\.tsx: a component sends commands itself/, /^files\/quick\/Listen\.tsx: a component sends commands itself/],
   },
+  {
+    name: 'answers told apart by the generated texts, or by what is no back-end text, pass',
+    types: TYPES_WITH_TEXTS,
+    files: {
+      'files/intake/taken.ts': `${TEXTS}export const taken = (message: string) => message === backEndTexts.nameTaken;\n`,
+      'files/vault/refusal.ts': `${TEXTS}const LEAD = backEndTexts.savedIndexLead;\nexport const saved = (message: string) => message.startsWith(LEAD);\nconst PATTERN = new RegExp(\`^\${backEndTexts.nameTaken}$\`);\nexport const p = (message: string) => PATTERN.test(message);\n`,
+      'files/preview/Image.tsx':
+        "export const tooLarge = (reason: unknown) => typeof reason === 'string';\nexport const kind = (result: { reason: string }) => result.reason === 'error';\nexport const empty = (message: string) => message === '';\n",
+    },
+    problems: [],
+  },
+  {
+    name: 'words of the page’s own matched on an answer fail, and so does a text the back end does not declare',
+    types: TYPES_WITH_TEXTS,
+    files: {
+      'files/a.ts': "export const a = (message: string) => message.includes('not accessible');\n",
+      'files/b.ts': "import { errorMessageText } from '../shell/errorText';\nexport const b = (e: unknown) => /already exists/i.test(errorMessageText(e));\n",
+      'files/c.ts': "const LEAD = 'Download failed: ';\nexport const c = (message: string) => message.startsWith(LEAD) || message === 'Gone.';\n",
+      'files/d.ts': `${TEXTS}export const d = (reason: string) => reason.endsWith(backEndTexts.fileGone);\n`,
+    },
+    problems: [
+      /^files\/a\.ts: tells a back-end answer apart by 'not accessible'/,
+      /^files\/b\.ts: tells a back-end answer apart by \/already exists\/i/,
+      /^files\/c\.ts: tells a back-end answer apart by LEAD/,
+      /^files\/c\.ts: tells a back-end answer apart by 'Gone\.'/,
+      /^files\/d\.ts: matches backEndTexts\.fileGone, which the back end does not declare/,
+    ],
+  },
 ];
 
 for (const c of cases) {
   test(c.name, () => {
-    const dir = tree(c.files);
+    const dir = tree(c.files, c.types);
     try {
       const problems = checkCommands(dir, c.generated ?? null);
       assert.equal(problems.length, c.problems.length, problems.join('\n'));

@@ -108,15 +108,23 @@ const BoundBody* BodyTable::find(std::string_view name) const {
     return it == m_bodies.end() ? nullptr : &it->second;
 }
 
-void BodyTable::check_shape(std::string_view name, const CommandSpec* spec, std::initializer_list<ArgKind> kinds) {
+void BodyTable::check_shape(std::string_view name, const CommandSpec* spec, std::initializer_list<ArgKind> kinds,
+                            const std::vector<const Shape*>& shapes) {
     if (!spec) throw std::logic_error("no declared command " + std::string(name));
     if (spec->args.size() != kinds.size())
         throw std::logic_error("body of " + std::string(name) + " takes a different number of arguments");
     std::size_t i = 0;
     for (ArgKind k : kinds) {
-        if (spec->args[i].kind != k)
-            throw std::logic_error("body of " + std::string(name) + " decodes `" + std::string(spec->args[i].key) +
+        const ArgSpec& arg = spec->args[i];
+        if (arg.kind != k)
+            throw std::logic_error("body of " + std::string(name) + " decodes `" + std::string(arg.key) +
                                    "` as another kind");
+        const Shape* shape = shapes[i];
+        if (shape && shape->kind == ShapeKind::List) shape = shape->element;
+        std::string_view record = shape && shape->kind == ShapeKind::Record ? shape->record_name : std::string_view{};
+        if (record != arg.record)
+            throw std::logic_error("body of " + std::string(name) + " reads `" + std::string(arg.key) + "` as record " +
+                                   std::string(record) + ", not as the declared " + std::string(arg.record));
         ++i;
     }
 }

@@ -127,9 +127,11 @@ TEST(CommandChannel, UnknownNamesAreNotHandled) {
     }
 }
 
-TEST(CommandTable, DeclaresSixtyFiveUniqueCommandsWithThreeAsync) {
+TEST(CommandTable, DeclaresUniqueCommandsEachWithABodyAndThreeAsync) {
     auto specs = command_specs();
-    ASSERT_EQ(specs.size(), 65u);
+    ASSERT_FALSE(specs.empty());
+    // Every declared command is bound, and a body can only be bound to a declared one.
+    EXPECT_EQ(command_bodies().size(), specs.size());
     std::set<std::string_view> names;
     std::vector<std::string_view> async;
     for (const auto& s : specs) {
@@ -138,7 +140,7 @@ TEST(CommandTable, DeclaresSixtyFiveUniqueCommandsWithThreeAsync) {
         EXPECT_GE(s.name.size(), 13u);
         EXPECT_LE(s.name.size(), 42u);
     }
-    EXPECT_EQ(names.size(), 65u);
+    EXPECT_EQ(names.size(), specs.size());
     EXPECT_EQ(async, (std::vector<std::string_view>{"pick_vault_folder", "extract_pdf_plain_text_from_path",
                                                     "download_and_install_memory_pack"}));
 }
@@ -172,6 +174,127 @@ TEST(BodyBinding, DecodesInOrderAndChecksShape) {
     table.bind("list_vault_entries", &nan_score);
     Json v = {{"vaultRoot", "x"}};
     EXPECT_EQ(table.find("list_vault_entries")->invoke(CallInput{"list_vault_entries", v, false, app}).json, "null");
+}
+
+// Records of the tests' own, described as the program's are; as the records of any namespace
+// below qs, they take in its JSON conversion.
+using qs::to_json;
+struct TestItem {
+    static constexpr std::string_view record_name = "TestItem";
+    std::string name;
+    bool open = false;
+    static auto members() {
+        return std::tuple{record_field("name", &TestItem::name), record_field("open", &TestItem::open)};
+    }
+};
+struct TestReply {
+    static constexpr std::string_view record_name = "TestReply";
+    std::string path;
+    std::optional<std::string> title;
+    std::optional<std::string> status;
+    std::optional<bool> searchable;
+    std::int64_t at = 0;
+    double score = 0;
+    std::vector<std::string> tags;
+    std::vector<TestItem> items;
+    std::optional<TestItem> first;
+    static auto members() {
+        using R = TestReply;
+        return std::tuple{record_field("path", &R::path),
+                          record_field("title", &R::title),
+                          record_field_or_omitted("status", &R::status),
+                          record_field_or_omitted("searchable", &R::searchable),
+                          record_field("at", &R::at),
+                          record_field("score", &R::score),
+                          record_field("tags", &R::tags),
+                          record_field("items", &R::items),
+                          record_field("first", &R::first)};
+    }
+};
+
+// A reply record is written from its field list alone: keys in field order, an empty optional
+// null or, where its field says so, left out.
+TEST(RecordReply, IsWrittenFromItsFieldList) {
+    const std::pair<TestReply, const char*> cases[] = {
+        {TestReply{}, R"({"path":"","title":null,"at":0,"score":0.0,"tags":[],"items":[],"first":null})"},
+        {TestReply{"a.md",
+                   "A",
+                   "draft",
+                   false,
+                   -3,
+                   std::nan(""),
+                   {"x", "y"},
+                   {{"i", true}, {"j", false}},
+                   TestItem{"f", true}},
+         R"({"path":"a.md","title":"A","status":"draft","searchable":false,"at":-3,"score":null,"tags":["x","y"],)"
+         R"("items":[{"name":"i","open":true},{"name":"j","open":false}],"first":{"name":"f","open":true}})"},
+    };
+    for (const auto& [record, text] : cases) {
+        EXPECT_EQ(json_text(to_reply_json(record)), text);
+        Json converted = record;  // the same writer wherever a record becomes JSON
+        EXPECT_EQ(json_text(converted), text);
+    }
+}
+
+TEST(RecordReply, ShapeNamesEachFieldItsTypeAndPresence) {
+    const Shape& shape = shape_of<TestReply>();
+    ASSERT_EQ(shape.kind, ShapeKind::Record);
+    EXPECT_EQ(shape.record_name, "TestReply");
+    std::vector<std::tuple<std::string_view, ShapeKind, FieldPresence>> fields;
+    for (const FieldShape& f : shape.fields) fields.emplace_back(f.key, f.shape->kind, f.presence);
+    using enum ShapeKind;
+    const std::vector<std::tuple<std::string_view, ShapeKind, FieldPresence>> expected = {
+        {"path", Text, FieldPresence::Required},
+        {"title", Optional, FieldPresence::Required},
+        {"status", Optional, FieldPresence::OmittedWhenNone},
+        {"searchable", Optional, FieldPresence::OmittedWhenNone},
+        {"at", Number, FieldPresence::Required},
+        {"score", Number, FieldPresence::Required},
+        {"tags", List, FieldPresence::Required},
+        {"items", List, FieldPresence::Required},
+        {"first", Optional, FieldPresence::Required},
+    };
+    EXPECT_EQ(fields, expected);
+    EXPECT_EQ(shape.fields[7].shape->element->record_name, "TestItem");
+    EXPECT_EQ(shape.fields[8].shape->element, &shape_of<TestItem>());
+}
+
+struct OtherWorkspace {
+    static constexpr std::string_view record_name = "OtherWorkspace";
+    std::vector<std::string> tab_session_ids;
+    static auto members() { return std::tuple{record_field("tabSessionIds", &OtherWorkspace::tab_session_ids)}; }
+};
+Status takes_other_workspace(AppHandle, const OtherWorkspace&) { return ok_status(); }
+Status takes_items(const std::string&, const std::vector<TestItem>&) { return ok_status(); }
+Result<TestReply> answers_record(const std::string&) { return TestReply{}; }
+
+// The table names the record each record argument is; a body that reads another one is refused
+// when it is bound. What a body answers is kept for the page's types.
+TEST(BodyBinding, RefusesAnotherRecordThanDeclared) {
+    BodyTable table;
+    EXPECT_THROW(table.bind("chat_history_set_workspace", &takes_other_workspace), std::logic_error);
+    EXPECT_THROW(table.bind("set_vault_document_embeddings", &takes_items), std::logic_error);
+    EXPECT_EQ(table.size(), 0u);
+    table.bind("prepare_vault", &answers_record);
+    EXPECT_EQ(table.find("prepare_vault")->reply_shape, &shape_of<TestReply>());
+}
+
+// A reply type that writes itself, without a field list, is answered as it writes itself and
+// typed for the page as a plain object.
+struct SelfWritten {
+    std::string text;
+};
+void to_json(Json& out, const SelfWritten& v) { out = Json{{"said", v.text}}; }
+Result<SelfWritten> answers_self_written(const std::string& root) { return SelfWritten{root}; }
+
+TEST(BodyBinding, AnswersAReplyThatWritesItself) {
+    BodyTable table;
+    table.bind("prepare_vault", &answers_self_written);
+    const BoundBody* body = table.find("prepare_vault");
+    EXPECT_EQ(body->reply_shape->kind, ShapeKind::Opaque);
+    AppHandle app;
+    Json args = {{"vaultRoot", "v"}};
+    EXPECT_EQ(body->invoke(CallInput{"prepare_vault", args, false, app}).json, R"({"said":"v"})");
 }
 
 Result<std::string> out_of_memory(const std::string&) { throw std::bad_alloc(); }

@@ -21,22 +21,17 @@
 #include "lib/channel.h"
 #include "lib/command_spec.h"
 #include "lib/decode_text.h"
+#include "lib/record_shape.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace qs {
 
-// A record argument type declares its name and its fields, each a key and the member it fills,
-// in the order they are read (the first fault answers):
-//   static constexpr std::string_view record_name = "PastedMarkdownFile";
-//   static auto members() { return std::tuple{record_field("fileName", &PastedMarkdownFile::file_name), ...}; }
-// A record that also accepts the array of its fields in that order says so with
+// A record argument is a described record (lib/record_shape.h), read in field order (the first
+// fault answers). A record that also accepts the array of its fields in that order says so with
 //   static constexpr bool reads_elements = true;
 template <class R>
-concept RecordArg = requires {
-    { R::record_name } -> std::convertible_to<std::string_view>;
-    R::members();
-};
+concept RecordArg = DescribedRecord<R>;
 
 std::string decode_failure(const CallInput& in, std::string_view key, std::string_view reason);
 // The value under `key`, or null when the key is absent or the arguments are not an object.
@@ -46,15 +41,6 @@ template <RecordArg R>
 Result<R> decode_record_value(const Json& v);
 
 namespace record_detail {
-
-template <class T>
-struct optional_of {
-    using type = void;
-};
-template <class T>
-struct optional_of<std::optional<T>> {
-    using type = T;
-};
 
 // One field's value of a type that is not optional.
 template <class T>
@@ -67,13 +53,13 @@ Result<T> read_value(const Json& v) {
 
 template <class R, class T>
 Status read_into(const Json* v, const RecordMember<R, T>& m, R& out) {
-    using Inner = typename optional_of<T>::type;
+    using Inner = typename shape_detail::maybe_of<T>::type;
     if constexpr (!std::is_void_v<Inner>) {
         if (!v || v->is_null()) return ok_status();
         QS_TRY(value, read_value<Inner>(*v));
         out.*m.member = std::move(value);
     } else {
-        if (!v) return m.absent_reads_default ? ok_status() : Status(fail(missing_field(m.key)));
+        if (!v) return m.presence == FieldPresence::OrDefault ? ok_status() : Status(fail(missing_field(m.key)));
         QS_TRY(value, read_value<T>(*v));
         out.*m.member = std::move(value);
     }
@@ -219,8 +205,7 @@ struct ArgCodec<std::vector<R>> {
     }
 };
 
-// Result encoding. Records provide `void to_json(Json&, const R&)` (found by ADL) and write
-// their keys in field order.
+// Result encoding. Records are written from their field list (lib/record_shape.h).
 inline Json to_reply_json(const Unit&) { return nullptr; }
 inline Json to_reply_json(bool v) { return v; }
 inline Json to_reply_json(const std::string& v) { return v; }
@@ -228,11 +213,13 @@ inline Json to_reply_json(std::uint32_t v) { return v; }
 inline Json to_reply_json(std::int64_t v) { return v; }
 inline Json to_reply_json(double v) { return v; }
 inline Json to_reply_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-template <class T>
-Json to_reply_json(const T& v) requires requires(Json& j) {
-    to_json(j, v);
+template <DescribedRecord T>
+Json to_reply_json(const T& v) {
+    return record_json(v);
 }
-{
+// A reply type without a field list writes itself with `void to_json(Json&, const T&)`.
+template <class T>
+Json to_reply_json(const T& v) requires(!DescribedRecord<T> && requires(Json & j) { to_json(j, v); }) {
     Json j;
     to_json(j, v);
     return j;
@@ -250,9 +237,19 @@ using Invoker = std::function<Reply(const CallInput&)>;
 // allocated is freed as the exception unwinds, so the small reply can still be made.
 Reply answer_allocation_failure(const std::function<Reply()>& call);
 
+// The shape of a parameter as the page sends it; the host adds the app handle itself.
+template <class T>
+const Shape* arg_shape() {
+    if constexpr (std::is_same_v<T, AppHandle>) return nullptr;
+    else return &shape_of<T>();
+}
+
 struct BoundBody {
     const CommandSpec* spec;
     Invoker invoke;
+    // Read from the body's parameter and result types, for the page's command types.
+    std::vector<const Shape*> arg_shapes;
+    const Shape* reply_shape;
 };
 
 class BodyTable {
@@ -260,19 +257,24 @@ public:
     template <class R, class... Args>
     void bind(std::string_view name, Result<R> (*fn)(Args...)) {
         const CommandSpec* spec = find_command_spec(name);
-        check_shape(name, spec, {ArgCodec<std::decay_t<Args>>::kind...});
+        std::vector<const Shape*> shapes{arg_shape<std::decay_t<Args>>()...};
+        check_shape(name, spec, {ArgCodec<std::decay_t<Args>>::kind...}, shapes);
         // A second body would silently replace the first: which one runs would hang on the
         // order the features register in.
         if (m_bodies.contains(std::string(name)))
             throw std::logic_error("command " + std::string(name) + " is bound twice");
-        m_bodies[std::string(name)] = BoundBody{spec, make_invoker(spec, fn, std::index_sequence_for<Args...>{})};
+        m_bodies[std::string(name)] = BoundBody{spec, make_invoker(spec, fn, std::index_sequence_for<Args...>{}),
+                                                std::move(shapes), &shape_of<R>()};
     }
 
     const BoundBody* find(std::string_view name) const;
     std::size_t size() const { return m_bodies.size(); }
 
 private:
-    static void check_shape(std::string_view name, const CommandSpec* spec, std::initializer_list<ArgKind> kinds);
+    // Throws when the body's parameters are not the declared kinds, or read a record the table
+    // does not name.
+    static void check_shape(std::string_view name, const CommandSpec* spec, std::initializer_list<ArgKind> kinds,
+                            const std::vector<const Shape*>& shapes);
 
     template <class R, class... Args, std::size_t... I>
     static Invoker make_invoker(const CommandSpec* spec, Result<R> (*fn)(Args...), std::index_sequence<I...>) {

@@ -1,4 +1,4 @@
-// The program's 65 commands: names, argument keys and kinds in decoding order, result kinds.
+// The program's commands: names, argument keys and kinds in decoding order, result kinds.
 #include <array>
 #include <string_view>
 
@@ -141,8 +141,6 @@ constexpr CommandSpec kCommands[] = {
     {"install_embedded_memory_pack", kInstallEmbedded, RK::Record},
     {"download_and_install_memory_pack", kDownloadPack, RK::Record, true},
 };
-
-static_assert(std::size(kCommands) == 65);
 
 }  // namespace
 

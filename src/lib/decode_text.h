@@ -26,23 +26,35 @@ Result<std::string> field_text_or(const Json& object, std::string_view key, std:
 Result<bool> field_flag_or(const Json& object, std::string_view key, bool fallback);
 Result<std::vector<std::string>> field_text_list_or_empty(const Json& object, std::string_view key);
 
-// One field of a record, for the decoder every record argument shares (lib/command_binding.h).
-// A member of a type std::optional<T> reads absent and null as no value; any other is required,
-// unless `absent_reads_default`, when an absent key leaves it as the record's default (null is
-// still a wrong type).
+// One field of a record, for the decoder every record argument shares (lib/command_binding.h)
+// and the writer of record replies (lib/record_shape.h). A member of a type std::optional<T>
+// reads absent and null as no value and is written null when it holds none; any other is
+// required, unless it is read `OrDefault`, when an absent key leaves it as the record's default
+// (null is still a wrong type).
+enum class FieldPresence {
+    Required,
+    OrDefault,
+    // An optional member that holds nothing is left out of a reply instead of written null.
+    OmittedWhenNone,
+};
 template <class R, class T>
 struct RecordMember {
+    using value_type = T;
     std::string_view key;
     T R::*member;
-    bool absent_reads_default = false;
+    FieldPresence presence = FieldPresence::Required;
 };
 template <class R, class T>
 constexpr RecordMember<R, T> record_field(std::string_view key, T R::*m) {
-    return {key, m, false};
+    return {key, m, FieldPresence::Required};
 }
 template <class R, class T>
 constexpr RecordMember<R, T> record_field_or_default(std::string_view key, T R::*m) {
-    return {key, m, true};
+    return {key, m, FieldPresence::OrDefault};
+}
+template <class R, class T>
+constexpr RecordMember<R, std::optional<T>> record_field_or_omitted(std::string_view key, std::optional<T> R::*m) {
+    return {key, m, FieldPresence::OmittedWhenNone};
 }
 
 // Element readers, also used by the channel for its argument kinds.

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "commands/command_bodies.h"
 #include "lib/command_spec.h"
 #include "testing/plugin_harness.h"
 #include "testing/temp_dir.h"
@@ -194,7 +195,7 @@ TEST_F(Router, ProgramCommandsAreNeverChecked) {
         EXPECT_EQ(a.message().find("not found"), std::string::npos) << spec.name;
         ++seen;
     }
-    EXPECT_EQ(seen, 65u);
+    EXPECT_EQ(seen, command_bodies().size());
     EXPECT_EQ(rig.call("no_such_command").message(), "Command no_such_command not found");
     EXPECT_EQ(rig.call("Plugin:window|minimize").message(), "Command Plugin:window|minimize not found");
 }

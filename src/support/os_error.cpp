@@ -12,7 +12,7 @@ std::string io_error_text(int error_number) {
     while (!message.empty() &&
            (message.back() == ' ' || message.back() == '\n' || message.back() == '\r' || message.back() == '\t'))
         message.pop_back();
-    return message + " (os error " + std::to_string(error_number) + ")";
+    return message + std::string(kOsErrorOpening) + std::to_string(error_number) + std::string(kOsErrorClosing);
 }
 
 std::string io_error_text(const std::error_code& error) {

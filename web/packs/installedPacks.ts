@@ -4,16 +4,14 @@ import { callCommand, type CommandCaller } from '../shell/callCommand';
 import { SETTING } from '../shell/settings/settingKeys';
 import { readSetting, writeSetting } from '../shell/settings/settingsStorage';
 import type { PackCatalogEntry } from './packCatalog';
+import type { MemoryPackInstallResult } from '../shell/commands';
 
 export type VaultPackVersions = Record<string, string>;
 export interface InstalledPacksRecord {
   byVault: Record<string, VaultPackVersions>;
 }
-export interface MemoryPackInstallResult {
-  packId: string;
-  filesAdded: string[];
-  filesSkipped: number;
-}
+
+export type { MemoryPackInstallResult };
 type Invoke = CommandCaller;
 
 const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);

@@ -1,4 +1,5 @@
 // The texts of pack installs: outcomes, the onboarding's summary and the re-install question.
+import { backEndTexts } from '../shell/commands';
 
 const files = (n: number) => `${n} file${n === 1 ? '' : 's'}`;
 
@@ -7,7 +8,7 @@ export function installOutcomeMessage(label: string, filesAdded: number, wasInst
   return filesAdded > 0 ? `${label}: added ${files(filesAdded)}.` : `${label}: already up to date.`;
 }
 
-const DOWNLOAD_LEAD = 'Download failed: ';
+const DOWNLOAD_LEAD = backEndTexts.downloadFailedLead;
 
 /** A failed install named by its kit, with what the user can do about it. */
 export function installFailureMessage(label: string, message: string): string {

@@ -1,13 +1,13 @@
 // The page's typed door to the back end's commands: the name picks the keys the command reads
-// and the kind of value it answers with, both taken from the command table (commands.ts).
+// and the value it answers with, both generated from the command table and the records (commands.ts).
 // Feature clients and hooks call it; components call those, never this or `invoke`.
 import type { CommandArgs, CommandName, CommandReplies } from './commands';
 import type { HostCommandArgs } from './hostCalls';
 import { invoke } from './ipc';
 
 /**
- * Calls a command of the table. Lists and records are answered untyped by the table; the caller
- * may name the shape it reads (`R`), which must still be a list or a record as the table says.
+ * Calls a command of the table. Its reply is typed by the back end's own records; a caller may
+ * name the type it reads (`R`), which must still be one the command answers.
  */
 export function callCommand<N extends CommandName, R extends CommandReplies[N] = CommandReplies[N]>(name: N, args: CommandArgs[N]): Promise<R> {
   return invoke<R>(name, args);

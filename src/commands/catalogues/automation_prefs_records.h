@@ -3,24 +3,27 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
+#include "lib/record_shape.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace qs {
 
 struct VaultAutomationPrefs {
+    static constexpr std::string_view record_name = "VaultAutomationPrefs";
     std::int64_t manual_classified_save_count = 0;
     bool silent_vault_save_enabled = false;
     bool ai_taxonomy_prefill_enabled = true;
-};
 
-inline void to_json(Json& j, const VaultAutomationPrefs& p) {
-    j = Json::object();
-    j["manualClassifiedSaveCount"] = p.manual_classified_save_count;
-    j["silentVaultSaveEnabled"] = p.silent_vault_save_enabled;
-    j["aiTaxonomyPrefillEnabled"] = p.ai_taxonomy_prefill_enabled;
-}
+    static auto members() {
+        using R = VaultAutomationPrefs;
+        return std::tuple{record_field("manualClassifiedSaveCount", &R::manual_classified_save_count),
+                          record_field("silentVaultSaveEnabled", &R::silent_vault_save_enabled),
+                          record_field("aiTaxonomyPrefillEnabled", &R::ai_taxonomy_prefill_enabled)};
+    }
+};
 
 // A switch that is absent or null keeps its stored value.
 struct VaultAutomationPrefsPatch {

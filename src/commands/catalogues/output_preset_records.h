@@ -2,26 +2,28 @@
 // The records of the output preset catalogue: the listed preset and the replacement payload.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "lib/record_shape.h"
 #include "support/json.h"
 
 namespace qs {
 
 struct VaultPromptOutputPreset {
+    static constexpr std::string_view record_name = "VaultPromptOutputPreset";
     std::string stable_key;
     std::string label;
     std::string instruction;
     std::int64_t sort_order = 0;
-};
 
-inline void to_json(Json& j, const VaultPromptOutputPreset& p) {
-    j = Json::object();
-    j["stableKey"] = p.stable_key;
-    j["label"] = p.label;
-    j["instruction"] = p.instruction;
-    j["sortOrder"] = p.sort_order;
-}
+    static auto members() {
+        using R = VaultPromptOutputPreset;
+        return std::tuple{record_field("stableKey", &R::stable_key), record_field("label", &R::label),
+                          record_field("instruction", &R::instruction), record_field("sortOrder", &R::sort_order)};
+    }
+};
 
 namespace output_presets {
 

@@ -2,13 +2,17 @@
 // The records of the prompt template catalogue: the listed template and the replacement payload.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "lib/record_shape.h"
 #include "support/json.h"
 
 namespace qs {
 
 struct VaultPromptTemplate {
+    static constexpr std::string_view record_name = "VaultPromptTemplate";
     std::string stable_key;
     std::string label;
     std::string role_category_label;
@@ -17,19 +21,19 @@ struct VaultPromptTemplate {
     std::string lead_question;
     std::string output_stable_key;
     std::int64_t sort_order = 0;
-};
 
-inline void to_json(Json& j, const VaultPromptTemplate& t) {
-    j = Json::object();
-    j["stableKey"] = t.stable_key;
-    j["label"] = t.label;
-    j["roleCategoryLabel"] = t.role_category_label;
-    j["templateRolePrompt"] = t.template_role_prompt;
-    j["templateTags"] = t.template_tags;
-    j["leadQuestion"] = t.lead_question;
-    j["outputStableKey"] = t.output_stable_key;
-    j["sortOrder"] = t.sort_order;
-}
+    static auto members() {
+        using R = VaultPromptTemplate;
+        return std::tuple{record_field("stableKey", &R::stable_key),
+                          record_field("label", &R::label),
+                          record_field("roleCategoryLabel", &R::role_category_label),
+                          record_field("templateRolePrompt", &R::template_role_prompt),
+                          record_field("templateTags", &R::template_tags),
+                          record_field("leadQuestion", &R::lead_question),
+                          record_field("outputStableKey", &R::output_stable_key),
+                          record_field("sortOrder", &R::sort_order)};
+    }
+};
 
 namespace prompt_templates {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The records the chat-store commands exchange with the page: inputs decoded by the channel,
-// replies written with their keys in field order.
+// replies written by it, both from each record's field list.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "lib/decode_text.h"
+#include "lib/record_shape.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace qs::chat {
+
+using qs::to_json;
 
 // The settings of a new session. A key that is present must hold its type: null is refused.
 struct ChatHistorySessionSettingsIn {
@@ -66,7 +69,6 @@ struct ChatHistoryMessageRow {
                           record_field("content", &ChatHistoryMessageRow::content)};
     }
 };
-void to_json(Json& out, const ChatHistoryMessageRow& row);
 
 // Absent or null in a patch leaves the column as stored.
 struct ChatHistoryUpdateSessionIn {
@@ -125,13 +127,21 @@ struct ChatHistoryWorkspaceIn {
 };
 
 struct ChatHistoryWorkspace {
+    static constexpr std::string_view record_name = "ChatHistoryWorkspace";
     std::optional<std::string> last_active_session_id;
     std::optional<std::string> last_active_provider_id;
     std::vector<std::string> tab_session_ids;
+
+    static auto members() {
+        using R = ChatHistoryWorkspace;
+        return std::tuple{record_field("lastActiveSessionId", &R::last_active_session_id),
+                          record_field("lastActiveProviderId", &R::last_active_provider_id),
+                          record_field("tabSessionIds", &R::tab_session_ids)};
+    }
 };
-void to_json(Json& out, const ChatHistoryWorkspace& workspace);
 
 struct ChatHistorySessionSummary {
+    static constexpr std::string_view record_name = "ChatHistorySessionSummary";
     std::string id;
     std::string provider_id;
     std::string model;
@@ -143,10 +153,24 @@ struct ChatHistorySessionSummary {
     std::int64_t tab_order = 0;
     // When the newest stored message was first written; none for a chat without messages.
     std::optional<std::int64_t> last_message_at;
+
+    static auto members() {
+        using R = ChatHistorySessionSummary;
+        return std::tuple{record_field("id", &R::id),
+                          record_field("providerId", &R::provider_id),
+                          record_field("model", &R::model),
+                          record_field("titlePreview", &R::title_preview),
+                          record_field("firstUserPreview", &R::first_user_preview),
+                          record_field("status", &R::status),
+                          record_field("createdAt", &R::created_at),
+                          record_field("updatedAt", &R::updated_at),
+                          record_field("tabOrder", &R::tab_order),
+                          record_field("lastMessageAt", &R::last_message_at)};
+    }
 };
-void to_json(Json& out, const ChatHistorySessionSummary& summary);
 
 struct ChatHistorySessionSettings {
+    static constexpr std::string_view record_name = "ChatHistorySessionSettings";
     std::string mode;
     std::string tone;
     std::string template_stable_key;
@@ -155,15 +179,32 @@ struct ChatHistorySessionSettings {
     bool render_markdown = true;
     std::vector<std::string> context_paths;
     std::string composer_draft;
+
+    static auto members() {
+        using R = ChatHistorySessionSettings;
+        return std::tuple{record_field("mode", &R::mode),
+                          record_field("tone", &R::tone),
+                          record_field("templateStableKey", &R::template_stable_key),
+                          record_field("webSearchPref", &R::web_search_pref),
+                          record_field("richReplies", &R::rich_replies),
+                          record_field("renderMarkdown", &R::render_markdown),
+                          record_field("contextPaths", &R::context_paths),
+                          record_field("composerDraft", &R::composer_draft)};
+    }
 };
-void to_json(Json& out, const ChatHistorySessionSettings& settings);
 
 struct ChatHistorySessionDetail {
+    static constexpr std::string_view record_name = "ChatHistorySessionDetail";
     ChatHistorySessionSummary session;
     std::vector<ChatHistoryMessageRow> messages;
     std::string composer_draft;
     ChatHistorySessionSettings settings;
+
+    static auto members() {
+        using R = ChatHistorySessionDetail;
+        return std::tuple{record_field("session", &R::session), record_field("messages", &R::messages),
+                          record_field("composerDraft", &R::composer_draft), record_field("settings", &R::settings)};
+    }
 };
-void to_json(Json& out, const ChatHistorySessionDetail& detail);
 
 }  // namespace qs::chat

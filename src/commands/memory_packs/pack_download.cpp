@@ -30,7 +30,7 @@ Result<std::string> download_pack_zip(const std::string& url, const PackDownload
     options.response_timeout = settings.response_timeout;
     options.body_timeout = settings.body_timeout;
     options.accept_any_success = true;
-    options.failure_lead_in = "Download failed: ";
+    options.failure_lead_in = std::string(kDownloadFailedLead);
     return https_fetch(url, options, "the memory pack");
 }
 

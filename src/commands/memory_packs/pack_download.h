@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "commands/memory_packs/pack_install.h"
 #include "commands/memory_packs/zip_reader.h"
@@ -21,6 +22,8 @@ struct PackDownloadSettings {
 // What the command uses: the limits above and the CA file this build was compiled with.
 PackDownloadSettings default_pack_download_settings();
 
+// The start of the failure of a download that did not bring the archive.
+inline constexpr std::string_view kDownloadFailedLead = "Download failed: ";
 Result<std::string> download_pack_zip(const std::string& url, const PackDownloadSettings& settings);
 Result<MemoryPackInstallResult> install_pack_from_zip(const PackVault& vault, const std::string& pack_id,
                                                       const std::string& bytes, const ZipLimits& limits);

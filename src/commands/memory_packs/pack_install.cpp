@@ -16,13 +16,6 @@
 
 namespace qs {
 
-void to_json(Json& j, const MemoryPackInstallResult& r) {
-    j = Json::object();
-    j["packId"] = r.pack_id;
-    j["filesAdded"] = r.files_added;
-    j["filesSkipped"] = r.files_skipped;
-}
-
 namespace {
 
 bool hidden_name(std::string_view name) { return !name.empty() && (name[0] == '.' || name[0] == '_'); }

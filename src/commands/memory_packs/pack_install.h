@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "commands/memory_packs/embedded_pack_tree.h"
 #include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
+#include "lib/record_shape.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "support/safe_files.h"
@@ -26,11 +28,17 @@ namespace fs = std::filesystem;
 inline constexpr std::string_view kPacksFolder = "Quillstack-packs";
 
 struct MemoryPackInstallResult {
+    static constexpr std::string_view record_name = "MemoryPackInstallResult";
     std::string pack_id;
     std::vector<std::string> files_added;
     std::uint32_t files_skipped = 0;
+
+    static auto members() {
+        using R = MemoryPackInstallResult;
+        return std::tuple{record_field("packId", &R::pack_id), record_field("filesAdded", &R::files_added),
+                          record_field("filesSkipped", &R::files_skipped)};
+    }
 };
-void to_json(Json& j, const MemoryPackInstallResult& r);
 
 // The trimmed id, or "Invalid pack id".
 Result<std::string> check_pack_id(std::string_view raw_id);

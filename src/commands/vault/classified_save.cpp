@@ -53,7 +53,7 @@ Result<SavedNote> save_classified_vault_markdown(const std::string& vault_root, 
     QS_TRY(file, resolve_in_vault(parent.root, relative));
     std::error_code ec;
     (void)fs::symlink_status(file, ec);
-    if (!ec) return fail("A file named \"" + file_name + "\" already exists in that folder. Choose another file name.");
+    if (!ec) return fail("A file named \"" + file_name + std::string(kClassifiedNameTakenEnd));
 
     // Everything that can fail is checked before the first master is superseded, so a refused
     // save never leaves a category without its current master.

@@ -64,7 +64,7 @@ Result<Unit> create_vault_subfolder(const std::string& vault_root, const std::st
     QS_TRY(root, resolve_vault_root(vault_root));
     QS_TRY(joined, join_vault_path(root, relative));
     QS_CHECK(check_outside_program_folder(joined, root));
-    if (exists_following_links(joined)) return fail("A file or folder with that name already exists.");
+    if (exists_following_links(joined)) return fail(std::string(kNameTakenText));
     // No folder may be created through a link that leads out of the vault.
     QS_CHECK(check_write_inside(joined, root));
     std::error_code ec;
@@ -89,7 +89,7 @@ Result<Unit> rename_vault_entry(const std::string& vault_root, const std::string
     QS_TRY(link, link_entry(root, relative_path));
     bool folder_link = link && is_folder(old_path);
     QS_TRY(new_path, resolve_in_vault(root, new_relative));
-    if (exists_following_links(new_path)) return fail("A file or folder with that name already exists.");
+    if (exists_following_links(new_path)) return fail(std::string(kNameTakenText));
     Status renamed = rename_no_replace(link.value_or(old_path), new_path);
     if (!renamed.ok()) return fail("Could not rename: " + renamed.error());
     remember_own_removal(link.value_or(old_path));

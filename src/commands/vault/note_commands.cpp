@@ -107,7 +107,7 @@ Result<std::string> create_vault_markdown_file(const std::string& vault_root, co
     QS_TRY(parent, resolve_parent_folder(vault_root, parent_relative, kNewNoteParentMessages));
     std::string relative = child_relative_path(parent.normalized, file_name);
     QS_TRY(path, resolve_in_vault(parent.root, relative));
-    if (exists_following_links(path)) return fail("A file or folder with that name already exists.");
+    if (exists_following_links(path)) return fail(std::string(kNameTakenText));
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) return fail("Could not create parent folders: " + io_error_text(ec));

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
+#include "lib/record_shape.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -17,8 +19,13 @@ Result<std::string> read_vault_markdown_file(const std::string& vault_root, cons
 // A note as the editor opens it: its text and the stamp of the bytes read, which the editor hands
 // back with its save so that a change made on disk meanwhile is never written over unseen.
 struct StampedNote {
+    static constexpr std::string_view record_name = "StampedNote";
     std::string content;
     std::string stamp;
+
+    static auto members() {
+        return std::tuple{record_field("content", &StampedNote::content), record_field("stamp", &StampedNote::stamp)};
+    }
 };
 Result<StampedNote> read_vault_markdown_note(const std::string& vault_root, const std::string& relative_path);
 // The stamp of a note's bytes (their SHA-256 in hex, as the index records them).
@@ -46,11 +53,5 @@ Result<std::string> create_vault_markdown_file(const std::string& vault_root, co
 
 // The content of a note made by "new note".
 inline constexpr std::string_view kNewNoteText = "# New note\n\n";
-
-inline void to_json(Json& j, const StampedNote& n) {
-    j = Json::object();
-    j["content"] = n.content;
-    j["stamp"] = n.stamp;
-}
 
 }  // namespace qs

@@ -1,6 +1,7 @@
 #pragma once
 // The commands that classify notes and change their details.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/vault/saved_note.h"
@@ -8,6 +9,11 @@
 #include "support/result.h"
 
 namespace qs {
+
+// The end of the refusal of a classified save whose file name is taken:
+// "A file named \"{name}" then this.
+inline constexpr std::string_view kClassifiedNameTakenEnd =
+    "\" already exists in that folder. Choose another file name.";
 
 Result<Unit> patch_vault_markdown_title(const std::string& vault_root, const std::string& relative_path,
                                         const std::string& full_content, const std::string& new_title);

@@ -24,16 +24,6 @@
 
 namespace qs {
 
-void to_json(Json& j, const VaultEntry& e) {
-    j = Json::object();
-    j["entryType"] = e.entry_type;
-    j["relativePath"] = e.relative_path;
-    j["name"] = e.name;
-    if (e.markdown_doc_type) j["markdownDocType"] = *e.markdown_doc_type;
-    if (e.markdown_status) j["markdownStatus"] = *e.markdown_status;
-    if (e.markdown_searchable) j["markdownSearchable"] = *e.markdown_searchable;
-}
-
 namespace {
 
 constexpr std::size_t kHeadPiece = 2048;

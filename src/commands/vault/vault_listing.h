@@ -4,23 +4,36 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "commands/vault_files/vault_paths.h"
+#include "lib/record_shape.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace qs {
 
 struct VaultEntry {
+    static constexpr std::string_view record_name = "VaultEntry";
     std::string entry_type;  // "directory" or "markdown"
     std::string relative_path;
     std::string name;
     std::optional<std::string> markdown_doc_type;
     std::optional<std::string> markdown_status;
     std::optional<bool> markdown_searchable;  // only ever false
+
+    static auto members() {
+        using R = VaultEntry;
+        return std::tuple{record_field("entryType", &R::entry_type),
+                          record_field("relativePath", &R::relative_path),
+                          record_field("name", &R::name),
+                          record_field_or_omitted("markdownDocType", &R::markdown_doc_type),
+                          record_field_or_omitted("markdownStatus", &R::markdown_status),
+                          record_field_or_omitted("markdownSearchable", &R::markdown_searchable)};
+    }
 };
-void to_json(Json& j, const VaultEntry& e);
 
 // Notes' heads are read on several threads; the reply does not depend on how many.
 Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root);

@@ -12,12 +12,6 @@
 
 namespace qs {
 
-void to_json(Json& j, const PreparedVault& v) {
-    j = Json::object();
-    j["vaultRoot"] = v.vault_root;
-    if (v.welcome_relative_path) j["welcomeRelativePath"] = *v.welcome_relative_path;
-}
-
 namespace {
 
 constexpr const char* kNoDocumentsFolder =

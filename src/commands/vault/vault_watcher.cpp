@@ -21,8 +21,6 @@ namespace qs {
 
 namespace fs = std::filesystem;
 
-void to_json(Json& j, const VaultWatch& w) { j = Json{{"complete", w.complete}}; }
-
 namespace {
 
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |

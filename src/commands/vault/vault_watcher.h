@@ -6,9 +6,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "lib/app_handle.h"
+#include "lib/record_shape.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -62,9 +65,11 @@ private:
 
 // The reply of the command: whether every folder of the vault is watched.
 struct VaultWatch {
+    static constexpr std::string_view record_name = "VaultWatch";
     bool complete = true;
+
+    static auto members() { return std::tuple{record_field("complete", &VaultWatch::complete)}; }
 };
-void to_json(Json& j, const VaultWatch& w);
 
 // The command: watches `vault_root` in place of any vault watched before and sends the page
 // "vault://changed" after changes, with {"vaultRoot": vault_root} and, when the watch knows

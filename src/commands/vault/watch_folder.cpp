@@ -10,13 +10,6 @@
 
 namespace qs {
 
-void to_json(Json& j, const WatchFolderCandidate& c) {
-    j = Json::object();
-    j["fileName"] = c.file_name;
-    j["absolutePath"] = c.absolute_path;
-    j["kind"] = c.kind;
-}
-
 Result<std::vector<WatchFolderCandidate>> list_watch_folder_markdown_candidates(const std::string& watch_folder) {
     std::filesystem::path folder{std::string(trim_white_space(watch_folder))};
     std::error_code ec;

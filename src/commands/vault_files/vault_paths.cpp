@@ -60,7 +60,7 @@ Result<fs::path> resolve_vault_root(const std::string& vault_root) {
     fs::path canonical = vault_root.empty() || holds_nul ? fs::path() : real_path(fs::path(vault_root), ec);
     if (vault_root.empty()) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     if (holds_nul) ec = std::make_error_code(std::errc::invalid_argument);
-    if (ec) return fail("That folder is not accessible: " + io_error_text(ec));
+    if (ec) return fail(std::string(kFolderNotAccessibleLead) + io_error_text(ec));
     return canonical;
 }
 

@@ -26,6 +26,9 @@ bool lies_in_hidden_entry(std::string_view relative);
 Result<std::string> normalize_relative_path(std::string_view relative);
 
 // The canonical root; "That folder is not accessible: {}" when the system cannot resolve it.
+inline constexpr std::string_view kFolderNotAccessibleLead = "That folder is not accessible: ";
+// A new or renamed entry whose name something in its folder has already.
+inline constexpr std::string_view kNameTakenText = "A file or folder with that name already exists.";
 Result<fs::path> resolve_vault_root(const std::string& vault_root);
 
 // The vault root of one operation, resolved once and handed down to every note it touches.

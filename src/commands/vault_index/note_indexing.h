@@ -26,12 +26,15 @@ Status index_vault_file(const VaultRoot& root, std::string_view relative);
 // disk had no room left for the index's write, the failure says that the note was saved and
 // that its row comes with the next listing, whose catch-up finds the file newer than the row.
 Status index_saved_note(const VaultRoot& root, std::string_view relative);
+inline constexpr std::string_view kSavedIndexLead = "The note was saved, but its search entry is not updated yet: ";
 inline constexpr const char* kSavedIndexBusyText =
     "The note was saved, but its search entry is not updated yet: the vault index is busy in another window "
     "or program. It will catch up the next time the vault is listed.";
 inline constexpr const char* kSavedIndexFullText =
     "The note was saved, but its search entry is not updated yet: the disk that holds the vault is full. "
     "Free some space; the entry will catch up the next time the vault is listed.";
+static_assert(std::string_view(kSavedIndexBusyText).starts_with(kSavedIndexLead) &&
+              std::string_view(kSavedIndexFullText).starts_with(kSavedIndexLead));
 
 // Whether the index holds a row with exactly this id; false too when it cannot be opened.
 bool has_index_row(const VaultRoot& root, std::string_view relative);

@@ -9,12 +9,6 @@
 
 namespace qs {
 
-void to_json(Json& j, const VaultSearchHit& hit) {
-    j = Json::object();
-    j["relativePath"] = hit.relative_path;
-    j["score"] = hit.score;  // written null when not finite
-}
-
 namespace {
 
 // The first place at or after `from` where `term` (two bytes or more) starts in `text`, as

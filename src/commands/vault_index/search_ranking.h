@@ -4,17 +4,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "lib/record_shape.h"
 #include "support/json.h"
 
 namespace qs {
 
 struct VaultSearchHit {
+    static constexpr std::string_view record_name = "VaultSearchHit";
     std::string relative_path;
-    double score;
+    double score;  // written null when not finite
+
+    static auto members() {
+        return std::tuple{record_field("relativePath", &VaultSearchHit::relative_path),
+                          record_field("score", &VaultSearchHit::score)};
+    }
 };
-void to_json(Json& j, const VaultSearchHit& hit);
 
 // Non-overlapping occurrences of `term` in `text`, left to right.
 std::uint32_t count_occurrences(std::string_view text, std::string_view term);

@@ -31,6 +31,7 @@ const summary = (id: string, patch: Partial<ChatHistorySessionSummary> = {}): Ch
   createdAt: 0,
   updatedAt: 0,
   tabOrder: 0,
+  lastMessageAt: null,
   ...patch,
 });
 

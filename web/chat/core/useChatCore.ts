@@ -6,7 +6,8 @@
 import { useMemo, useRef, useState } from 'react';
 import type { VaultPromptTemplate } from '../../catalogues/catalogueTypes';
 import { buildChatInstruction } from '../settings/chatInstruction';
-import type { ChatHistoryClient, ChatHistorySessionSummary, ChatHistorySettingsPatch } from './chatHistoryClient';
+import type { ChatHistoryUpdateSessionSettingsIn } from '../../shell/commands';
+import type { ChatHistoryClient, ChatHistorySessionSummary } from './chatHistoryClient';
 import { normalizeContextPathList, sortTemplates, type ChatSettings, type ChatTabRuntime, type ChatThreadMessage } from './chatSessionModel';
 import { displayOf, failureText, initialView, noop, type ChatWorkspaceProps, type WorkspaceView } from './chatWorkspaceView';
 import { gatewayProviderId } from '../gateway/gatewayClient';
@@ -64,7 +65,7 @@ export interface ChatCore {
   instructionFor(settings: Omit<ChatSettings, 'contextPaths'>): string;
   syncContextToHost(paths: readonly string[], scores?: Record<string, number>): void;
   applySessionSettings(settings: ChatSettings): void;
-  saveSessionSettings(id: string, patch: ChatHistorySettingsPatch): void;
+  saveSessionSettings(id: string, patch: ChatHistoryUpdateSessionSettingsIn): void;
   storeWorkspace(): Promise<null>;
   storeDraft(id: string, text: string): Promise<unknown>;
   clearDraft(id: string): void;
@@ -191,7 +192,7 @@ export function createChatCore({ store, desktop, host, token, renewSession = { c
       store.updateSessionSettings(id, patch).catch(noop);
       // The rail shows the mode in use, which the store keeps as the session's model.
       const { mode } = patch;
-      if (mode === undefined) return;
+      if (mode === undefined || mode === null) return;
       const known = core.summaries.get(id);
       if (known) core.summaries.set(id, { ...known, model: mode });
       update((latest) => ({ openSessions: latest.openSessions.map((s) => (s.id === id ? { ...s, model: mode } : s)) }));

@@ -8,8 +8,10 @@ const entry = (id: string, times: { createdAt: number; updatedAt: number; lastMe
   providerId: 'gateway',
   model: 'research',
   titlePreview: id,
+  firstUserPreview: null,
   status: 'open',
   tabOrder: 0,
+  lastMessageAt: null,
   ...times,
 });
 

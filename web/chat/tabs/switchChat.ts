@@ -41,10 +41,12 @@ async function showGeneratingChat(core: ChatCore, id: string, record: ChatTabRun
       providerId: gatewayProviderId,
       model: record.settings.mode,
       titlePreview: null,
+      firstUserPreview: null,
       status: 'open',
       createdAt: now,
       updatedAt: now,
       tabOrder: 0,
+      lastMessageAt: null,
     });
   }
   core.applySessionSettings(record.settings);

@@ -149,14 +149,34 @@ describe('the run of a save job', () => {
 
   it('reads a background chat from the store and keeps only its talk', async () => {
     const detail = (status: string): ChatHistorySessionDetail => ({
-      session: { id: 's1', providerId: 'gateway', model: 'general', titlePreview: null, status, createdAt: 1, updatedAt: 1, tabOrder: 0 },
+      session: {
+        id: 's1',
+        providerId: 'gateway',
+        model: 'general',
+        titlePreview: null,
+        firstUserPreview: null,
+        status,
+        createdAt: 1,
+        updatedAt: 1,
+        tabOrder: 0,
+        lastMessageAt: null,
+      },
       messages: [
         { role: 'system', content: 'rules' },
         { role: 'user', content: 'Q' },
         { role: 'assistant', content: 'A' },
       ],
       composerDraft: '',
-      settings: {},
+      settings: {
+        mode: 'general',
+        tone: 'default',
+        templateStableKey: '',
+        webSearchPref: 'auto',
+        richReplies: true,
+        renderMarkdown: true,
+        contextPaths: [],
+        composerDraft: '',
+      },
     });
     const open = setup({ shownMessages: () => null, getSession: async () => detail('open') });
     await open.go();

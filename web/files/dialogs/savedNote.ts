@@ -1,5 +1,4 @@
 /** The reply of the classified save and of the details command: where the note is now, and every note they changed. */
-export interface SavedNote {
-  relativePath: string;
-  touchedPaths: string[];
-}
+import type { SavedNote } from '../../shell/commands';
+
+export type { SavedNote };

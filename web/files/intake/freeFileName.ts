@@ -1,5 +1,6 @@
 // Names made from a title must never refuse the save: a stem that is taken gets the next free
 // number, as a file manager does with a copy.
+import { backEndTexts } from '../../shell/commands';
 import { errorMessageText } from '../../shell/errorText';
 
 /** The stem tried at the given attempt: the stem itself first, then "-2", "-3", … */
@@ -7,9 +8,10 @@ export function numberedStem(stem: string, attempt: number): string {
   return attempt <= 1 ? stem : `${stem}-${attempt}`;
 }
 
-/** Whether a create command was refused because the name is already used in that folder. */
+/** Whether a create command (a note, or a classified save) was refused because the name is already used in that folder. */
 export function isNameTaken(error: unknown): boolean {
-  return /already exists/i.test(errorMessageText(error));
+  const message = errorMessageText(error);
+  return message === backEndTexts.nameTaken || message.endsWith(backEndTexts.classifiedNameTakenEnd);
 }
 
 const MOST_ATTEMPTS = 1000;

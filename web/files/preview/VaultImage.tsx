@@ -6,6 +6,7 @@ import { readImageDataUrl } from '../vault/noteCommands';
 import { isDesktopShell } from '../../shell/platform';
 import { hasIconScheme } from '../../markdown/iconScheme';
 import { resolveNoteImagePath } from './resolveNoteImagePath';
+import { backEndTexts } from '../../shell/commands';
 
 export interface VaultImageProps {
   src: string;
@@ -17,11 +18,9 @@ export interface VaultImageProps {
 
 type Shown = { state: 'loading' } | { state: 'loaded'; url: string } | { state: 'failed'; tooLarge?: string };
 
-/** The back end's answer for an image past its size limit starts with this. */
-const TOO_LARGE_MESSAGE = 'Image too large to preview';
-
+/** The back end's answer for an image past its size limit. */
 function tooLargeMessage(reason: unknown): string | undefined {
-  return typeof reason === 'string' && reason.startsWith(TOO_LARGE_MESSAGE) ? reason : undefined;
+  return typeof reason === 'string' && reason.startsWith(backEndTexts.imageTooLargeLead) ? reason : undefined;
 }
 
 function isDirectSource(src: string): boolean {

@@ -1,11 +1,9 @@
 // How the Files search box turns file-name words, keyword hits and meaning hits into one ranked
 // list, and which notes the tree keeps while a search is active. Pure.
 import type { SemanticStrictness, VaultEntry } from '../vault/vaultTypes';
+import type { VaultSearchHit } from '../../shell/commands';
 
-export interface SearchHit {
-  relativePath: string;
-  score: number;
-}
+export type SearchHit = VaultSearchHit;
 
 export type MatchReason = 'filename' | 'content' | 'semantic';
 

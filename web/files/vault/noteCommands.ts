@@ -1,7 +1,10 @@
 // The note commands the workspace's dialogs and notices use, so that those components call a
 // client instead of naming commands themselves.
 import { callCommand } from '../../shell/callCommand';
-import type { SavedNote } from '../dialogs/savedNote';
+import type { PastedMarkdownFile, SavedNote, StampedNote } from '../../shell/commands';
+
+/** A note's text as the editor opens it, with the stamp its save hands back. */
+export type { StampedNote } from '../../shell/commands';
 
 /** Makes an empty note `name` in `parentRelative`; its vault-relative path. */
 export const createNote = (vaultRoot: string, parentRelative: string, name: string) =>
@@ -11,26 +14,15 @@ export const readNote = (vaultRoot: string, relativePath: string) => callCommand
 
 /**
  * Writes a note; the stamp of what it wrote. With `expectedStamp` the back end refuses (with
- * NOTE_CHANGED_ON_DISK) when the file no longer holds what that stamp was taken of.
+ * `backEndTexts.noteChangedOnDisk`) when the file no longer holds what that stamp was taken of.
  */
 export const writeNote = (vaultRoot: string, relativePath: string, content: string, expectedStamp: string | null = null) =>
   callCommand('write_vault_markdown_file', expectedStamp === null ? { vaultRoot, relativePath, content } : { vaultRoot, relativePath, content, expectedStamp });
-
-/** A note's text as the editor opens it, with the stamp its save hands back. */
-export interface StampedNote {
-  content: string;
-  stamp: string;
-}
 
 export const readStampedNote = (vaultRoot: string, relativePath: string) =>
   callCommand<'read_vault_markdown_note', StampedNote>('read_vault_markdown_note', { vaultRoot, relativePath });
 
 export const deleteEntry = (vaultRoot: string, relativePath: string) => callCommand('delete_vault_entry', { vaultRoot, relativePath });
-
-export interface PastedNoteFile {
-  fileName: string;
-  content: string;
-}
 
 /**
  * The most note text one import call carries, in UTF-8 bytes: the size a note may have on disk.
@@ -54,9 +46,9 @@ function utf8Bytes(text: string): number {
 }
 
 /** The files in order, in groups of at most IMPORT_CALL_TEXT_BYTES of text; a larger file alone. */
-export function importCallBatches(files: readonly PastedNoteFile[], limit = IMPORT_CALL_TEXT_BYTES): PastedNoteFile[][] {
-  const batches: PastedNoteFile[][] = [];
-  let batch: PastedNoteFile[] = [];
+export function importCallBatches(files: readonly PastedMarkdownFile[], limit = IMPORT_CALL_TEXT_BYTES): PastedMarkdownFile[][] {
+  const batches: PastedMarkdownFile[][] = [];
+  let batch: PastedMarkdownFile[] = [];
   let bytes = 0;
   for (const file of files) {
     const size = utf8Bytes(file.content);
@@ -73,7 +65,7 @@ export function importCallBatches(files: readonly PastedNoteFile[], limit = IMPO
 }
 
 /** Writes new notes into `destParentRelative`; the paths written. */
-export async function importPastedNotes(vaultRoot: string, destParentRelative: string, files: readonly PastedNoteFile[]): Promise<string[]> {
+export async function importPastedNotes(vaultRoot: string, destParentRelative: string, files: readonly PastedMarkdownFile[]): Promise<string[]> {
   const written: string[] = [];
   for (const batch of importCallBatches(files)) {
     const paths = await callCommand<'import_pasted_markdown_files', string[]>('import_pasted_markdown_files', { vaultRoot, destParentRelative, files: batch });

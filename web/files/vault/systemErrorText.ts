@@ -1,6 +1,7 @@
 // The common failures the system reports in its own words ("Read-only file system (os error
 // 30)") said as sentences: what went wrong and what to do about it. The system's text stays at
 // the end, as a detail for whoever has to look further.
+import { backEndTexts } from '../../shell/commands';
 
 interface SystemFailure {
   /** The program's own words before the system's, without the colon ("Could not move"). */
@@ -10,8 +11,10 @@ interface SystemFailure {
   code: number;
 }
 
+const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
 // A message that ends in the system's text and code, after the program's own words and a colon.
-const SYSTEM_TEXT = /^(?:([\s\S]*): )?([^:]+?) \(os error (\d+)\)\s*$/;
+const SYSTEM_TEXT = new RegExp(`^(?:([\\s\\S]*): )?([^:]+?)${escaped(backEndTexts.osErrorOpening)}(\\d+)${escaped(backEndTexts.osErrorClosing)}\\s*$`);
 
 function systemFailureOf(message: string): SystemFailure | null {
   const m = SYSTEM_TEXT.exec(message);

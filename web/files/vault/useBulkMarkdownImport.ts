@@ -3,12 +3,9 @@
 import { useCallback, useRef } from 'react';
 import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
 import type { VaultRun } from './vaultRun';
+import type { WatchFolderCandidate } from '../../shell/commands';
 
-export interface WatchFolderCandidate {
-  absolutePath: string;
-  fileName: string;
-  kind?: string;
-}
+export type { WatchFolderCandidate };
 
 export const BULK_IMPORT_TITLE = 'Bulk Markdown import';
 

@@ -4,11 +4,9 @@
 import { useCallback, useState } from 'react';
 import { errorMessageText } from '../../shell/errorText';
 import type { VaultRun } from './vaultRun';
+import type { PreparedVault } from '../../shell/commands';
 
-export interface PreparedVault {
-  vaultRoot: string;
-  welcomeRelativePath?: string | null;
-}
+export type { PreparedVault };
 
 export function useFirstRunChoices(
   run: VaultRun,

@@ -5,6 +5,7 @@
 // of emptying the tree.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { EventHandler, UnlistenFn } from '../../shell/ipc';
+import { backEndTexts } from '../../shell/commands';
 import { errorMessageText } from '../../shell/errorText';
 import type { VaultEntry } from './vaultTypes';
 import type { VaultRun } from './vaultRun';
@@ -24,7 +25,7 @@ export const noWatchNotice = (message: string) =>
   `Quillstack cannot follow changes to this vault (${message}). Changes that other programs make show when you come back to the window.`;
 
 export function isVaultNotAccessibleError(message: string): boolean {
-  return message.includes('not accessible');
+  return message.includes(backEndTexts.folderNotAccessibleLead);
 }
 
 interface ChangeQueue {

@@ -291,7 +291,7 @@ describe('useVaultState', () => {
   });
 
   it('keeps the repeated path filter and the question text exact', () => {
-    expect(bulkImportPaths([{ absolutePath: '  ', fileName: 'x.md' }])).toEqual([]);
+    expect(bulkImportPaths([{ absolutePath: '  ', fileName: 'x.md', kind: 'markdown' }])).toEqual([]);
     expect(bulkImportQuestion(3)).toBe(
       'Import 3 Markdown files from the top level of this folder into the vault root?\n\nFiles are copied as-is at import time (no bulk category/tags). Later you can use Edit details\u2026 or classified save workflows per file.',
     );

@@ -1,11 +1,6 @@
-export interface VaultEntry {
-  entryType: 'directory' | 'markdown';
-  relativePath: string;
-  name: string;
-  markdownDocType?: string;
-  markdownStatus?: string;
-  markdownSearchable?: false;
-}
+import type { VaultEntry } from '../../shell/commands';
+
+export type { VaultEntry };
 
 export type SemanticStrictness = 'conservative' | 'balanced' | 'broad';
 

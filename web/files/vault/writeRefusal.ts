@@ -1,5 +1,6 @@
 // A failed note write says which file it was, what went wrong and what the user can do; the
 // system's own words alone ("Operation not permitted") name neither.
+import { backEndTexts } from '../../shell/commands';
 import { systemErrorText } from './systemErrorText';
 
 function folderOf(vaultRoot: string, relativePath: string): string {
@@ -17,15 +18,10 @@ export function noteWriteFailureText(message: string, action: 'save' | 'create',
 
 // The back end answers a write whose file is on disk but whose search entry could not be updated
 // (another window or program held the index, or the disk had no room left for it) with an error
-// that begins so: the note is saved,
-// and the next listing brings its entry in.
-const SAVED_BUT_INDEX_BUSY = 'The note was saved, but its search entry is not updated yet:';
+// that begins with `savedIndexLead`: the note is saved, and the next listing brings its entry in.
 
 /** Whether a failed write's message says that the note was written all the same. */
-export const wasSavedDespiteBusyIndex = (message: string) => message.startsWith(SAVED_BUT_INDEX_BUSY);
+export const wasSavedDespiteBusyIndex = (message: string) => message.startsWith(backEndTexts.savedIndexLead);
 
-// The back end's answer to a save whose note another program changed since the page read it;
-// the words are the back end's own, so the page knows the refusal by them.
-export const NOTE_CHANGED_ON_DISK = 'This note was changed on disk after it was opened, so it was not saved.';
-
-export const isChangedOnDiskRefusal = (message: string) => message === NOTE_CHANGED_ON_DISK;
+/** Whether the back end refused a save because another program changed the note since the page read it. */
+export const isChangedOnDiskRefusal = (message: string) => message === backEndTexts.noteChangedOnDisk;
