@@ -34,7 +34,8 @@ constexpr ArgSpec kClassified[] = {{"vaultRoot", K::Text},
                                    {"parentRelative", K::Text},
                                    {"fileStem", K::Text},
                                    {"body", K::Text},
-                                   {"frontMatterJson", K::Text}};
+                                   {"frontMatterJson", K::Text},
+                                   {"keepKeyOrder", K::OptFlag}};
 constexpr ArgSpec kImportExternal[] = {
     {"vaultRoot", K::Text}, {"destParentRelative", K::Text}, {"sourcePaths", K::TextList}};
 constexpr ArgSpec kImportPasted[] = {

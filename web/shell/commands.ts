@@ -26,7 +26,7 @@ export interface CommandArgs {
   apply_vault_note_details: { vaultRoot: string; relativePath: string; fullContent: string; frontMatterJson: string };
   patch_vault_markdown_title: { vaultRoot: string; relativePath: string; fullContent: string; newTitle: string };
   set_vault_markdown_searchable: { vaultRoot: string; relativePath: string; searchable: boolean };
-  save_classified_vault_markdown: { vaultRoot: string; parentRelative: string; fileStem: string; body: string; frontMatterJson: string };
+  save_classified_vault_markdown: { vaultRoot: string; parentRelative: string; fileStem: string; body: string; frontMatterJson: string; keepKeyOrder?: boolean };
   import_external_markdown_files: { vaultRoot: string; destParentRelative: string; sourcePaths: readonly string[] };
   import_pasted_markdown_files: { vaultRoot: string; destParentRelative: string; files: readonly object[] };
   read_external_markdown_utf8: { absolutePath: string };

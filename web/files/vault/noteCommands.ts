@@ -36,8 +36,14 @@ export interface PastedNoteFile {
 export const importPastedNotes = (vaultRoot: string, destParentRelative: string, files: readonly PastedNoteFile[]) =>
   callCommand<'import_pasted_markdown_files', string[]>('import_pasted_markdown_files', { vaultRoot, destParentRelative, files });
 
-export const saveClassifiedNote = (args: { vaultRoot: string; parentRelative: string; fileStem: string; body: string; frontMatterJson: string }) =>
-  callCommand<'save_classified_vault_markdown', SavedNote>('save_classified_vault_markdown', args);
+export const saveClassifiedNote = (args: {
+  vaultRoot: string;
+  parentRelative: string;
+  fileStem: string;
+  body: string;
+  frontMatterJson: string;
+  keepKeyOrder?: boolean;
+}) => callCommand<'save_classified_vault_markdown', SavedNote>('save_classified_vault_markdown', args);
 
 export const applyNoteDetails = (vaultRoot: string, relativePath: string, fullContent: string, frontMatterJson: string) =>
   callCommand<'apply_vault_note_details', SavedNote>('apply_vault_note_details', { vaultRoot, relativePath, fullContent, frontMatterJson });
