@@ -127,9 +127,9 @@ TEST(CommandChannel, UnknownNamesAreNotHandled) {
     }
 }
 
-TEST(CommandTable, DeclaresSixtyFiveUniqueCommandsWithThreeAsync) {
+TEST(CommandTable, DeclaresSixtySixUniqueCommandsWithFourAsync) {
     auto specs = command_specs();
-    ASSERT_EQ(specs.size(), 65u);
+    ASSERT_EQ(specs.size(), 66u);
     std::set<std::string_view> names;
     std::vector<std::string_view> async;
     for (const auto& s : specs) {
@@ -138,9 +138,10 @@ TEST(CommandTable, DeclaresSixtyFiveUniqueCommandsWithThreeAsync) {
         EXPECT_GE(s.name.size(), 13u);
         EXPECT_LE(s.name.size(), 42u);
     }
-    EXPECT_EQ(names.size(), 65u);
-    EXPECT_EQ(async, (std::vector<std::string_view>{"pick_vault_folder", "extract_pdf_plain_text_from_path",
-                                                    "download_and_install_memory_pack"}));
+    EXPECT_EQ(names.size(), 66u);
+    EXPECT_EQ(async,
+              (std::vector<std::string_view>{"pick_vault_folder", "extract_pdf_plain_text_from_path",
+                                             "extract_pdf_plain_text_from_bytes", "download_and_install_memory_pack"}));
 }
 
 TEST(CommandTable, EveryBuiltBodyMatchesItsDeclaredShape) {

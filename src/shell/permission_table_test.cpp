@@ -194,7 +194,7 @@ TEST_F(Router, ProgramCommandsAreNeverChecked) {
         EXPECT_EQ(a.message().find("not found"), std::string::npos) << spec.name;
         ++seen;
     }
-    EXPECT_EQ(seen, 65u);
+    EXPECT_EQ(seen, 66u);
     EXPECT_EQ(rig.call("no_such_command").message(), "Command no_such_command not found");
     EXPECT_EQ(rig.call("Plugin:window|minimize").message(), "Command Plugin:window|minimize not found");
 }

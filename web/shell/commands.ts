@@ -32,6 +32,7 @@ export interface CommandArgs {
   read_external_markdown_utf8: { absolutePath: string };
   read_external_plain_text_utf8: { absolutePath: string };
   extract_pdf_plain_text_from_path: { absolutePath: string };
+  extract_pdf_plain_text_from_bytes: { pdfBase64: string };
   list_watch_folder_markdown_candidates: { watchFolder: string };
   rebuild_vault_search_index: { vaultRoot: string };
   backfill_vault_search_body_text: { vaultRoot: string };
@@ -101,6 +102,7 @@ export interface CommandReplies {
   read_external_markdown_utf8: string;
   read_external_plain_text_utf8: string;
   extract_pdf_plain_text_from_path: string;
+  extract_pdf_plain_text_from_bytes: string;
   list_watch_folder_markdown_candidates: unknown[];
   rebuild_vault_search_index: number;
   backfill_vault_search_body_text: number;
@@ -171,6 +173,7 @@ export const commandNames: readonly CommandName[] = [
   'read_external_markdown_utf8',
   'read_external_plain_text_utf8',
   'extract_pdf_plain_text_from_path',
+  'extract_pdf_plain_text_from_bytes',
   'list_watch_folder_markdown_candidates',
   'rebuild_vault_search_index',
   'backfill_vault_search_body_text',
