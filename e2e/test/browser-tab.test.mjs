@@ -166,7 +166,11 @@ describe('the loopback host used by a person', () => {
       await statusShown(page, 'Saved classified note "archive/q3-report.md".');
       assert.match(await readFile(path.join(vault, 'archive', 'q3-report.md'), 'utf8'), /Quarterly report[\s\S]*Revenue grew in the north\./);
       const cache = path.join(process.env.XDG_CACHE_HOME || path.join(host.home, '.cache'), 'com.corvanelle.quillstack');
-      assert.deepEqual((await readdir(cache)).filter((n) => n.endsWith('.pdf')), [], 'the dropped bytes were not kept');
+      assert.deepEqual(
+        (await readdir(cache)).filter((n) => n.endsWith('.pdf')),
+        [],
+        'the dropped bytes were not kept',
+      );
       assert.equal(page.url().startsWith('http://127.0.0.1:'), true, 'the page stays');
     });
   });
