@@ -12,13 +12,11 @@ usage: window_placement_test.py PATH/TO/quillstack OUTPUT_DIR   (DISPLAY served 
 import ctypes
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from smoke_test import (Failure, answer, find_window, picture, private_environment, request_close, run,
+from smoke_test import (XEvent, Failure, answer, in_private_home, picture, request_close, run,
                         wait_for_quit_dialog_or_exit, window_info)
 
 SETTLE_S = 20
@@ -36,7 +34,6 @@ def send_state(display_name, window, add, *states):
     x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    from smoke_test import XEvent
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
     display = x11.XOpenDisplay(display_name.encode())
     event = XEvent()
@@ -154,17 +151,7 @@ def main():
         return 2
     program, out_dir = os.path.abspath(sys.argv[1]), sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
-    home = tempfile.mkdtemp(prefix="qs-placement-")
-    try:
-        env = private_environment(home)
-        env["DISPLAY"] = os.environ["DISPLAY"]
-        check(program, out_dir, env)
-    except (Failure, subprocess.TimeoutExpired, OSError, ValueError) as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        return 1
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    return 0
+    return in_private_home("qs-placement-", lambda env: check(program, out_dir, env))
 
 
 if __name__ == "__main__":
