@@ -1,6 +1,6 @@
 // The loopback host as a person uses it in Chromium, with no dialog script: every question and
 // chooser shows in the page and is answered there, files dropped on the page import by their
-// content, and a tab closed with unsaved edits asks first.
+// content (a PDF's bytes go to the host), and a tab closed with unsaved edits asks first.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
@@ -12,6 +12,7 @@ import { editorText } from '../lib/noteEditor.mjs';
 import { openNoteAt, row, statusShown, viewerShows, withOpsVault } from '../lib/filesOperations.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
+import { textPdf } from '../lib/pdfFixture.mjs';
 
 const run = promisify(execFile);
 const scratch = useScratch('qs-e2e-tab-');
@@ -125,15 +126,16 @@ describe('the loopback host used by a person', () => {
     });
   });
 
-  test('Markdown files dropped on a folder of the tree import by their content, a text file opens the save dialog; a PDF is sent to "Add file…"', async () => {
-    await asPerson(async ({ page, vault }) => {
+  test('Markdown files dropped on a folder of the tree import by their content, a text file and a PDF open the save dialog', async () => {
+    await asPerson(async ({ page, vault, host }) => {
       const dropOn = (target, files) =>
         target.evaluate((el, files) => {
           const r = el.getBoundingClientRect();
           const x = r.left + r.width / 2;
           const y = r.top + r.height / 2;
           const data = new DataTransfer();
-          for (const f of files) data.items.add(new File([f.text], f.name, { type: f.type }));
+          const bytes = (f) => (f.base64 ? Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0)) : f.text);
+          for (const f of files) data.items.add(new File([bytes(f)], f.name, { type: f.type }));
           const at = document.elementFromPoint(x, y);
           for (const type of ['dragenter', 'dragover', 'drop'])
             at.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: data }));
@@ -153,8 +155,22 @@ describe('the loopback host used by a person', () => {
       await clickVisible(page.getByRole('button', { name: 'Save file' }));
       await statusShown(page, 'Saved classified note "archive/call-notes.md".');
 
-      await dropOn(row(page, 'archive'), [{ name: 'report.pdf', text: '%PDF-1.4', type: 'application/pdf' }]);
-      await page.getByText('Drop files in the desktop window; here, use Add file…', { exact: true }).waitFor({ timeout: UI_LIMIT_MS });
+      // A PDF goes to the host as its bytes, is read from a file of the host's cache folder that
+      // is gone again afterwards, and is offered as "Add file…" offers a chosen one.
+      const pdf = textPdf(['Quarterly report', 'Revenue grew in the north.']);
+      await dropOn(row(page, 'archive'), [{ name: 'Q3 report.pdf', base64: pdf.toString('base64'), type: 'application/pdf' }]);
+      await page.locator('#save-classified-title').waitFor({ timeout: UI_LIMIT_MS });
+      assert.equal(await page.getByLabel('Title').inputValue(), 'Q3 report');
+      assert.match(await page.getByLabel('Markdown body').inputValue(), /Revenue grew in the north\.[\s\S]*Imported from PDF: `Q3 report\.pdf`/);
+      await clickVisible(page.getByRole('button', { name: 'Save file' }));
+      await statusShown(page, 'Saved classified note "archive/q3-report.md".');
+      assert.match(await readFile(path.join(vault, 'archive', 'q3-report.md'), 'utf8'), /Quarterly report[\s\S]*Revenue grew in the north\./);
+      const cache = path.join(process.env.XDG_CACHE_HOME || path.join(host.home, '.cache'), 'com.corvanelle.quillstack');
+      assert.deepEqual(
+        (await readdir(cache)).filter((n) => n.endsWith('.pdf')),
+        [],
+        'the dropped bytes were not kept',
+      );
       assert.equal(page.url().startsWith('http://127.0.0.1:'), true, 'the page stays');
     });
   });

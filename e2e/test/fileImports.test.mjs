@@ -97,7 +97,8 @@ describe('bringing files in', () => {
       await statusShown(page, 'Saved classified note "projects/field-notes.md".');
       assert.equal(
         await readFile(path.join(vault, 'projects', 'field-notes.md'), 'utf8'),
-        '---\ntitle: Field notes\ndate: 2025-03-04\nauthor: Ana Li\ntags:\n  - site\n  - survey\nsource: web\ntype: note\n---\n\n# Field notes\n\nDay one.\n',
+        // One write, by the save itself: the file's keys in its order, then the key the save adds.
+        '---\ntitle: Field notes\ndate: 2025-03-04\nauthor: Ana Li\ntags:\n- site\n- survey\nsource: web\ntype: note\n---\n\n# Field notes\n\nDay one.\n',
       );
     });
   });

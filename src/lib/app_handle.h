@@ -34,6 +34,9 @@ struct AppHandle {
     // The per-user data folder: $XDG_DATA_HOME/<identifier>, or ~/.local/share/<identifier>
     // when XDG_DATA_HOME is unset, empty or relative. Nothing is created here.
     Result<std::filesystem::path> app_data_dir() const;
+    // The per-user cache folder: $XDG_CACHE_HOME/<identifier>, or ~/.cache/<identifier> on the
+    // same terms. Nothing is created here.
+    Result<std::filesystem::path> app_cache_dir() const;
 };
 
 }  // namespace qs

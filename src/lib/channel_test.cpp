@@ -127,7 +127,7 @@ TEST(CommandChannel, UnknownNamesAreNotHandled) {
     }
 }
 
-TEST(CommandTable, DeclaresUniqueCommandsEachWithABodyAndThreeAsync) {
+TEST(CommandTable, DeclaresUniqueCommandsEachWithABodyAndFourAsync) {
     auto specs = command_specs();
     ASSERT_FALSE(specs.empty());
     // Every declared command is bound, and a body can only be bound to a declared one.
@@ -141,8 +141,9 @@ TEST(CommandTable, DeclaresUniqueCommandsEachWithABodyAndThreeAsync) {
         EXPECT_LE(s.name.size(), 42u);
     }
     EXPECT_EQ(names.size(), specs.size());
-    EXPECT_EQ(async, (std::vector<std::string_view>{"pick_vault_folder", "extract_pdf_plain_text_from_path",
-                                                    "download_and_install_memory_pack"}));
+    EXPECT_EQ(async,
+              (std::vector<std::string_view>{"pick_vault_folder", "extract_pdf_plain_text_from_path",
+                                             "extract_pdf_plain_text_from_bytes", "download_and_install_memory_pack"}));
 }
 
 TEST(CommandTable, EveryBuiltBodyMatchesItsDeclaredShape) {

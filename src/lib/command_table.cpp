@@ -18,6 +18,7 @@ constexpr ArgSpec kVaultPaths[] = {{"vaultRoot", K::Text}, {"relativePaths", K::
 constexpr ArgSpec kAppVault[] = {{"app", K::App}, {"vaultRoot", K::Text}};
 constexpr ArgSpec kAppSession[] = {{"app", K::App}, {"sessionId", K::Text}};
 constexpr ArgSpec kAbsolutePath[] = {{"absolutePath", K::Text}};
+constexpr ArgSpec kPdfBytes[] = {{"app", K::App}, {"pdfBase64", K::Text}};
 constexpr ArgSpec kVaultPayload[] = {{"vaultRoot", K::Text}, {"payloadJson", K::Text}};
 
 constexpr ArgSpec kWrite[] = {
@@ -30,11 +31,8 @@ constexpr ArgSpec kDetails[] = {
 constexpr ArgSpec kPatchTitle[] = {
     {"vaultRoot", K::Text}, {"relativePath", K::Text}, {"fullContent", K::Text}, {"newTitle", K::Text}};
 constexpr ArgSpec kSearchable[] = {{"vaultRoot", K::Text}, {"relativePath", K::Text}, {"searchable", K::Flag}};
-constexpr ArgSpec kClassified[] = {{"vaultRoot", K::Text},
-                                   {"parentRelative", K::Text},
-                                   {"fileStem", K::Text},
-                                   {"body", K::Text},
-                                   {"frontMatterJson", K::Text}};
+constexpr ArgSpec kClassified[] = {{"vaultRoot", K::Text}, {"parentRelative", K::Text},  {"fileStem", K::Text},
+                                   {"body", K::Text},      {"frontMatterJson", K::Text}, {"keepKeyOrder", K::OptFlag}};
 constexpr ArgSpec kImportExternal[] = {
     {"vaultRoot", K::Text}, {"destParentRelative", K::Text}, {"sourcePaths", K::TextList}};
 constexpr ArgSpec kImportPasted[] = {
@@ -100,6 +98,7 @@ constexpr CommandSpec kCommands[] = {
     {"read_external_markdown_utf8", kAbsolutePath, RK::Text},
     {"read_external_plain_text_utf8", kAbsolutePath, RK::Text},
     {"extract_pdf_plain_text_from_path", kAbsolutePath, RK::Text, true},
+    {"extract_pdf_plain_text_from_bytes", kPdfBytes, RK::Text, true},
     {"list_watch_folder_markdown_candidates", kWatch, RK::List},
     {"rebuild_vault_search_index", kVault, RK::Count},
     {"backfill_vault_search_body_text", kVault, RK::Count},

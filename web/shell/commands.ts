@@ -198,12 +198,13 @@ export interface CommandArgs {
   apply_vault_note_details: { vaultRoot: string; relativePath: string; fullContent: string; frontMatterJson: string };
   patch_vault_markdown_title: { vaultRoot: string; relativePath: string; fullContent: string; newTitle: string };
   set_vault_markdown_searchable: { vaultRoot: string; relativePath: string; searchable: boolean };
-  save_classified_vault_markdown: { vaultRoot: string; parentRelative: string; fileStem: string; body: string; frontMatterJson: string };
+  save_classified_vault_markdown: { vaultRoot: string; parentRelative: string; fileStem: string; body: string; frontMatterJson: string; keepKeyOrder?: boolean };
   import_external_markdown_files: { vaultRoot: string; destParentRelative: string; sourcePaths: readonly string[] };
   import_pasted_markdown_files: { vaultRoot: string; destParentRelative: string; files: readonly PastedMarkdownFile[] };
   read_external_markdown_utf8: { absolutePath: string };
   read_external_plain_text_utf8: { absolutePath: string };
   extract_pdf_plain_text_from_path: { absolutePath: string };
+  extract_pdf_plain_text_from_bytes: { pdfBase64: string };
   list_watch_folder_markdown_candidates: { watchFolder: string };
   rebuild_vault_search_index: { vaultRoot: string };
   backfill_vault_search_body_text: { vaultRoot: string };
@@ -273,6 +274,7 @@ export interface CommandReplies {
   read_external_markdown_utf8: string;
   read_external_plain_text_utf8: string;
   extract_pdf_plain_text_from_path: string;
+  extract_pdf_plain_text_from_bytes: string;
   list_watch_folder_markdown_candidates: WatchFolderCandidate[];
   rebuild_vault_search_index: number;
   backfill_vault_search_body_text: number;
@@ -343,6 +345,7 @@ export const commandNames: readonly CommandName[] = [
   'read_external_markdown_utf8',
   'read_external_plain_text_utf8',
   'extract_pdf_plain_text_from_path',
+  'extract_pdf_plain_text_from_bytes',
   'list_watch_folder_markdown_candidates',
   'rebuild_vault_search_index',
   'backfill_vault_search_body_text',

@@ -24,7 +24,8 @@ bool is_blank_text_or_null(const Json* v) {
 
 Result<SavedNote> save_classified_vault_markdown(const std::string& vault_root, const std::string& parent_relative,
                                                  const std::string& file_stem, const std::string& body,
-                                                 const std::string& front_matter_json) {
+                                                 const std::string& front_matter_json,
+                                                 const std::optional<bool>& keep_key_order) {
     QS_TRY(stem, validate_folder_name(file_stem));
     if (stem.size() >= 3 && ascii_iequals(std::string_view(stem).substr(stem.size() - 3), ".md"))
         stem.resize(stem.size() - 3);
@@ -74,7 +75,8 @@ Result<SavedNote> save_classified_vault_markdown(const std::string& vault_root, 
         if (is_blank_text_or_null(category) || !category->is_string()) fields.erase("category");
         fields.erase("domain");
     }
-    auto yaml = write_yaml(json_to_front_matter(fields));
+    auto yaml = write_yaml(json_to_front_matter(
+        fields, keep_key_order.value_or(false) ? FrontMatterKeyOrder::AsGiven : FrontMatterKeyOrder::Sorted));
     if (!yaml.ok()) return fail("Could not build YAML: " + yaml.error());
     std::string text = compose_note(*yaml, body);
     QS_CHECK(check_write_inside(file, parent.root.canonical));

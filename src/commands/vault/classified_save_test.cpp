@@ -115,6 +115,41 @@ TEST(ClassifiedSave, NotesAreFiledAndWrittenInSortedKeyOrder) {
     }
 }
 
+// An imported file's own front matter keeps its order; the keys the save adds follow it.
+TEST(ClassifiedSave, KeepKeyOrderWritesTheFieldsInTheOrderGiven) {
+    std::string today = today_utc_date();
+    struct Case {
+        std::string fields;
+        Json keep;
+        std::string path, text;
+    };
+    const std::string file =
+        R"({"title":" Field notes ","zeta":{"b":1,"a":2},"author":"Ana","category":"","type":"note")";
+    const Case cases[] = {
+        {file + "}", true, "a.md",
+         "---\ntitle: Field notes\nzeta:\n  b: 1\n  a: 2\nauthor: Ana\ntype: note\ndate: " + today + "\n---\n\nx"},
+        {file + "}", false, "a.md",
+         "---\nauthor: Ana\ndate: " + today + "\ntitle: Field notes\ntype: note\nzeta:\n  a: 2\n  b: 1\n---\n\nx"},
+        {file + "}", nullptr, "a.md",
+         "---\nauthor: Ana\ndate: " + today + "\ntitle: Field notes\ntype: note\nzeta:\n  a: 2\n  b: 1\n---\n\nx"},
+        {R"({"type":"master","title":"Q3","date":"2024-05-01","category":"Finance","status":"draft"})", true,
+         "Finance/a.md",
+         "---\ntype: master\ntitle: Q3\ndate: 2024-05-01\ncategory: Finance\nstatus: current\nversion: 1\n---\n\nx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields + " " + c.keep.dump());
+        TempVault v;
+        auto a = testing::call("save_classified_vault_markdown", {{"vaultRoot", v.root()},
+                                                                  {"parentRelative", ""},
+                                                                  {"fileStem", "a"},
+                                                                  {"body", "x"},
+                                                                  {"frontMatterJson", c.fields},
+                                                                  {"keepKeyOrder", c.keep}});
+        ASSERT_TRUE(a.ok) << a.message();
+        EXPECT_EQ(v.read(c.path), c.text);
+    }
+}
+
 TEST(ClassifiedSave, MasterSupersedesCurrentMastersAndTakesTheNextVersion) {
     TempVault v;
     v.write("Finance/old.md",

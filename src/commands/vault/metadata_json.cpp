@@ -12,7 +12,7 @@ Result<Json> parse_metadata_json(std::string_view text) {
     return std::move(value).value();
 }
 
-YamlValue json_to_front_matter(const Json& value) {
+YamlValue json_to_front_matter(const Json& value, FrontMatterKeyOrder order) {
     switch (value.type()) {
         case Json::value_t::null:
         case Json::value_t::discarded: return YamlValue::null();
@@ -27,16 +27,16 @@ YamlValue json_to_front_matter(const Json& value) {
         case Json::value_t::binary: return YamlValue::null();
         case Json::value_t::array: {
             std::vector<YamlValue> items;
-            for (const auto& item : value) items.push_back(json_to_front_matter(item));
+            for (const auto& item : value) items.push_back(json_to_front_matter(item, order));
             return YamlValue::sequence(std::move(items));
         }
         case Json::value_t::object: break;
     }
     std::vector<std::string> keys;
     for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(it.key());
-    std::sort(keys.begin(), keys.end());
+    if (order == FrontMatterKeyOrder::Sorted) std::sort(keys.begin(), keys.end());
     YamlValue mapping = YamlValue::mapping();
-    for (const std::string& key : keys) mapping.set(key, json_to_front_matter(value.at(key)));
+    for (const std::string& key : keys) mapping.set(key, json_to_front_matter(value.at(key), order));
     return mapping;
 }
 

@@ -18,6 +18,7 @@ void register_note_bodies(BodyTable& bodies) {
     bodies.bind("read_external_markdown_utf8", &read_external_markdown_utf8);
     bodies.bind("read_external_plain_text_utf8", &read_external_plain_text_utf8);
     bodies.bind("extract_pdf_plain_text_from_path", &extract_pdf_plain_text_from_path);
+    bodies.bind("extract_pdf_plain_text_from_bytes", &extract_pdf_plain_text_from_bytes);
     bodies.bind("list_watch_folder_markdown_candidates", &list_watch_folder_markdown_candidates);
 }
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <condition_variable>
@@ -8,8 +9,10 @@
 #include <mutex>
 #include <optional>
 
+#include "commands/vault/pdf_text.h"
 #include "commands/vault/pdf_text_process.h"
 #include "commands/vault/test_support/pdf_fixtures.h"
+#include "config/app_config.h"
 #include "testing/command_harness.h"
 #include "testing/temp_vault.h"
 
@@ -283,6 +286,111 @@ TEST_F(PdfText, OtherCommandsAreAnsweredWhileAReaderIsBusy) {
     ::unsetenv("QS_PDF_TEXT_WORKER");
     EXPECT_TRUE(pdf_reply->ok);
     EXPECT_EQ(pdf_reply->json, "\"released\"");
+}
+
+// A PDF that arrives as bytes is read from a private file in the program's cache folder, and
+// that file is gone again whatever the reading gave.
+class DroppedPdf : public PdfText {
+protected:
+    void SetUp() override {
+        PdfText::SetUp();
+        if (const char* old = std::getenv("XDG_CACHE_HOME")) m_saved = old;
+        ::setenv("XDG_CACHE_HOME", cache_home.root().c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_saved) ::setenv("XDG_CACHE_HOME", m_saved->c_str(), 1);
+        else ::unsetenv("XDG_CACHE_HOME");
+        ::unsetenv("QS_PDF_TEXT_WORKER");
+    }
+    static std::string base64(const std::string& bytes) {
+        std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+        int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        out.resize(static_cast<std::size_t>(n));
+        return out;
+    }
+    static testing::Answer extract_bytes(const std::string& pdf_base64) {
+        return testing::call("extract_pdf_plain_text_from_bytes", {{"pdfBase64", pdf_base64}});
+    }
+    // Whatever is left in the program's cache folder.
+    std::vector<std::string> left_in_cache() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(cache_home.path() / app_identifier(), ec))
+            out.push_back(e.path().filename().string());
+        return out;
+    }
+    TempVault cache_home;
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+TEST_F(DroppedPdf, EachArrivalGivesItsOutcomeAndLeavesNothingBehind) {
+    const std::string too_large =
+        "This PDF is larger than the 32 MB limit for a dropped PDF. Use Add file… to import it.";
+    struct Case {
+        const char* name;
+        std::string pdf_base64;
+        bool ok;
+        std::string message;  // the reply's text, or the start of a refusal
+    };
+    const Case cases[] = {
+        {"a text PDF", base64(dir.read("plan.pdf")), true, "Quarterly plan"},
+        {"a page limit as for a path", base64(dir.read("long.pdf")), false, kTooMany21},
+        {"bytes that are no PDF", base64("this is plain text, not a PDF\n"), false, "Could not read PDF: "},
+        {"text that is not base64", "%PDF-1.4", false, "Could not read PDF: the dropped file did not arrive whole."},
+        {"padding inside the text", "QQ==QUFB", false, "Could not read PDF: the dropped file did not arrive whole."},
+        // The limit itself is taken: these bytes are refused by the reader, not by their size.
+        {"exactly the limit", base64(std::string(kDroppedPdfByteLimit, 'x')), false, "Could not read PDF: "},
+        {"one byte past the limit", base64(std::string(kDroppedPdfByteLimit + 1, 'x')), false, too_large},
+        // Refused on its length alone, before a byte is decoded.
+        {"a text longer than any allowed PDF's", std::string(kDroppedPdfBase64Limit + 4, '!'), false, too_large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = extract_bytes(c.pdf_base64);
+        EXPECT_EQ(a.ok, c.ok) << a.message();
+        if (c.ok) EXPECT_THAT(a.value.get<std::string>(), StartsWith(c.message));
+        else EXPECT_THAT(a.message(), StartsWith(c.message));
+        EXPECT_THAT(left_in_cache(), ::testing::IsEmpty());
+    }
+}
+
+TEST_F(DroppedPdf, TheReaderSeesAPrivateFileWhichIsGoneWhenTheReaderCrashes) {
+    // The worker says what it was given, as its failure.
+    auto worker = fake_worker(dir, "tell.sh", "echo \"X $(/usr/bin/stat -c '%a' \"$1\") $(/usr/bin/basename \"$1\")\"");
+    ::setenv("QS_PDF_TEXT_WORKER", worker.c_str(), 1);
+    auto told = extract_bytes(base64(dir.read("plan.pdf")));
+    EXPECT_FALSE(told.ok);
+    EXPECT_THAT(told.message(),
+                ::testing::MatchesRegex("PDF import was interrupted: 600 dropped-[A-Za-z0-9]{6}\\.pdf"));
+    EXPECT_THAT(left_in_cache(), ::testing::IsEmpty());
+
+    ::setenv("QS_PDF_TEXT_WORKER", fake_worker(dir, "crash.sh", "kill -SEGV $$").c_str(), 1);
+    auto crashed = extract_bytes(base64(dir.read("plan.pdf")));
+    EXPECT_EQ(crashed.message(), "PDF import was interrupted: the PDF reader crashed (Segmentation fault)");
+    EXPECT_THAT(left_in_cache(), ::testing::IsEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat((cache_home.path() / app_identifier()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the cache folder made for it is private";
+}
+
+TEST(Base64Text, DecodesStandardPaddedTextOnly) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"", ""},
+        {"QQ==", "A"},
+        {"QUI=", "AB"},
+        {"QUJD", "ABC"},
+        {"/+8=", "\xff\xef"},
+        {"QQ", std::nullopt},
+        {"QQ=A", std::nullopt},
+        {"Q===", std::nullopt},
+        {"QU I", std::nullopt},
+        {"QUJD\n", std::nullopt},
+        {"-_8=", std::nullopt},
+    };
+    for (const auto& [text, bytes] : cases) EXPECT_EQ(decode_base64_text(text), bytes) << text;
 }
 
 }  // namespace

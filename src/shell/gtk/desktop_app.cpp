@@ -13,6 +13,7 @@
 #include "shell/gtk/navigation_policy.h"
 #include "shell/gtk/page_scripts.h"
 #include "shell/page_origin.h"
+#include "shell/window_placement.h"
 
 namespace qs {
 namespace {
@@ -89,7 +90,12 @@ Status GtkDesktopApp::open_window(const WindowConfig& config) {
     install_load_report(view);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
 
-    GtkWindow* window = create_configured_window(config, view);
+    // The main window opens where the last run left it.
+    std::optional<std::filesystem::path> placement;
+    if (config.label == "main")
+        if (auto data_dir = AppHandle{&m_shell}.app_data_dir(); data_dir.ok())
+            placement = window_placement_file(*data_dir);
+    GtkWindow* window = create_configured_window(config, view, placement);
     auto& plugins = m_window_plugins.emplace_back();
     plugins.edge = std::make_unique<GtkNativeEdge>(window, view, config.title, m_shell);
     plugins.plugins = std::make_unique<ShellPlugins>(*plugins.edge, *m_context.permissions,

@@ -2,6 +2,7 @@
 
 #include "shell/gtk/event_loop.h"
 #include "shell/gtk/resize_edges.h"
+#include "shell/gtk/window_memory.h"
 
 namespace qs {
 
@@ -33,7 +34,8 @@ Status GtkWindowFrame::set_shadow(bool on) {
     return ok_status();
 }
 
-GtkWindow* create_configured_window(const WindowConfig& config, WebKitWebView* view) {
+GtkWindow* create_configured_window(const WindowConfig& config, WebKitWebView* view,
+                                    const std::optional<std::filesystem::path>& placement_file) {
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, config.title.c_str());
     gtk_window_set_default_size(window, config.width, config.height);
@@ -46,6 +48,7 @@ GtkWindow* create_configured_window(const WindowConfig& config, WebKitWebView* v
     add_resize_edges(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
+    if (placement_file) remember_window_placement(window, *placement_file);
     if (config.visible) gtk_window_present(window);
     return window;
 }

@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <span>
 
 #include "config/app_config.h"
@@ -32,8 +34,10 @@ private:
 };
 
 // Creates the toplevel for `config` with `view` as its only child and shows it when the
-// configuration says so. The window title, size and frame come from the configuration.
-GtkWindow* create_configured_window(const WindowConfig& config, WebKitWebView* view);
+// configuration says so. The window title, size and frame come from the configuration; with a
+// placement file, the place, size and maximised state of the last run come from there.
+GtkWindow* create_configured_window(const WindowConfig& config, WebKitWebView* view,
+                                    const std::optional<std::filesystem::path>& placement_file = std::nullopt);
 
 // Every window that sets no icon of its own shows this 32x32 RGBA image.
 void set_default_window_icon(std::span<const std::uint8_t> rgba_32x32);

@@ -3,8 +3,8 @@
 // first heading until the user types them.
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent } from 'react';
 import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
-import { readNote, saveClassifiedNote, writeNote } from '../vault/noteCommands';
-import { fileFrontMatterJson, fileFrontMatterPreview, inFileKeyOrder, type FileFrontMatter } from './fileFrontMatter';
+import { saveClassifiedNote } from '../vault/noteCommands';
+import { fileFrontMatterJson, fileFrontMatterPreview, type FileFrontMatter } from './fileFrontMatter';
 import { markdownForPaste } from '../editor/pasteAsMarkdown';
 import { useVaultIntakeDialog } from '../intake/VaultIntakeDialogProvider';
 import { FormModal } from './FormModal';
@@ -117,15 +117,8 @@ export function SaveClassifiedNoteDialog({
     const fields = fileFrontMatter ? fileFrontMatterJson(fileFrontMatter, startForm, form) : frontMatterJson(form);
     const args = { vaultRoot, parentRelative: defaultParentRelative, fileStem, body: form.body, frontMatterJson: fields };
     await run(
-      async () => {
-        const saved = await saveClassifiedNote(args);
-        if (fileFrontMatter) {
-          // The save writes its keys in an order of its own; the note takes the file's back.
-          const reordered = inFileKeyOrder(await readNote(vaultRoot, saved.relativePath), fileFrontMatter);
-          if (reordered !== null) await writeNote(vaultRoot, saved.relativePath, reordered);
-        }
-        return saved;
-      },
+      // A file's own front matter is written in the file's key order, the added keys after it.
+      () => saveClassifiedNote(fileFrontMatter ? { ...args, keepKeyOrder: true } : args),
       (saved) => {
         onSaved(saved.relativePath, saved.touchedPaths);
         onClose();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fileFrontMatterEntries, fileFrontMatterJson, fileFrontMatterPreview, inFileKeyOrder } from './fileFrontMatter';
+import { fileFrontMatterEntries, fileFrontMatterJson, fileFrontMatterPreview } from './fileFrontMatter';
 import { loadFrontMatterYaml } from '../notes/frontMatterYaml';
 import type { NoteDetailsFields } from './noteDetailsForm';
 
@@ -43,14 +43,5 @@ describe("an imported file's front matter", () => {
 
   it('the preview shows the keys in the order they will be written', () => {
     expect(Object.keys(fileFrontMatterPreview(file, start, start, '(assigned on save)'))).toEqual(['title', 'date', 'author', 'tags', 'source', 'type']);
-  });
-
-  it('the saved note is put back in the file’s key order, the added keys after it', () => {
-    // As the save writes it: keys in byte order.
-    const saved = '---\nauthor: Ana\ndate: 2025-03-04\nsource: web\ntags: plans\ntitle: Road map\ntype: note\n---\n\n# Road map\n\nBody.\n';
-    expect(inFileKeyOrder(saved, file)).toBe(
-      '---\ntitle: Road map\ndate: 2025-03-04\nauthor: Ana\ntags: plans\nsource: web\ntype: note\n---\n\n# Road map\n\nBody.\n',
-    );
-    expect(inFileKeyOrder(inFileKeyOrder(saved, file)!, file)).toBeNull();
   });
 });

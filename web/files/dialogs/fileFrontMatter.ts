@@ -1,10 +1,9 @@
 // An outside Markdown file's own front matter through the classified save. The dialog edits five
 // of its keys; every other key and value of the file goes through as the file has it, and a field
 // the user left as it started keeps the file's own value (a tag text stays a text, a date keeps
-// its time). The save writes its keys in its own order, so the note is then put back in the
-// file's: the file's keys first, as the file has them, and after them the keys the save adds.
-import { dumpFrontMatterYaml, loadFrontMatterYaml } from '../notes/frontMatterYaml';
-import { isPlainObject, joinFrontMatter, splitFrontMatter } from '../notes/noteText';
+// its time). The fields go to the save in the file's key order, which it keeps: the file's keys
+// first, as the file has them, and after them the keys the save adds.
+import { isPlainObject } from '../notes/noteText';
 import { frontMatterFields, frontMatterPreviewObject, type NoteDetailsFields } from './noteDetailsForm';
 
 /** The file's own keys and values, in the file's order, as JSON values. */
@@ -44,32 +43,6 @@ export function fileFrontMatterPreview(
 ): Record<string, unknown> {
   return merged(file, start, frontMatterPreviewObject(fields, masterVersionText), fields);
 }
-
-/**
- * The saved note's text with its front matter in the file's key order (the keys the save added
- * after the file's, in the order the dialog shows them), or null when it is in that order already.
- */
-export function inFileKeyOrder(saved: string, file: FileFrontMatter): string | null {
-  const split = splitFrontMatter(saved);
-  if (split.frontMatterYaml === null) return null;
-  const written = loadFrontMatterYaml(split.frontMatterYaml);
-  if (!isPlainObject(written)) return null;
-  const order = [...file.map(([key]) => key), ...PREVIEW_KEY_ORDER];
-  const rank = (key: string) => {
-    const at = order.indexOf(key);
-    return at === -1 ? order.length : at;
-  };
-  const keys = Object.keys(written);
-  const sorted = [...keys].sort((a, b) => rank(a) - rank(b));
-  if (sorted.every((key, i) => key === keys[i])) return null;
-  const reordered: Record<string, unknown> = {};
-  for (const key of sorted) reordered[key] = written[key];
-  // The body after the block starts with the blank line that joining puts back.
-  return joinFrontMatter(dumpFrontMatterYaml(reordered), split.body.replace(/^\r?\n/, ''));
-}
-
-// The order in which the dialog's preview shows the keys it adds.
-const PREVIEW_KEY_ORDER = ['title', 'source', 'type', 'date', 'tags', 'category', 'version', 'status'];
 
 /** JSON-safe copies of the file's values: dates as the note's own date text, as the YAML writer gives them. */
 export function fileFrontMatterEntries(data: Record<string, unknown>): FileFrontMatter {

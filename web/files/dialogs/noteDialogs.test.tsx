@@ -83,6 +83,41 @@ describe('the note dialogs', () => {
     expect(onClose).toHaveBeenCalled();
   });
 
+  it("an imported file's front matter is saved in one write that keeps the file's key order", async () => {
+    const onSaved = vi.fn();
+    fakeShell.answer('save_classified_vault_markdown', () => ({ relativePath: 'inbox/field-notes.md', touchedPaths: ['inbox/field-notes.md'] }));
+    const file: [string, unknown][] = [
+      ['title', 'Field notes'],
+      ['date', '2025-03-04'],
+      ['author', 'Ana Li'],
+      ['tags', ['site', 'survey']],
+    ];
+    m = await renderInDocument(
+      <VaultIntakeDialogProvider>
+        <SaveClassifiedNoteDialog
+          open
+          onClose={() => undefined}
+          vaultRoot="/v"
+          defaultParentRelative="inbox"
+          initialBody="# Field notes\n\nDay one."
+          initialTitle="Field notes"
+          initialDate="2025-03-04"
+          initialTagsComma="site, survey"
+          fileFrontMatter={file}
+          onSaved={onSaved}
+          vaultTaxonomy={[]}
+        />
+      </VaultIntakeDialogProvider>,
+    );
+    await click(buttonNamed(m.container, 'Save file'));
+    expect(fakeShell.commands()).toEqual(['save_classified_vault_markdown']);
+    expect(fakeShell.calls[0].args).toMatchObject({
+      keepKeyOrder: true,
+      frontMatterJson: '{"title":"Field notes","date":"2025-03-04","author":"Ana Li","tags":["site","survey"],"source":"manual","type":"note"}',
+    });
+    expect(onSaved).toHaveBeenCalledWith('inbox/field-notes.md', ['inbox/field-notes.md']);
+  });
+
   it('a blocked body is not saved; a failed save keeps the form and shows the message', async () => {
     fakeShell.answer('save_classified_vault_markdown', () => Promise.reject('A file named "x.md" already exists in that folder. Choose a different title.'));
     m = await renderInDocument(

@@ -55,14 +55,18 @@ export function planDrop(paths: readonly string[]): DropPlan {
   return { ...sorted, error, stop: false };
 }
 
-/** A browser tab gets a dropped file's bytes but not its path, which PDFs and text files need. */
-export const DROP_IN_DESKTOP_WINDOW = 'Drop files in the desktop window; here, use Add file…';
-
 /** The import limit of the back end's file imports, applied to files dropped in a browser tab too. */
 export const IMPORT_SIZE_LIMIT_BYTES = 2_097_152;
 
 export function importTooLargeMessage(name: string): string {
   return `“${name}” is larger than the 2 MB import limit.`;
+}
+
+/** A PDF dropped in a browser tab goes to the host as its bytes, which the host takes up to this size. */
+export const DROPPED_PDF_SIZE_LIMIT_BYTES = 32 * 1024 * 1024;
+
+export function droppedPdfTooLargeMessage(name: string): string {
+  return `“${name}” is larger than the 32 MB limit for a dropped PDF. Use Add file… to import it.`;
 }
 
 export function importedMarkdownStatus(count: number): string {

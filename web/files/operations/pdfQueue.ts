@@ -3,8 +3,11 @@
 // command or touches the page, so the page and the tests run the same rules.
 
 export interface PdfQueueItem {
+  /** Where the PDF is read from; for one dropped on a browser tab, which has no path, its name. */
   absolutePath: string;
   destParentRelative: string;
+  /** The bytes of a PDF dropped on a browser tab, sent to the host in place of a path. */
+  file?: Blob;
 }
 
 export interface PdfQueueState {

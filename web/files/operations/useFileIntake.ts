@@ -18,7 +18,7 @@ export function useFileIntake(
   const pdf = { queue, sendToQueue };
   const addFile = useAddFile(hostRef, vaultRoot, pdf);
   useDesktopFileDrop(hostRef, vaultRoot, pdf);
-  useTabFileDrop(hostRef, vaultRoot);
+  useTabFileDrop(hostRef, vaultRoot, pdf);
   usePastedNoteFiles(hostRef, vaultRoot);
   return { addFile };
 }

@@ -1,6 +1,7 @@
 // The queue of PDFs to import: each is read for its text, then offered in the classified-save
 // dialog one at a time; a failed read shows its own dialog. A vault change ends the queue.
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
+import { bytesToBase64 } from '../../shell/base64';
 import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
 import { pdfTextToMarkdown, pdfTitleFromPath } from '../intake/noteIntake';
@@ -53,7 +54,9 @@ export function usePdfQueue(hostRef: RefObject<FilesOperationsHost>, vaultRoot: 
     h.showStatus('Checking PDF…');
     h.showError(null);
     try {
-      const text = await callCommand('extract_pdf_plain_text_from_path', { absolutePath: item.absolutePath });
+      const text = item.file
+        ? await callCommand('extract_pdf_plain_text_from_bytes', { pdfBase64: bytesToBase64(new Uint8Array(await item.file.arrayBuffer())) })
+        : await callCommand('extract_pdf_plain_text_from_path', { absolutePath: item.absolutePath });
       sendToQueue({ kind: 'readDone', run, text });
     } catch (e) {
       sendToQueue({ kind: 'readFailed', run, message: errorMessageText(e) });

@@ -1,15 +1,17 @@
 // Files dropped on a browser tab arrive as their bytes, without a path: Markdown files import
-// by their content under the same rules as a drop on the desktop window, and a text file opens
-// the classified save with its content as one dropped there does; a PDF still needs a path, so
-// the tab says where it can go. Without this the browser would leave the page to show the file.
+// by their content under the same rules as a drop on the desktop window, a text file opens the
+// classified save with its content, and PDFs join the PDF queue with their bytes, which the host
+// reads as it reads a chosen one. Without this the browser would leave the page to show the file.
 import { useEffect, type RefObject } from 'react';
 import { errorMessageText } from '../../shell/errorText';
 import { dialogsShowInPage } from '../../shell/hostDialogs/hostDialogs';
 import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
 import { dropDestination } from './dropTarget';
 import {
-  DROP_IN_DESKTOP_WINDOW,
+  DROPPED_PDF_SIZE_LIMIT_BYTES,
   IMPORT_SIZE_LIMIT_BYTES,
+  PDF_QUEUE_BUSY_DROP,
+  droppedPdfTooLargeMessage,
   importTooLargeMessage,
   NO_MARKDOWN_IMPORTED,
   importedMarkdownStatus,
@@ -17,6 +19,8 @@ import {
   textImportTitle,
 } from './importPlans';
 import { importNoteFiles } from './importNoteFiles';
+import { pdfQueueActive } from './pdfQueue';
+import type { PdfQueueInlet } from './usePdfQueue';
 import type { FilesOperationsHost } from './operationsHost';
 
 /** A dropped text file opens the classified save with its content, read as UTF-8 as the host reads one. */
@@ -29,7 +33,8 @@ async function offerDroppedText(h: FilesOperationsHost, file: File, dest: string
   }
 }
 
-export function useTabFileDrop(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null) {
+export function useTabFileDrop(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null, pdf: PdfQueueInlet) {
+  const { queue, sendToQueue } = pdf;
   useEffect(() => {
     if (!vaultRoot) return;
     let stopped = false;
@@ -52,13 +57,23 @@ export function useTabFileDrop(hostRef: RefObject<FilesOperationsHost>, vaultRoo
       const plan = planDrop(files.map((f) => f.name));
       if (plan.error) h.showError(plan.error);
       if (plan.stop) return;
-      if (plan.pdf.length > 0) h.showError(DROP_IN_DESKTOP_WINDOW);
       const markdown = files.filter((f) => plan.markdown.includes(f.name));
       const text = files.find((f) => plan.text.includes(f.name));
+      const pdfs = files.filter((f) => plan.pdf.includes(f.name));
       const tooLarge = [...markdown, ...(text ? [text] : [])].find((f) => f.size > IMPORT_SIZE_LIMIT_BYTES);
       if (tooLarge) return h.showError(importTooLargeMessage(tooLarge.name));
+      const pdfTooLarge = pdfs.find((f) => f.size > DROPPED_PDF_SIZE_LIMIT_BYTES);
+      if (pdfTooLarge) return h.showError(droppedPdfTooLargeMessage(pdfTooLarge.name));
       const root = vaultRoot;
       const dest = dropDestination(h.sidebar.current, [{ x: e.clientX, y: e.clientY }]);
+      if (pdfs.length > 0) {
+        if (pdfQueueActive(queue.current)) h.showError(PDF_QUEUE_BUSY_DROP);
+        else {
+          const items = pdfs.map((file) => ({ absolutePath: file.name, destParentRelative: dest, file }));
+          // With a text file beside the PDFs, its dialog comes first and the queue starts when it closes.
+          sendToQueue({ kind: 'start', items, afterDialogCloses: text !== undefined });
+        }
+      }
       if (text) void offerDroppedText(h, text, dest);
       if (markdown.length === 0) return;
       void (async () => {

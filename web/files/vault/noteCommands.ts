@@ -74,8 +74,14 @@ export async function importPastedNotes(vaultRoot: string, destParentRelative: s
   return written;
 }
 
-export const saveClassifiedNote = (args: { vaultRoot: string; parentRelative: string; fileStem: string; body: string; frontMatterJson: string }) =>
-  callCommand<'save_classified_vault_markdown', SavedNote>('save_classified_vault_markdown', args);
+export const saveClassifiedNote = (args: {
+  vaultRoot: string;
+  parentRelative: string;
+  fileStem: string;
+  body: string;
+  frontMatterJson: string;
+  keepKeyOrder?: boolean;
+}) => callCommand<'save_classified_vault_markdown', SavedNote>('save_classified_vault_markdown', args);
 
 export const applyNoteDetails = (vaultRoot: string, relativePath: string, fullContent: string, frontMatterJson: string) =>
   callCommand<'apply_vault_note_details', SavedNote>('apply_vault_note_details', { vaultRoot, relativePath, fullContent, frontMatterJson });

@@ -242,12 +242,18 @@ def main():
         if shutil.which(tool) is None:
             print("missing tool: " + tool, file=sys.stderr)
             return 1
-    home = tempfile.mkdtemp(prefix="qs-smoke-")
-    try:
-        env = private_environment(home)
+    def check(env):
         check_window(program, out_dir, env)
         check_no_display(program, env)
-    except (Failure, XvfbFailure, subprocess.TimeoutExpired) as failure:
+    return in_private_home("qs-smoke-", check)
+
+
+def in_private_home(prefix, check):
+    """Runs check(env) with a throw-away home; 0 when it passes, 1 (and why) when it fails."""
+    home = tempfile.mkdtemp(prefix=prefix)
+    try:
+        check(private_environment(home))
+    except (Failure, XvfbFailure, subprocess.TimeoutExpired, OSError, ValueError) as failure:
         print("FAIL: %s" % failure, file=sys.stderr)
         return 1
     finally:
