@@ -1,4 +1,5 @@
 // The compress dialog and the two long-thread notices of a chat.
+import { BannerText } from '../../shell/BannerText';
 import { ChatDialog } from '../workspace/ChatDialog';
 import { compressMinTailChars, longThreadDialogChars } from './compression';
 
@@ -34,7 +35,8 @@ export interface LongThreadBannerProps {
 export function LongThreadBanner({ count, canCompress, hasCompressibleTail, busy, onCompress, onDismiss }: LongThreadBannerProps) {
   return (
     <div className="qv-alert qv-chat-long-banner" role="status">
-      <p>
+      <BannerText className="qv-chat-long-banner-text">
+        <p>
         <strong>Long thread</strong> — about {count.toLocaleString()} characters in this tab (message bodies only). Quillstack resends the full conversation on
         every message, so replies can get <strong>slower</strong> and less focused as older turns pile up.
         {count >= longThreadDialogChars ? ' Please compress when you can.' : ''}{' '}
@@ -50,7 +52,8 @@ export function LongThreadBanner({ count, canCompress, hasCompressibleTail, busy
             <strong>Save to vault…</strong> to archive.
           </>
         )}
-      </p>
+        </p>
+      </BannerText>
       <div className="qv-chat-dialog-actions">
         {canCompress ? (
           <button type="button" className="qv-button" disabled={busy} onClick={onCompress}>
