@@ -28,7 +28,12 @@ export function AppToast({ text, tone }: { text: string; tone: ToastTone }) {
       const inUse = controlsInUseBoxes(document, el);
       const text = visibleTextBoxes(document, el);
       if (current && !coversAny(current, controls) && !coversAny(current, inUse) && !coversAny(current, text)) return;
+      // Its own size, as wide as its text asks up to its limit, wherever it lies now.
+      const kept = [el.style.left, el.style.maxWidth];
+      el.style.left = '0px';
+      el.style.maxWidth = '';
       const size = el.getBoundingClientRect();
+      [el.style.left, el.style.maxWidth] = kept;
       const header = document.querySelector('header.qv-titlebar');
       const topInset = header ? header.getBoundingClientRect().bottom : 0;
       const spots = toastSpots(size, { width: window.innerWidth, height: window.innerHeight }, topInset);

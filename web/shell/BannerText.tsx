@@ -4,8 +4,8 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { ChevronDown, ChevronUp } from 'lucide-react';
 
-/** Windows at most this high fold their banners. */
-export const SHORT_WINDOW_QUERY = '(max-height: 720px)';
+/** Windows at most this high (a laptop's 1280x800 among them) fold their banners. */
+export const SHORT_WINDOW_QUERY = '(max-height: 820px)';
 
 function shortWindowNow(): boolean {
   return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && Boolean(window.matchMedia(SHORT_WINDOW_QUERY)?.matches);
