@@ -9,17 +9,7 @@ import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { makeFolder } from '../lib/filesWorkspace.mjs';
-import {
-  composer,
-  eventually,
-  invokeIn,
-  screenshot,
-  seedSession,
-  showLongThreadAndError,
-  useChatStandIns,
-  withChat,
-  withFreshHome,
-} from '../lib/chatPage.mjs';
+import { composer, eventually, invokeIn, screenshot, seedSession, showLongThreadAndError, useChatStandIns, withChat, withFreshHome } from '../lib/chatPage.mjs';
 import { makeStandInCertificates, manifestFor, signRelease, startUpdateServer } from '../lib/updateServer.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';

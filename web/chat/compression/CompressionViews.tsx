@@ -37,21 +37,21 @@ export function LongThreadBanner({ count, canCompress, hasCompressibleTail, busy
     <div className="qv-alert qv-chat-long-banner" role="status">
       <BannerText className="qv-chat-long-banner-text">
         <p>
-        <strong>Long thread</strong> — about {count.toLocaleString()} characters in this tab (message bodies only). Quillstack resends the full conversation on
-        every message, so replies can get <strong>slower</strong> and less focused as older turns pile up.
-        {count >= longThreadDialogChars ? ' Please compress when you can.' : ''}{' '}
-        {canCompress ? (
-          'Compress keeps your first user message verbatim and replaces later turns with one summary.'
-        ) : hasCompressibleTail ? (
-          <>
-            When <strong>Compress…</strong> unlocks (meter reaches the minimum), use it to shorten the tail you send each time.
-          </>
-        ) : (
-          <>
-            After a first user message and follow-up turns, <strong>Compress…</strong> and the meter above it show when you can shrink the thread — or use{' '}
-            <strong>Save to vault…</strong> to archive.
-          </>
-        )}
+          <strong>Long thread</strong> — about {count.toLocaleString()} characters in this tab (message bodies only). Quillstack resends the full conversation
+          on every message, so replies can get <strong>slower</strong> and less focused as older turns pile up.
+          {count >= longThreadDialogChars ? ' Please compress when you can.' : ''}{' '}
+          {canCompress ? (
+            'Compress keeps your first user message verbatim and replaces later turns with one summary.'
+          ) : hasCompressibleTail ? (
+            <>
+              When <strong>Compress…</strong> unlocks (meter reaches the minimum), use it to shorten the tail you send each time.
+            </>
+          ) : (
+            <>
+              After a first user message and follow-up turns, <strong>Compress…</strong> and the meter above it show when you can shrink the thread — or use{' '}
+              <strong>Save to vault…</strong> to archive.
+            </>
+          )}
         </p>
       </BannerText>
       <div className="qv-chat-dialog-actions">
