@@ -40,6 +40,8 @@ export function AppToast({ text, tone }: { text: string; tone: ToastTone }) {
       const spot = chooseToastSpot(spots, controls, inUse, text);
       if (current && spot.box.left === current.left && spot.box.top === current.top) return;
       current = spot.box;
+      // On the element at once as well, so the frame being drawn already has it in its place.
+      Object.assign(el.style, { left: `${spot.box.left}px`, top: `${spot.box.top}px`, maxWidth: `${spot.box.width}px`, visibility: '' });
       setPlace({ left: spot.box.left, top: spot.box.top, maxWidth: spot.box.width });
     };
     placeToast();
@@ -47,8 +49,10 @@ export function AppToast({ text, tone }: { text: string; tone: ToastTone }) {
     const later = () => {
       if (frame === 0) frame = requestAnimationFrame(() => ((frame = 0), placeToast()));
     };
+    // A change of the page is answered before the next frame is drawn: a workspace shown under
+    // the toast never shows with the toast over its controls.
     const watcher = new MutationObserver((changes) => {
-      if (changes.some((c) => !el.contains(c.target))) later();
+      if (changes.some((c) => !el.contains(c.target))) placeToast();
     });
     watcher.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['hidden', 'class', 'style'] });
     window.addEventListener('resize', later);
