@@ -287,12 +287,30 @@ export async function withFreshHome(fn) {
 }
 
 /**
- * Watches the root's toast in every frame from now on: its tones, and the frames in which it lay
- * over the chat's message field or Send while they were on screen; `window.__toastWatch` holds them.
+ * Watches the root's toast in every frame from now on: its tones, the frames in which it lay over
+ * the chat's message field or Send while they were on screen (`over`), in which its text was cut
+ * (`cut`), and the texts on screen it lay over (`overText`, found by asking the page for the
+ * character under points of the toast's box); `window.__toastWatch` holds them.
  */
 export async function watchToast(page) {
   await page.evaluate(() => {
-    const watch = { frames: 0, tones: [], over: [] };
+    const watch = { frames: 0, tones: [], over: [], cut: [], overText: [] };
+    // The text of the character drawn under (x, y), if any: the caret's character whose box
+    // holds the point.
+    const charAt = (x, y) => {
+      const caret = document.caretRangeFromPoint(x, y);
+      const node = caret?.startContainer;
+      if (!node || node.nodeType !== Node.TEXT_NODE) return null;
+      const range = document.createRange();
+      for (const at of [caret.startOffset - 1, caret.startOffset]) {
+        if (at < 0 || at >= node.length || !node.data[at].trim()) continue;
+        range.setStart(node, at);
+        range.setEnd(node, at + 1);
+        const r = range.getBoundingClientRect();
+        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return node.data.trim().slice(0, 60);
+      }
+      return null;
+    };
     window.__toastWatch = watch;
     const boxOf = (el) => (el ? el.getBoundingClientRect() : null);
     const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -303,6 +321,14 @@ export async function watchToast(page) {
         const tone = toast.getAttribute('data-tone');
         if (!watch.tones.includes(tone)) watch.tones.push(tone);
         const t = boxOf(toast);
+        const text = toast.querySelector('.app-toast-text');
+        if (text.scrollWidth > text.clientWidth + 1 || toast.scrollHeight > toast.clientHeight + 1) watch.cut.push(`frame ${watch.frames}`);
+        for (let y = t.top + 1; y < t.bottom; y += 5) {
+          for (let x = t.left + 1; x < t.right; x += 5) {
+            const under = charAt(x, y);
+            if (under && !watch.overText.includes(under)) watch.overText.push(under);
+          }
+        }
         for (const [what, el] of [
           ['composer', document.querySelector('textarea[aria-label="Message"]')],
           ['Send', document.querySelector('button[aria-label="Send message"]')],

@@ -1,15 +1,20 @@
 // The chat at the desktop window's default size: with the settings bar open, context files
 // listed and a long draft in the composer, the thread keeps at least 40 % of the room it shares
-// with the panel; the panel and the composer give way (they scroll inside themselves). A long chat keeps
-// to its end when the window changes size, before it is opened or once it is drawn.
+// with the panel; the panel and the composer give way (they scroll inside themselves). With an
+// offered update, the long-thread banner and an error line, the banners fold into one line each
+// and the thread keeps most of the window. A long chat keeps to its end when the window changes
+// size, before it is opened or once it is drawn.
 import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { describe, test } from 'node:test';
 import { makeFolder } from '../lib/filesWorkspace.mjs';
-import { composer, eventually, invokeIn, screenshot, seedSession, useChatStandIns, withChat, withFreshHome } from '../lib/chatPage.mjs';
+import { composer, eventually, invokeIn, screenshot, seedSession, showLongThreadAndError, useChatStandIns, withChat, withFreshHome } from '../lib/chatPage.mjs';
+import { makeStandInCertificates, manifestFor, signRelease, startUpdateServer } from '../lib/updateServer.mjs';
 import { useScratch } from '../lib/scratch.mjs';
 import { clickVisible } from '../lib/visibleClick.mjs';
 
-useChatStandIns();
+const stands = useChatStandIns();
 const scratch = useScratch('qs-e2e-chat-layout-');
 
 describe('the chat at 800x600', () => {
@@ -42,6 +47,44 @@ describe('the chat at 800x600', () => {
         const workspaceBottom = await page.evaluate(() => document.querySelector('.qv-chat-main').getBoundingClientRect().bottom);
         assert.ok(heights.composerBottom <= workspaceBottom + 1, 'the composer stays inside the workspace');
       });
+    });
+  }
+});
+
+describe('banners over the chat', () => {
+  // How much of the window the thread keeps under the three notices, at least (at 800x600 the
+  // chip row and the composer take their room too).
+  const CASES = [
+    { width: 800, height: 600, colorScheme: 'dark', share: 0.33 },
+    { width: 800, height: 600, colorScheme: 'light', share: 0.33 },
+    { width: 1280, height: 800, colorScheme: 'dark', share: 0.4 },
+    { width: 1280, height: 800, colorScheme: 'light', share: 0.4 },
+  ];
+  for (const { colorScheme, share, ...size } of CASES) {
+    test(`with an offered update, the long-thread banner and an error line the thread keeps ${Math.round(share * 100)} % of the window at ${size.width}x${size.height}, ${colorScheme}`, async () => {
+      const release = path.join(scratch.dir, `release-${colorScheme}-${size.width}`);
+      await writeFile(release, 'stand-in release\n');
+      const server = await startUpdateServer((await makeStandInCertificates(scratch.dir)).good);
+      server.serve('/latest.json', manifestFor('9.9.9', '/releases/good', await signRelease(release, 'stand-in release 9.9.9'), 'Faster search. '.repeat(12)));
+      try {
+        await withFreshHome(async (home) => {
+          const id = await seedSession(home, { messages: [{ role: 'user', content: 'U' }] });
+          await invokeIn(home, 'chat_history_set_workspace', { payload: { lastActiveSessionId: id, lastActiveProviderId: 'gateway', tabSessionIds: [id] } });
+          await withChat({ home, storage: { 'quillstack.theme': colorScheme } }, async ({ page }) => {
+            await showLongThreadAndError(page, id, size, stands.gateway);
+            await page.locator('.update-banner', { hasText: 'Quillstack 9.9.9 is ready to install.' }).waitFor({ timeout: 15_000 });
+            await screenshot(page, `banners-${size.width}x${size.height}-${colorScheme}`);
+            const boxes = await page.evaluate(() => {
+              const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+              return { thread: box('.qv-chat-messages').height, send: box('button[aria-label="Send message"]').bottom };
+            });
+            assert.ok(boxes.thread >= share * size.height, `the thread is ${boxes.thread}px of a ${size.height}px window`);
+            assert.ok(boxes.send <= size.height, 'Send stays inside the window');
+          });
+        });
+      } finally {
+        await server.close();
+      }
     });
   }
 });

@@ -1,11 +1,12 @@
 // The root's toast over the chat on a crowded screen: with the long-thread banner and an error
 // line showing, a toast said about the composer (its draft copied) lies over neither the message
-// field nor Send in any frame of its life, at the desktop window's default size and at a laptop's,
-// in both themes, and it reads as a success.
+// field nor Send nor any text in any frame of its life, at the desktop window's default size and
+// at a laptop's, in both themes, and it reads as a success. Over Settings with its advanced
+// options, a toast shows its whole text and lies over none of them.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { composer, invokeIn, screenshot, seedSession, showLongThreadAndError, useChatStandIns, watchToast, withChat, withFreshHome } from '../lib/chatPage.mjs';
-import { clickVisible } from '../lib/visibleClick.mjs';
+import { clickAfterWheel, checkVisible, clickVisible, wheelIntoView } from '../lib/visibleClick.mjs';
 
 const stands = useChatStandIns();
 
@@ -42,7 +43,37 @@ describe('toasts over the chat', () => {
           assert.ok(watched.frames > 0, 'the toast was watched');
           assert.deepEqual(watched.tones, ['success']);
           assert.deepEqual(watched.over, [], 'frames with the toast over the composer or Send');
+          assert.deepEqual(watched.cut, [], 'frames with the toast text cut');
+          assert.deepEqual(watched.overText, [], 'texts the toast lay over');
         });
+      });
+    });
+  }
+
+  for (const { colorScheme, ...size } of CASES) {
+    test(`a toast over Settings' advanced options shows its whole text over none of them at ${size.width}x${size.height}, ${colorScheme}`, async () => {
+      await withChat({ storage: { 'quillstack.theme': colorScheme } }, async ({ page }) => {
+        await page.setViewportSize(size);
+        const content = page.locator('.settings-content');
+        await clickVisible(page.getByRole('button', { name: 'Open settings' }));
+        const advanced = page.getByRole('checkbox', { name: /Advanced settings/ });
+        await wheelIntoView(content, advanced);
+        await checkVisible(advanced);
+        await clickAfterWheel(content, page.getByRole('button', { name: /Chat Settings/ }));
+        const cap = page.getByRole('spinbutton', { name: 'Maximum files (1–10)' });
+        await clickAfterWheel(content, cap);
+        await page.keyboard.press('Control+A');
+        await page.keyboard.type('3');
+        await watchToast(page);
+        // Leaving the field stores the cap and says so.
+        await page.keyboard.press('Tab');
+        await page.locator('.app-toast', { hasText: 'Chat context cap: 3 file(s).' }).waitFor();
+        await screenshot(page, `toast-over-settings-${size.width}x${size.height}-${colorScheme}`);
+        await page.locator('.app-toast').waitFor({ state: 'detached' });
+        const watched = await page.evaluate(() => window.__toastWatch);
+        assert.ok(watched.frames > 0, 'the toast was watched');
+        assert.deepEqual(watched.cut, [], 'frames with the toast text cut');
+        assert.deepEqual(watched.overText, [], 'texts the toast lay over');
       });
     });
   }

@@ -47,4 +47,27 @@ describe('AppToast', () => {
     expect(toastTop()).toBe(8);
     composer.remove();
   });
+
+  it('shows its whole text and moves off a line of text that comes under it', async () => {
+    const text = 'Your guide is attached — press Send when you are ready.';
+    m = await renderInDocument(<AppToast text={text} tone="success" />);
+    await frames();
+    expect(document.querySelector('.app-toast-text')?.textContent).toBe(text);
+    expect(toastTop()).toBe(600 - 16 - 36);
+
+    // A legend of shortcuts along the bottom, a banner's line under the title bar.
+    const legend = document.createElement('p');
+    legend.textContent = 'Ctrl+S save · Ctrl+F find';
+    legend.setAttribute('data-box', '16,556,768,24');
+    const banner = document.createElement('p');
+    banner.textContent = 'Saving chat to vault — summarising';
+    banner.setAttribute('data-box', '16,8,768,40');
+    await act(async () => void document.body.append(legend, banner));
+    await frames();
+    const top = toastTop();
+    expect(top + 36).toBeLessThanOrEqual(556);
+    expect(top).toBeGreaterThanOrEqual(48);
+    legend.remove();
+    banner.remove();
+  });
 });

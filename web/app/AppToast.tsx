@@ -1,7 +1,7 @@
 import { useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { CircleAlert, CircleCheck, Info } from 'lucide-react';
 import type { ToastTone } from '../shell/toastTone';
-import { chooseToastSpot, controlsInUseBoxes, coversAny, toastSpots, visibleControlBoxes, type Box } from './toastSpot';
+import { chooseToastSpot, controlsInUseBoxes, coversAny, toastSpots, visibleControlBoxes, visibleTextBoxes, type Box } from './toastSpot';
 
 const TONE_CLASS: Record<ToastTone, string> = {
   info: 'qv-toast-brand',
@@ -10,9 +10,10 @@ const TONE_CLASS: Record<ToastTone, string> = {
 };
 
 /**
- * The root's toast, placed where it covers no control that is on screen, and placed again when
- * the screen under it changes (a workspace shown, a window resized) so that it never comes to
- * lie over the composer or Send while it shows.
+ * The root's toast, its whole text shown, placed where it covers no text and no control that is
+ * on screen, and placed again when the screen under it changes (a workspace shown, a window
+ * resized, a list scrolled) so that it never comes to lie over the composer, Send or a line
+ * being read while it shows.
  */
 export function AppToast({ text, tone }: { text: string; tone: ToastTone }) {
   const ref = useRef<HTMLDivElement>(null);
@@ -25,14 +26,22 @@ export function AppToast({ text, tone }: { text: string; tone: ToastTone }) {
     const placeToast = () => {
       const controls = visibleControlBoxes(document, el);
       const inUse = controlsInUseBoxes(document, el);
-      if (current && !coversAny(current, controls) && !coversAny(current, inUse)) return;
+      const text = visibleTextBoxes(document, el);
+      if (current && !coversAny(current, controls) && !coversAny(current, inUse) && !coversAny(current, text)) return;
+      // Its own size, as wide as its text asks up to its limit, wherever it lies now.
+      const kept = [el.style.left, el.style.maxWidth];
+      el.style.left = '0px';
+      el.style.maxWidth = '';
       const size = el.getBoundingClientRect();
+      [el.style.left, el.style.maxWidth] = kept;
       const header = document.querySelector('header.qv-titlebar');
       const topInset = header ? header.getBoundingClientRect().bottom : 0;
       const spots = toastSpots(size, { width: window.innerWidth, height: window.innerHeight }, topInset);
-      const spot = chooseToastSpot(spots, controls, inUse);
+      const spot = chooseToastSpot(spots, controls, inUse, text);
       if (current && spot.box.left === current.left && spot.box.top === current.top) return;
       current = spot.box;
+      // On the element at once as well, so the frame being drawn already has it in its place.
+      Object.assign(el.style, { left: `${spot.box.left}px`, top: `${spot.box.top}px`, maxWidth: `${spot.box.width}px`, visibility: '' });
       setPlace({ left: spot.box.left, top: spot.box.top, maxWidth: spot.box.width });
     };
     placeToast();
@@ -40,16 +49,20 @@ export function AppToast({ text, tone }: { text: string; tone: ToastTone }) {
     const later = () => {
       if (frame === 0) frame = requestAnimationFrame(() => ((frame = 0), placeToast()));
     };
+    // A change of the page is answered before the next frame is drawn: a workspace shown under
+    // the toast never shows with the toast over its controls.
     const watcher = new MutationObserver((changes) => {
-      if (changes.some((c) => !el.contains(c.target))) later();
+      if (changes.some((c) => !el.contains(c.target))) placeToast();
     });
     watcher.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['hidden', 'class', 'style'] });
     window.addEventListener('resize', later);
     document.addEventListener('focusin', later);
+    document.addEventListener('scroll', later, true);
     return () => {
       watcher.disconnect();
       window.removeEventListener('resize', later);
       document.removeEventListener('focusin', later);
+      document.removeEventListener('scroll', later, true);
       if (frame !== 0) cancelAnimationFrame(frame);
     };
   }, [text]);

@@ -34,6 +34,38 @@ Status GtkWindowFrame::set_shadow(bool on) {
     return ok_status();
 }
 
+namespace {
+
+constexpr const char* kTooltipsQuiet = "qs-tooltips-quiet";
+
+// The web process answers the pointer's arrival over an element after GTK has handled what came
+// next, so a quick move and click brings the clicked element's tooltip after the press, and it
+// then stays over the menu or dialog the click opened for as long as the pointer rests. From a
+// press until the pointer moves again the page's tooltips are held back; that move has the page
+// say what is under the pointer then (the page takes a pressed element's title off itself).
+void quiet_tooltips_after_press(WebKitWebView* view) {
+    g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+                         g_object_set_data(G_OBJECT(widget), kTooltipsQuiet, GINT_TO_POINTER(1));
+                         return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(view, "motion-notify-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+                         g_object_set_data(G_OBJECT(widget), kTooltipsQuiet, GINT_TO_POINTER(0));
+                         return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(view, "query-tooltip",
+                     G_CALLBACK(+[](GtkWidget* widget, gint, gint, gboolean, GtkTooltip*, gpointer) -> gboolean {
+                         if (!g_object_get_data(G_OBJECT(widget), kTooltipsQuiet)) return FALSE;
+                         // The view's own handler would answer with the late tooltip.
+                         g_signal_stop_emission_by_name(widget, "query-tooltip");
+                         return FALSE;
+                     }),
+                     nullptr);
+}
+
+}  // namespace
+
 GtkWindow* create_configured_window(const WindowConfig& config, WebKitWebView* view,
                                     const std::optional<std::filesystem::path>& placement_file) {
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -46,6 +78,7 @@ GtkWindow* create_configured_window(const WindowConfig& config, WebKitWebView* v
     gtk_window_set_focus_on_map(window, config.focus);
     // Without decorations the window manager draws no border to resize by; the frame gives one.
     add_resize_edges(window);
+    quiet_tooltips_after_press(view);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     if (placement_file) remember_window_placement(window, *placement_file);

@@ -1,4 +1,5 @@
 // The compress dialog and the two long-thread notices of a chat.
+import { BannerText } from '../../shell/BannerText';
 import { ChatDialog } from '../workspace/ChatDialog';
 import { compressMinTailChars, longThreadDialogChars } from './compression';
 
@@ -34,23 +35,25 @@ export interface LongThreadBannerProps {
 export function LongThreadBanner({ count, canCompress, hasCompressibleTail, busy, onCompress, onDismiss }: LongThreadBannerProps) {
   return (
     <div className="qv-alert qv-chat-long-banner" role="status">
-      <p>
-        <strong>Long thread</strong> — about {count.toLocaleString()} characters in this tab (message bodies only). Quillstack resends the full conversation on
-        every message, so replies can get <strong>slower</strong> and less focused as older turns pile up.
-        {count >= longThreadDialogChars ? ' Please compress when you can.' : ''}{' '}
-        {canCompress ? (
-          'Compress keeps your first user message verbatim and replaces later turns with one summary.'
-        ) : hasCompressibleTail ? (
-          <>
-            When <strong>Compress…</strong> unlocks (meter reaches the minimum), use it to shorten the tail you send each time.
-          </>
-        ) : (
-          <>
-            After a first user message and follow-up turns, <strong>Compress…</strong> and the meter above it show when you can shrink the thread — or use{' '}
-            <strong>Save to vault…</strong> to archive.
-          </>
-        )}
-      </p>
+      <BannerText className="qv-chat-long-banner-text">
+        <p>
+          <strong>Long thread</strong> — about {count.toLocaleString()} characters in this tab (message bodies only). Quillstack resends the full conversation
+          on every message, so replies can get <strong>slower</strong> and less focused as older turns pile up.
+          {count >= longThreadDialogChars ? ' Please compress when you can.' : ''}{' '}
+          {canCompress ? (
+            'Compress keeps your first user message verbatim and replaces later turns with one summary.'
+          ) : hasCompressibleTail ? (
+            <>
+              When <strong>Compress…</strong> unlocks (meter reaches the minimum), use it to shorten the tail you send each time.
+            </>
+          ) : (
+            <>
+              After a first user message and follow-up turns, <strong>Compress…</strong> and the meter above it show when you can shrink the thread — or use{' '}
+              <strong>Save to vault…</strong> to archive.
+            </>
+          )}
+        </p>
+      </BannerText>
       <div className="qv-chat-dialog-actions">
         {canCompress ? (
           <button type="button" className="qv-button" disabled={busy} onClick={onCompress}>

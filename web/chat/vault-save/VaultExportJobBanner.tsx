@@ -4,6 +4,7 @@ import '../chat.css';
 import { useVaultExportJob } from './VaultExportJobProvider';
 import { exportPhaseLabel } from './vaultExportJob';
 import type { ShowToast } from '../../shell/toastTone';
+import { BannerText } from '../../shell/BannerText';
 
 export interface VaultExportJobBannerProps {
   onReviewAndSave(): void;
@@ -18,10 +19,10 @@ export function VaultExportJobBanner({ onReviewAndSave, onToast }: VaultExportJo
     return (
       <div className="qv-status-banner update-banner qv-export-banner-progress" role="status" aria-live="polite">
         <LoaderCircle className="update-banner-icon spin" aria-hidden="true" />
-        <div className="update-banner-text">
+        <BannerText className="update-banner-text">
           <p>Saving chat to vault — {exportPhaseLabel(state.phase)}</p>
           <p className="update-banner-notes">{state.sessionLabel}</p>
-        </div>
+        </BannerText>
         <div className="update-banner-actions">
           <button
             type="button"
@@ -44,21 +45,21 @@ export function VaultExportJobBanner({ onReviewAndSave, onToast }: VaultExportJo
     // look and words, never as a summary that is ready.
     const text =
       failure === undefined ? (
-        <div className="update-banner-text">
+        <BannerText className="update-banner-text">
           <p>
             <strong className="qv-export-banner-accent">Chat summary ready</strong>
           </p>
           <p className="update-banner-notes">{state.sessionLabel} — review category, tags, and note text before saving.</p>
-        </div>
+        </BannerText>
       ) : (
-        <div className="update-banner-text">
+        <BannerText className="update-banner-text">
           <p>
             <strong className="qv-status-banner-accent-danger">The summary failed</strong>; a short draft was prepared — review it before saving.
           </p>
           <p className="update-banner-notes">
             {state.sessionLabel} — {failure}
           </p>
-        </div>
+        </BannerText>
       );
     return (
       <div
@@ -93,12 +94,12 @@ export function VaultExportJobBanner({ onReviewAndSave, onToast }: VaultExportJo
   if (state.status === 'failed') {
     return (
       <div className="qv-status-banner qv-status-banner-danger update-banner" role="alert">
-        <div className="update-banner-text">
+        <BannerText className="update-banner-text">
           <p>
             <strong className="qv-status-banner-accent-danger">Vault save failed</strong>
             {state.message === '' ? '.' : `: ${state.message}`}
           </p>
-        </div>
+        </BannerText>
         <div className="update-banner-actions">
           <button type="button" className="qv-button" onClick={job.dismissFailed}>
             Dismiss

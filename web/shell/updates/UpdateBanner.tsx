@@ -1,5 +1,6 @@
 import { Download, LoaderCircle, X } from 'lucide-react';
 import { useUpdater } from './useUpdater';
+import { BannerText } from '../BannerText';
 
 export function UpdateBanner() {
   const updater = useUpdater();
@@ -10,12 +11,12 @@ export function UpdateBanner() {
     return (
       <div className="qv-status-banner qv-status-banner-info update-banner" role="status" aria-live="polite">
         <Download className="update-banner-icon qv-status-banner-accent-info" aria-hidden="true" />
-        <div className="update-banner-text">
+        <BannerText className="update-banner-text">
           <p>
             <strong className="qv-status-banner-accent-info">Update available.</strong> Quillstack {state.targetVersion} is ready to install.
           </p>
           {state.releaseNotes ? <p className="update-banner-notes">{state.releaseNotes}</p> : null}
-        </div>
+        </BannerText>
         <div className="update-banner-actions">
           <button type="button" className="qv-button qv-button-primary" onClick={() => void updater.installAvailableUpdate()}>
             Update now
@@ -33,10 +34,10 @@ export function UpdateBanner() {
     return (
       <div className="qv-status-banner qv-status-banner-progress update-banner" role="status" aria-live="polite">
         <LoaderCircle className="update-banner-icon qv-status-banner-accent-progress spin" aria-hidden="true" />
-        <div className="update-banner-text">
+        <BannerText className="update-banner-text">
           <p>Installing update… {progress}</p>
           <p className="update-banner-notes">Quillstack will restart when the update finishes.</p>
-        </div>
+        </BannerText>
       </div>
     );
   }
@@ -44,11 +45,11 @@ export function UpdateBanner() {
   if (state.phase === 'error' && state.errorMessage) {
     return (
       <div className="qv-status-banner qv-status-banner-warning update-banner" role="alert">
-        <div className="update-banner-text">
+        <BannerText className="update-banner-text">
           <p>
             <strong className="qv-status-banner-accent-warning">Update failed.</strong> {state.errorMessage}
           </p>
-        </div>
+        </BannerText>
         <button type="button" className="qv-button qv-button-ghost update-banner-dismiss" aria-label="Dismiss update error" onClick={updater.clearUpdateError}>
           <X className="update-banner-icon" aria-hidden="true" />
         </button>

@@ -1186,6 +1186,43 @@ TEST_F(DesktopPage, AButtonsTooltipClosesWhenTheDialogItOpensIsUp) {
     move_pointer(10, 10);
 }
 
+// A quick move and click, as a hand makes them: the tooltip the move asked for comes after the
+// press, and neither the dialog the click opened nor the switched theme control gets it.
+TEST_F(DesktopPage, AQuickClicksTooltipStaysAwayFromWhatTheClickOpened) {
+    place_window(main_window(), Geometry{200, 150, 800, 600});
+    ASSERT_TRUE(spin_for([] { return in_page("return !!document.querySelector('.theme-toggle');") == true; }));
+    struct Case {
+        const char* what;
+        const char* selector;
+        const char* undo_js;
+    } cases[] = {
+        {"Settings, which opens its dialog", "button[aria-label='Open settings']",
+         "document.querySelector(\"button[aria-label='Close settings']\").click(); return null;"},
+        {"the theme switch", ".theme-toggle", "document.querySelector('.theme-toggle').click(); return null;"},
+    };
+    for (const Case& c : cases) {
+        auto [x, y] = on_screen(c.selector);
+        move_pointer(x - 60, y + 200);
+        spin_for([] { return false; }, 0.5);
+        move_pointer(x, y);
+        press_button(true);
+        press_button(false);
+        bool shown = false;
+        spin_for([&] { return (shown = shown || tooltip_shown()), false; }, 2.0);
+        EXPECT_FALSE(shown) << c.what;
+        in_page(c.undo_js);
+        move_pointer(x - 60, y + 200);
+        spin_for([] { return false; }, 0.3);
+    }
+    // A pointer that rests on a control after moving there still gets its tooltip.
+    auto [hx, hy] = on_screen("button[aria-label='Open user guide']");
+    move_pointer(hx - 3, hy - 3);
+    spin_for([] { return false; }, 0.2);
+    move_pointer(hx, hy);
+    EXPECT_TRUE(spin_for(tooltip_shown, 5));
+    move_pointer(10, 10);
+}
+
 TEST_F(DesktopPage, CloseGoesThroughThePagesQuitQuestion) {
     GtkWindow* window = main_window();
     bool destroyed = false;
