@@ -136,6 +136,34 @@ describe("the sidebar's edge", () => {
   });
 });
 
+describe('long names in the sidebar', () => {
+  test('are cut short in the tree and in the recent files, and the sidebar never scrolls sideways', async () => {
+    const long = 'A very long note name that will not fit in the sidebar at all.md';
+    await withOpsVault(
+      scratch.dir,
+      async ({ page }) => {
+        await openNoteAt(page, `projects/${long}`);
+        await clickVisible(page.locator('.qv-recents-toggle', { hasText: 'Recent files' }));
+        const recent = page.locator('.qv-recents-list .qv-tree-name', { hasText: long });
+        await recent.waitFor({ timeout: UI_LIMIT_MS });
+        await page.screenshot({ path: path.join(OUTPUT, 'long-names-800.png') });
+        const seen = await page.evaluate((name) => {
+          const sidebar = document.querySelector('.qv-sidebar');
+          const names = [...document.querySelectorAll('.qv-sidebar .qv-tree-name')].filter((n) => n.textContent === name);
+          return {
+            scroll: [sidebar.scrollWidth, sidebar.clientWidth],
+            cut: names.map((n) => n.scrollWidth > n.clientWidth && n.getBoundingClientRect().right <= sidebar.getBoundingClientRect().right),
+          };
+        }, long);
+        assert.equal(seen.scroll[0], seen.scroll[1], `the sidebar is ${seen.scroll[1]} wide and holds ${seen.scroll[0]}`);
+        assert.deepEqual(seen.cut, [true, true], 'the name is cut inside the sidebar, in the recent files and in the tree');
+      },
+      { [`projects/${long}`]: '# Long\n' },
+      SMALL,
+    );
+  });
+});
+
 describe('nothing moves the tree on its own', () => {
   test('the first recent file, a rename offer coming and going, and opening another note leave every row in place', async () => {
     await withOpsVault(
