@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Bold, Code, Heading1, Heading2, Heading3, Italic, Link, List, ListOrdered, Minus, Quote, SmilePlus, SquareCode, Strikethrough } from 'lucide-react';
 import type { EditName } from './editorEdits';
-import { ToolbarOverflowMenu } from './ToolbarOverflowMenu';
+import { ToolbarOverflowMenu, type ToolbarItem } from './ToolbarOverflowMenu';
 import { useToolbarFit } from './useToolbarFit';
 import { NOTE_ICON_CHOICES, NOTE_ICON_SIZES, noteIconMarkdown } from '../notes/noteIcons';
 
@@ -42,9 +42,6 @@ export interface MarkdownToolbarProps {
 }
 
 const ICON = { size: 15, 'aria-hidden': true } as const;
-
-/** One entry of the toolbar's row: a formatting button, the icon chooser's button, or a group separator. */
-export type ToolbarItem = { kind: 'edit'; label: string; edit: EditName; shortcut?: string; glyph: ReactNode } | { kind: 'icon' } | { kind: 'separator' };
 
 const ICON_CHOOSER_LABEL = 'Insert a Lucide icon';
 

@@ -8,9 +8,11 @@ import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode 
 import { createPortal } from 'react-dom';
 import { useAnchoredPlace } from '../../shell/stayInWindow';
 import type { EditName } from './editorEdits';
-import type { ToolbarItem } from './MarkdownToolbar';
 
 export const MORE_FORMATTING_LABEL = 'More formatting';
+
+/** One entry of the toolbar's row: a formatting button, the icon chooser's button, or a group separator. */
+export type ToolbarItem = { kind: 'edit'; label: string; edit: EditName; shortcut?: string; glyph: ReactNode } | { kind: 'icon' } | { kind: 'separator' };
 
 export interface ToolbarOverflowMenuProps {
   modifier: string;
