@@ -37,8 +37,9 @@ export async function makeOpsVault(parent, more = {}) {
  * The Files workspace on a fresh vault from `makeOpsVault` (plus `more`), with the page's start
  * settled so that rows stay where a case aims at them: these tests run no update server and no
  * model host, so the automatic update check reports its failure above the workspace a moment after
- * start, and the background embedding of the vault's notes shows its progress line above the tree
- * until the model is found missing. Both move every row; the report is closed and the line waited out.
+ * start, which moves every row, and the background embedding of the vault's notes shows its
+ * progress line under the tree until the model is found missing; the report is closed and the line
+ * waited out.
  * `workspace` goes to `withWorkspace` (`person`, `beforePage`).
  */
 export async function withOpsVault(parent, use, more = {}, workspace = {}) {

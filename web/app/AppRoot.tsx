@@ -20,6 +20,7 @@ import {
 } from './lazyScreens';
 import { AppToast } from './AppToast';
 import { useAdvancedSettingsPerUser, useDesktopPageGuards, useQuickCaptureChord, useQuietTooltips, useSignOut } from './frameEffects';
+import { useQuickCaptureRequest } from './useQuickCaptureRequest';
 import { useAppToast } from './useAppToast';
 import { useChatStarts, useRankedContext, useVaultExportReview } from './useChatHandOver';
 import { useVaultActions } from './useVaultActions';
@@ -52,7 +53,7 @@ function Frame() {
   const userId = auth.session?.user?.id ?? null;
 
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [quickCaptureOpen, setQuickCaptureOpen] = useState(false);
+  const quickCapture = useQuickCaptureRequest();
   // Each stays mounted from its first use on.
   const [settingsMounted, setSettingsMounted] = useState(false);
   const [chatMounted, setChatMounted] = useState(false);
@@ -63,7 +64,7 @@ function Frame() {
   if (settingsOpen && !settingsMounted) setSettingsMounted(true);
   if (workspaceMode === 'chat' && !chatMounted) setChatMounted(true);
   const [showAdvancedSettings, setShowAdvancedSettings] = useAdvancedSettingsPerUser(auth.loading, userId);
-  useQuickCaptureChord(setQuickCaptureOpen);
+  useQuickCaptureChord(quickCapture.request);
   useQuietTooltips();
   useDesktopPageGuards();
 
@@ -117,7 +118,7 @@ function Frame() {
         onRefreshVaultFiles={relist}
         onStartMemoryPackInChat={startPack}
       />
-      <LazyQuickCaptureDialog open={quickCaptureOpen} vaultRoot={vaultRoot} onClose={() => setQuickCaptureOpen(false)} onSaved={actions.onQuickCaptureSaved} />
+      <LazyQuickCaptureDialog open={quickCapture.open} vaultRoot={vaultRoot} onClose={quickCapture.close} onSaved={actions.onQuickCaptureSaved} />
       <LazyMemoryPackOnboardingDialog
         open={Boolean(vaultRoot) && vault.pendingMemoryPacksOnboarding}
         vaultRoot={vaultRoot ?? ''}

@@ -52,16 +52,16 @@ export function useSignOut(
   }, [signOut, setShowAdvancedSettings, setWorkspaceMode, showToast]);
 }
 
-export function useQuickCaptureChord(setOpen: (open: boolean) => void): void {
+export function useQuickCaptureChord(onChord: () => void): void {
   useEffect(() => {
     const onKeyDown = (e: KeyboardEvent) => {
       if (!isQuickCaptureChord(e)) return;
       e.preventDefault();
-      setOpen(true);
+      onChord();
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
-  }, [setOpen]);
+  }, [onChord]);
 }
 
 /** Tooltips go with the press that used their element (both hosts). */

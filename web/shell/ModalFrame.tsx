@@ -3,6 +3,7 @@
 // it, and focus back on whatever opened it afterwards. Render it only while the dialog is shown.
 import { useRef, type ReactNode, type RefObject } from 'react';
 import type { Layer } from './layers';
+import { useCountsAsErrorBox } from './errorBoxes';
 import { useModalEscape, useModalFocus } from './useModalFocus';
 
 export interface ModalFrameProps {
@@ -22,6 +23,8 @@ export interface ModalFrameProps {
   panelClassName?: string;
   /** The element to focus first (the dialog itself when none is given and no control took focus). */
   initialFocus?: RefObject<HTMLElement | null>;
+  /** The dialog tells of a failure (or is a message box): quick capture waits until it is closed. */
+  errorBox?: boolean;
   children: ReactNode;
 }
 
@@ -35,9 +38,11 @@ export function ModalFrame({
   className,
   panelClassName,
   initialFocus,
+  errorBox = false,
   children,
 }: ModalFrameProps) {
   const dialog = useRef<HTMLDivElement>(null);
+  useCountsAsErrorBox(errorBox);
   useModalFocus(dialog, true, initialFocus);
   useModalEscape(dialog, true, onClose);
   return (

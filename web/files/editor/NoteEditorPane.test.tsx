@@ -120,3 +120,62 @@ describe('NoteEditorPane while typing', () => {
     expect(textOf(view())).toBe('Long note');
   });
 });
+
+describe('the shortcut legend', () => {
+  let m: Mounted | undefined;
+  afterEach(async () => {
+    await m?.unmount();
+    m = undefined;
+  });
+
+  function Pane({ entry, mode, readOnly }: { entry: VaultEntry; mode: 'source' | 'preview'; readOnly: boolean }) {
+    return (
+      <NoteEditorPane
+        vaultRoot="/v"
+        selectedEntry={entry}
+        frontMatterYaml={null}
+        editorText="Some text"
+        savedBody="Some text"
+        loadError={null}
+        viewerMode={mode}
+        onViewerModeChange={() => undefined}
+        onEditorTextChange={() => undefined}
+        showFileDiagnostics={false}
+        saving={false}
+        readOnly={readOnly}
+        onSave={() => undefined}
+        searchSwitchBusy={false}
+        onSetSearchable={() => undefined}
+        onEditDetails={() => undefined}
+        renderPreview={({ markdown }) => <p className="preview-stand-in">{markdown}</p>}
+      />
+    );
+  }
+  const toggle = () => [...m!.container.querySelectorAll('button')].find((b) => b.textContent === 'Keyboard shortcuts');
+  const legend = () => m!.container.querySelector('.qv-editor-legend');
+
+  it.each([
+    { mode: 'source', readOnly: false, offered: true },
+    { mode: 'source', readOnly: true, offered: false },
+    { mode: 'preview', readOnly: false, offered: false },
+  ] as const)('in $mode (read-only $readOnly) it is offered: $offered, and folded', async ({ mode, readOnly, offered }) => {
+    m = await renderInDocument(<Pane entry={note('a.md')} mode={mode} readOnly={readOnly} />);
+    expect(m.container.querySelector('.qv-editor-counts')?.textContent).toBe('1 lines · 2 words · 9 characters');
+    expect(toggle() !== undefined).toBe(offered);
+    expect(legend()).toBeNull();
+  });
+
+  it('unfolds on request, names what it controls, and stays open for the next note', async () => {
+    m = await renderInDocument(<Pane entry={note('a.md')} mode="source" readOnly={false} />);
+    expect(toggle()!.getAttribute('aria-expanded')).toBe('false');
+    await act(async () => toggle()!.click());
+    expect(toggle()!.getAttribute('aria-expanded')).toBe('true');
+    expect(legend()!.id).toBe(toggle()!.getAttribute('aria-controls'));
+    expect(legend()!.textContent).toContain('Ctrl+B bold · Ctrl+I italic');
+    expect(legend()!.textContent).toContain('Ctrl+Alt+C block · Ctrl+S save');
+    await m.rerender(<Pane entry={note('b.md')} mode="source" readOnly={false} />);
+    expect(legend()).not.toBeNull();
+    await act(async () => toggle()!.click());
+    expect(legend()).toBeNull();
+  });
+});

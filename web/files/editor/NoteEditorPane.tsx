@@ -68,6 +68,8 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
   const { selectedEntry: entry, editorText, loadError } = props;
   const [metadataOpen, setMetadataOpen] = useState(false);
   const [metadataFor, setMetadataFor] = useState<string | null>(null);
+  // Folded until the user opens it; it then stays open for the next notes.
+  const [legendOpen, setLegendOpen] = useState(false);
   const modifier = modifierLabel();
   const entryKey = entry ? `${entry.entryType}:${entry.relativePath}` : null;
   if (metadataFor !== entryKey) {
@@ -163,7 +165,12 @@ export function NoteEditorPane(props: NoteEditorPaneProps) {
           modifier={modifier}
           onTextChange={props.onEditorTextChange}
         />
-        <EditorFooter text={editorText} noteKey={entryKey} modifier={modifier} />
+        <EditorFooter
+          text={editorText}
+          noteKey={entryKey}
+          modifier={modifier}
+          legend={props.readOnly ? undefined : { open: legendOpen, onToggle: () => setLegendOpen((o) => !o) }}
+        />
       </>
     );
   }

@@ -18,7 +18,7 @@ interface NoticeDialogProps {
 
 function NoticeDialog({ titleId, title, subtitle, message, onClose, footer, layer }: NoticeDialogProps) {
   return (
-    <ModalFrame layer={layer} panelClassName="qv-notice-dialog" labelledBy={titleId} onClose={onClose}>
+    <ModalFrame layer={layer} panelClassName="qv-notice-dialog" labelledBy={titleId} errorBox onClose={onClose}>
       <header className="qv-notice-header">
         <FileWarning className="qv-notice-icon" size={20} aria-hidden="true" />
         <div className="qv-notice-heading">

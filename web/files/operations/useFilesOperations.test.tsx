@@ -27,6 +27,7 @@ interface Seen {
   request: Request | null;
   requests: Request[];
   setVault?: (v: string) => void;
+  setOpenPath?: (path: string | null) => void;
   dirty: boolean;
   text: string;
   reloads: number;
@@ -46,6 +47,7 @@ function Workspace({ seen }: { seen: Seen }) {
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(seen.expanded);
   const [request, setRequest] = useState<Request | null>(null);
   seen.setVault = setVault;
+  seen.setOpenPath = setOpenPath;
   const ops = useFilesOperations({
     vaultRoot,
     entries,
@@ -216,6 +218,34 @@ describe('tree operations', () => {
       newTitle: 'road map',
     });
     expect([seen.reloads, seen.status]).toEqual([1, 'Title in file details updated to match the file name.']);
+  });
+
+  it.each([
+    { renamed: 'projects/plan.md', open: 'projects/plan.md', then: ['archive/other.md'], stays: false, why: 'opening another note' },
+    { renamed: 'projects/plan.md', open: 'projects/plan.md', then: [null], stays: false, why: 'opening a folder' },
+    { renamed: 'projects/plan.md', open: 'archive/other.md', then: [], stays: true, why: 'a note renamed while another is open, nothing opened since' },
+    { renamed: 'projects/plan.md', open: 'archive/other.md', then: ['projects/road-map.md'], stays: true, why: 'then opening the renamed note' },
+    {
+      renamed: 'projects/plan.md',
+      open: 'archive/other.md',
+      then: ['projects/road-map.md', 'archive/other.md'],
+      stays: false,
+      why: 'then opening it and another after it',
+    },
+  ])('the title offer after a rename stays: $stays ($why)', async ({ renamed, open, then, stays }) => {
+    const seen = newSeen({ openPath: open, selected: entries[1] });
+    m = await renderInDocument(
+      <VaultIntakeDialogProvider>
+        <Workspace seen={seen} />
+      </VaultIntakeDialogProvider>,
+    );
+    await rightClick(row(renamed));
+    await chooseMenu('Rename…');
+    await typeInto(document.querySelector<HTMLInputElement>('input[aria-label="Name"]')!, 'road-map.md');
+    await click(buttonNamed(document.body, 'Rename'));
+    expect(document.querySelector('[aria-label="File name change"]')).not.toBeNull();
+    for (const path of then) await act(async () => seen.setOpenPath!(path));
+    expect(document.querySelector('[aria-label="File name change"]') !== null).toBe(stays);
   });
 
   it('a note\'s rename field selects only the stem, and a new name without ".md" keeps the extension', async () => {

@@ -16,7 +16,7 @@ export function useFilesOperations(host: FilesOperationsHost) {
   const vaultRoot = host.vaultRoot;
 
   const pdf = usePdfQueue(hostRef, vaultRoot);
-  const edits = useTreeEdits(hostRef, vaultRoot);
+  const edits = useTreeEdits(hostRef, vaultRoot, host.openNotePath);
   const drag = useTreeDragMove(hostRef, vaultRoot);
   const { addFile } = useFileIntake(hostRef, vaultRoot, pdf.queue, pdf.sendToQueue);
 

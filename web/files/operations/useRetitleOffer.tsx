@@ -1,4 +1,6 @@
-// The offer, after a note's rename, to make the title in its details match the new file name.
+// The offer, after a note's rename, to make the title in its details match the new file name. It
+// lasts while its note stays open (or, for a note renamed while another was open, until the user
+// opens something else); once another entry is opened it is gone.
 import { useRef, useState, type ReactNode, type RefObject } from 'react';
 import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
@@ -12,12 +14,17 @@ export interface RetitleRequest {
   title: string;
 }
 
-export function useRetitleOffer(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null) {
+export function useRetitleOffer(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null, openNotePath: string | null) {
   const { ensureBodySaveAllowed } = useVaultIntakeDialog();
   const vaultRef = useRef(vaultRoot);
   vaultRef.current = vaultRoot;
   const [offer, setOffer] = useState<RetitleRequest | null>(null);
   const [offerBusy, setOfferBusy] = useState(false);
+  const [seenOpenPath, setSeenOpenPath] = useState(openNotePath);
+  if (seenOpenPath !== openNotePath) {
+    setSeenOpenPath(openNotePath);
+    if (offer && offer.path !== openNotePath) setOffer(null);
+  }
 
   const updateTitle = async () => {
     if (!offer || !vaultRoot) return;

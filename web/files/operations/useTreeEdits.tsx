@@ -22,9 +22,9 @@ interface MenuState {
 /** What a key on a focused tree row asks for. */
 export type TreeKeyCommand = 'menu' | 'rename' | 'delete';
 
-export function useTreeEdits(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null) {
+export function useTreeEdits(hostRef: RefObject<FilesOperationsHost>, vaultRoot: string | null, openNotePath: string | null) {
   const [menu, setMenu] = useState<MenuState | null>(null);
-  const { offerRetitle, retitleOffer } = useRetitleOffer(hostRef, vaultRoot);
+  const { offerRetitle, retitleOffer } = useRetitleOffer(hostRef, vaultRoot, openNotePath);
   const { startNewFolder, startRename, startMove, askDelete, closeDialogs, dialogs } = useEntryDialogs(hostRef, vaultRoot, offerRetitle);
 
   const lastVault = useRef(vaultRoot);

@@ -128,6 +128,20 @@ describe('FilesSidebar', () => {
     expect(folders('.qv-recents-list')).toEqual(['Guides', null]);
   });
 
+  it('keeps the line of the recent files before the first one comes, and puts the title offer under the tree', async () => {
+    const parts = () => [...m!.container.querySelector('.qv-sidebar')!.children].map((c) => c.className);
+    m = await renderInDocument(<FilesSidebar {...props({ recents: [{ relativePath: 'gone.md', at: 1 }] })} />);
+    const room = m.container.querySelector('.qv-recents')!;
+    expect(room.getAttribute('aria-hidden')).toBe('true');
+    expect(room.querySelector('button')!.tabIndex).toBe(-1);
+    expect(parts()).toEqual(['qv-sidebar-fixed', 'qv-recents qv-recents-room', 'qv-tree-area', 'qv-sidebar-foot']);
+    const offer = <div aria-label="File name change">offer</div>;
+    await m.rerender(<FilesSidebar {...props({ recents: [{ relativePath: 'notes.md', at: 1 }], titleUpdateOffer: offer })} />);
+    expect(parts()).toEqual(['qv-sidebar-fixed', 'qv-recents', 'qv-tree-area', 'qv-sidebar-foot']);
+    expect(m.container.querySelector('.qv-recents-toggle')!.textContent).toBe('Recent files1');
+    expect(m.container.querySelector('.qv-sidebar-foot [aria-label="File name change"]')).not.toBeNull();
+  });
+
   it('lists at most five recent notes that are listed and searchable', async () => {
     const recents = ['hidden.md', 'gone.md', 'notes.md', 'boss.md'].map((relativePath, i) => ({ relativePath, at: i }));
     m = await renderInDocument(<FilesSidebar {...props({ recents })} />);

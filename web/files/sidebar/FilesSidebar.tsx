@@ -1,5 +1,6 @@
 // The left column of the Files workspace: the new-note and import buttons, the search box with
-// the ranked matches, the recent files and the file tree. The search itself is the pipeline's;
+// the ranked matches, the recent files and the file tree, and under it the title offer of a rename
+// and the line of the background indexing. The search itself is the pipeline's;
 // this column turns its results into controls. Drag-move and the context menus hook in through
 // the row handlers.
 import { useMemo, useRef, type MouseEvent, type PointerEvent, type ReactNode, type RefObject } from 'react';
@@ -11,6 +12,7 @@ import type { EmbedText } from '../search/searchQueries';
 import type { VaultRecent } from '../vault/vaultRecents';
 import { useSearchPipeline } from '../search/useSearchPipeline';
 import type { SearchTuningProps, VaultEntry } from '../vault/vaultTypes';
+import { MeaningIndexProgress } from '../embeddings/MeaningIndexProgress';
 import { RankedMatchesList } from './RankedMatchesList';
 import { RecentFiles, useRecentNotes } from './RecentFiles';
 import { SidebarSearch } from './SidebarSearch';
@@ -168,11 +170,8 @@ export function FilesSidebar(props: FilesSidebarProps) {
         />
       ) : null}
 
-      {recentNotes.length > 0 ? (
-        <RecentFiles notes={recentNotes} open={props.recentsOpen} onToggle={props.onToggleRecents} onSelectEntry={props.onSelectEntry} />
-      ) : null}
-
-      {props.titleUpdateOffer ?? null}
+      {/* Its room is kept while it has nothing to show, so the tree does not move when it comes. */}
+      <RecentFiles notes={recentNotes} open={props.recentsOpen} onToggle={props.onToggleRecents} onSelectEntry={props.onSelectEntry} />
 
       <div
         className={`qv-tree-area${drag?.draggingPath && drag.dropTarget === '' ? ' qv-tree-area-drop' : ''}`}
@@ -190,6 +189,12 @@ export function FilesSidebar(props: FilesSidebarProps) {
           </button>
         ) : null}
         {treeBody}
+      </div>
+
+      {/* What comes and goes on its own sits under the tree, held at the column's bottom, so no row moves for it. */}
+      <div className="qv-sidebar-foot">
+        {props.titleUpdateOffer ?? null}
+        <MeaningIndexProgress />
       </div>
     </aside>
   );

@@ -1,5 +1,6 @@
 // The sidebar's "Recent files": up to five notes opened lately that are still listed, folded
-// away on request.
+// away on request. With none to show, its line stays as blank room, so that what lies under it
+// does not move when the first one comes.
 import { ChevronDown, ChevronRight, FileText } from 'lucide-react';
 import { useMemo } from 'react';
 import { normalizePath } from '../search/searchRanking';
@@ -32,6 +33,17 @@ export interface RecentFilesProps {
 }
 
 export function RecentFiles({ notes, open, onToggle, onSelectEntry }: RecentFilesProps) {
+  if (notes.length === 0) {
+    return (
+      <section className="qv-recents qv-recents-room" aria-hidden="true">
+        <button type="button" className="qv-recents-toggle" tabIndex={-1} disabled>
+          <span>Recent files</span>
+          <span className="qv-count-badge">0</span>
+          <ChevronRight size={14} aria-hidden="true" />
+        </button>
+      </section>
+    );
+  }
   return (
     <section className="qv-recents">
       <button type="button" className="qv-recents-toggle" aria-expanded={open} onClick={onToggle}>

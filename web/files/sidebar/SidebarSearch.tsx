@@ -2,7 +2,6 @@
 // new-note, import and refresh buttons, the count of what is listed, and the search box with
 // what the search is doing.
 import { FilePlus, RefreshCw, Upload } from 'lucide-react';
-import { MeaningIndexProgress } from '../embeddings/MeaningIndexProgress';
 import { isNameSearchQuery, type SearchMode } from '../search/searchRanking';
 
 export interface SidebarSearchProps {
@@ -75,7 +74,6 @@ export function SidebarSearch(props: SidebarSearchProps) {
         {mode === 'meaning' && searching ? <p className="qv-muted qv-search-hint">Semantic search running…</p> : null}
         {mode === 'word' && searching ? <p className="qv-muted qv-search-hint">Expanding with semantic matches…</p> : null}
         {props.searchError ? <p className="qv-error-text qv-search-hint">{props.searchError}</p> : null}
-        <MeaningIndexProgress />
       </div>
     </div>
   );

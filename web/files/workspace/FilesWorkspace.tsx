@@ -170,7 +170,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   useVaultEmbeddings(vaultRoot, entries, loading, selected, note);
 
   const workspaceRef = useRef<HTMLDivElement>(null);
-  const { sidebarWidth, startResize } = useSidebarResize(workspaceRef);
+  const resize = useSidebarResize(workspaceRef);
 
   const onSelectFromSidebar = useCallback((entry: VaultEntry, reveal: boolean) => void selectEntry(entry, reveal), [selectEntry]);
   const dismissError = useCallback(() => setErrorText(null), [setErrorText]);
@@ -201,8 +201,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
         prompt={prompt}
         sidebarRef={sidebarRef}
         onClearError={dismissError}
-        sidebarWidth={sidebarWidth}
-        startResize={startResize}
+        resize={resize}
       />
       <WorkspaceNotePane
         showFolderInTree={showFolderInTree}

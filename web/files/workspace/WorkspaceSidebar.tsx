@@ -1,6 +1,6 @@
 // The Files workspace's left column and the separator that resizes it: the sidebar wired to the
 // workspace's selection, folders, recents, file operations and prompt building.
-import type { PointerEvent, RefObject } from 'react';
+import type { RefObject } from 'react';
 import { embedText } from '../embeddings/embeddingClient';
 import type { FilesOperations } from '../operations/useFilesOperations';
 import type { RankedSelection } from '../search/rankedSelection';
@@ -9,7 +9,7 @@ import { FilesSidebar } from '../sidebar/FilesSidebar';
 import type { VaultState } from '../vault/useVaultState';
 import type { VaultRecent } from '../vault/vaultRecents';
 import type { VaultEntry } from '../vault/vaultTypes';
-import { SIDEBAR_MAX_PX, SIDEBAR_MIN_PX } from './useSidebarResize';
+import { SIDEBAR_MIN_PX, type SidebarResize } from './useSidebarResize';
 
 type SidebarVault = Pick<
   VaultState,
@@ -49,14 +49,14 @@ export interface WorkspaceSidebarProps {
   };
   sidebarRef: RefObject<HTMLElement | null>;
   onClearError(): void;
-  sidebarWidth: number;
-  startResize(event: PointerEvent<HTMLElement>): void;
+  resize: SidebarResize;
 }
 
-export function WorkspaceSidebar({ vault, ops, prompt, sidebarWidth, ...props }: WorkspaceSidebarProps) {
+export function WorkspaceSidebar({ vault, ops, prompt, resize, ...props }: WorkspaceSidebarProps) {
+  const { sidebarWidth } = resize;
   return (
     <>
-      <div className="qv-files-sidebar" style={{ width: sidebarWidth }}>
+      <div className="qv-files-sidebar" id="qv-files-sidebar" style={{ width: sidebarWidth }}>
         <FilesSidebar
           vaultRoot={props.vaultRoot}
           entries={vault.entries}
@@ -102,12 +102,15 @@ export function WorkspaceSidebar({ vault, ops, prompt, sidebarWidth, ...props }:
       <div
         className="qv-sidebar-resizer"
         role="separator"
+        tabIndex={0}
         aria-orientation="vertical"
         aria-label="Resize sidebar"
+        aria-controls="qv-files-sidebar"
         aria-valuenow={sidebarWidth}
         aria-valuemin={SIDEBAR_MIN_PX}
-        aria-valuemax={SIDEBAR_MAX_PX}
-        onPointerDown={props.startResize}
+        aria-valuemax={resize.sidebarMaxWidth}
+        onPointerDown={resize.startResize}
+        onKeyDown={resize.resizeByKey}
       />
     </>
   );

@@ -24,6 +24,7 @@ export function PageMessageDialog({ shown, onAnswer }: PageMessageDialogProps) {
       labelledBy="page-dialog-title"
       describedBy="page-dialog-text"
       initialFocus={refusing}
+      errorBox
       onClose={() => onAnswer(null)}
     >
       <h2 id="page-dialog-title" className="page-dialog-title">

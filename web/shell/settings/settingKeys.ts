@@ -22,6 +22,8 @@ export const SETTING = {
   semanticThresholdBias: setting('semanticThresholdBias'),
   semanticMaxExpansion: setting('semanticMaxExpansion'),
   showFileIndexMetadata: setting('showFileIndexMetadata', []),
+  // The Files sidebar's width came after the earlier names: it has no earlier key.
+  filesSidebarWidth: setting('filesSidebarWidth', []),
   chatTone: setting('chatTone'),
   chatRenderMarkdown: setting('chatRenderMarkdown'),
   chatRailOpen: setting('chatRailOpen'),
