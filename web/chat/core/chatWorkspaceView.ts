@@ -1,11 +1,12 @@
 // What the chat workspace shows and what its host hands it. The view is one record kept in an
 // external store (see viewStore.ts): each change is a new snapshot, and every asynchronous step
-// reads the latest one instead of the one of the render that started it.
+// reads the latest one instead of the one of the render that started it. The thread on screen is
+// not kept here: it is the shown chat's runtime record (see chatRuntimes.ts).
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import type { SemanticStrictness, VaultEntry } from '../../files/vault/vaultTypes';
 import type { ChatHistorySessionSummary } from './chatHistoryClient';
 import { readChatRailOpen, readNewChatDefaults } from '../settings/chatPreferences';
-import type { ChatSettings, ChatThreadMessage } from './chatSessionModel';
+import type { ChatSettings } from './chatSessionModel';
 import type { GatewayHttpError, WebSearchEvent } from '../gateway/gatewayClient';
 import type { ShowToast } from '../../shell/toastTone';
 
@@ -84,8 +85,6 @@ export interface WorkspaceView {
   opening: OpeningChat | null;
   /** True between leaving a chat for a new one and the new one being current. */
   between: boolean;
-  shownThread: ChatThreadMessage[];
-  shownThreadId: string | null;
   composer: string;
   settings: DisplaySettings;
   openSessions: ChatHistorySessionSummary[];
@@ -131,8 +130,6 @@ export function initialView(): WorkspaceView {
     activeId: null,
     opening: null,
     between: false,
-    shownThread: [],
-    shownThreadId: null,
     composer: '',
     settings: {
       mode: defaults.mode,

@@ -51,7 +51,6 @@ async function showGeneratingChat(core: ChatCore, id: string, record: ChatTabRun
   core.setComposerByWorkspace(core.draftCache.get(id) ?? record.composerDraft);
   core.update({ webSearchEvent: record.webSearchEvent });
   core.clearErrors();
-  core.showThread(id, record.messages);
   const tabs = moveToFront((await tabList) ?? core.view.tabs, id);
   core.update({ tabs });
   await core.storeWorkspace();
@@ -87,7 +86,6 @@ function showReadChat(core: ChatCore, opening: OpeningChat, detail: ChatHistoryS
     gatewayError: keptError,
   });
   core.update({ webSearchEvent: null, errorLine: null, gatewayError: keptError });
-  core.showThread(id, thread);
 }
 
 // The chosen chat is active from here on, so what is typed or sent while its session is read
