@@ -1,5 +1,5 @@
 // What the chat workspace shows and what its host hands it. The view is one record kept in an
-// external store (see viewStore.ts): each change is a new snapshot, and every asynchronous step
+// external store (see shell/viewStore.ts): each change is a new snapshot, and every asynchronous step
 // reads the latest one instead of the one of the render that started it. The thread on screen is
 // not kept here: it is the shown chat's runtime record (see chatRuntimes.ts).
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';

@@ -12,7 +12,7 @@ import { normalizeContextPathList, sortTemplates, type ChatSettings, type ChatTh
 import { displayOf, failureText, initialView, noop, type ChatWorkspaceProps, type WorkspaceView } from './chatWorkspaceView';
 import { gatewayProviderId } from '../gateway/gatewayClient';
 import type { GeneratingSessions } from './useGeneratingSessions';
-import { createViewStore, useViewStore, type ViewChange, type ViewStore } from './viewStore';
+import { createViewStore, useViewStore, type ViewChange, type ViewStore } from '../../shell/viewStore';
 
 export interface ChatCore {
   /** The view's latest snapshot. */
