@@ -19,7 +19,6 @@ export function startReply(core: ChatCore, chatId: string, messages: ChatThreadM
     webSearchEvent: null,
     gatewayError: null,
   });
-  if (core.isCurrentChat(chatId)) core.update({ webSearchEvent: null });
   return controller;
 }
 
@@ -45,7 +44,6 @@ export function updateReplyThread(core: ChatCore, id: string, change: ThreadEdit
 
 export function recordWebSearch(core: ChatCore, id: string, event: WebSearchEvent): void {
   core.runtimes.change(id, { webSearchEvent: event });
-  if (core.isCurrentChat(id)) core.update({ webSearchEvent: event });
   updateReplyThread(core, id, applyWebSearch(event));
 }
 

@@ -12,7 +12,7 @@ const { mountChatHooks, settle } = await import('../testing/mountChatHooks');
 const { PERSIST_DELAY_MS, useChatPersistence } = await import('../tabs/useChatPersistence');
 const { useChatSend } = await import('./useChatSend');
 const { useChatTabs } = await import('../tabs/useChatTabs');
-const { shownChatId, useShownThread } = await import('../core/chatRuntimes');
+const { shownChatId, useShownThread, useShownWebSearch } = await import('../core/chatRuntimes');
 
 const encoder = new TextEncoder();
 const summary = (id: string) => ({ id, providerId: 'gateway', model: 'general', titlePreview: id, status: 'open', createdAt: 1, updatedAt: 1, tabOrder: 0 });
@@ -52,6 +52,8 @@ function useSendingHooks(core: Parameters<typeof useChatTabs>[0], generating: { 
     persistence: useChatPersistence(core, generating.generatingIds),
     /** The thread the message list is drawn with. */
     shown: useShownThread(core),
+    /** The web search the status line is drawn from. */
+    webSearch: useShownWebSearch(core),
   };
 }
 
@@ -126,14 +128,17 @@ describe('sending from the chat hooks', () => {
     await settle();
     await gw.write(0, { content: 'Hel' });
     await act(async () => tabs.switchToTab('s2'));
+    await gw.write(0, { webSearch: { status: 'failed', message: 'no search today' } });
     await gw.write(0, { content: 'lo, ' });
     expect(spoken(m.hooks().shown)).toEqual(['user: other chat']);
+    expect(m.hooks().webSearch).toBeNull();
 
     // Back while the reply still streams: the chat is shown from its record at once.
     await act(async () => tabs.switchToTab('s1'));
     const asked = ['user: first question', 'assistant: first answer', 'user: second question'];
     expect(shownChatId(m.core.view)).toBe('s1');
     expect(spoken(m.hooks().shown)).toEqual([...asked, 'assistant: Hello, ']);
+    expect(m.hooks().webSearch).toEqual({ status: 'failed', message: 'no search today' });
     await gw.write(0, { content: 'world' });
     expect(spoken(m.hooks().shown)).toEqual([...asked, 'assistant: Hello, world']);
     expect(m.hooks().shown).toBe(m.core.runtimes.get('s1')?.messages);

@@ -1,11 +1,12 @@
 // Each chat's runtime record: its thread, settings, draft and reply state. The record is the one
-// home of a chat's thread, whichever chat is shown: the message list draws the record of the chat
+// home of a chat's thread and its reply's web search, whichever chat is shown: the message list draws the record of the chat
 // on screen through a subscription, so a reply streaming into a hidden chat is there the moment
 // the chat is shown, and nothing copies a thread from one place to another to keep them in step.
 // A record is never changed in place; every change is a new record, told to the subscribers.
 import { useCallback, useSyncExternalStore } from 'react';
 import type { ChatTabRuntime, ChatThreadMessage } from './chatSessionModel';
 import type { WorkspaceView } from './chatWorkspaceView';
+import type { WebSearchEvent } from '../gateway/gatewayClient';
 
 export interface ChatRuntimes {
   get(id: string): ChatTabRuntime | undefined;
@@ -63,14 +64,21 @@ interface ThreadSources {
   readonly runtimes: ChatRuntimes;
 }
 
-/** The thread on screen, read from the shown chat's record. */
-export function shownThread(core: ThreadSources): ChatThreadMessage[] {
+/** The record of the chat on screen, if it has one. */
+export function shownRecord(core: ThreadSources): ChatTabRuntime | undefined {
   const id = shownChatId(core.view);
-  return (id !== null ? core.runtimes.get(id)?.messages : undefined) ?? NO_THREAD;
+  return id !== null ? core.runtimes.get(id) : undefined;
 }
 
-/** The thread on screen, drawn again when the shown chat or its record changes. */
-export function useShownThread(core: ThreadSources & { readonly viewStore: { subscribe(listener: () => void): () => void } }): ChatThreadMessage[] {
+/** The thread on screen, read from the shown chat's record. */
+export function shownThread(core: ThreadSources): ChatThreadMessage[] {
+  return shownRecord(core)?.messages ?? NO_THREAD;
+}
+
+type ShownSources = ThreadSources & { readonly viewStore: { subscribe(listener: () => void): () => void } };
+
+/** What `read` takes from the shown chat, drawn again when the shown chat or its record changes. */
+function useShown<T>(core: ShownSources, read: (core: ThreadSources) => T): T {
   const subscribe = useCallback(
     (listener: () => void) => {
       const fromRecords = core.runtimes.subscribe(listener);
@@ -82,5 +90,15 @@ export function useShownThread(core: ThreadSources & { readonly viewStore: { sub
     },
     [core],
   );
-  return useSyncExternalStore(subscribe, () => shownThread(core));
+  return useSyncExternalStore(subscribe, () => read(core));
+}
+
+/** The thread on screen. */
+export function useShownThread(core: ShownSources): ChatThreadMessage[] {
+  return useShown(core, shownThread);
+}
+
+/** The web search of the shown chat's latest reply. */
+export function useShownWebSearch(core: ShownSources): WebSearchEvent | null {
+  return useShown(core, (sources) => shownRecord(sources)?.webSearchEvent ?? null);
 }

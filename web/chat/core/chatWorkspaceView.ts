@@ -7,7 +7,7 @@ import type { SemanticStrictness, VaultEntry } from '../../files/vault/vaultType
 import type { ChatHistorySessionSummary } from './chatHistoryClient';
 import { readChatRailOpen, readNewChatDefaults } from '../settings/chatPreferences';
 import type { ChatSettings } from './chatSessionModel';
-import type { GatewayHttpError, WebSearchEvent } from '../gateway/gatewayClient';
+import type { GatewayHttpError } from '../gateway/gatewayClient';
 import type { ShowToast } from '../../shell/toastTone';
 
 /**
@@ -94,7 +94,6 @@ export interface WorkspaceView {
   gatewayError: GatewayHttpError | null;
   busy: string | null;
   railOpen: boolean;
-  webSearchEvent: WebSearchEvent | null;
   closeTarget: string | null;
   composerCopied: boolean;
   copiedMessageKey: string | null;
@@ -145,7 +144,6 @@ export function initialView(): WorkspaceView {
     gatewayError: null,
     busy: null,
     railOpen: readChatRailOpen(),
-    webSearchEvent: null,
     closeTarget: null,
     composerCopied: false,
     copiedMessageKey: null,

@@ -205,7 +205,7 @@ export function createChatCore({ store, desktop, host, token, renewSession = { c
       update((latest) => ({ openSessionsAsked: latest.openSessionsAsked + 1 }));
     },
     snapshotActiveTab() {
-      const { activeId: id, composer, webSearchEvent } = view();
+      const { activeId: id, composer } = view();
       if (!id) return;
       const record = runtimes.get(id);
       const isGenerating = generating.isGenerating(id);
@@ -215,7 +215,7 @@ export function createChatCore({ store, desktop, host, token, renewSession = { c
         composerDraft: composer,
         status: record ? record.status : isGenerating ? 'generating' : 'idle',
         abortController: record ? record.abortController : null,
-        webSearchEvent: record ? record.webSearchEvent : webSearchEvent,
+        webSearchEvent: record?.webSearchEvent ?? null,
         gatewayError: record?.gatewayError ?? null,
       });
     },

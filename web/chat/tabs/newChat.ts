@@ -56,7 +56,6 @@ async function makeNewChat(core: ChatCore, options: NewChatOptions): Promise<voi
     core.update((latest) => ({ tabs: moveToFront([...latest.tabs, id], id), activeId: id, between: false }));
     if (text !== '') core.draftCache.set(id, text);
     core.setComposerByWorkspace(text);
-    core.update({ webSearchEvent: null });
     core.applySessionSettings(settings);
     if (attach) core.syncContextToHost(settings.contextPaths, attach.scores);
     core.clearErrors();

@@ -49,7 +49,6 @@ async function showGeneratingChat(core: ChatCore, id: string, record: ChatTabRun
   }
   core.applySessionSettings(record.settings);
   core.setComposerByWorkspace(core.draftCache.get(id) ?? record.composerDraft);
-  core.update({ webSearchEvent: record.webSearchEvent });
   core.clearErrors();
   const tabs = moveToFront((await tabList) ?? core.view.tabs, id);
   core.update({ tabs });
@@ -85,7 +84,7 @@ function showReadChat(core: ChatCore, opening: OpeningChat, detail: ChatHistoryS
     webSearchEvent: null,
     gatewayError: keptError,
   });
-  core.update({ webSearchEvent: null, errorLine: null, gatewayError: keptError });
+  core.update({ errorLine: null, gatewayError: keptError });
 }
 
 // The chosen chat is active from here on, so what is typed or sent while its session is read

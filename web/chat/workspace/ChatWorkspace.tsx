@@ -20,7 +20,7 @@ import { useChatClipboard } from '../thread/useChatClipboard';
 import { useChatCompression } from '../compression/useChatCompression';
 import { useChatContextFiles } from '../context/useChatContextFiles';
 import { useChatCore } from '../core/useChatCore';
-import { shownChatId, useShownThread } from '../core/chatRuntimes';
+import { shownChatId, useShownThread, useShownWebSearch } from '../core/chatRuntimes';
 import { useChatPersistence } from '../tabs/useChatPersistence';
 import { useChatSend } from '../composer/useChatSend';
 import { useChatTabs, useHandedOverDraft } from '../tabs/useChatTabs';
@@ -50,6 +50,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const core = useChatCore(props, auth.session?.access_token ?? null, gen, chatHistoryClient, isDesktopShell(), auth.renewSession);
   const { view, desktop } = core;
   const thread = useShownThread(core);
+  const webSearch = useShownWebSearch(core);
 
   // The order of these hooks is the order their effects run in.
   const tabs = useChatTabs(core);
@@ -140,10 +141,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             onClearVaultContext={contextFiles.clearContext}
           />
           {!chatAvailable && signInOffered ? <p className="qv-chat-signin-line">{SIGN_IN_LINE}</p> : null}
-          <WebSearchStatus
-            event={view.webSearchEvent}
-            visible={activeGenerating && (view.webSearchEvent?.status === 'skipped' || view.webSearchEvent?.status === 'failed')}
-          />
+          <WebSearchStatus event={webSearch} visible={activeGenerating && (webSearch?.status === 'skipped' || webSearch?.status === 'failed')} />
           <ChatMessageList
             threadKey={shownChatId(view)}
             messages={thread}
