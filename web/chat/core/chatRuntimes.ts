@@ -1,8 +1,9 @@
 // Each chat's runtime record: its thread, settings, draft and reply state. The record is the one
-// home of a chat's thread and its reply's web search, whichever chat is shown: the message list draws the record of the chat
-// on screen through a subscription, so a reply streaming into a hidden chat is there the moment
-// the chat is shown, and nothing copies a thread from one place to another to keep them in step.
-// A record is never changed in place; every change is a new record, told to the subscribers.
+// home of a chat's thread and of its reply's web search, whichever chat is shown: the message list
+// and the web-search line draw the record of the chat on screen through a subscription, so a reply
+// streaming into a hidden chat is there the moment the chat is shown, and nothing copies a thread
+// from one place to another to keep them in step. A record is never changed in place; every
+// change is a new record, told to the subscribers.
 import { useCallback, useSyncExternalStore } from 'react';
 import type { ChatTabRuntime, ChatThreadMessage } from './chatSessionModel';
 import type { WorkspaceView } from './chatWorkspaceView';
