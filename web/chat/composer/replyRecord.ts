@@ -1,6 +1,6 @@
 // A reply's life in its chat's runtime record: started, grown as it streams, finished or stopped.
-// The record is the reply's home whichever chat is shown; the thread on screen follows it only
-// while its chat is the current one.
+// The record is the reply's home whichever chat is shown; the message list draws the shown
+// chat's record, so the thread on screen follows it without being told.
 import { threadRows, type ChatSettings, type ChatThreadMessage } from '../core/chatSessionModel';
 import type { WebSearchEvent } from '../gateway/gatewayClient';
 import type { ChatCore } from '../core/useChatCore';
@@ -19,47 +19,41 @@ export function startReply(core: ChatCore, chatId: string, messages: ChatThreadM
     webSearchEvent: null,
     gatewayError: null,
   });
-  if (core.isCurrentChat(chatId)) core.update({ webSearchEvent: null });
   return controller;
 }
 
-export function updateReplyThread(core: ChatCore, id: string, change: ThreadEdit): void {
-  let record = core.runtimes.get(id);
-  if (!record) {
-    record = {
-      messages: [],
-      settings: core.currentSettings(),
-      composerDraft: '',
-      status: 'generating',
-      abortController: null,
-      webSearchEvent: null,
-    };
-    core.runtimes.set(id, record);
+/** Sets a chat's thread in its record, making the record, in `status`, when the chat has none yet. */
+export function writeThread(core: ChatCore, id: string, messages: ChatThreadMessage[], status: 'idle' | 'generating' = 'idle'): void {
+  if (core.runtimes.get(id)) {
+    core.runtimes.change(id, { messages });
+    return;
   }
-  record.messages = change(record.messages);
-  if (core.isCurrentChat(id)) core.showThread(id, record.messages);
+  core.runtimes.set(id, {
+    messages,
+    settings: core.currentSettings(),
+    composerDraft: '',
+    status,
+    abortController: null,
+    webSearchEvent: null,
+  });
+}
+
+export function updateReplyThread(core: ChatCore, id: string, change: ThreadEdit): void {
+  writeThread(core, id, change(core.runtimes.get(id)?.messages ?? []), 'generating');
 }
 
 export function recordWebSearch(core: ChatCore, id: string, event: WebSearchEvent): void {
-  const record = core.runtimes.get(id);
-  if (record) record.webSearchEvent = event;
-  if (core.isCurrentChat(id)) core.update({ webSearchEvent: event });
+  core.runtimes.change(id, { webSearchEvent: event });
   updateReplyThread(core, id, applyWebSearch(event));
 }
 
 export function finishReply(core: ChatCore, id: string, thread: ChatThreadMessage[]): void {
   core.generating.markGenerating(id, false);
-  const record = core.runtimes.get(id);
-  if (record) {
-    record.status = 'idle';
-    record.abortController = null;
-    record.messages = thread;
-  }
   // The finished thread is stored here, once; marked as stored, the shown thread is not written
   // again when the pause after its last change ends; after a failed write the next change of the
   // chat stores it.
   core.storedThreads.add(thread);
-  if (core.isCurrentChat(id)) core.showThread(id, thread);
+  core.runtimes.change(id, { status: 'idle', abortController: null, messages: thread });
   core.store.replaceMessages(id, threadRows(thread)).catch(() => core.storedThreads.delete(thread));
 }
 
@@ -69,11 +63,8 @@ export function stopActiveReply(core: ChatCore): void {
   const record = core.runtimes.get(id);
   record?.abortController?.abort();
   if (record) {
-    record.status = 'idle';
-    record.abortController = null;
     // A reply stopped before any text leaves no empty assistant message to store and resend.
-    record.messages = markUnfinished(dropEmptyPlaceholder(record.messages), 'stopped');
-    if (core.isCurrentChat(id)) core.showThread(id, record.messages);
+    core.runtimes.change(id, { status: 'idle', abortController: null, messages: markUnfinished(dropEmptyPlaceholder(record.messages), 'stopped') });
   }
   core.generating.markGenerating(id, false);
 }

@@ -26,10 +26,7 @@ export async function streamReply(core: ChatCore, run: ReplyRun): Promise<void> 
     // What arrived before a failure stays, marked as cut off.
     const messages = markUnfinished(dropEmptyPlaceholder(latest()), 'cut');
     if (core.isCurrentChat(chatId)) core.update({ gatewayError: error, errorLine: null });
-    else {
-      const record = core.runtimes.get(chatId);
-      if (record) record.gatewayError = error;
-    }
+    else core.runtimes.change(chatId, { gatewayError: error });
     finishReply(core, chatId, messages);
   };
   // A refused session is renewed once and the message sent again; when the sign-in service

@@ -12,6 +12,7 @@ const { mountChatHooks, settle } = await import('../testing/mountChatHooks');
 const { PERSIST_DELAY_MS, useChatPersistence } = await import('../tabs/useChatPersistence');
 const { useChatSend } = await import('./useChatSend');
 const { useChatTabs } = await import('../tabs/useChatTabs');
+const { shownChatId, useShownThread, useShownWebSearch } = await import('../core/chatRuntimes');
 
 const encoder = new TextEncoder();
 const summary = (id: string) => ({ id, providerId: 'gateway', model: 'general', titlePreview: id, status: 'open', createdAt: 1, updatedAt: 1, tabOrder: 0 });
@@ -45,7 +46,15 @@ function gateway() {
 }
 
 function useSendingHooks(core: Parameters<typeof useChatTabs>[0], generating: { generatingIds: ReadonlySet<string> }) {
-  return { tabs: useChatTabs(core), send: useChatSend(core), persistence: useChatPersistence(core, generating.generatingIds) };
+  return {
+    tabs: useChatTabs(core),
+    send: useChatSend(core),
+    persistence: useChatPersistence(core, generating.generatingIds),
+    /** The thread the message list is drawn with. */
+    shown: useShownThread(core),
+    /** The web search the status line is drawn from. */
+    webSearch: useShownWebSearch(core),
+  };
 }
 
 const spoken = (rows: { role: string; content: string }[]) => rows.map((m) => `${m.role}: ${m.content}`);
@@ -94,18 +103,48 @@ describe('sending from the chat hooks', () => {
     await gw.write(0, { content: 'lo, ' });
     await gw.write(0, { content: 'world' });
     // The hidden chat's reply draws nothing into the chat on screen.
-    expect(m.core.view.shownThreadId).toBe('s2');
-    expect(spoken(m.core.view.shownThread)).toEqual(['user: other chat']);
+    expect(shownChatId(m.core.view)).toBe('s2');
+    expect(spoken(m.hooks().shown)).toEqual(['user: other chat']);
     await gw.write(0, { done: true });
 
     await act(async () => tabs.switchToTab('s1'));
-    expect(spoken(m.core.view.shownThread)).toEqual(['user: first question', 'assistant: first answer', 'user: second question', 'assistant: Hello, world']);
-    expect(storedRowsOf('s1').at(-1)).toEqual(spoken(m.core.view.shownThread));
+    expect(spoken(m.hooks().shown)).toEqual(['user: first question', 'assistant: first answer', 'user: second question', 'assistant: Hello, world']);
+    expect(storedRowsOf('s1').at(-1)).toEqual(spoken(m.hooks().shown));
     expect(
       storedRowsOf('s2')
         .flat()
         .filter((row) => row.includes('second question') || row.includes('world')),
     ).toEqual([]);
+    await m.unmount();
+  });
+
+  it('shows a chat whose reply streamed while it was hidden with what arrived, and draws the rest as it streams', async () => {
+    const gw = gateway();
+    const m = await mountChatHooks(useSendingHooks);
+    await settle();
+    const { tabs, send, persistence } = m.hooks();
+    await act(async () => persistence.onComposerInput('second question'));
+    await act(async () => void send.sendMessage());
+    await settle();
+    await gw.write(0, { content: 'Hel' });
+    await act(async () => tabs.switchToTab('s2'));
+    await gw.write(0, { webSearch: { status: 'failed', message: 'no search today' } });
+    await gw.write(0, { content: 'lo, ' });
+    expect(spoken(m.hooks().shown)).toEqual(['user: other chat']);
+    expect(m.hooks().webSearch).toBeNull();
+
+    // Back while the reply still streams: the chat is shown from its record at once.
+    await act(async () => tabs.switchToTab('s1'));
+    const asked = ['user: first question', 'assistant: first answer', 'user: second question'];
+    expect(shownChatId(m.core.view)).toBe('s1');
+    expect(spoken(m.hooks().shown)).toEqual([...asked, 'assistant: Hello, ']);
+    expect(m.hooks().webSearch).toEqual({ status: 'failed', message: 'no search today' });
+    await gw.write(0, { content: 'world' });
+    expect(spoken(m.hooks().shown)).toEqual([...asked, 'assistant: Hello, world']);
+    expect(m.hooks().shown).toBe(m.core.runtimes.get('s1')?.messages);
+    await gw.write(0, { done: true });
+    expect(spoken(m.hooks().shown)).toEqual([...asked, 'assistant: Hello, world']);
+    expect(storedRowsOf('s1').at(-1)).toEqual([...asked, 'assistant: Hello, world']);
     await m.unmount();
   });
 
@@ -137,7 +176,7 @@ describe('sending from the chat hooks', () => {
     await gw.write(0, { content: 'fresh reply' });
     await gw.write(0, { done: true });
     expect(m.core.view.activeId).toBe('s3');
-    expect(spoken(m.core.view.shownThread)).toEqual(['user: for the new chat', 'assistant: fresh reply']);
+    expect(spoken(m.hooks().shown)).toEqual(['user: for the new chat', 'assistant: fresh reply']);
     expect(
       storedRowsOf('s1')
         .flat()
@@ -180,7 +219,7 @@ describe('sending from the chat hooks', () => {
     if (how === 'stopped') await act(async () => send.stopGeneration());
     else await gw.cut(0);
     await settle();
-    const last = m.core.view.shownThread.at(-1)!;
+    const last = m.hooks().shown.at(-1)!;
     expect([last.role, last.content, last.unfinished]).toEqual(['assistant', 'half an ans', how]);
     await m.unmount();
   });

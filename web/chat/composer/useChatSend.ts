@@ -1,12 +1,12 @@
-// Sending a message and streaming its reply. The reply streams into its chat's runtime record,
-// whichever chat is shown meanwhile, and is drawn only while its chat is the one on screen.
+// Sending a message and streaming its reply. The message and the reply go into their chat's
+// runtime record, whichever chat is shown meanwhile; the message list draws the shown chat's.
 import { useState } from 'react';
 import { countGeneratingTabs, MAX_GENERATING_CHATS, threadRows, webSearchRequestValue, type ChatThreadMessage } from '../core/chatSessionModel';
 import { noop, SIGN_IN_LINE } from '../core/chatWorkspaceView';
 import { longThreadDialogChars, threadCharCount } from '../compression/compression';
 import type { ChatCore } from '../core/useChatCore';
 import { chatTitler } from './chatTitle';
-import { startReply, stopActiveReply } from './replyRecord';
+import { startReply, stopActiveReply, writeThread } from './replyRecord';
 import { streamReply } from './replyStream';
 import { contextForSend, contextPicker } from './sendContext';
 import { chatForSend, waitForChosenChat } from './sendTarget';
@@ -32,17 +32,11 @@ interface UndoneSend {
 function giveBackUndoneSend(core: ChatCore, { chatId, text, before }: UndoneSend, failed: string): void {
   core.draftCache.set(chatId, text);
   void core.storeDraft(chatId, text);
+  core.runtimes.change(chatId, { messages: before });
   if (core.isCurrentChat(chatId)) {
     core.update({ errorLine: failed });
     core.setComposerByWorkspace(text);
-    core.showThread(chatId, before);
-  } else {
-    const record = core.runtimes.get(chatId);
-    if (record) {
-      record.composerDraft = text;
-      record.messages = before;
-    }
-  }
+  } else core.runtimes.change(chatId, { composerDraft: text });
 }
 
 export function chatSendOperations(core: ChatCore): ChatSend {
@@ -73,13 +67,13 @@ export function chatSendOperations(core: ChatCore): ChatSend {
     const chatId = await chatForSend(core, settings, text);
     if (chatId === null) return;
     core.clearDraft(chatId);
-    const before = core.view.shownThread;
+    const before = core.runtimes.get(chatId)?.messages ?? [];
     const thread: ChatThreadMessage[] = [...before, { role: 'user', content: text }];
     const placeholder: ChatThreadMessage =
       settings.mode === 'research' ? { role: 'assistant', content: '', reasoning: '' } : { role: 'assistant', content: '' };
     core.preparingSends.add(chatId);
     if (threadCharCount(thread) >= longThreadDialogChars) core.update((latest) => ({ notices: { ...latest.notices, dialogDismissed: false } }));
-    core.showThread(chatId, [...thread, placeholder]);
+    writeThread(core, chatId, [...thread, placeholder]);
     core.followBottom.current = true;
     titleOnce(chatId, text);
 

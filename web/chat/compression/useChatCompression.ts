@@ -16,6 +16,7 @@ import {
 } from './compression';
 import { GatewaySummaryError, requestGatewaySummary } from '../gateway/gatewayClient';
 import type { ChatCore } from '../core/useChatCore';
+import { shownChatId, shownThread, useShownThread } from '../core/chatRuntimes';
 
 export interface ChatCompressionActions {
   compressThread(): Promise<void>;
@@ -37,14 +38,14 @@ export function chatCompressionOperations(core: ChatCore): ChatCompressionAction
   const closeCompress = () => core.update({ compressOpen: false });
 
   const compressThread = async () => {
-    const { activeId: id, opening, busy, shownThread } = core.view;
+    const { activeId: id, opening, busy } = core.view;
     if (!id || opening || !core.desktop || core.generating.isGenerating(id) || busy !== null) return closeCompress();
     const accessToken = core.token.current;
     if (!accessToken) {
       core.update({ errorLine: 'Sign in to compress threads.' });
       return closeCompress();
     }
-    const { pinned, tail } = splitPinnedTail(shownThread);
+    const { pinned, tail } = splitPinnedTail(shownThread(core));
     const tailChars = threadCharCount(tail);
     if (pinned.length === 0 || tail.length === 0 || tailChars < compressMinTailChars) {
       closeCompress();
@@ -76,14 +77,8 @@ export function chatCompressionOperations(core: ChatCore): ChatCompressionAction
         return;
       }
       if (controller.signal.aborted) return;
-      const record = runtimes.get(id);
-      if (record) {
-        record.messages = thread;
-        record.status = 'idle';
-      } else {
-        runtimes.set(id, { messages: thread, settings, composerDraft: '', status: 'idle', abortController: null, webSearchEvent: null });
-      }
-      if (core.isCurrentChat(id)) core.showThread(id, thread);
+      if (runtimes.get(id)) runtimes.change(id, { messages: thread, status: 'idle' });
+      else runtimes.set(id, { messages: thread, settings, composerDraft: '', status: 'idle', abortController: null, webSearchEvent: null });
       core.host.current.onCopyToast('Thread compressed — opening message kept; tail summarized into one reply.', 'success');
     } catch (failure) {
       if (controller.signal.aborted) return;
@@ -105,8 +100,10 @@ export function chatCompressionOperations(core: ChatCore): ChatCompressionAction
     },
     dismissLongDialog() {
       // The question is asked once per chat: it comes back only when the chat has grown since.
-      core.update(({ shownThreadId, shownThread, longDialogAnswered, notices }) => ({
-        longDialogAnswered: shownThreadId ? new Map(longDialogAnswered).set(shownThreadId, threadCharCount(shownThread)) : longDialogAnswered,
+      const shownId = shownChatId(core.view);
+      const count = threadCharCount(shownThread(core));
+      core.update(({ longDialogAnswered, notices }) => ({
+        longDialogAnswered: shownId ? new Map(longDialogAnswered).set(shownId, count) : longDialogAnswered,
         notices: { ...notices, dialogDismissed: true },
       }));
     },
@@ -116,15 +113,17 @@ export function chatCompressionOperations(core: ChatCore): ChatCompressionAction
 export function useChatCompression(core: ChatCore): ChatCompression {
   const actions = useMemo(() => chatCompressionOperations(core), [core]);
   const { view } = core;
-  const { shownThread, shownThreadId, activeId } = view;
+  const thread = useShownThread(core);
+  const shownThreadId = shownChatId(view);
+  const { activeId } = view;
 
   // The long-thread notices: both come back for another chat, and each once the thread has
   // dropped under its threshold.
   useEffect(() => {
     core.update({ notices: { bannerDismissed: false, dialogDismissed: false } });
   }, [activeId, core]);
-  const shownCount = useMemo(() => threadCharCount(shownThread), [shownThread]);
-  const meter = useMemo(() => compressMeter(shownThread), [shownThread]);
+  const shownCount = useMemo(() => threadCharCount(thread), [thread]);
+  const meter = useMemo(() => compressMeter(thread), [thread]);
   useEffect(() => {
     core.update(({ longDialogAnswered, notices }) => {
       let answered = longDialogAnswered;
@@ -137,7 +136,7 @@ export function useChatCompression(core: ChatCore): ChatCompression {
     });
   }, [shownCount, shownThreadId, core]);
 
-  const showNotices = core.desktop && shownThread.length > 0;
+  const showNotices = core.desktop && thread.length > 0;
   const answeredAt = shownThreadId ? view.longDialogAnswered.get(shownThreadId) : undefined;
   const answeredAtThisSize = answeredAt !== undefined && shownCount <= answeredAt;
   return {

@@ -35,15 +35,16 @@ export interface ChatSettings {
   contextPaths: string[];
 }
 
+/** A chat's record, changed only through its store (see chatRuntimes.ts). */
 export interface ChatTabRuntime {
-  messages: ChatThreadMessage[];
-  settings: ChatSettings;
-  composerDraft: string;
-  status: 'idle' | 'generating';
-  abortController: AbortController | null;
-  webSearchEvent: WebSearchEvent | null;
+  readonly messages: ChatThreadMessage[];
+  readonly settings: ChatSettings;
+  readonly composerDraft: string;
+  readonly status: 'idle' | 'generating';
+  readonly abortController: AbortController | null;
+  readonly webSearchEvent: WebSearchEvent | null;
   /** A gateway failure of a reply that streamed while the chat was hidden, shown on return. */
-  gatewayError?: { kind: 'generic'; message: string } | null;
+  readonly gatewayError?: { kind: 'generic'; message: string } | null;
 }
 
 export function normalizeWebSearchPref(value: unknown): WebSearchPref {
@@ -111,7 +112,7 @@ export function markGenerating(set: ReadonlySet<string>, id: string, on: boolean
   return next;
 }
 
-export function countGeneratingTabs(runtimes: ReadonlyMap<string, ChatTabRuntime>): number {
+export function countGeneratingTabs(runtimes: { values(): Iterable<ChatTabRuntime> }): number {
   let n = 0;
   for (const r of runtimes.values()) if (r.status === 'generating') n += 1;
   return n;

@@ -1,12 +1,13 @@
 // What the chat workspace shows and what its host hands it. The view is one record kept in an
-// external store (see viewStore.ts): each change is a new snapshot, and every asynchronous step
-// reads the latest one instead of the one of the render that started it.
+// external store (see shell/viewStore.ts): each change is a new snapshot, and every asynchronous step
+// reads the latest one instead of the one of the render that started it. The thread on screen is
+// not kept here: it is the shown chat's runtime record (see chatRuntimes.ts).
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import type { SemanticStrictness, VaultEntry } from '../../files/vault/vaultTypes';
 import type { ChatHistorySessionSummary } from './chatHistoryClient';
 import { readChatRailOpen, readNewChatDefaults } from '../settings/chatPreferences';
-import type { ChatSettings, ChatThreadMessage } from './chatSessionModel';
-import type { GatewayHttpError, WebSearchEvent } from '../gateway/gatewayClient';
+import type { ChatSettings } from './chatSessionModel';
+import type { GatewayHttpError } from '../gateway/gatewayClient';
 import type { ShowToast } from '../../shell/toastTone';
 
 /**
@@ -84,8 +85,6 @@ export interface WorkspaceView {
   opening: OpeningChat | null;
   /** True between leaving a chat for a new one and the new one being current. */
   between: boolean;
-  shownThread: ChatThreadMessage[];
-  shownThreadId: string | null;
   composer: string;
   settings: DisplaySettings;
   openSessions: ChatHistorySessionSummary[];
@@ -95,7 +94,6 @@ export interface WorkspaceView {
   gatewayError: GatewayHttpError | null;
   busy: string | null;
   railOpen: boolean;
-  webSearchEvent: WebSearchEvent | null;
   closeTarget: string | null;
   composerCopied: boolean;
   copiedMessageKey: string | null;
@@ -131,8 +129,6 @@ export function initialView(): WorkspaceView {
     activeId: null,
     opening: null,
     between: false,
-    shownThread: [],
-    shownThreadId: null,
     composer: '',
     settings: {
       mode: defaults.mode,
@@ -148,7 +144,6 @@ export function initialView(): WorkspaceView {
     gatewayError: null,
     busy: null,
     railOpen: readChatRailOpen(),
-    webSearchEvent: null,
     closeTarget: null,
     composerCopied: false,
     copiedMessageKey: null,

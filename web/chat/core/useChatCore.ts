@@ -1,18 +1,19 @@
 // The chat workspace's shared record: the view, each chat's runtime record and drafts, and the
 // small steps every part of the workspace takes on them. It is made once per workspace and
 // never changes identity, so the hooks built on it read the latest state at the time they run.
-// The view is an external store the workspace subscribes to; the rest is bookkeeping no render
-// shows, kept beside it.
+// The view and each chat's runtime record (which holds the chat's thread) are external stores
+// the workspace subscribes to; the rest is bookkeeping no render shows, kept beside them.
 import { useMemo, useRef, useState } from 'react';
 import type { VaultPromptTemplate } from '../../catalogues/catalogueTypes';
 import { buildChatInstruction } from '../settings/chatInstruction';
 import type { ChatHistoryUpdateSessionSettingsIn } from '../../shell/commands';
 import type { ChatHistoryClient, ChatHistorySessionSummary } from './chatHistoryClient';
-import { normalizeContextPathList, sortTemplates, type ChatSettings, type ChatTabRuntime, type ChatThreadMessage } from './chatSessionModel';
+import { createChatRuntimes, type ChatRuntimes } from './chatRuntimes';
+import { normalizeContextPathList, sortTemplates, type ChatSettings, type ChatThreadMessage } from './chatSessionModel';
 import { displayOf, failureText, initialView, noop, type ChatWorkspaceProps, type WorkspaceView } from './chatWorkspaceView';
 import { gatewayProviderId } from '../gateway/gatewayClient';
 import type { GeneratingSessions } from './useGeneratingSessions';
-import { createViewStore, useViewStore, type ViewChange, type ViewStore } from './viewStore';
+import { createViewStore, useViewStore, type ViewChange, type ViewStore } from '../../shell/viewStore';
 
 export interface ChatCore {
   /** The view's latest snapshot. */
@@ -30,7 +31,8 @@ export interface ChatCore {
   readonly renewSession: { readonly current: (() => Promise<string | null>) | undefined };
   readonly sortedTemplates: { readonly current: VaultPromptTemplate[] };
   readonly generating: Pick<GeneratingSessions, 'isGenerating' | 'markGenerating'>;
-  readonly runtimes: Map<string, ChatTabRuntime>;
+  /** Each chat's record; the thread on screen is the shown chat's (see chatRuntimes.ts). */
+  readonly runtimes: ChatRuntimes;
   readonly draftCache: Map<string, string>;
   readonly summaries: Map<string, ChatHistorySessionSummary>;
   readonly closedIds: Set<string>;
@@ -54,8 +56,8 @@ export interface ChatCore {
     draftTimer: ReturnType<typeof setTimeout> | null;
   };
 
+  /** Whether the chat is the one the workspace is on, so that its error lines and composer show now. */
   isCurrentChat(id: string): boolean;
-  showThread(id: string | null, thread: ChatThreadMessage[]): void;
   setComposerByWorkspace(text: string): void;
   showError(failure: unknown): void;
   clearErrors(): void;
@@ -70,7 +72,7 @@ export interface ChatCore {
   storeDraft(id: string, text: string): Promise<unknown>;
   clearDraft(id: string): void;
   askOpenSessions(): void;
-  /** Keeps what the active chat shows in its runtime record before another chat is shown. */
+  /** Keeps the active chat's settings and draft in its runtime record before another chat is shown. */
   snapshotActiveTab(): void;
   saveDraftOnLeave(): void;
   /**
@@ -101,7 +103,7 @@ export function createChatCore({ store, desktop, host, token, renewSession = { c
   const viewStore = createViewStore(initialView());
   const view = () => viewStore.current();
   const update = viewStore.change;
-  const runtimes = new Map<string, ChatTabRuntime>();
+  const runtimes = createChatRuntimes();
   const draftCache = new Map<string, string>();
   const runs: ChatCore['runs'] = {
     sendCreatedSession: false,
@@ -151,9 +153,6 @@ export function createChatCore({ store, desktop, host, token, renewSession = { c
     runs,
 
     isCurrentChat: (id) => !view().between && view().activeId === id,
-    showThread(id, thread) {
-      update({ shownThread: thread, shownThreadId: id });
-    },
     setComposerByWorkspace(text) {
       runs.workspaceComposerChanges += 1;
       update({ composer: text });
@@ -207,17 +206,17 @@ export function createChatCore({ store, desktop, host, token, renewSession = { c
       update((latest) => ({ openSessionsAsked: latest.openSessionsAsked + 1 }));
     },
     snapshotActiveTab() {
-      const { activeId: id, shownThread, composer, webSearchEvent } = view();
+      const { activeId: id, composer } = view();
       if (!id) return;
       const record = runtimes.get(id);
       const isGenerating = generating.isGenerating(id);
       runtimes.set(id, {
-        messages: isGenerating && record ? record.messages : shownThread,
+        messages: record?.messages ?? [],
         settings: currentSettings(),
         composerDraft: composer,
         status: record ? record.status : isGenerating ? 'generating' : 'idle',
         abortController: record ? record.abortController : null,
-        webSearchEvent: record ? record.webSearchEvent : webSearchEvent,
+        webSearchEvent: record?.webSearchEvent ?? null,
         gatewayError: record?.gatewayError ?? null,
       });
     },

@@ -23,7 +23,6 @@ export async function closeChatTab(core: ChatCore, id: string): Promise<void> {
     // Nothing of the closed chat is kept or stored by the steps that follow.
     core.update({ activeId: null });
     core.setComposerByWorkspace('');
-    core.showThread(null, []);
   }
   // The chat that takes the closed one's place is chosen at once, before the store answers,
   // so what is typed from the click on goes into it.
@@ -47,7 +46,7 @@ export async function requestCloseTab(core: ChatCore, id: string): Promise<void>
   let holds: boolean;
   const view = core.view;
   if (id === view.activeId && !view.opening) {
-    holds = view.shownThread.length > 0 || view.composer.trim() !== '' || gen.isGenerating(id);
+    holds = (core.runtimes.get(id)?.messages.length ?? 0) > 0 || view.composer.trim() !== '' || gen.isGenerating(id);
   } else if (gen.isGenerating(id)) {
     holds = true;
   } else {

@@ -42,16 +42,8 @@ async function makeNewChat(core: ChatCore, options: NewChatOptions): Promise<voi
       settings: { ...settings, composerDraft: '' },
     });
     await core.store.registerTab(id, gatewayProviderId);
-    core.update((latest) => ({ tabs: moveToFront([...latest.tabs, id], id), activeId: id, between: false }));
     // What was typed while the chat was being made belongs to it.
     const text = [composerText, core.view.composer].filter((t) => t !== '').join('\n');
-    if (text !== '') core.draftCache.set(id, text);
-    core.setComposerByWorkspace(text);
-    core.update({ webSearchEvent: null });
-    core.showThread(id, []);
-    core.applySessionSettings(settings);
-    if (attach) core.syncContextToHost(settings.contextPaths, attach.scores);
-    core.clearErrors();
     core.runtimes.set(id, {
       messages: [],
       settings,
@@ -61,16 +53,19 @@ async function makeNewChat(core: ChatCore, options: NewChatOptions): Promise<voi
       webSearchEvent: null,
       gatewayError: null,
     });
+    core.update((latest) => ({ tabs: moveToFront([...latest.tabs, id], id), activeId: id, between: false }));
+    if (text !== '') core.draftCache.set(id, text);
+    core.setComposerByWorkspace(text);
+    core.applySessionSettings(settings);
+    if (attach) core.syncContextToHost(settings.contextPaths, attach.scores);
+    core.clearErrors();
     if (clearVaultContext !== false) core.host.current.onNewChatClearVaultContext();
     await core.storeWorkspace();
     core.askOpenSessions();
   } catch (failure) {
     // No chat is current until the next switch; the chat left keeps its record and draft,
     // and its thread is no longer shown, so a send cannot carry it into another chat.
-    if (core.view.between) {
-      core.update({ between: false, activeId: null });
-      core.showThread(null, []);
-    }
+    if (core.view.between) core.update({ between: false, activeId: null });
     throw failure;
   }
 }

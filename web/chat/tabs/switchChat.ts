@@ -51,9 +51,7 @@ async function showGeneratingChat(core: ChatCore, id: string, record: ChatTabRun
   }
   core.applySessionSettings(record.settings);
   core.setComposerByWorkspace(core.draftCache.get(id) ?? record.composerDraft);
-  core.update({ webSearchEvent: record.webSearchEvent });
   core.clearErrors();
-  core.showThread(id, record.messages);
   const tabs = moveToFront((await tabList) ?? core.view.tabs, id);
   core.update({ tabs });
   await core.storeWorkspace();
@@ -88,8 +86,7 @@ function showReadChat(core: ChatCore, opening: OpeningChat, detail: ChatHistoryS
     webSearchEvent: null,
     gatewayError: keptError,
   });
-  core.update({ webSearchEvent: null, errorLine: null, gatewayError: keptError });
-  core.showThread(id, thread);
+  core.update({ errorLine: null, gatewayError: keptError });
 }
 
 // The chosen chat is active from here on, so what is typed or sent while its session is read

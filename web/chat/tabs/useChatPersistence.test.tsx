@@ -9,6 +9,7 @@ vi.mock('../../shell/ipc', async () => {
 
 const { mountChatHooks, settle } = await import('../testing/mountChatHooks');
 const { PERSIST_DELAY_MS, useChatPersistence } = await import('./useChatPersistence');
+const { shownThread } = await import('../core/chatRuntimes');
 
 const summary = (id: string) => ({ id, providerId: 'gateway', model: 'general', titlePreview: id, status: 'open', createdAt: 1, updatedAt: 1, tabOrder: 0 });
 const usePersistence = (core: Parameters<typeof useChatPersistence>[0], generating: { generatingIds: ReadonlySet<string> }) =>
@@ -68,12 +69,12 @@ describe('what the chat hooks keep in the chat store', () => {
     fakeShell.answer('chat_history_list_open_sessions', () => [summary('s1')]);
     const m = await mountChatHooks(usePersistence);
     await settle();
-    expect(m.core.view.shownThread.map((r) => r.content)).toEqual(['stored']);
+    expect(shownThread(m.core).map((r) => r.content)).toEqual(['stored']);
     const pause = () => act(async () => new Promise((resolve) => setTimeout(resolve, PERSIST_DELAY_MS + 150)));
     await pause();
     expect(stores()).toEqual([]);
     // A change made here is stored, and stored once.
-    await act(async () => m.core.showThread('s1', [...m.core.view.shownThread, { role: 'user' as const, content: 'mine' }]));
+    await act(async () => m.core.runtimes.change('s1', { messages: [...shownThread(m.core), { role: 'user' as const, content: 'mine' }] }));
     await pause();
     await pause();
     expect(stores()).toEqual([['stored', 'mine']]);
@@ -87,12 +88,7 @@ describe('what the chat hooks keep in the chat store', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const before = stores().length;
     const show = async (contents: string[]) =>
-      act(async () =>
-        m.core.showThread(
-          's1',
-          contents.map((content) => ({ role: 'user' as const, content })),
-        ),
-      );
+      act(async () => m.core.runtimes.change('s1', { messages: contents.map((content) => ({ role: 'user' as const, content })) }));
     const wait = async (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
 
     await show(['a']);

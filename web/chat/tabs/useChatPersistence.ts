@@ -7,6 +7,7 @@ import { moveToFront, NO_SESSION_DRAFT_KEY, normalizeSessionSettings, storedThre
 import { noop } from '../core/chatWorkspaceView';
 import { gatewayProviderId } from '../gateway/gatewayClient';
 import type { ChatCore } from '../core/useChatCore';
+import { shownChatId, useShownThread } from '../core/chatRuntimes';
 
 export const DRAFT_STORE_DELAY_MS = 450;
 export const PERSIST_DELAY_MS = 550;
@@ -33,13 +34,23 @@ async function restoreTabs(core: ChatCore, cancelled: () => boolean): Promise<vo
   const tabs = loaded.map((d) => d.session.id);
   const active = record.lastActiveSessionId && tabs.includes(record.lastActiveSessionId) ? record.lastActiveSessionId : tabs[0];
   for (const d of loaded) core.summaries.set(d.session.id, d.session);
-  core.update({ tabs: moveToFront(tabs, active), activeId: active });
   const detail = loaded.find((d) => d.session.id === active)!;
-  core.applySessionSettings(normalizeSessionSettings(detail.settings));
-  core.setComposerByWorkspace(core.draftCache.get(active) ?? detail.composerDraft ?? '');
+  const settings = normalizeSessionSettings(detail.settings);
+  const draft = core.draftCache.get(active) ?? detail.composerDraft ?? '';
   const thread = storedThread(detail.messages);
   core.storedThreads.add(thread);
-  core.showThread(active, thread);
+  core.runtimes.set(active, {
+    messages: thread,
+    settings,
+    composerDraft: draft,
+    status: 'idle',
+    abortController: null,
+    webSearchEvent: null,
+    gatewayError: null,
+  });
+  core.update({ tabs: moveToFront(tabs, active), activeId: active });
+  core.applySessionSettings(settings);
+  core.setComposerByWorkspace(draft);
   core.askOpenSessions();
 }
 
@@ -77,9 +88,11 @@ export function useChatPersistence(core: ChatCore, generatingIds: ReadonlySet<st
 
   // The thread and the workspace record follow 550 ms after the last change. A thread only read
   // from the store is not a change.
-  const { shownThread, shownThreadId, activeId, tabs } = view;
+  const shownThread = useShownThread(core);
+  const shownId = shownChatId(view);
+  const { activeId, tabs } = view;
   useEffect(() => {
-    if (!desktop || !activeId || shownThreadId !== activeId) return;
+    if (!desktop || !activeId || shownId !== activeId) return;
     if (core.storedThreads.has(shownThread)) return;
     if (core.generating.isGenerating(activeId) || core.preparingSends.has(activeId)) return;
     const thread = shownThread;
@@ -97,7 +110,7 @@ export function useChatPersistence(core: ChatCore, generatingIds: ReadonlySet<st
       })();
     }, PERSIST_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [core, desktop, store, shownThread, shownThreadId, activeId, tabs, generatingIds]);
+  }, [core, desktop, store, shownThread, shownId, activeId, tabs, generatingIds]);
 
   useEffect(
     () => () => {

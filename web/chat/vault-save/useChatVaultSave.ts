@@ -9,6 +9,7 @@ import { callCommand } from '../../shell/callCommand';
 import { chatTabLabel } from '../core/chatSessionModel';
 import { SAVE_BUSY_TOOLTIP, type SaveDialogState } from '../core/chatWorkspaceView';
 import type { ChatCore } from '../core/useChatCore';
+import { shownChatId, shownThread } from '../core/chatRuntimes';
 import type { ChatTabs } from '../tabs/useChatTabs';
 import { useVaultExportJob, type VaultExportJobApi } from './VaultExportJobProvider';
 import { runVaultSaveJob } from './vaultSaveRun';
@@ -67,7 +68,7 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
    */
   const keepUnsentDraft = async (text: string) => {
     const view = core.view;
-    const emptyChat = view.activeId !== null && !view.between && !view.opening && view.shownThread.length === 0 && view.composer.trim() === '';
+    const emptyChat = view.activeId !== null && !view.between && !view.opening && shownThread(core).length === 0 && view.composer.trim() === '';
     if (emptyChat) core.setComposerByWorkspace(text);
     else await tabs.newChat({ composerText: text });
     const id = core.view.activeId;
@@ -142,7 +143,7 @@ export function chatVaultSaveOperations(core: ChatCore, tabs: ChatTabs, exportJo
             accessToken,
             vaultRoot,
             vaultTaxonomy: host.vaultTaxonomy,
-            shownMessages: () => (core.isCurrentChat(id) && core.view.shownThreadId === id ? core.view.shownThread : null),
+            shownMessages: () => (core.isCurrentChat(id) && shownChatId(core.view) === id ? shownThread(core) : null),
             getSession: (sid) => store.getSession(sid),
             saveClassified: (args) => callCommand<'save_classified_vault_markdown', SavedNote>('save_classified_vault_markdown', { ...args }),
             markReady: job.markReady,

@@ -1,6 +1,6 @@
 // The Chat view: the open-chats rail, a header, the message list and the composer. Every chat is
 // a session of the chat store; replies stream from the gateway into each chat's runtime record,
-// which lives outside the rendered state so that a hidden chat's stream redraws nothing.
+// and the message list draws the shown chat's record, so a hidden chat's stream redraws nothing.
 import { useCallback, useMemo, useState } from 'react';
 import { useAuth } from '../../shell/auth/useAuth';
 import { isDesktopShell } from '../../shell/platform';
@@ -20,6 +20,7 @@ import { useChatClipboard } from '../thread/useChatClipboard';
 import { useChatCompression } from '../compression/useChatCompression';
 import { useChatContextFiles } from '../context/useChatContextFiles';
 import { useChatCore } from '../core/useChatCore';
+import { shownChatId, useShownThread, useShownWebSearch } from '../core/chatRuntimes';
 import { useChatPersistence } from '../tabs/useChatPersistence';
 import { useChatSend } from '../composer/useChatSend';
 import { useChatTabs, useHandedOverDraft } from '../tabs/useChatTabs';
@@ -48,6 +49,8 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
   const gen = useGeneratingSessions();
   const core = useChatCore(props, auth.session?.access_token ?? null, gen, chatHistoryClient, isDesktopShell(), auth.renewSession);
   const { view, desktop } = core;
+  const thread = useShownThread(core);
+  const webSearch = useShownWebSearch(core);
 
   // The order of these hooks is the order their effects run in.
   const tabs = useChatTabs(core);
@@ -95,7 +98,7 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
           busy={busy}
           hasVault={Boolean(props.vaultRoot)}
           saveBusy={exportJob.isBusy}
-          threadEmpty={view.shownThread.length === 0}
+          threadEmpty={thread.length === 0}
           onCompress={compression.openCompress}
           onSaveToVault={() => vaultSave.startVaultSave()}
           onMemoryPacks={() => setPackLibraryOpen(true)}
@@ -138,13 +141,10 @@ export function ChatWorkspace(props: ChatWorkspaceProps) {
             onClearVaultContext={contextFiles.clearContext}
           />
           {!chatAvailable && signInOffered ? <p className="qv-chat-signin-line">{SIGN_IN_LINE}</p> : null}
-          <WebSearchStatus
-            event={view.webSearchEvent}
-            visible={activeGenerating && (view.webSearchEvent?.status === 'skipped' || view.webSearchEvent?.status === 'failed')}
-          />
+          <WebSearchStatus event={webSearch} visible={activeGenerating && (webSearch?.status === 'skipped' || webSearch?.status === 'failed')} />
           <ChatMessageList
-            threadKey={view.shownThreadId}
-            messages={view.shownThread}
+            threadKey={shownChatId(view)}
+            messages={thread}
             followBottom={core.followBottom}
             generating={activeGenerating}
             renderMarkdown={view.settings.renderMarkdown}

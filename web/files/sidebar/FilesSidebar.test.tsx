@@ -11,6 +11,20 @@ vi.mock('../../shell/ipc', async () => {
 });
 
 const { FilesSidebar } = await import('./FilesSidebar');
+const { createFilesSearch, FilesSearchContext } = await import('../search/filesSearch');
+
+/** The search store of the workspace the sidebar is drawn in. */
+let search = createFilesSearch();
+const searchFor = (text: string) => search.change({ text });
+
+/** The sidebar under its workspace's search store. */
+function Searched(p: FilesSidebarProps) {
+  return (
+    <FilesSearchContext.Provider value={search}>
+      <FilesSidebar {...p} />
+    </FilesSearchContext.Provider>
+  );
+}
 
 const dir = (relativePath: string): VaultEntry => ({ entryType: 'directory', relativePath, name: relativePath.split('/').pop()! });
 const note = (relativePath: string, over: Partial<VaultEntry> = {}): VaultEntry => ({
@@ -35,8 +49,6 @@ function props(over: Partial<FilesSidebarProps> = {}): FilesSidebarProps {
     entries: listing,
     loading: false,
     error: null,
-    searchText: '',
-    onSearchTextChange: () => undefined,
     semanticStrictness: 'balanced',
     onSetSemanticStrictness: () => undefined,
     showSemanticDebugScores: false,
@@ -69,6 +81,7 @@ function props(over: Partial<FilesSidebarProps> = {}): FilesSidebarProps {
 describe('FilesSidebar', () => {
   let m: Mounted | undefined;
   beforeEach(() => {
+    search = createFilesSearch();
     fakeShell.reset();
     fakeShell.answer('search_vault_by_keyword_frequency', () => []);
     fakeShell.answer('search_vault_by_embedding', () => []);
@@ -82,11 +95,11 @@ describe('FilesSidebar', () => {
   const names = () => rows().map((r) => r.querySelector('.qv-tree-name')?.textContent);
 
   it('shows folders first, notes in locale order, icons by type and a.md only under an open Notes', async () => {
-    m = await renderInDocument(<FilesSidebar {...props()} />);
+    m = await renderInDocument(<Searched {...props()} />);
     expect(names()).toEqual(['Notes', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']);
     expect(m.container.querySelector('[aria-label="Master document"]')).not.toBeNull();
     expect(m.container.querySelector('[aria-label="Excluded from vault search"]')).not.toBeNull();
-    await m.rerender(<FilesSidebar {...props({ expanded: new Set(['Notes']) })} />);
+    await m.rerender(<Searched {...props({ expanded: new Set(['Notes']) })} />);
     const a = rows().find((r) => r.querySelector('.qv-tree-name')?.textContent === 'a.md')!;
     expect(a.style.paddingLeft).toBe(`${28 + 6}px`);
     expect(a.querySelector('[aria-label="Master document"]')).not.toBeNull();
@@ -97,7 +110,8 @@ describe('FilesSidebar', () => {
     { text: 'boss', tip: '1 Markdown file match this filter' },
     { text: '', tip: '6 items in the vault list' },
   ])('count badge for "$text"', async ({ text, tip }) => {
-    m = await renderInDocument(<FilesSidebar {...props({ searchText: text })} />);
+    searchFor(text);
+    m = await renderInDocument(<Searched {...props()} />);
     await act(async () => undefined);
     expect(m.container.querySelector('.qv-sidebar-heading .qv-count-badge')?.getAttribute('title')).toBe(tip);
   });
@@ -105,22 +119,50 @@ describe('FilesSidebar', () => {
   it('reports the ticked ranked notes once per change, sorted, and prunes them when no longer ranked', async () => {
     const reports: string[][] = [];
     const onRankedSelectionChange = (paths: string[]) => reports.push(paths);
-    m = await renderInDocument(<FilesSidebar {...props({ searchText: 'notes', onRankedSelectionChange })} />);
+    searchFor('notes');
+    m = await renderInDocument(<Searched {...props({ onRankedSelectionChange })} />);
     await act(async () => undefined);
     const boxes = () => [...m!.container.querySelectorAll<HTMLInputElement>('.qv-ranked input[type="checkbox"]')];
     expect(boxes().map((b) => b.getAttribute('aria-label'))).toEqual(['Select notes.md for prompt compile', 'Select Notes-old.md for prompt compile']);
     await click(boxes()[0]);
     await click(boxes()[1]);
-    await m.rerender(<FilesSidebar {...props({ searchText: 'notes', onRankedSelectionChange })} />);
-    await m.rerender(<FilesSidebar {...props({ searchText: 'old', onRankedSelectionChange })} />);
+    await m.rerender(<Searched {...props({ onRankedSelectionChange })} />);
+    await act(async () => searchFor('old'));
     await act(async () => undefined);
     expect(reports).toEqual([[], ['notes.md'], ['Notes-old.md', 'notes.md'], ['Notes-old.md']]);
+  });
+
+  it('types into the search store, and a sidebar mounted again shows what was typed and takes the next keys', async () => {
+    const box = () => m!.container.querySelector<HTMLInputElement>('input[type="search"]')!;
+    const type = (text: string) =>
+      act(async () => {
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(box(), text);
+        box().dispatchEvent(new Event('input', { bubbles: true }));
+      });
+    m = await renderInDocument(<Searched {...props()} />);
+    await type('boss');
+    expect(search.current().text).toBe('boss');
+    expect(names()).toEqual(['boss.md']);
+
+    await m.unmount();
+    m = await renderInDocument(<Searched {...props()} />);
+    await act(async () => undefined);
+    expect(box().value).toBe('boss');
+    expect(names()).toEqual(['boss.md']);
+    await type('old');
+    expect(search.current().text).toBe('old');
+    expect(names()).toEqual(['Notes-old.md']);
+    // The text set from outside the box, as a vault change does, is what the box and the tree show.
+    await act(async () => searchFor(''));
+    expect(box().value).toBe('');
+    expect(names()).toEqual(['Notes', 'boss.md', 'hidden.md', 'Notes-old.md', 'notes.md']);
   });
 
   it('tells notes of one name apart by their folder in the matches and the recent files', async () => {
     const entries = [note('README.md'), dir('Guides'), note('Guides/README.md')];
     const recents = ['Guides/README.md', 'README.md'].map((relativePath, i) => ({ relativePath, at: i }));
-    m = await renderInDocument(<FilesSidebar {...props({ entries, recents, searchText: 'readme' })} />);
+    searchFor('readme');
+    m = await renderInDocument(<Searched {...props({ entries, recents })} />);
     await act(async () => undefined);
     const folders = (list: string) =>
       [...m!.container.querySelectorAll(`${list} .qv-ranked-open`)].map((b) => b.querySelector('.qv-note-folder')?.textContent ?? null);
@@ -130,13 +172,13 @@ describe('FilesSidebar', () => {
 
   it('keeps the line of the recent files before the first one comes, and puts the title offer under the tree', async () => {
     const parts = () => [...m!.container.querySelector('.qv-sidebar')!.children].map((c) => c.className);
-    m = await renderInDocument(<FilesSidebar {...props({ recents: [{ relativePath: 'gone.md', at: 1 }] })} />);
+    m = await renderInDocument(<Searched {...props({ recents: [{ relativePath: 'gone.md', at: 1 }] })} />);
     const room = m.container.querySelector('.qv-recents')!;
     expect(room.getAttribute('aria-hidden')).toBe('true');
     expect(room.querySelector('button')!.tabIndex).toBe(-1);
     expect(parts()).toEqual(['qv-sidebar-fixed', 'qv-recents qv-recents-room', 'qv-tree-area', 'qv-sidebar-foot']);
     const offer = <div aria-label="File name change">offer</div>;
-    await m.rerender(<FilesSidebar {...props({ recents: [{ relativePath: 'notes.md', at: 1 }], titleUpdateOffer: offer })} />);
+    await m.rerender(<Searched {...props({ recents: [{ relativePath: 'notes.md', at: 1 }], titleUpdateOffer: offer })} />);
     expect(parts()).toEqual(['qv-sidebar-fixed', 'qv-recents', 'qv-tree-area', 'qv-sidebar-foot']);
     expect(m.container.querySelector('.qv-recents-toggle')!.textContent).toBe('Recent files1');
     expect(m.container.querySelector('.qv-sidebar-foot [aria-label="File name change"]')).not.toBeNull();
@@ -144,14 +186,14 @@ describe('FilesSidebar', () => {
 
   it('lists at most five recent notes that are listed and searchable', async () => {
     const recents = ['hidden.md', 'gone.md', 'notes.md', 'boss.md'].map((relativePath, i) => ({ relativePath, at: i }));
-    m = await renderInDocument(<FilesSidebar {...props({ recents })} />);
+    m = await renderInDocument(<Searched {...props({ recents })} />);
     expect([...m.container.querySelectorAll('.qv-recents-list button')].map((b) => b.textContent)).toEqual(['notes.md', 'boss.md']);
   });
 
   it('is one Tab stop whose rows move with Up and Down and fold with Left and Right', async () => {
     function Tree() {
       const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
-      return <FilesSidebar {...props({ expanded, onExpandedChange: setExpanded })} />;
+      return <Searched {...props({ expanded, onExpandedChange: setExpanded })} />;
     }
     m = await renderInDocument(<Tree />);
     const focused = () => document.activeElement?.querySelector('.qv-tree-name')?.textContent;
@@ -213,7 +255,7 @@ describe('FilesSidebar', () => {
 
     it('draws the rows near the viewport, stands in for the rest with their height, and follows the scroll', async () => {
       const onSelectEntry = vi.fn();
-      m = await renderInDocument(<FilesSidebar {...props({ entries: many, onSelectEntry })} />);
+      m = await renderInDocument(<Searched {...props({ entries: many, onSelectEntry })} />);
       // In view: the tree's first 200 px, that is 10 rows, and a margin of 30 below.
       expect(names()).toEqual(many.slice(0, 40).map((e) => e.name));
       expect(list().style.paddingTop).toBe('0px');
@@ -232,7 +274,7 @@ describe('FilesSidebar', () => {
     });
 
     it("keeps a focused row drawn in the padding's place while it is scrolled out of the slice, above or below", async () => {
-      m = await renderInDocument(<FilesSidebar {...props({ entries: many })} />);
+      m = await renderInDocument(<Searched {...props({ entries: many })} />);
       const aside = m.container.querySelector('aside')!;
       const scrollTo = async (top: number) => {
         aside.scrollTop = top;
@@ -270,7 +312,7 @@ describe('FilesSidebar', () => {
     });
 
     it('draws a tree of 150 rows whole', async () => {
-      m = await renderInDocument(<FilesSidebar {...props({ entries: many.slice(0, 150) })} />);
+      m = await renderInDocument(<Searched {...props({ entries: many.slice(0, 150) })} />);
       expect(rows()).toHaveLength(150);
       expect(list().getAttribute('style')).toBeNull();
     });

@@ -1,7 +1,8 @@
 // The left column of the Files workspace: the new-note and import buttons, the search box with
 // the ranked matches, the recent files and the file tree, and under it the title offer of a rename
-// and the line of the background indexing. The search itself is the pipeline's;
-// this column turns its results into controls. Drag-move and the context menus hook in through
+// and the line of the background indexing. The search itself is the pipeline's, over the text in
+// the workspace's search store; this column turns its results into controls. Drag-move and the
+// context menus hook in through
 // the row handlers.
 import { useMemo, useRef, type MouseEvent, type PointerEvent, type ReactNode, type RefObject } from 'react';
 import { groupTreeEntries, treeOrder, visibleTreeRows } from './fileTree';
@@ -10,6 +11,7 @@ import type { RankedSelection } from '../search/rankedSelection';
 import type { RankedMatch } from '../search/searchRanking';
 import type { EmbedText } from '../search/searchQueries';
 import type { VaultRecent } from '../vault/vaultRecents';
+import { useFilesSearchText } from '../search/filesSearch';
 import { useSearchPipeline } from '../search/useSearchPipeline';
 import type { SearchTuningProps, VaultEntry } from '../vault/vaultTypes';
 import { MeaningIndexProgress } from '../embeddings/MeaningIndexProgress';
@@ -32,8 +34,6 @@ export interface FilesSidebarProps extends SearchTuningProps {
   entries: VaultEntry[];
   loading: boolean;
   error: string | null;
-  searchText: string;
-  onSearchTextChange(text: string): void;
   embedText: EmbedText;
   selectedEntry: VaultEntry | null;
   expanded: ReadonlySet<string>;
@@ -73,7 +73,8 @@ function plural(n: number, one: string, many: string) {
 }
 
 export function FilesSidebar(props: FilesSidebarProps) {
-  const { entries, searchText, expanded, onExpandedChange, selectedEntry } = props;
+  const { entries, expanded, onExpandedChange, selectedEntry } = props;
+  const searchText = useFilesSearchText();
   const pipeline = useSearchPipeline({
     vaultRoot: props.vaultRoot,
     entries,
@@ -143,8 +144,6 @@ export function FilesSidebar(props: FilesSidebarProps) {
         onRefresh={props.onRefresh}
         pdfChecking={props.pdfChecking}
         countBadge={countBadge}
-        searchText={searchText}
-        onSearchTextChange={props.onSearchTextChange}
         shownText={shownText}
         filterActive={filterActive}
         mode={mode}

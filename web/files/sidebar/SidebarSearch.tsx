@@ -1,8 +1,10 @@
 // The sidebar's top, which stays in place while the matches and the tree scroll under it: the
-// new-note, import and refresh buttons, the count of what is listed, and the search box with
-// what the search is doing.
+// new-note, import and refresh buttons, the count of what is listed, and the search box, which
+// writes into the workspace's search store, with what the search is doing.
 import { FilePlus, RefreshCw, Upload } from 'lucide-react';
+import { useFilesSearchStore } from '../search/filesSearch';
 import { isNameSearchQuery, type SearchMode } from '../search/searchRanking';
+import { useViewStore } from '../../shell/viewStore';
 
 export interface SidebarSearchProps {
   onNewFile(): void;
@@ -10,8 +12,6 @@ export interface SidebarSearchProps {
   onRefresh(): void;
   pdfChecking: boolean;
   countBadge: { n: number; tip: string };
-  searchText: string;
-  onSearchTextChange(text: string): void;
   /** The text the pipeline's view was drawn for. */
   shownText: string;
   filterActive: boolean;
@@ -29,6 +29,8 @@ function searchHint(filterActive: boolean, mode: SearchMode, shownText: string):
 
 export function SidebarSearch(props: SidebarSearchProps) {
   const { mode, searching } = props;
+  const search = useFilesSearchStore();
+  const text = useViewStore(search).text;
   const hint = searchHint(props.filterActive, mode, props.shownText);
   return (
     <div className="qv-sidebar-fixed">
@@ -66,8 +68,8 @@ export function SidebarSearch(props: SidebarSearchProps) {
           aria-label="Filter Markdown files by file name"
           autoComplete="off"
           spellCheck={false}
-          value={props.searchText}
-          onChange={(e) => props.onSearchTextChange(e.target.value)}
+          value={text}
+          onChange={(e) => search.change({ text: e.target.value })}
         />
         {hint ? <p className="qv-muted qv-search-hint">{hint}</p> : null}
         {props.pdfChecking ? <p className="qv-muted qv-search-hint">Checking PDF…</p> : null}

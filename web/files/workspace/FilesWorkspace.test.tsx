@@ -118,6 +118,23 @@ describe('FilesWorkspace', () => {
   // Notes open in the preview; editing happens in the source view.
   const source = () => noteEditorIn(m!.container) ?? click(buttonNamed(m!.container, 'Source'));
 
+  it('keeps the search typed while the workspace draws again, and starts it afresh for another vault', async () => {
+    const box = () => m!.container.querySelector<HTMLInputElement>('.qv-sidebar input[type="search"]')!;
+    const rowNames = () => [...m!.container.querySelectorAll('.qv-tree-row .qv-tree-name')].map((r) => r.textContent);
+    m = await renderInDocument(view(props()));
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(box(), 'b');
+      box().dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    expect(rowNames()).toEqual(['b.md']);
+    await m.rerender(view(props()));
+    expect(box().value).toBe('b');
+    expect(rowNames()).toEqual(['b.md']);
+    await m.rerender(view(props({ saveFolderRoot: '/w' })));
+    expect(box().value).toBe('');
+    expect(rowNames()).toEqual(['a.md', 'b.md']);
+  });
+
   it('keeps one blank line after the front matter through two saves', async () => {
     m = await renderInDocument(view(props()));
     await click(row('a.md'));

@@ -1,9 +1,11 @@
 // The Files workspace: the first-run screens while no vault is open, otherwise the sidebar beside
 // the viewer pane. It holds which note is open and its edits (through `useOpenNote`), the expanded
-// folders, the recent files, the two message lines and the dialogs' requests, and it mounts the
+// folders, the recent files, the search's store (read under it through `FilesSearchContext`), the
+// two message lines and the dialogs' requests, and it mounts the
 // file operations, the preview and the dialogs (through `useWorkspaceDialogs`) itself.
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState } from 'react';
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode } from 'react';
 import type { CompiledChatPrompt } from '../prompt/PromptFlow';
+import { createFilesSearch, FilesSearchContext } from '../search/filesSearch';
 import type { RankedSelection } from '../search/rankedSelection';
 import { withAncestorsExpanded } from '../sidebar/fileTree';
 import type { VaultState } from '../vault/useVaultState';
@@ -80,7 +82,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   const { recents, rememberRecent, moveRecents, reloadRecents } = useVaultRecents(vaultRoot);
   const [recentsOpen, setRecentsOpen] = useState(false);
-  const [searchText, setSearchText] = useState('');
+  const [search, setSearch] = useState(createFilesSearch);
 
   const [errorText, setErrorText] = useTimedMessage(ERROR_MESSAGE_MS);
   const relist = useCallback(() => onRefresh().catch(() => undefined), [onRefresh]);
@@ -149,7 +151,7 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
     setExpanded(new Set());
     setErrorText(null);
     setStatusText(null);
-    setSearchText('');
+    setSearch(createFilesSearch());
     setRecentsOpen(false);
     reloadRecents();
     dialogs.closeDetails();
@@ -179,13 +181,14 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
 
   if (!vaultRoot) return <FirstRunView vault={vault} messages={messages} />;
 
-  return (
+  // The sidebar, and whatever else under the workspace reads the search, finds its store here.
+  const withSearch = (workspace: ReactNode) => <FilesSearchContext.Provider value={search}>{workspace}</FilesSearchContext.Provider>;
+
+  return withSearch(
     <div className="qv-files-viewer qv-files-workspace" ref={workspaceRef}>
       <WorkspaceSidebar
         vault={vault}
         vaultRoot={vaultRoot}
-        searchText={searchText}
-        onSearchTextChange={setSearchText}
         selected={selected}
         expanded={expanded}
         onExpandedChange={setExpanded}
@@ -219,6 +222,6 @@ export const FilesWorkspace = forwardRef<FilesWorkspaceHandle, FilesWorkspacePro
       {dialogs.element}
       {ops.elements}
       {messages}
-    </div>
+    </div>,
   );
 });

@@ -27,8 +27,6 @@ type SidebarVault = Pick<
 export interface WorkspaceSidebarProps {
   vault: SidebarVault;
   vaultRoot: string;
-  searchText: string;
-  onSearchTextChange(text: string): void;
   selected: VaultEntry | null;
   expanded: ReadonlySet<string>;
   onExpandedChange(next: ReadonlySet<string>): void;
@@ -62,8 +60,6 @@ export function WorkspaceSidebar({ vault, ops, prompt, resize, ...props }: Works
           entries={vault.entries}
           loading={vault.loading}
           error={vault.error}
-          searchText={props.searchText}
-          onSearchTextChange={props.onSearchTextChange}
           semanticStrictness={vault.semanticStrictness}
           onSetSemanticStrictness={vault.setSemanticStrictness}
           showSemanticDebugScores={vault.showSemanticDebugScores}

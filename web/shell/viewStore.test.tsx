@@ -1,6 +1,6 @@
 import { act, useLayoutEffect } from 'react';
 import { describe, expect, it } from 'vitest';
-import { renderInDocument } from '../../shell/testing/renderInDocument';
+import { renderInDocument } from './testing/renderInDocument';
 import { createViewStore, useViewStore, type ViewChange, type ViewStore } from './viewStore';
 
 interface Shown {
