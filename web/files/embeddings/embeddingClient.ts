@@ -336,6 +336,21 @@ function request(text: string, lane: 'query' | 'note'): Promise<number[] | null>
   });
 }
 
+/**
+ * Starts the first worker and has it make its session now, before any text: the first search
+ * after a start then finds the model ready. A text sent while the session is being made waits
+ * for that same load in the worker. Nothing happens once a worker runs.
+ */
+export function warmEmbeddingModel(): void {
+  if (!isDesktopShell() || workerFailure || slots.length > 0) return;
+  startWorker(true).worker.postMessage({ type: 'load' });
+}
+
+/** True once a worker of this page runs (a search, the catch-up or `warmEmbeddingModel` started it). */
+export function embeddingWorkerStarted(): boolean {
+  return slots.length > 0;
+}
+
 /** The embedding of a text the user is waiting for, such as a search query: posted at once. */
 export async function embedText(text: string): Promise<number[] | null> {
   return request(text, 'query');
