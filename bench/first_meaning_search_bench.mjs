@@ -32,7 +32,8 @@ const loadNow = () => os.loadavg()[0].toFixed(1);
 
 async function storedCount(vaultRoot) {
   const db = path.join(vaultRoot, '.corvan', 'index.sqlite');
-  const { stdout } = await promisify(execFile)(SQLITE_BIN, [db, 'SELECT count(*) FROM documents WHERE embedding IS NOT NULL']);
+  // The page's host may hold the index's lock for a moment: wait for it.
+  const { stdout } = await promisify(execFile)(SQLITE_BIN, ['-cmd', '.timeout 5000', db, 'SELECT count(*) FROM documents WHERE embedding IS NOT NULL']);
   return Number(stdout.trim());
 }
 

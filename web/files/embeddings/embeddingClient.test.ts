@@ -223,6 +223,9 @@ describe('requests', () => {
     client.warmEmbeddingModel();
     expect(FakeWorker.all).toHaveLength(1);
     expect(w.posted).toEqual([{ type: 'load' }, { id: 1, text: 'plans' }]);
+    // The cached files' progress is no download to show.
+    w.reply({ type: 'modelProgress', progress: 100, status: 'done', file: 'onnx/model_quantized.onnx' });
+    expect(client.getEmbeddingModelState().phase).toBe('idle');
     w.reply({ type: 'modelReady' });
     expect(client.getEmbeddingModelState().phase).toBe('ready');
     w.answer(1, { embedding: vector(1) });
