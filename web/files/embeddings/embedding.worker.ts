@@ -79,13 +79,19 @@ function getExtractor(): Promise<FeatureExtractionPipeline> {
   return extractorPromise;
 }
 
-type Request = { type: 'threads'; count: number } | { type?: undefined; id: number; text: string };
+type Request = { type: 'threads'; count: number } | { type: 'load' } | { type?: undefined; id: number; text: string };
 
 self.addEventListener('message', (event: MessageEvent<Request>) => {
   const data = event.data;
   if (data.type === 'threads') {
     // Only a session not yet made takes the count; the page sends it first.
     if (onnx.wasm && !extractorPromise) onnx.wasm.numThreads = data.count;
+    return;
+  }
+  if (data.type === 'load') {
+    // The page makes the session ahead of its first text; that text then waits for this same load,
+    // and a failure reaches the page as modelError.
+    getExtractor().catch(() => undefined);
     return;
   }
   const { id, text } = data;

@@ -212,6 +212,38 @@ describe('requests', () => {
     expect(fakeShell.calls).toEqual([]);
   });
 
+  it('a warm start makes the one session ahead of any text; a query meanwhile waits for that same load', async () => {
+    client.warmEmbeddingModel();
+    client.warmEmbeddingModel();
+    expect(FakeWorker.all).toHaveLength(1);
+    const w = FakeWorker.all[0];
+    expect(w.posted).toEqual([{ type: 'load' }]);
+    expect(client.embeddingWorkerStarted()).toBe(true);
+    const query = client.embedText('plans');
+    client.warmEmbeddingModel();
+    expect(FakeWorker.all).toHaveLength(1);
+    expect(w.posted).toEqual([{ type: 'load' }, { id: 1, text: 'plans' }]);
+    // The cached files' progress is no download to show.
+    w.reply({ type: 'modelProgress', progress: 100, status: 'done', file: 'onnx/model_quantized.onnx' });
+    expect(client.getEmbeddingModelState().phase).toBe('idle');
+    w.reply({ type: 'modelReady' });
+    expect(client.getEmbeddingModelState().phase).toBe('ready');
+    w.answer(1, { embedding: vector(1) });
+    await expect(query).resolves.toEqual(vector(1));
+  });
+
+  it('a warm start does nothing outside the desktop shell or once a worker runs', () => {
+    shell.desktop = false;
+    client.warmEmbeddingModel();
+    expect(FakeWorker.all).toHaveLength(0);
+    expect(client.embeddingWorkerStarted()).toBe(false);
+    shell.desktop = true;
+    void client.embedText('plans');
+    client.warmEmbeddingModel();
+    expect(FakeWorker.all).toHaveLength(1);
+    expect(FakeWorker.all[0].posted).toEqual([{ id: 1, text: 'plans' }]);
+  });
+
   it.each([
     ['error', 'Failed to fetch the worker script', 'Failed to fetch the worker script'],
     ['messageerror', undefined, 'The embedding worker sent a message that could not be read.'],

@@ -58,6 +58,8 @@ interface Slot {
   /** Every request posted to this worker and not yet answered, with its text. */
   held: Map<number, string>;
   retire: ReturnType<typeof setTimeout> | null;
+  /** Started ahead of any text with the model's files cached: its load downloads nothing to show. */
+  quiet: boolean;
 }
 
 const slots: Slot[] = [];
@@ -249,7 +251,7 @@ function onWorkerMessage(slot: Slot, data: unknown): void {
     case 'modelProgress': {
       // The extra workers load what the first already did: the page shows the first one's load.
       // Other files may still report progress after the load has ended one way or the other.
-      if (!slot.first || modelState.phase === 'ready' || modelState.phase === 'failed') return;
+      if (!slot.first || slot.quiet || modelState.phase === 'ready' || modelState.phase === 'failed') return;
       const status = typeof msg.status === 'string' ? msg.status : '';
       const file = typeof msg.file === 'string' ? msg.file : '';
       setModelState({ phase: 'downloading', progressPct: roundProgress(msg.progress), detail: status || file });
@@ -297,7 +299,7 @@ function workerEventText(event: Event): string {
 function startWorker(first: boolean): Slot {
   shape ??= poolShape();
   const worker = new Worker(new URL('./embedding.worker.ts', import.meta.url), { type: 'module', name: 'embedding' });
-  const slot: Slot = { worker, first, loaded: false, note: null, held: new Map(), retire: null };
+  const slot: Slot = { worker, first, loaded: false, note: null, held: new Map(), retire: null, quiet: false };
   worker.addEventListener('message', (e: MessageEvent) => onWorkerMessage(slot, e.data));
   const broken = (e: Event) => {
     e.preventDefault();
@@ -334,6 +336,24 @@ function request(text: string, lane: 'query' | 'note'): Promise<number[] | null>
       postNotes();
     }
   });
+}
+
+/**
+ * Starts the first worker and has it make its session now, before any text: the first search
+ * after a start then finds the model ready. A text sent while the session is being made waits
+ * for that same load in the worker. Nothing happens once a worker runs. Only for a model whose
+ * files are cached: the load's progress is not shown as a download.
+ */
+export function warmEmbeddingModel(): void {
+  if (!isDesktopShell() || workerFailure || slots.length > 0) return;
+  const slot = startWorker(true);
+  slot.quiet = true;
+  slot.worker.postMessage({ type: 'load' });
+}
+
+/** True once a worker of this page runs (a search, the catch-up or `warmEmbeddingModel` started it). */
+export function embeddingWorkerStarted(): boolean {
+  return slots.length > 0;
 }
 
 /** The embedding of a text the user is waiting for, such as a search query: posted at once. */

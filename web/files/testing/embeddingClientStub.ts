@@ -10,3 +10,5 @@ export const getNoteEmbeddingState = () => null;
 export const setNoteEmbeddingState = () => undefined;
 export const subscribeNoteEmbeddingState = () => () => undefined;
 export const normalizeNotePath = (p: string) => p.trim().replace(/\\/g, '/');
+export const warmEmbeddingModel = () => undefined;
+export const embeddingWorkerStarted = () => false;

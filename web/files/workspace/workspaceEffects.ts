@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { readVaultRecents } from '../vault/vaultRecents';
 import { catchUpVaultEmbeddings } from '../embeddings/embeddingCatchUp';
+import { warmEmbeddingsWhenIdle } from '../embeddings/embeddingWarmStart';
 import { useOpenNoteEmbedding } from '../embeddings/useOpenNoteEmbedding';
 import { joinFrontMatter } from '../notes/noteText';
 import { normalizePath } from '../search/searchRanking';
@@ -65,6 +66,12 @@ export function useVaultEmbeddings(vaultRoot: string | null, entries: VaultEntry
   useEffect(() => {
     if (!loading) catchUpVaultEmbeddings(vaultRoot);
   }, [vaultRoot, entries, loading]);
+
+  // With the model already downloaded, its session is made while the page is idle after the
+  // listing, so that the first meaning search finds it ready.
+  useEffect(() => {
+    if (!loading) warmEmbeddingsWhenIdle(vaultRoot);
+  }, [vaultRoot, loading]);
 
   // Joined once per saved text: a text joined anew on each render (each key typed) would be
   // compared whole with the last one by the effect below.
