@@ -34,15 +34,10 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
-std::function<void()>& note_replace_hook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 // Read the way the editor reads a note, so that a file the editor could not have opened counts
 // as changed too.
 Status still_as_read(const fs::path& canonical_root, const fs::path& path, const std::string& expected_stamp) {
-    if (note_replace_hook()) note_replace_hook()();
+    QS_TEST_SEAM(test_seams::note_replace());
     auto now = read_note_file(canonical_root, path);
     if (!now.ok() || note_stamp(*now) != expected_stamp) return fail(std::string(kNoteChangedOnDiskText));
     return ok_status();
@@ -52,7 +47,9 @@ Status still_as_read(const fs::path& canonical_root, const fs::path& path, const
 
 std::string note_stamp(std::string_view bytes) { return content_hash_hex(bytes); }
 
-void set_note_replace_hook_for_testing(std::function<void()> hook) { note_replace_hook() = std::move(hook); }
+#ifdef QS_TESTING
+test_seams::Hook<> test_seams::note_replace;
+#endif
 
 Result<StampedNote> read_vault_markdown_note(const std::string& vault_root, const std::string& relative_path) {
     QS_TRY(content, read_vault_markdown_file(vault_root, relative_path));

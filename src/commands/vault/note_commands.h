@@ -9,6 +9,7 @@
 
 #include "support/json.h"
 #include "support/result.h"
+#include "support/test_seams.h"
 
 namespace qs {
 
@@ -39,8 +40,6 @@ Result<std::string> write_vault_markdown_file(const std::string& vault_root, con
                                               const std::optional<std::string>& expected_stamp = std::nullopt);
 inline constexpr std::string_view kNoteChangedOnDiskText =
     "This note was changed on disk after it was opened, so it was not saved.";
-// For tests: runs inside a checked write, after the new content is written and before the check.
-void set_note_replace_hook_for_testing(std::function<void()> hook);
 Result<std::string> create_vault_markdown_file(const std::string& vault_root, const std::string& parent_relative,
                                                const std::string& name);
 
@@ -52,5 +51,12 @@ inline void to_json(Json& j, const StampedNote& n) {
     j["content"] = n.content;
     j["stamp"] = n.stamp;
 }
+
+#ifdef QS_TESTING
+namespace test_seams {
+// Runs inside a checked write, after the new content is written and before the check.
+extern Hook<> note_replace;
+}  // namespace test_seams
+#endif
 
 }  // namespace qs

@@ -205,7 +205,7 @@ TEST(NoteCommands, AChangeThatLandsDuringTheSaveIsRefused) {
     vault.write("n.md", "as read");
     const std::string stamp = content_hash_hex("as read");
     int hook_runs = 0;
-    set_note_replace_hook_for_testing([&] {
+    test_seams::note_replace.set([&] {
         ++hook_runs;
         // By now the new content is written and synced beside the note: only the rename is left.
         bool ours_written = false;
@@ -215,7 +215,7 @@ TEST(NoteCommands, AChangeThatLandsDuringTheSaveIsRefused) {
         rename_over(vault, "n.md", "theirs, saved while ours was being written");
     });
     auto written = call("write_vault_markdown_file", save(vault, "mine", stamp));
-    set_note_replace_hook_for_testing(nullptr);
+    test_seams::note_replace.clear();
     EXPECT_EQ(hook_runs, 1);
     EXPECT_FALSE(written.ok);
     EXPECT_EQ(written.message(), std::string(kNoteChangedOnDiskText));

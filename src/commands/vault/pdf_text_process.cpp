@@ -18,10 +18,6 @@
 #include "commands/vault/pdf_text_protocol.h"
 #include "lib/install_layout.h"
 
-#ifndef QS_PDF_TEXT_WORKER_BUILD_PATH
-#define QS_PDF_TEXT_WORKER_BUILD_PATH ""
-#endif
-
 namespace qs {
 namespace {
 
@@ -186,13 +182,16 @@ PdfWorkerOutcome parse_pdf_worker_output(std::string_view out, std::uint32_t max
 }
 
 std::filesystem::path pdf_text_worker_path() {
+#ifdef QS_TESTING
+    // The tests put a worker of their own in its place.
     if (const char* over = std::getenv("QS_PDF_TEXT_WORKER"); over && *over) return over;
+#endif
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         if (auto installed = installed_helper(self, kPdfTextHelperName)) return *installed;
     }
-    return QS_PDF_TEXT_WORKER_BUILD_PATH;
+    return {};
 }
 
 PdfWorkerOutcome run_pdf_text_worker(const std::filesystem::path& worker, const std::string& pdf_path,

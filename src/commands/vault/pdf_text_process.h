@@ -33,9 +33,9 @@ struct PdfWorkerOutcome {
     std::vector<std::uint32_t> unreadable_pages;
 };
 
-// The worker executable: $QS_PDF_TEXT_WORKER when set, else "quillstack-pdf-text" beside the
-// running program or in its install layout's libexec folder, else the one in the build tree this
-// program was built from.
+// The worker executable: "quillstack-pdf-text" beside the running program or in its install
+// layout's libexec folder (the build tree copies it beside each program), else none. A build
+// with the tests takes $QS_PDF_TEXT_WORKER first when it is set.
 std::filesystem::path pdf_text_worker_path();
 
 // Reads what a worker wrote (pdf_text_protocol.h); anything else is an interruption.

@@ -177,11 +177,6 @@ Status bring_index_up_to_date(const WalkedEntries& walked) {
     return catch_up_with_disk(walked.root, db, notes);
 }
 
-std::function<void(const std::string&)>& folder_hook() {
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-
 struct ListingWalk {
     WalkedEntries& walked;
     // Also look at each note's status as it is met, for a caller that reads no heads.
@@ -218,7 +213,7 @@ struct ListingWalk {
             }
             std::string entry_text = text + utf8_lossy(name);
             if (type == DT_DIR) {
-                if (folder_hook()) folder_hook()(entry_text);
+                QS_TEST_SEAM(test_seams::listing_folder(entry_text));
                 int sub = ::openat(folder.fd(), d->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (sub >= 0) {
                     walked.entries.push_back(VaultEntry{"directory", entry_text, utf8_lossy(name), {}, {}, {}});
@@ -282,7 +277,9 @@ std::vector<VaultEntry> finish_listing(WalkedEntries walked) {
 
 }  // namespace
 
-void set_listing_folder_hook(std::function<void(const std::string&)> hook) { folder_hook() = std::move(hook); }
+#ifdef QS_TESTING
+test_seams::Hook<const std::string&> test_seams::listing_folder;
+#endif
 
 Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root) {
     QS_TRY(root, VaultRoot::resolve(vault_root));
@@ -292,15 +289,6 @@ Result<std::vector<VaultEntry>> list_vault_entries(const std::string& vault_root
 Result<std::vector<VaultEntry>> list_vault_entries_at(const VaultRoot& root) {
     QS_TRY(walked, walk_for_listing(root));
     read_heads_together(walked);
-    return finish_listing(std::move(walked));
-}
-
-Result<std::vector<VaultEntry>> list_vault_entries_one_by_one(const std::string& vault_root) {
-    QS_TRY(root, VaultRoot::resolve(vault_root));
-    QS_TRY(walked, walk_for_listing(std::move(root)));
-    for (std::size_t i = 0; i < walked.notes.size(); ++i)
-        add_front_matter_facts(walked.root_fd, walked.notes[i].second, walked.entries[walked.notes[i].first],
-                               walked.stamps[i]);
     return finish_listing(std::move(walked));
 }
 

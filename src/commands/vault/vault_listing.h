@@ -9,6 +9,7 @@
 #include "commands/vault_files/vault_paths.h"
 #include "support/json.h"
 #include "support/result.h"
+#include "support/test_seams.h"
 
 namespace qs {
 
@@ -33,10 +34,6 @@ Result<std::vector<VaultEntry>> list_vault_entries_at(const VaultRoot& root);
 // the index or the rebuild.
 Status adopt_vault_index(const VaultRoot& root);
 
-// For tests: runs with a folder's vault-relative path when the listing has met it in its parent
-// and is about to open it; an empty function removes it.
-void set_listing_folder_hook(std::function<void(const std::string&)> hook);
-
 // The entries a whole listing would hold at these vault-relative paths and below them, read now,
 // without walking the rest of the vault: a changed note gives its own entry, a folder its own
 // and everything it holds, and a path that is gone, that the listing leaves out or that lies
@@ -44,7 +41,12 @@ void set_listing_folder_hook(std::function<void(const std::string&)> hook);
 Result<std::vector<VaultEntry>> list_vault_entries_for_paths(const std::string& vault_root,
                                                              const std::vector<std::string>& relative_paths);
 
-// The same listing reading one head after another: the reference the threaded one is held to.
-Result<std::vector<VaultEntry>> list_vault_entries_one_by_one(const std::string& vault_root);
+#ifdef QS_TESTING
+namespace test_seams {
+// Runs with a folder's vault-relative path when the listing has met it in its parent and is about
+// to open it.
+extern Hook<const std::string&> listing_folder;
+}  // namespace test_seams
+#endif
 
 }  // namespace qs

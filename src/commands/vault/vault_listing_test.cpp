@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "commands/vault/vault_listing.h"
+#include "support/unicode_text.h"
 #include "testing/temp_vault.h"
 
 #include "testing/vault_call_table.h"
@@ -139,13 +144,13 @@ TEST(VaultListing, ShowsNothingReachedThroughLinks) {
     std::filesystem::create_symlink(v.path("outside/secret.md"), v.path("vault/leak.md"));
     std::filesystem::create_symlink("inside.md", v.path("vault/alias.md"));
     const Json root = args({{"vaultRoot", v.root() + "/vault"}});
-    set_listing_folder_hook([&](const std::string& relative) {
+    test_seams::listing_folder.set([&](const std::string& relative) {
         if (relative != "sub") return;
         std::filesystem::rename(v.path("vault/sub"), v.path("moved-out"));
         std::filesystem::create_directory_symlink(v.path("outside"), v.path("vault/sub"));
     });
     auto answer = call("list_vault_entries", root);
-    set_listing_folder_hook(nullptr);
+    test_seams::listing_folder.clear();
     ASSERT_TRUE(answer.ok) << answer.text;
     EXPECT_EQ(answer.value, Json::array({note("alias.md", "alias.md"),
                                          note_with("inside.md", "inside.md", {{"markdownDocType", "inside"}}),
@@ -183,8 +188,8 @@ TEST(VaultListing, IndexRepairFailureIsNotTheListingsFailure) {
     EXPECT_EQ(answer.value, Json::array({note("a.md", "a.md")}));
 }
 
-// A vault with a few hundred notes of every kind of head, listed by the threaded reader and by
-// the one-by-one reference, must give the same reply to the byte.
+// A vault with a few hundred notes of every kind of head, listed by the threaded reader and
+// note by note, must give the same reply to the byte.
 TEST(VaultListing, ThreadedHeadsGiveTheOneByOneReply) {
     TempVault vault;
     const std::string heads[] = {
@@ -199,20 +204,40 @@ TEST(VaultListing, ThreadedHeadsGiveTheOneByOneReply) {
         "---\nstatus: caf\xe9\xff\n---\n",
         "",
     };
+    std::vector<std::string> notes;
     for (int i = 0; i < 400; ++i) {
         std::string folder = "f" + std::to_string(i % 7) + (i % 3 ? "/deep" + std::to_string(i % 5) : "");
-        vault.write(folder + "/note-" + std::to_string(i) + (i % 11 ? ".md" : ".MD"), heads[i % std::size(heads)]);
+        notes.push_back(folder + "/note-" + std::to_string(i) + (i % 11 ? ".md" : ".MD"));
+        vault.write(notes.back(), heads[i % std::size(heads)]);
     }
     vault.write("f1/plain.txt", "---\ntype: skipped\n---\n");
     vault.write(".corvan/hidden.md", "---\ntype: index\n---\n");
-    vault.write("f2/na\xefve-\xff.md", "---\ntype: odd name\n---\n");
-    vault.write("f3/locked.md", "---\ntype: locked\n---\n");
+    notes.push_back("f2/na\xefve-\xff.md");
+    vault.write(notes.back(), "---\ntype: odd name\n---\n");
+    notes.push_back("f3/locked.md");
+    vault.write(notes.back(), "---\ntype: locked\n---\n");
     ::chmod(vault.path("f3/locked.md").c_str(), 0);
 
     auto threaded = list_vault_entries(vault.root());
-    auto reference = list_vault_entries_one_by_one(vault.root());
-    ASSERT_TRUE(threaded.ok() && reference.ok());
-    Json expected = *reference;
+    ASSERT_TRUE(threaded.ok()) << threaded.error();
+    // The reference: the folders as listed, and each note's facts read alone, one call per note,
+    // so on one thread.
+    std::vector<VaultEntry> reference;
+    for (const VaultEntry& entry : *threaded)
+        if (entry.entry_type == "directory") reference.push_back(entry);
+    for (const std::string& path : notes) {
+        auto alone = list_vault_entries_for_paths(vault.root(), {path});
+        ASSERT_TRUE(alone.ok()) << alone.error();
+        ASSERT_EQ(alone->size(), 1u) << path;
+        // This reply names a note by the path it was asked for; the listing's names are text.
+        VaultEntry entry = alone->front();
+        entry.relative_path = utf8_lossy(entry.relative_path);
+        entry.name = utf8_lossy(entry.name);
+        reference.push_back(std::move(entry));
+    }
+    std::sort(reference.begin(), reference.end(),
+              [](const VaultEntry& a, const VaultEntry& b) { return a.relative_path < b.relative_path; });
+    Json expected = reference;
     EXPECT_EQ(Json(*threaded).dump(), expected.dump());
     auto answer = call("list_vault_entries", args({{"vaultRoot", vault.root()}}));
     ASSERT_TRUE(answer.ok) << answer.text;
