@@ -31,6 +31,8 @@ foreach(dir ${QS_TEST_DIRS})
   # Fixtures kept in the tree (the update-signing test key, for one).
   target_compile_definitions(test_${name} PRIVATE QS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(test_${name} PRIVATE qs_test_support qs_shell GTest::gtest GTest::gmock)
+  # The PDF commands' tests run the helper beside them, as the program does.
+  qs_pdf_text_helper_beside(test_${name})
   # The loopback host keeps its testable parts in a library beside its program.
   if(name STREQUAL "src_shell_browser")
     target_link_libraries(test_${name} PRIVATE qs_loopback)
