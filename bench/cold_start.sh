@@ -21,23 +21,21 @@ repeats=${3:-3}
 [[ -x $program ]] || { echo "no program at $program (build with -DQS_BUILD_PROGRAMS=ON)" >&2; exit 1; }
 quiet_ms=300
 
+# All runs share one private X server, which the tests' helper starts around this script and
+# ends after it.
+if [[ -z ${QS_COLD_START_SERVER:-} ]]; then
+    exec env QS_COLD_START_SERVER=1 python3 "$here/../scripts/with_xvfb.py" "$0" "$@"
+fi
+display=$DISPLAY
+
 work=$(mktemp -d)
-xvfb=""
-cleanup() {
-    if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
+cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 
 cc -O2 -o "$work/frame_watch" "$here/cold_start/frame_watch.c" $(pkg-config --cflags --libs xdamage x11)
 cc -O2 -o "$work/bare_page" "$here/cold_start/bare_page.c" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
 cp "$here/cold_start/page.html" "$work/page.html"
 
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 200); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-display=":$(head -n1 "$work/display")"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 

@@ -40,6 +40,13 @@ public:
         return res && res->status == 200;
     }
 
+    // Posts one call whose body the provider writes in chunks, announcing no length; the
+    // answer's status, or -1 when none came.
+    int post_chunked(httplib::ContentProviderWithoutLength provider) {
+        auto res = m_client->Post("/__ipc/invoke", m_headers, std::move(provider), "application/json");
+        return res ? res->status : -1;
+    }
+
 private:
     static qs::AppContext& context() {
         static const qs::EmbeddedAssets no_assets{};

@@ -19,6 +19,11 @@
 # The browser tests run last, one file at a time (their stand-ins listen on fixed ports), with
 # nothing else running beside them: run beside the sanitizer build, one of them missed its wait for
 # a note to open.
+#
+# With QS_DROP_BUILD_TREES=1 (as .ci/run sets it) the trees that only one step uses (build-asan/,
+# build-fuzz/, build-release/) are removed once their step has run, so that a machine with little
+# disk holds no more than two or three trees at a time; build/ and build-e2e/ stay, since the
+# browser tests run programs from both.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Build and test presets are looked up in the current folder's CMakePresets.json.
@@ -132,6 +137,24 @@ step_browser() {
     QS_HOST_BIN="$root/build-e2e/src/shell/browser/quillstack-host" npm test --silent)
 }
 
+# The tree that only the given step builds and reads, if any.
+tree_of_step() {
+  case "$1" in
+    asan) echo "$root/build-asan" ;;
+    fuzz) echo "$root/build-fuzz" ;;
+    package) echo "$root/build-release" ;;
+  esac
+}
+
+drop_tree_of() {
+  local tree
+  tree="$(tree_of_step "$1")"
+  if [ "${QS_DROP_BUILD_TREES:-0}" = 1 ] && [ -n "$tree" ] && [ -d "$tree" ]; then
+    rm -rf "$tree"
+    echo "-- removed $tree; $(df -h --output=avail "$root" | tail -1 | tr -d ' ') left on the disk"
+  fi
+}
+
 steps=()
 for arg in "${@:-all}"; do
   case "$arg" in
@@ -165,6 +188,7 @@ for step in "${steps[@]}"; do
     echo "== $step: FAIL (exit $status, ${took} s)"
     failed+=("$step")
   fi
+  drop_tree_of "$step"
 done
 
 echo

@@ -23,7 +23,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "shell", "gtk", "tests"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from with_xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 APP_ID = "com.corvanelle.quillstack"

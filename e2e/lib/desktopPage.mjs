@@ -9,7 +9,7 @@ import { buildDir, repoDir } from './paths.mjs';
 import { PRESS_IN_PAGE } from './visibleClick.mjs';
 
 const pageScriptBin = process.env.QS_PAGE_SCRIPT_BIN ?? path.join(buildDir, 'src/shell/gtk/quillstack_page_script');
-const withXvfb = path.join(repoDir, 'src/shell/gtk/tests/with_xvfb.py');
+const withXvfb = path.join(repoDir, 'scripts/with_xvfb.py');
 
 export const DESKTOP_PAGE_ORIGIN = 'quillstack://app';
 

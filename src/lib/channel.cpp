@@ -75,8 +75,8 @@ Reply decode_only(const CommandSpec& spec, const CallInput& in) {
     return error_reply(std::string(spec.name) + " is not available in this build.");
 }
 
-Reply run_command(const BodyTable& bodies, const CommandSpec& spec, const CommandRequest& req) {
-    CallInput in{spec.name, req.args, req.bytes_payload, req.app};
+Reply run_command(const BodyTable& bodies, const CommandSpec& spec, CommandRequest& req) {
+    CallInput in{spec.name, req.args, req.bytes_payload, req.app, true};
     if (const BoundBody* body = bodies.find(spec.name)) return body->invoke(in);
     return decode_only(spec, in);
 }

@@ -38,6 +38,9 @@ struct CallInput {
     const Json& args;
     bool bytes_payload;
     const AppHandle& app;
+    // Set when `args` is the call's own, which nothing reads after the decoding: the decoders
+    // then move text out of it rather than copy it, so a large note is never held twice.
+    bool args_taken = false;
 };
 
 inline constexpr std::string_view kOutOfMemoryText = "Not enough memory to finish this command.";

@@ -143,18 +143,27 @@ Result<T> decode_by(const CallInput& in, const ArgSpec& spec, ReadFn read) {
     return T(std::move(r).value());
 }
 
+// A text argument, moved out of arguments the call has given up (CallInput::args_taken).
+inline auto text_reader(const CallInput& in) {
+    return [&in](const Json& v) -> Result<std::string> {
+        if (!in.args_taken || !v.is_string()) return read_text(v);
+        // `v` lies inside the request's own arguments, which are not const; only the view is.
+        return std::move(const_cast<Json&>(v).get_ref<std::string&>());
+    };
+}
+
 template <>
 struct ArgCodec<std::string> {
     static constexpr ArgKind kind = ArgKind::Text;
     static Result<std::string> decode(const CallInput& in, const ArgSpec& s) {
-        return decode_by<std::string, kind, false>(in, s, read_text);
+        return decode_by<std::string, kind, false>(in, s, text_reader(in));
     }
 };
 template <>
 struct ArgCodec<std::optional<std::string>> {
     static constexpr ArgKind kind = ArgKind::OptText;
     static Result<std::optional<std::string>> decode(const CallInput& in, const ArgSpec& s) {
-        return decode_by<std::optional<std::string>, kind, true>(in, s, read_text);
+        return decode_by<std::optional<std::string>, kind, true>(in, s, text_reader(in));
     }
 };
 template <>

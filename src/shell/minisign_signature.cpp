@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/base64.h"
+
 namespace qs {
 
 namespace {
@@ -38,16 +40,9 @@ Status sodium_ready() {
 }  // namespace
 
 Result<std::string> decode_base64(std::string_view text) {
-    QS_CHECK(sodium_ready());
-    std::string out(text.size() / 4 * 3 + 3, '\0');
-    std::size_t len = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                          &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size())
-        return fail("The text is not base64.");
-    out.resize(len);
-    return out;
+    auto bytes = base64_decode(text);
+    if (!bytes) return fail("The text is not base64.");
+    return std::move(*bytes);
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view file_text) {

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "shell/update_install.h"
+#include "support/base64.h"
 #include "testing/temp_dir.h"
 
 namespace qs {
@@ -33,13 +34,7 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::string encode_base64(std::string_view bytes) {
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);
-    return out;
-}
+std::string encode_base64(std::string_view bytes) { return base64_encode(bytes); }
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -1,10 +1,9 @@
 #include "commands/vault/note_commands.h"
 
-#include <openssl/evp.h>
-
 #include "commands/vault_files/note_file.h"
 #include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
+#include "support/base64.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 #include "support/unicode_text.h"
@@ -24,14 +23,6 @@ std::string image_type(std::string_view file_name) {
     if (extension == "ico") return "image/x-icon";
     if (extension == "webp") return "image/webp";
     return "application/octet-stream";
-}
-
-std::string base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(written));
-    return out;
 }
 
 // Read the way the editor reads a note, so that a file the editor could not have opened counts
@@ -84,7 +75,7 @@ Result<std::string> read_vault_image_data_url(const std::string& vault_root, con
     if (!bytes.ok()) return fail("Could not read image " + normalized + ": " + bytes.error());
     if (!bytes->has_value()) return fail(std::string(kImageTooLargeText) + normalized);
     if ((*bytes)->empty()) return fail("Image file is empty: " + normalized);
-    return "data:" + type + ";base64," + base64(**bytes);
+    return "data:" + type + ";base64," + base64_encode(**bytes);
 }
 
 Result<std::string> write_vault_markdown_file(const std::string& vault_root, const std::string& relative_path,

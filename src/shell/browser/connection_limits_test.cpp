@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/browser/invoke_request.h"
 #include "shell/browser/loopback_server.h"
 
 namespace qs::loopback {
@@ -179,7 +180,9 @@ TEST_F(ConnectionLimitsTest, HeadsAndBodiesPastTheirBoundsAreRefused) {
         std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
         for (int i = 0; i < 16; ++i) request += size + chunk + "\r\n";
         (void)connection.send(request);
-        EXPECT_EQ(status_line(connection.receive(5000)), "HTTP/1.1 413 Payload Too Large");
+        std::string reply = connection.receive(5000);
+        EXPECT_EQ(status_line(reply), "HTTP/1.1 413 Payload Too Large");
+        EXPECT_NE(reply.find("\r\n\r\n" + call_too_large_json()), std::string::npos) << reply;
     }
     {
         // A call within the limits is answered as always.
@@ -226,6 +229,45 @@ TEST_F(ConnectionLimitsTest, SlowConnectionsAndOpenStreamsDoNotHoldUpACall) {
     EXPECT_EQ(res->body, "true");
     // The call did not wait for the slow connections to end: they are all still open.
     for (auto& connection : slow) EXPECT_TRUE(connection->still_waiting());
+}
+
+}  // namespace
+}  // namespace qs::loopback
+
+namespace qs::loopback {
+namespace {
+
+// The host takes a body as large as the largest call a command can need, and not one byte more:
+// a note at its size limit made wholly of characters JSON writes as two still fits, and past
+// the bound the page is told why in a sentence it shows.
+TEST_F(ConnectionLimitsTest, TheBodyBoundIsTheLargestCallACommandNeeds) {
+    start();
+    Json note_call = {{"cmd", "write_vault_markdown_file"},
+                      {"args",
+                       {{"vaultRoot", "/home/someone/Notes"},
+                        {"relativePath", "a folder/a note.md"},
+                        {"content", std::string(kNoteSizeLimit, '"')},
+                        {"expectedStamp", std::string(64, 'f')}}}};
+    EXPECT_LE(json_text(note_call).size(), kCallBodyBytes);
+
+    const std::string keyed = "X-Quillstack-Key: " + kKey + "\r\nExpect: 100-continue\r\n";
+    struct Case {
+        std::size_t length;
+        const char* status;
+    } cases[] = {{kCallBodyBytes, "HTTP/1.1 100 Continue"}, {kCallBodyBytes + 1, "HTTP/1.1 413 Payload Too Large"}};
+    for (const auto& c : cases) {
+        RawConnection connection(m_port);
+        ASSERT_TRUE(
+            connection.send(head("/__ipc/invoke", keyed + "Content-Length: " + std::to_string(c.length) + "\r\n")));
+        std::string reply = connection.receive(5000, "\r\n\r\n");
+        EXPECT_EQ(status_line(reply), c.status) << c.length;
+        if (c.length > kCallBodyBytes) {
+            reply += connection.receive(5000);
+            EXPECT_NE(reply.find("Content-Type: application/json"), std::string::npos) << reply;
+            EXPECT_NE(reply.find(call_too_large_json()), std::string::npos) << reply;
+        }
+    }
+    EXPECT_EQ(call_too_large_json(), "\"" + std::string(kCallTooLargeText) + "\"");
 }
 
 }  // namespace

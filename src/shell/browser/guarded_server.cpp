@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "shell/browser/invoke_request.h"
+
 namespace qs::loopback {
 namespace {
 
@@ -120,7 +122,7 @@ public:
             m_body_seen += n;
             // Chunk framing is counted too, hence the allowance past the limit.
             if (m_body_seen > m_limits.body_bytes + m_limits.head_bytes)
-                return refuse("413 Payload Too Large", "Request body too large.");
+                return refuse("413 Payload Too Large", call_too_large_json(), "application/json");
         }
         std::copy_n(m_buffer.data() + m_off, n, ptr);
         m_off += n;
@@ -163,11 +165,12 @@ private:
     }
 
     // Sends the refusal itself and fails the read, so the library stops reading this request.
-    ssize_t refuse(const char* status, const char* text) {
+    ssize_t refuse(const char* status, std::string_view text, std::string_view type = "text/plain") {
         // A request that has not begun has nobody waiting for an answer.
         if (m_head_seen > 0 || !m_in_head) {
-            std::string reply = std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                std::to_string(std::string_view(text).size()) + "\r\nConnection: close\r\n\r\n" + text;
+            std::string reply = std::string("HTTP/1.1 ") + status + "\r\nContent-Type: " + std::string(type) +
+                                "\r\nContent-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" +
+                                std::string(text);
             (void)send_all(reply.data(), reply.size());
         }
         m_refused = true;

@@ -8,13 +8,16 @@
 #include <chrono>
 #include <cstddef>
 
+#include "shell/browser/invoke_request.h"
+
 namespace qs::loopback {
 
 struct ConnectionLimits {
     // The request line and every header together.
     std::size_t head_bytes = 64 * 1024;
-    // A call carries whole notes and exported files; nothing the page sends comes near this.
-    std::size_t body_bytes = std::size_t{256} * 1024 * 1024;
+    // What the largest command carries (invoke_request.h); a body past it is answered with
+    // call_too_large_json().
+    std::size_t body_bytes = kCallBodyBytes;
     // From the moment a request begins to arrive until its head is complete.
     std::chrono::milliseconds head_time{10000};
     // Connections served at once; one more waits until another ends.

@@ -2,6 +2,7 @@
 // event stream, the dialog script and the main queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -78,6 +79,77 @@ TEST(InvokeBody, TakesNameAndArgumentsAsSent) {
 
     for (const char* body : {"", "[]", "{", R"({"args":{}})", R"({"cmd":5})", R"("cmd")"})
         EXPECT_FALSE(parse_invoke_body(body).ok()) << body;
+}
+
+// A body that arrives in pieces reads as Json::parse reads the whole text, whatever the pieces'
+// sizes: long strings with escapes, every kind of number, deep nesting; and what Json::parse
+// refuses is refused. Nesting far deeper than a thread's stack would take by recursion reads too.
+TEST(InvokeBody, ABodyInPiecesReadsAsJsonParseReadsIt) {
+    std::string long_text(9u << 20, 'x');
+    long_text[0] = '\\';
+    for (std::size_t i = 1; i < long_text.size(); i += 100'003) long_text[i] = '"';
+    long_text += "\xC3\xA9\xF0\x9F\x98\x80\n\x01";
+    Json note = {{"cmd", "write_vault_markdown_file"},
+                 {"args", {{"vaultRoot", "/v"}, {"relativePath", "a.md"}, {"content", long_text}}}};
+    const std::string deep = R"({"cmd":"x","args":)" + std::string(2'000, '[') + std::string(2'000, ']') + "}";
+    const std::string bodies[] = {
+        json_text(note),
+        deep,
+        R"({"cmd":"x","args":{"a":[1,-2,3.5,true,false,null,{"b":[]},[[]],{}],"c":"\u00e9\ud83d\ude00\/\b\f\r\t","a":"last"}})",
+        R"({"cmd":"n","args":[0,-0,18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809,-1E-400,1e-320,2.5e+3,0.000001]})",
+        "\xEF\xBB\xBF  {\"args\": {\"k\": \"v\"} ,\r\n\t\"cmd\": \"y\"}  ",
+    };
+    for (const std::string& text : bodies) {
+        Json expected = Json::parse(text);
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}, text.size()}) {
+            if (piece == 1 && text.size() > 4096) continue;
+            CallBody body(text.size());
+            for (std::size_t at = 0; at < text.size(); at += piece)
+                ASSERT_TRUE(body.append(text.data() + at, std::min(piece, text.size() - at)));
+            EXPECT_EQ(body.size(), text.size());
+            EXPECT_FALSE(body.append("x", 1)) << "past its room";
+            auto call = body.take_call();
+            ASSERT_TRUE(call.ok()) << text.substr(0, 80) << " in pieces of " << piece;
+            EXPECT_EQ(call->name, expected["cmd"]);
+            EXPECT_EQ(json_text(call->args), json_text(expected["args"])) << text.substr(0, 80);
+            EXPECT_EQ(body.size(), 0u);
+        }
+    }
+    const std::string refused[] = {
+        R"({"cmd":"x"} {})",
+        R"({"cmd":"x",})",
+        "{\"cmd\":\"x\"",
+        R"({"cmd":"x","args":[01]})",
+        R"({"cmd":"x","args":[1.]})",
+        R"({"cmd":"x","args":[-]})",
+        R"({"cmd":"x","args":[.5]})",
+        R"({"cmd":"x","args":[tru]})",
+        R"({"cmd":"x","args":[1e400]})",
+        R"({"cmd":"x","args":"\ud83d"})",
+        R"({"cmd":"x","args":"\ude00"})",
+        R"({"cmd":"x","args":"\x"})",
+        R"({"cmd":"x","args":"\u12G4"})",
+        "{\"cmd\":\"x\",\"args\":\"a\x01\"}",
+        "{\"cmd\":\"x\",\"args\":\"\xC3\"}",
+        "{\"cmd\":\"x\",\"args\":\"\xED\xA0\x80\"}",
+        "{\"cmd\":\"x\",\"args\":\"\xC0\xAF\"}",
+        R"({"cmd" "x"})",
+        R"({cmd:"x"})",
+        R"([1,])",
+        "\"a",
+        "\"a\\",
+    };
+    for (const std::string& text : refused) {
+        EXPECT_TRUE(Json::parse(text, nullptr, false).is_discarded()) << text;
+        EXPECT_FALSE(parse_invoke_body(text).ok()) << text;
+    }
+    constexpr std::size_t kDepth = 1'000'000;
+    auto deepest =
+        parse_invoke_body(R"({"cmd":"x","args":)" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}");
+    ASSERT_TRUE(deepest.ok());
+    std::size_t depth = 0;
+    for (const Json* at = &deepest->args; at->is_array() && !at->empty(); at = &(*at)[0]) ++depth;
+    EXPECT_EQ(depth, kDepth - 1);
 }
 
 TEST(EventStream, EverySubscriberGetsEveryLaterEventInOrder) {

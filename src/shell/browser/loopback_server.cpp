@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -123,7 +124,8 @@ bool LoopbackServer::refused_early(const httplib::Request& req, httplib::Respons
     } else if (auto key = header(req, "X-Quillstack-Key"); !key || !key_matches(*key, m_key)) {
         refuse_key(res);
     } else if (req.get_header_value<std::uint64_t>("Content-Length") > m_server->limits().body_bytes) {
-        refuse(res, 413, "Request body too large.");
+        res.status = 413;
+        res.set_content(call_too_large_json(), "application/json");
     } else {
         refused = false;
     }
@@ -147,8 +149,24 @@ void LoopbackServer::add_routes() {
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    m_server->Post("/__ipc/invoke", [this](const httplib::Request& req, httplib::Response& res) {
-        auto call = parse_invoke_body(req.body);
+    // The body is taken as it arrives rather than gathered by the library, which would grow one
+    // text by copying it over and over and keep it until the answer is out.
+    m_server->Post("/__ipc/invoke", [this](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& read) {
+        // A body of announced length gets that much room, one sent in chunks the most it may hold.
+        std::size_t room = m_server->limits().body_bytes;
+        if (req.has_header("Content-Length"))
+            room = std::min<std::uint64_t>(req.get_header_value<std::uint64_t>("Content-Length"), room);
+        CallBody body(room);
+        bool fits = true;
+        bool whole = read([&](const char* data, std::size_t length) { return fits = body.append(data, length); });
+        if (!fits) {
+            res.set_header("Connection", "close");
+            GuardedServer::close_after_reply();
+            res.status = 413;
+            return res.set_content(call_too_large_json(), "application/json");
+        }
+        auto call = whole ? body.take_call() : Result<InvokeCall>(fail("The call's body did not arrive whole."));
         if (!call.ok()) return answer_call(res, 400, error_reply(call.error()));
         // The host's own calls answer here, off the main queue: an answer to a dialog must get
         // through while the call that asked it still waits there.

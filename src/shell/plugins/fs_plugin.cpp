@@ -1,10 +1,9 @@
 // The file-access component. The page holds only `write_file`, and only for files the user
 // picked in the save dialog during this run (the exported PDF).
-#include <sodium.h>
-
 #include "lib/decode_text.h"
 #include "shell/fs_scope.h"
 #include "shell/plugins/plugin_call.h"
+#include "support/base64.h"
 #include "support/safe_files.h"
 
 namespace qs {
@@ -27,13 +26,9 @@ Result<std::vector<std::uint8_t>> file_bytes(const PluginArgs& args) {
         return out;
     }
     if (v->is_string()) {
-        const std::string& text = v->get_ref<const std::string&>();
-        out.resize(text.size() / 4 * 3 + 3);
-        std::size_t len = 0;
-        if (sodium_init() < 0 || sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len,
-                                                   nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
-            return fail(args.failure("data", "the text is not base64"));
-        out.resize(len);
+        auto bytes = base64_decode(v->get_ref<const std::string&>());
+        if (!bytes) return fail(args.failure("data", "the text is not base64"));
+        out.assign(bytes->begin(), bytes->end());
         return out;
     }
     return fail(args.failure("data", invalid_type(*v, "a sequence of bytes or base64 text")));

@@ -25,6 +25,7 @@
 #include "shell/gtk/tests/page_call.h"
 #include "shell/gtk/tests/x_input.h"
 #include "support/json.h"
+#include "testing/temp_dir.h"
 
 namespace qs {
 namespace {
@@ -554,8 +555,8 @@ private:
 };
 
 void set_up_host() {
-    char* home = g_dir_make_tmp("qs-dialog-stress-XXXXXX", nullptr);
-    if (!home) give_up("no temporary folder");
+    static qs::testing::TempDir home_dir("qs-dialog-stress");
+    const char* home = home_dir.path().c_str();
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
         char* dir = g_build_filename(home, name, nullptr);
         g_mkdir_with_parents(dir, 0700);
@@ -565,7 +566,6 @@ void set_up_host() {
     g_setenv("HOME", home, TRUE);
     // The file chooser keeps its settings through GSettings; there is no session bus here.
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-    g_free(home);
     g_host = new DesktopHost;
     if (auto opened = open_desktop_host(*g_host); !opened.ok()) give_up(opened.error());
     bool loaded = false;
@@ -579,11 +579,9 @@ void set_up_host() {
 }
 
 Files make_files() {
-    char* dir = g_dir_make_tmp("qs-dialog-files-XXXXXX", nullptr);
-    if (!dir) give_up("no temporary folder");
+    static qs::testing::TempDir dir("qs-dialog-files");
     Files f;
-    f.folder = dir;
-    g_free(dir);
+    f.folder = dir.str();
     f.note = make_file(f.folder, "plan-notes.md", "# Plan\n");
     f.other = make_file(f.folder, "minutes.txt", "minutes\n");
     f.existing = make_file(f.folder, "existing-export.pdf", "%PDF-1.4\n");

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "shell/page_origin.h"
 #include "shell/shell_events.h"
 #include "support/json.h"
+#include "testing/temp_dir.h"
 
 namespace qs {
 namespace {
@@ -374,8 +374,8 @@ std::string test_output(const std::string& name) {
 class DesktopPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char* home = g_dir_make_tmp("qs-page-check-XXXXXX", nullptr);
-        ASSERT_NE(home, nullptr);
+        static qs::testing::TempDir home_dir("qs-page-check");
+        const char* home = home_dir.path().c_str();
         for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
             char* dir = g_build_filename(home, name, nullptr);
             g_mkdir_with_parents(dir, 0700);
@@ -386,7 +386,6 @@ protected:
         // The file chooser keeps its settings through GSettings; without a session bus here,
         // dconf would fail on every change.
         g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-        g_free(home);
 
         g_host = new Host;
         auto opened = open_desktop_host(*g_host);
@@ -501,9 +500,8 @@ TEST_F(DesktopPage, ACustomLabelDialogAnswersThePressedLabelAndTheLastWhenClosed
 }
 
 TEST_F(DesktopPage, TheSaveChoosersPathIsWrittenByteExactAndNoOtherPath) {
-    char* dir = g_dir_make_tmp("qs-page-save-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    std::string picked = std::string(dir) + "/Q1- plan-draft-.pdf";
+    qs::testing::TempDir dir("qs-page-save");
+    std::string picked = dir.str() + "/Q1- plan-draft-.pdf";
     const char* save = R"({cmd: 'plugin:dialog|save', args: {options: {title: 'Save exported PDF',
         defaultPath: 'Q1- plan-draft-.pdf', filters: [{name: 'PDF', extensions: ['pdf']}]}}})";
     {
@@ -523,21 +521,17 @@ TEST_F(DesktopPage, TheSaveChoosersPathIsWrittenByteExactAndNoOtherPath) {
     ASSERT_TRUE(g_file_get_contents(picked.c_str(), &bytes, &size, nullptr));
     EXPECT_EQ(std::string(bytes, size), std::string("%PDF\0\xff\n", 7));
     g_free(bytes);
-    std::string other = std::string(dir) + "/other.pdf";
+    std::string other = dir.str() + "/other.pdf";
     PageValue refused = post("{cmd: 'plugin:fs|write_file', args: {path: " + json_text(Json(other)) + ", data: [1]}}");
     EXPECT_EQ(refused["status"], "error");
     EXPECT_FALSE(g_file_test(other.c_str(), G_FILE_TEST_EXISTS));
-    g_unlink(picked.c_str());
-    g_rmdir(dir);
-    g_free(dir);
 }
 
 // A name that is taken: the save chooser asks before it replaces the file, Replace gives the page
 // the path, and Cancel goes back to the chooser, whose own Cancel then gives nothing.
 TEST_F(DesktopPage, ASaveUnderATakenNameAsksToReplaceAndAnswersAsTheQuestionWas) {
-    char* dir = g_dir_make_tmp("qs-page-replace-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    std::string existing = std::string(dir) + "/prompt-templates.json";
+    qs::testing::TempDir dir("qs-page-replace");
+    std::string existing = dir.str() + "/prompt-templates.json";
     ASSERT_TRUE(g_file_set_contents(existing.c_str(), "[]\n", -1, nullptr));
     const char* save = R"({cmd: 'plugin:dialog|save', args: {options: {title: 'Export prompt templates',
         defaultPath: 'prompt-templates.json', filters: [{name: 'JSON', extensions: ['json']}]}}})";
@@ -562,18 +556,14 @@ TEST_F(DesktopPage, ASaveUnderATakenNameAsksToReplaceAndAnswersAsTheQuestionWas)
         EXPECT_EQ(std::vector<std::string>(g_criticals.begin() + before, g_criticals.end()), std::vector<std::string>{})
             << c.how;
     }
-    g_unlink(existing.c_str());
-    g_rmdir(dir);
-    g_free(dir);
 }
 
 // Answered as a person does, through the X server: the path typed into the location field
 // (Control+L) and taken with Return, or the chooser closed by Escape. Nothing GTK logs as
 // critical may come of it, and the page gets the path or nothing.
 TEST_F(DesktopPage, AChooserAnsweredFromTheKeyboardClosesWithoutACritical) {
-    char* dir = g_dir_make_tmp("qs-page-keys-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    std::string note = std::string(dir) + "/plan-notes.md";
+    qs::testing::TempDir dir("qs-page-keys");
+    std::string note = dir.str() + "/plan-notes.md";
     ASSERT_TRUE(g_file_set_contents(note.c_str(), "# Plan\n", -1, nullptr));
     const std::string open = R"({cmd: 'plugin:dialog|open', args: {options: {title: 'Choose a note file to import',
         filters: [{name: 'Notes', extensions: ['md', 'txt', 'pdf']}]}}})";
@@ -622,9 +612,6 @@ TEST_F(DesktopPage, AChooserAnsweredFromTheKeyboardClosesWithoutACritical) {
         EXPECT_EQ(std::vector<std::string>(g_criticals.begin() + before, g_criticals.end()), std::vector<std::string>{})
             << c.how;
     }
-    g_unlink(note.c_str());
-    g_rmdir(dir);
-    g_free(dir);
 }
 
 // A dialog can go without a response: a message dialog with its parent window, any dialog when
@@ -841,10 +828,10 @@ TEST_F(DesktopPage, LinkClicksGoToTheOpenerOnlyForBlankTargetsOrCtrlShiftAndAllo
 // Foreign script in a frame, even a sandboxed one showing an inline document, must not reach the
 // bridge: neither the page's stand-in (a frame has none) nor the relay of the top document.
 TEST_F(DesktopPage, OnlyTheTopDocumentReachesTheBridge) {
-    char* vault = g_dir_make_tmp("qs-page-frame-XXXXXX", nullptr);
-    ASSERT_NE(vault, nullptr);
+    qs::testing::TempDir vault_dir("qs-page-frame");
+    const std::string vault = vault_dir.str();
     // A script in every frame, as foreign script that got into one would run.
-    std::string probe = "const vault = " + json_text(Json(std::string(vault))) + ";" + R"JS(
+    std::string probe = "const vault = " + json_text(Json(vault)) + ";" + R"JS(
       if (window !== window.top) {
         const write = (name) => ({cmd: 'write_vault_markdown_file',
                                   args: {vaultRoot: vault, relativePath: name, content: 'framed'}});
@@ -885,16 +872,12 @@ TEST_F(DesktopPage, OnlyTheTopDocumentReachesTheBridge) {
     webkit_user_content_manager_remove_script(content, script);
     webkit_user_script_unref(script);
     for (const char* name : {"direct.md", "relayed.md"}) {
-        std::string path = std::string(vault) + "/" + name;
+        std::string path = vault + "/" + name;
         EXPECT_FALSE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) << name;
-        g_unlink(path.c_str());
     }
     // The top document still has its bridge.
     EXPECT_EQ(post("{cmd: 'nope', args: {}}"),
               PageValue::parse(R"({"status":"error","value":"Command nope not found"})"));
-    std::error_code ec;
-    std::filesystem::remove_all(vault, ec);
-    g_free(vault);
 }
 
 struct DownloadsSeen {

@@ -20,7 +20,8 @@ import sys
 import tempfile
 import time
 
-from with_xvfb import XvfbFailure, start_xvfb, stop_xvfb
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts"))
+from with_xvfb import XvfbFailure, start_xvfb, stop_xvfb  # noqa: E402
 
 WINDOW_WAIT_S = 60
 PAINT_WAIT_S = 60
