@@ -3,7 +3,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB_RECURSE QS_TEST_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/*_test.cpp ${CMAKE_SOURCE_DIR}/config/*_test.cpp)
+  ${CMAKE_SOURCE_DIR}/src/*_test.cpp)
 set(QS_TEST_DIRS "")
 foreach(src ${QS_TEST_SOURCES})
   get_filename_component(dir ${src} DIRECTORY)

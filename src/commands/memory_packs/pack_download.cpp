@@ -5,7 +5,7 @@
 
 #include "build_settings.h"
 #include "commands/memory_packs/pack_commands.h"
-#include "lib/https_fetch.h"
+#include "support/https_fetch.h"
 #include "lib/task_runtime.h"
 #include "support/lead_in.h"
 #include "support/os_error.h"

@@ -13,7 +13,7 @@
 #include "shell/browser/host_options.h"
 #include "shell/browser/kept_port.h"
 #include "shell/browser/loopback_server.h"
-#include "shell/embedded_assets.h"
+#include "shell/assets/embedded_assets.h"
 
 namespace {
 

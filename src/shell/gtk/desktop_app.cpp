@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/install_layout.h"
+#include "support/install_layout.h"
 #include "lib/startup_texts.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/command_bridge.h"
@@ -12,7 +12,7 @@
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/navigation_policy.h"
 #include "shell/gtk/page_scripts.h"
-#include "shell/page_origin.h"
+#include "shell/assets/page_origin.h"
 
 namespace qs {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "shell/gtk/dialog_transitions.h"
 #include "shell/gtk/event_loop.h"
-#include "shell/page_origin.h"
+#include "shell/assets/page_origin.h"
 
 namespace qs {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "config/app_config.h"
+#include "lib/app_config.h"
 #include "lib/window_frame.h"
 
 namespace qs {
