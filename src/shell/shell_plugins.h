@@ -10,8 +10,8 @@
 
 #include "lib/channel.h"
 #include "shell/calls/event_hub.h"
-#include "shell/permissions/fs_scope.h"
 #include "shell/native_edge.h"
+#include "shell/permissions/fs_scope.h"
 #include "shell/permissions/permission_table.h"
 #include "shell/plugins/plugin_call.h"
 

@@ -1,5 +1,5 @@
-#include "commands/vault/tree/entry_commands.h"
 #include "commands/vault/notes/note_commands.h"
+#include "commands/vault/tree/entry_commands.h"
 #include "commands/vault/tree/vault_listing.h"
 #include "commands/vault/tree/vault_preparation.h"
 #include "commands/vault/tree/vault_watcher.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/install_layout.h"
 #include "lib/startup_texts.h"
+#include "shell/assets/page_origin.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/command_bridge.h"
 #include "shell/gtk/event_loop.h"
@@ -12,7 +12,7 @@
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/navigation_policy.h"
 #include "shell/gtk/page_scripts.h"
-#include "shell/assets/page_origin.h"
+#include "support/install_layout.h"
 
 namespace qs {
 namespace {

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "support/install_layout.h"
 #include "shell/updates/process_restart.h"
 #include "shell/updates/update_bundle.h"
+#include "support/install_layout.h"
 #include "support/os_error.h"
 #include "support/safe_files.h"
 

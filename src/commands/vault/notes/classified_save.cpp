@@ -1,7 +1,7 @@
 // A new note whose front matter is built from a JSON object of fields, filed in the folder of its
 // category; a master supersedes the current masters of its category.
-#include "commands/vault/notes/front_matter_date.h"
 #include "commands/vault/master/master_documents.h"
+#include "commands/vault/notes/front_matter_date.h"
 #include "commands/vault/notes/metadata_json.h"
 #include "commands/vault/notes/new_note_write.h"
 #include "commands/vault/notes/note_detail_commands.h"

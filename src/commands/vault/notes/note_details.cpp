@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "commands/vault/notes/front_matter_date.h"
 #include "commands/vault/master/master_documents.h"
+#include "commands/vault/notes/front_matter_date.h"
 #include "commands/vault/notes/metadata_json.h"
 #include "commands/vault/notes/new_note_write.h"
 #include "commands/vault/notes/note_detail_commands.h"

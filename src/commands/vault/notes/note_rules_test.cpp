@@ -1,8 +1,8 @@
 // Tables for the small rules that the classifying commands share.
 #include <gtest/gtest.h>
 
-#include "commands/vault/notes/front_matter_date.h"
 #include "commands/vault/master/master_documents.h"
+#include "commands/vault/notes/front_matter_date.h"
 #include "commands/vault/notes/metadata_json.h"
 #include "commands/vault/notes/title_stem.h"
 
