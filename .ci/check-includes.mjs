@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Reads every `#include "…"` of the C++ sources and fails when a file includes a layer above its
-// own (or the other host), when the folders of one layer include each other in a circle, when
+// own (or the other host), when the folders of one layer, or the folders of one folder in it,
+// include each other in a circle, when
 // files include each other in a circle, or when product code includes test code.
 //
 // usage: node .ci/check-includes.mjs [SRC_DIR] [--order 'shell/gtk|shell/browser,shell,…'] [--graph]
@@ -93,17 +94,34 @@ export function isTestCode(rel) {
   return parts.slice(0, -1).some((p) => TEST_FOLDERS.has(p)) || /_test\.(cpp|cc|h|hpp)$/.test(rel);
 }
 
-// The longest layer that holds the file, and the folder below that layer it lies in (null for a
-// file directly in the layer's own folder).
+// The longest layer that holds the file, and the folders below that layer it lies in, outermost
+// first (none for a file directly in the layer's own folder).
 function placeOf(ranks, rel) {
   let layer = null;
   for (const name of ranks.keys()) {
     if (rel.startsWith(name + '/') && (layer === null || name.length > layer.length)) layer = name;
   }
   if (layer === null) return null;
-  const rest = rel.slice(layer.length + 1).split('/');
-  const folder = rest.length > 1 && !ranks.has(`${layer}/${rest[0]}`) ? `${layer}/${rest[0]}` : null;
-  return { layer, folder };
+  return {
+    layer,
+    folders: rel
+      .slice(layer.length + 1)
+      .split('/')
+      .slice(0, -1),
+  };
+}
+
+// Where an include between two files of one layer runs between two folders side by side: the
+// folders below the deepest folder both files lie in, one holding each file, as paths from the
+// layer; none when either file lies directly in that shared folder. `fromFolders` and `toFolders`
+// are the files' folders below the layer, outermost first. So the folders of a layer (its
+// features) and the folders of one feature (its parts) are both held to having no circle.
+export function siblingFolders(layer, fromFolders, toFolders) {
+  let shared = 0;
+  while (shared < fromFolders.length && shared < toFolders.length && fromFolders[shared] === toFolders[shared]) shared += 1;
+  if (shared === fromFolders.length || shared === toFolders.length) return null;
+  const at = (folders) => [layer, ...folders.slice(0, shared + 1)].join('/');
+  return [at(fromFolders), at(toFolders)];
 }
 
 function resolveInclude(srcDir, fromFile, name) {
@@ -150,10 +168,13 @@ export function checkIncludes(srcDir, order = SOURCE_LAYERS) {
         } else if (toRank === fromRank) {
           problems.push(`${from}: includes ${to}, but ${toPlace.layer}/ is a peer of ${fromPlace.layer}/, not below it (${orderText(order)})`);
         }
-      } else if (fromPlace.folder !== null && toPlace.folder !== null && fromPlace.folder !== toPlace.folder) {
-        if (!folderGraph.has(fromPlace.folder)) folderGraph.set(fromPlace.folder, new Set());
-        folderGraph.get(fromPlace.folder).add(toPlace.folder);
-        const key = `${fromPlace.folder}\n${toPlace.folder}`;
+      } else {
+        const folders = siblingFolders(fromPlace.layer, fromPlace.folders, toPlace.folders);
+        if (folders === null) continue;
+        const [fromFolder, toFolder] = folders;
+        if (!folderGraph.has(fromFolder)) folderGraph.set(fromFolder, new Set());
+        folderGraph.get(fromFolder).add(toFolder);
+        const key = `${fromFolder}\n${toFolder}`;
         if (!folderWitness.has(key)) folderWitness.set(key, `${from} → ${to}`);
       }
     }

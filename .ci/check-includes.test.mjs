@@ -82,6 +82,33 @@ const cases = [
     problems: [/^these folders include each other in a circle: feature\/a, feature\/b, feature\/c /],
   },
   {
+    name: 'two folders of one feature including each other fail, at any depth',
+    files: {
+      'feature/notes/pdf/read.cpp': '#include "feature/notes/imports/import.h"\n',
+      'feature/notes/imports/import.h': '#pragma once\n',
+      'feature/notes/imports/import.cpp': '#include "../pdf/read.h"\n',
+      'feature/notes/pdf/read.h': '#pragma once\n',
+      'feature/notes/pdf/deep/parse.cpp': '#include "feature/notes/pdf/flat/text.h"\n',
+      'feature/notes/pdf/flat/text.h': '#pragma once\n',
+      'feature/notes/pdf/flat/text.cpp': '#include "feature/notes/pdf/deep/parse.h"\n',
+      'feature/notes/pdf/deep/parse.h': '#pragma once\n',
+    },
+    problems: [
+      /^these folders include each other in a circle: feature\/notes\/imports, feature\/notes\/pdf \(feature\/notes\/imports\/import\.cpp → feature\/notes\/pdf\/read\.h; feature\/notes\/pdf\/read\.cpp → feature\/notes\/imports\/import\.h\)$/,
+      /^these folders include each other in a circle: feature\/notes\/pdf\/deep, feature\/notes\/pdf\/flat /,
+    ],
+  },
+  {
+    name: "a feature's own files and its folders may include each other, and folders one way",
+    files: {
+      'feature/notes/register.cpp': '#include "feature/notes/pdf/read.h"\n#include "feature/notes/imports/import.h"\n',
+      'feature/notes/pdf/read.h': '#pragma once\n#include "feature/notes/saved.h"\n',
+      'feature/notes/imports/import.h': '#pragma once\n#include "feature/notes/pdf/read.h"\n',
+      'feature/notes/saved.h': '#pragma once\n',
+    },
+    problems: [],
+  },
+  {
     name: 'headers including each other fail as a circle of files',
     files: { 'ground/x.h': '#include "y.h"\n', 'ground/y.h': '#include "x.h"\n' },
     problems: [/^these files include each other in a circle: ground\/x\.h, ground\/y\.h$/],

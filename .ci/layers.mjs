@@ -9,5 +9,7 @@ export const WEB_LAYERS = ['app', 'chat', 'packs', 'files', 'catalogues', 'shell
 
 // A layer of src/ is a folder below it; the longest one that holds a file is its layer. Layers
 // written together in one entry are peers: the two hosts build on the shell, never on each
-// other, since each is a program of its own.
+// other, since each is a program of its own. Inside a layer its folders (features such as
+// commands/vault) and the folders inside those (their parts, such as commands/vault/pdf) include
+// each other in no circle.
 export const SOURCE_LAYERS = [['shell/gtk', 'shell/browser'], 'shell', 'commands', 'lib', 'support'];

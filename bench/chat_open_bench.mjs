@@ -1,12 +1,15 @@
 // Opening a stored chat of 200 formatted messages from the rail, in Chromium through the loopback
 // host, beside the same text rendered once in the same page: marked's parse of all 200 messages
 // into one element's innerHTML, until the next frame. Each repeat opens a chat of its own, none of
-// whose messages was drawn before in the page. Needs the e2e build (see bench/README.md); run it
-// inside a network namespace of your own, since the stand-ins use fixed loopback ports.
+// whose messages was drawn before in the page. Needs the e2e build (see bench/README.md); it runs
+// in a network namespace of its own, since the stand-ins use fixed loopback ports.
 //   node bench/chat_open_bench.mjs [REPEATS]
 import { rm } from 'node:fs/promises';
 import { freshHome, invokeIn, openChat, seedSession, startChatStandIns } from '../e2e/lib/chatPage.mjs';
 import { previewScript } from '../e2e/lib/pageBundle.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const REPEATS = Number(process.argv[2] ?? 3);
 const MESSAGES = 200;

@@ -1,7 +1,7 @@
 // Streaming a long formatted reply into a chat that already shows 200 messages, in Chromium
 // through the loopback host and the stand-in gateway, beside two references measured in the same
 // run: the same pieces appended to a bare text node, and one render of the final text. Needs the
-// e2e build (see bench/README.md); run inside a network namespace of your own, since the
+// e2e build (see bench/README.md); it runs in a network namespace of its own, since the
 // stand-ins use fixed loopback ports.
 import { rm } from 'node:fs/promises';
 import {
@@ -13,6 +13,9 @@ import {
   startChatStandIns,
   streamReply,
 } from '../e2e/lib/chatPage.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const PIECES = 2000;
 const PIECE_CHARS = 20;

@@ -8,12 +8,13 @@
 # The screen is watched through the X server's damage reports (bench/cold_start/frame_watch.c).
 #
 # usage: bench/cold_start.sh [PATH/TO/quillstack] [RUNS] [REPEATS]
-#   RUNS runs of each program per repeat (default 10), REPEATS repeats (default 3); run it
-#   inside a network namespace of your own (the X server's socket is abstract). With
+#   RUNS runs of each program per repeat (default 10), REPEATS repeats (default 3). It runs
+#   in a network namespace of its own (the X server's socket is abstract). With
 #   QS_FIRST_FRAMES=DIR each run's first content frame is kept there as a PPM image.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+[[ ${QS_OWN_NETWORK:-} == 1 ]] || exec "$here/own_network.sh" "$0" "$@"
 program=$(realpath "${1:-build/src/shell/gtk/quillstack}")
 runs=${2:-10}
 repeats=${3:-3}

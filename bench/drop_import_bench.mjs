@@ -1,8 +1,8 @@
 // 1,000 Markdown files dropped on the window, through the Files workspace (the drop event, the
 // page's drop handling, the import command and the refreshed listing), beside the import command
-// alone on the same files called from the same page. Needs the e2e build; run inside your network
-// namespace:
-//   ip netns exec qsK node bench/drop_import_bench.mjs [runs]
+// alone on the same files called from the same page. Needs the e2e build; it runs in a network
+// namespace of its own:
+//   node bench/drop_import_bench.mjs [runs]
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -10,6 +10,9 @@ import { performance } from 'node:perf_hooks';
 import { launchBrowser } from '../e2e/lib/browser.mjs';
 import { startHost } from '../e2e/lib/host.mjs';
 import { ipcScript } from '../e2e/lib/ipcBundle.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const RUNS = Number(process.argv[2] ?? 5);
 const FILES = 1000;

@@ -3,8 +3,8 @@
 // InferenceSession.run loop on the same token ids in the same page, and the model's load time
 // to "ready" from the model host stand-in beside a bare session creation from the same host.
 //
-// usage: node bench/embedding_bench.mjs [ROUNDS]   (run inside your network namespace; needs
-// build-e2e, see bench/README.md)
+// usage: node bench/embedding_bench.mjs [ROUNDS]   (runs in a network namespace of its own;
+// needs build-e2e, see bench/README.md)
 import { mkdtemp, readdir, rm } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -16,6 +16,9 @@ import { embeddingClientScript } from '../e2e/lib/ipcBundle.mjs';
 import { repoDir, webDist } from '../e2e/lib/paths.mjs';
 import { makeTestModel, TEST_MODEL_PREFIX, tokenIds } from '../e2e/lib/testModel.mjs';
 import { startModelHost } from '../e2e/stand-ins/modelHost.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const ROUNDS = Number(process.argv[2] ?? 5);
 const TEXT_LENGTH = 12_000;

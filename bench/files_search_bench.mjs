@@ -6,7 +6,7 @@
 // painted; and a three-word query typed as a person types (80-120 ms between keys, not waiting
 // for answers), counting the keys whose results were never shown.
 //
-// usage: ip netns exec qsK node bench/files_search_bench.mjs [ROUNDS]   (needs build-e2e and
+// usage: node bench/files_search_bench.mjs [ROUNDS]   (needs build-e2e and
 // /usr/bin/sqlite3; opens the model host's port 47814, see bench/README.md). QS_BENCH_LOAD=1 runs
 // busy loops on every core beside it; QS_BENCH_PROFILE=FILE writes a CPU profile of the page's
 // script while the query is typed.
@@ -20,6 +20,9 @@ import { ipcScript } from '../e2e/lib/ipcBundle.mjs';
 import { sqliteRun } from '../e2e/lib/sqlite.mjs';
 import { DIM, expectedEmbedding, makeTestModel } from '../e2e/lib/testModel.mjs';
 import { startModelHost } from '../e2e/stand-ins/modelHost.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const ROUNDS = Number(process.argv[2] ?? 3);
 const NOTES = Number(process.env.QS_BENCH_NOTES ?? 10_000);

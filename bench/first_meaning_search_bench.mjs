@@ -8,8 +8,8 @@
 // the query is typed is read from outside. --cold empties the model cache before each start, so
 // nothing may be made ahead of the query (the model then comes again from the stand-in).
 //
-// usage: ip netns exec qsK node bench/first_meaning_search_bench.mjs [--cold] [REPEATS]
-// (inside your network namespace; needs build-e2e, see bench/README.md)
+// usage: node bench/first_meaning_search_bench.mjs [--cold] [REPEATS]
+// (runs in a network namespace of its own; needs build-e2e, see bench/README.md)
 import { mkdir, mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -22,6 +22,9 @@ import { PRESS_IN_PAGE } from '../e2e/lib/visibleClick.mjs';
 import { startModelHost } from '../e2e/stand-ins/modelHost.mjs';
 import { makeModel, noteTexts } from './meaning_catch_up/realSizeModel.mjs';
 import { PAGE_PROBES, webProcessRss } from './meaning_catch_up/pageProbes.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const COLD = process.argv.includes('--cold');
 const REPEATS = Number(process.argv.slice(2).find((a) => !a.startsWith('--')) ?? 3);

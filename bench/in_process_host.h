@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/browser/loopback_server.h"
-#include "shell/permission_table.h"
+#include "shell/permissions/permission_table.h"
 
 namespace bench {
 

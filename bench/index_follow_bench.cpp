@@ -19,7 +19,7 @@
 #include "commands/memory_packs/pack_download.h"
 #include "commands/memory_packs/pack_install.h"
 #include "commands/memory_packs/test_support/zip_writer.h"
-#include "commands/vault/vault_listing.h"
+#include "commands/vault/tree/vault_listing.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "note_walks.h"
 #include "paired_timing.h"

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "commands/vault/vault_listing.h"
-#include "commands/vault/vault_preparation.h"
+#include "commands/vault/tree/vault_listing.h"
+#include "commands/vault/tree/vault_preparation.h"
 #include "commands/vault_index/index_rebuild.h"
 #include "support/sqlite_db.h"
 

@@ -12,7 +12,7 @@
 //
 // usage: nice -n 10 node bench/meaning_catch_up_bench.mjs [--float32] [--desktop | --chromium]
 //        [--pool=N[xT]] [--vectors=FILE] [NOTES] [REPEATS]
-// (inside your network namespace; needs build-e2e, see bench/README.md)
+// (runs in a network namespace of its own; needs build-e2e, see bench/README.md)
 import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -29,6 +29,9 @@ import { PRESS_IN_PAGE } from '../e2e/lib/visibleClick.mjs';
 import { startModelHost } from '../e2e/stand-ins/modelHost.mjs';
 import { makeModel, noteTexts } from './meaning_catch_up/realSizeModel.mjs';
 import { PAGE_PROBES, webProcessRss } from './meaning_catch_up/pageProbes.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const FLOAT32 = process.argv.includes('--float32');
 const DESKTOP_ONLY = process.argv.includes('--desktop');

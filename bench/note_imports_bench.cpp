@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/vault/note_imports.h"
-#include "commands/vault/pdf_text.h"
+#include "commands/vault/imports/note_imports.h"
+#include "commands/vault/pdf/pdf_text.h"
 #include "commands/vault/test_support/pdf_fixtures.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 // of a whole listing (what each outside change cost before) and of the listing at the one path.
 // The page's commands are counted while each change is followed.
 //
-// usage: ip netns exec NS node bench/outside_change_bench.mjs [ROUNDS]   (needs build-e2e)
+// usage: node bench/outside_change_bench.mjs [ROUNDS]   (needs build-e2e)
 import { mkdir, mkdtemp, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,6 +13,9 @@ import { performance } from 'node:perf_hooks';
 import { launchBrowser } from '../e2e/lib/browser.mjs';
 import { startHost } from '../e2e/lib/host.mjs';
 import { ipcScript } from '../e2e/lib/ipcBundle.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const ROUNDS = Number(process.argv[2] ?? 20);
 const NOTES = Number(process.env.QS_BENCH_NOTES ?? 10_000);

@@ -19,7 +19,7 @@
 #include "commands/memory_packs/pack_commands.h"
 #include "commands/memory_packs/pack_download.h"
 #include "commands/memory_packs/test_support/zip_writer.h"
-#include "commands/vault/note_commands.h"
+#include "commands/vault/notes/note_commands.h"
 #include "paired_timing.h"
 #include "support/safe_files.h"
 

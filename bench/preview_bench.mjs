@@ -5,6 +5,9 @@
 import { launchBrowser } from '../e2e/lib/browser.mjs';
 import { startHost } from '../e2e/lib/host.mjs';
 import { previewScript } from '../e2e/lib/pageBundle.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const RUNS = Number(process.argv[2] ?? 15);
 const NOTE_LENGTH = 50_000;

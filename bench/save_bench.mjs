@@ -5,7 +5,7 @@
 // average counts per save), beside one bare
 // `write_vault_markdown_file` call of the same text from the same page, taken in turns.
 //
-// usage: flock /tmp/qs-e2e.lock node bench/save_bench.mjs [ROUNDS]   (needs build-e2e and
+// usage: node bench/save_bench.mjs [ROUNDS]   (needs build-e2e and
 // /usr/bin/sqlite3; QS_BENCH_NOTES sets the vault's size). No model host runs: the embedding of the
 // saved note fails at once, as it does offline, and is counted among the commands only if it
 // reaches one.
@@ -16,6 +16,9 @@ import { launchBrowser } from '../e2e/lib/browser.mjs';
 import { startHost } from '../e2e/lib/host.mjs';
 import { ipcScript } from '../e2e/lib/ipcBundle.mjs';
 import { sqliteRun } from '../e2e/lib/sqlite.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const ROUNDS = Number(process.argv[2] ?? 10);
 const NOTES = Number(process.env.QS_BENCH_NOTES ?? 10_000);

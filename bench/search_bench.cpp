@@ -23,6 +23,7 @@
 #include "commands/vault_index/keyword_search.h"
 #include "commands/vault_index/meaning_search.h"
 #include "commands/vault_index/search_snapshot.h"
+#include "commands/vault_index/test_support/streaming_search.h"
 #include "testing/command_harness.h"
 
 namespace fs = std::filesystem;
@@ -231,7 +232,7 @@ int main(int argc, char** argv) {
         long meaning_kib = resident_kib() - before_kib;
         Stats meaning = measure(runs, meaning_call);
         Stats meaning_streaming = measure(runs, [&] {
-            auto a = qs::search_vault_by_embedding_streaming(root, query_json, 40);
+            auto a = qs::testing::search_vault_by_embedding_streaming(root, query_json, 40);
             if (!a.ok()) std::fprintf(stderr, "streaming meaning search failed: %s\n", a.error().c_str());
         });
         Stats storage = measure(runs, [&] { bare_scan(v.root, "SELECT embedding FROM documents"); });
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
         long keyword_kib = resident_kib() - before_kib;
         Stats one = keyword("budget");
         Stats one_streaming = measure(runs, [&] {
-            auto a = qs::search_vault_by_keyword_frequency_streaming(root, "budget", std::nullopt);
+            auto a = qs::testing::search_vault_by_keyword_frequency_streaming(root, "budget", std::nullopt);
             if (!a.ok()) std::fprintf(stderr, "streaming keyword search failed: %s\n", a.error().c_str());
         });
         Stats three = keyword("budget Review launch");

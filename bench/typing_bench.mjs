@@ -8,7 +8,7 @@
 // area with the same text, in the same page once the program's elements are taken out of it: what
 // the engine alone costs a text area that holds the note.
 //
-// usage: ip netns exec NS node bench/typing_bench.mjs [KEYS] [chromium|desktop|both]
+// usage: node bench/typing_bench.mjs [KEYS] [chromium|desktop|both]
 // (needs build-e2e; the desktop run needs xdotool and Xvfb, as the desktop tests do)
 import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
@@ -17,6 +17,9 @@ import { launchBrowser } from '../e2e/lib/browser.mjs';
 import { pageWaits, runInDesktopPage } from '../e2e/lib/desktopPage.mjs';
 import { NOTE_EDITOR_IN_PAGE } from '../e2e/lib/noteEditor.mjs';
 import { startHost } from '../e2e/lib/host.mjs';
+import { runInOwnNetwork } from './own_network.mjs';
+
+runInOwnNetwork();
 
 const KEYS = Number(process.argv[2] ?? 40);
 const HOSTS = process.argv[3] ?? 'both';

@@ -3,7 +3,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB_RECURSE QS_TEST_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/*_test.cpp ${CMAKE_SOURCE_DIR}/config/*_test.cpp)
+  ${CMAKE_SOURCE_DIR}/src/*_test.cpp)
 set(QS_TEST_DIRS "")
 foreach(src ${QS_TEST_SOURCES})
   get_filename_component(dir ${src} DIRECTORY)
@@ -31,6 +31,8 @@ foreach(dir ${QS_TEST_DIRS})
   # Fixtures kept in the tree (the update-signing test key, for one).
   target_compile_definitions(test_${name} PRIVATE QS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(test_${name} PRIVATE qs_test_support qs_shell GTest::gtest GTest::gmock)
+  # The PDF commands' tests run the helper beside them, as the program does.
+  qs_pdf_text_helper_beside(test_${name})
   # The loopback host keeps its testable parts in a library beside its program.
   if(name STREQUAL "src_shell_browser")
     target_link_libraries(test_${name} PRIVATE qs_loopback)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/vault/pdf_text_process.h"
+#include "commands/vault/pdf/pdf_text_process.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     (void)qs::parse_pdf_worker_output(std::string_view(reinterpret_cast<const char*>(data), size), 20);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "shell/update_bundle.h"
+#include "shell/updates/update_bundle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     (void)qs::read_update_files(std::span<const std::uint8_t>(data, size), 8u << 20);

@@ -3,7 +3,7 @@
 // text (exit 0), or what went wrong (exit 1).
 #include <cstdio>
 
-#include "commands/vault/pdf_text_process.h"
+#include "commands/vault/pdf/pdf_text_process.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

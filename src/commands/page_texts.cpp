@@ -1,8 +1,8 @@
 #include "commands/page_texts.h"
 
 #include "commands/memory_packs/pack_download.h"
-#include "commands/vault/note_commands.h"
-#include "commands/vault/note_detail_commands.h"
+#include "commands/vault/notes/note_commands.h"
+#include "commands/vault/notes/note_detail_commands.h"
 #include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/os_error.h"

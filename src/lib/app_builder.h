@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/app_config.h"
+#include "lib/app_config.h"
 #include "lib/app_handle.h"
 
 namespace qs {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "config/app_config.h"
+#include "lib/app_config.h"
 
 namespace qs {
 

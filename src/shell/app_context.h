@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "config/app_config.h"
-#include "shell/embedded_assets.h"
-#include "shell/permission_table.h"
+#include "lib/app_config.h"
+#include "shell/assets/embedded_assets.h"
+#include "shell/permissions/permission_table.h"
 
 namespace qs {
 

@@ -1,6 +1,6 @@
 #include "shell/shell_plugins.h"
 
-#include "shell/shell_events.h"
+#include "shell/calls/shell_events.h"
 
 namespace qs {
 

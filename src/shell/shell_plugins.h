@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "lib/channel.h"
-#include "shell/event_hub.h"
-#include "shell/fs_scope.h"
+#include "shell/calls/event_hub.h"
 #include "shell/native_edge.h"
-#include "shell/permission_table.h"
+#include "shell/permissions/fs_scope.h"
+#include "shell/permissions/permission_table.h"
 #include "shell/plugins/plugin_call.h"
 
 namespace qs {

@@ -376,16 +376,9 @@ Status NewFileBatch::add(int folder_fd, std::string name, std::string_view bytes
     return ok_status();
 }
 
-namespace {
-
-std::function<void(NewFileBatch::Step)>& batch_step_hook() {
-    static std::function<void(NewFileBatch::Step)> hook;
-    return hook;
-}
-
-}  // namespace
-
-void NewFileBatch::set_step_hook_for_testing(std::function<void(Step)> hook) { batch_step_hook() = std::move(hook); }
+#ifdef QS_TESTING
+test_seams::Hook<NewFileBatch::Step> test_seams::new_file_batch_step;
+#endif
 
 Status NewFileBatch::sync_open_files() {
     std::vector<int> errors(m_unsynced.size(), 0);
@@ -401,7 +394,7 @@ Status NewFileBatch::sync_open_files() {
 
 Status NewFileBatch::sync() {
     if (m_synced == m_files.size()) return ok_status();
-    if (batch_step_hook()) batch_step_hook()(Step::Sync);
+    QS_TEST_SEAM(test_seams::new_file_batch_step(Step::Sync));
     QS_CHECK(sync_open_files());
     m_synced = m_files.size();
     return ok_status();
@@ -410,7 +403,7 @@ Status NewFileBatch::sync() {
 Result<bool> NewFileBatch::commit(std::size_t index) {
     if (index >= m_synced || m_files[index].temporary.empty()) return fail(io_error_text(EINVAL));
     File& file = m_files[index];
-    if (batch_step_hook()) batch_step_hook()(Step::Name);
+    QS_TEST_SEAM(test_seams::new_file_batch_step(Step::Name));
     const char* temporary = file.temporary.c_str();
     int renamed = ::renameat2(m_staging, temporary, file.folder, file.name.c_str(), RENAME_NOREPLACE);
     // A file system that cannot rename without replacing still links without replacing.

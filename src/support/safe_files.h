@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/result.h"
+#include "support/test_seams.h"
 
 namespace qs {
 
@@ -118,9 +119,9 @@ public:
     // stays open for more files.
     void finish();
 
-    // For tests: runs before the sync of a batch and before each file is given its name.
+    // The moments a test can step in at (test_seams::new_file_batch_step): before the sync of a
+    // batch and before each file is given its name.
     enum class Step { Sync, Name };
-    static void set_step_hook_for_testing(std::function<void(Step)> hook);
 
 private:
     struct File {
@@ -171,8 +172,6 @@ int open_beneath(int root_fd, const fs::path& relative);
 // read_regular_file_text_within for a file opened so.
 Result<std::optional<std::string>> read_regular_file_text_below(const fs::path& root, const fs::path& path,
                                                                 std::size_t limit);
-// Makes open_below take the way of kernels without openat2, so that it can be tested here.
-void use_component_walk_for_testing(bool on);
 
 // The bytes of a regular file that holds at most `limit` of them, or none when it holds more;
 // a file whose reported size is past the limit is not read at all.
@@ -185,5 +184,13 @@ bool entry_exists(const fs::path& path);
 
 // The path as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string path_text(const fs::path& path);
+
+#ifdef QS_TESTING
+namespace test_seams {
+extern Hook<NewFileBatch::Step> new_file_batch_step;
+// Makes open_below take the way of kernels without openat2, so that it can be tested here.
+extern std::atomic<bool> use_component_walk;
+}  // namespace test_seams
+#endif
 
 }  // namespace qs

@@ -149,11 +149,15 @@ int open_by_components(int root_fd, const fs::path& relative) {
 
 }  // namespace
 
-void use_component_walk_for_testing(bool on) { g_beneath_resolution_missing = on; }
+#ifdef QS_TESTING
+std::atomic<bool> test_seams::use_component_walk{false};
+#endif
 
 int open_beneath(int root_fd, const fs::path& relative) {
     int fd = -1;
-    if (!g_beneath_resolution_missing.load(std::memory_order_relaxed)) {
+    bool walk = g_beneath_resolution_missing.load(std::memory_order_relaxed);
+    QS_TEST_SEAM(walk = walk || test_seams::use_component_walk.load());
+    if (!walk) {
         struct open_how how {};
         how.flags = kReadFlags;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -161,7 +165,8 @@ int open_beneath(int root_fd, const fs::path& relative) {
         // Kernels before 5.6, and sandboxes that filter the call, answer that it does not exist.
         if (fd < 0 && (errno == ENOSYS || errno == EPERM)) g_beneath_resolution_missing = true;
     }
-    if (g_beneath_resolution_missing.load(std::memory_order_relaxed)) fd = open_by_components(root_fd, relative);
+    if (walk || g_beneath_resolution_missing.load(std::memory_order_relaxed))
+        fd = open_by_components(root_fd, relative);
     return fd;
 }
 

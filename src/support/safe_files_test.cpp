@@ -97,7 +97,7 @@ TEST(OpenBelow, ReadsOnlyWhatLiesBelowTheRootWithoutLinks) {
         {root / "sub", "", ::strerror(EISDIR)},
     };
     for (bool component_walk : {false, true}) {
-        use_component_walk_for_testing(component_walk);
+        test_seams::use_component_walk = component_walk;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.path.string() + (component_walk ? " by components" : " at once"));
             auto read = read_regular_file_text_below(root, c.path, 1024);
@@ -110,7 +110,7 @@ TEST(OpenBelow, ReadsOnlyWhatLiesBelowTheRootWithoutLinks) {
             }
         }
     }
-    use_component_walk_for_testing(false);
+    test_seams::use_component_walk = false;
 }
 
 TEST(SafeWrites, AnyValidNameCanBeCreatedAndReplacedLeavingNothingBeside) {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "config/app_config.h"
-#include "shell/call_router.h"
+#include "lib/app_config.h"
+#include "shell/calls/call_router.h"
 #include "shell/scripted_edge.h"
 #include "testing/command_harness.h"
 

@@ -3,7 +3,7 @@ import { useAuth } from '../shell/auth/useAuth';
 import { TitleBar } from '../shell/titlebar/TitleBar';
 import { UpdateBanner } from '../shell/updates/UpdateBanner';
 import { UpdaterProvider } from './providers/UpdaterProvider';
-import { useTheme } from '../shell/useTheme';
+import { useTheme } from '../shell/theme/useTheme';
 import type { FilesWorkspaceHandle } from '../files/workspace/FilesWorkspace';
 import { VaultIntakeDialogProvider } from '../files/intake/VaultIntakeDialogProvider';
 import { searchSettingControlsOf, useVaultState } from '../files/vault/useVaultState';

@@ -7,8 +7,8 @@ vi.mock('../shell/ipc', async () => {
 });
 
 const { confirmQuit } = await import('./confirmQuit');
-const { WINDOW_CLOSE_REQUESTED_EVENT } = await import('../shell/windowApi');
-const { registerUnsavedWork } = await import('../shell/unsavedWork');
+const { WINDOW_CLOSE_REQUESTED_EVENT } = await import('../shell/window/windowApi');
+const { registerUnsavedWork } = await import('../shell/window/unsavedWork');
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 

@@ -1,8 +1,8 @@
 // The quit question on every close request of the window. With unsaved edits it names them
 // and offers to save first, so a quit never drops them without a word.
 import { askQuestion, type QuestionOptions } from '../shell/hostCalls';
-import { pendingUnsavedWork, saveUnsavedWork } from '../shell/unsavedWork';
-import { onCloseRequested, windowCommand, type CloseRequest, type Unsubscribe } from '../shell/windowApi';
+import { pendingUnsavedWork, saveUnsavedWork } from '../shell/window/unsavedWork';
+import { onCloseRequested, windowCommand, type CloseRequest, type Unsubscribe } from '../shell/window/windowApi';
 
 export function isNoAnswer(answer: unknown): boolean {
   return typeof answer !== 'string' || answer === '' || answer.toLowerCase() === 'no';

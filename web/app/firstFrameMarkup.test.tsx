@@ -9,7 +9,7 @@ import { AuthContext } from '../shell/auth/AuthContext';
 import { authValue } from '../shell/testing/authValue';
 import { fakeShell } from '../shell/testing/fakeShell';
 import { renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
-import { initialTheme } from '../shell/theme';
+import { initialTheme } from '../shell/theme/theme';
 
 const host = vi.hoisted(() => ({ desktopWindow: true }));
 vi.mock('../shell/ipc', async () => {

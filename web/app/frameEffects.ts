@@ -3,12 +3,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { failureText } from '../shell/auth/signInErrors';
 import type { ToastTone } from '../shell/toastTone';
-import type { WorkspaceMode } from '../shell/workspaceMode';
-import { isDesktopShell } from '../shell/platform';
-import { interceptLinkClicks } from '../shell/interceptLinkClicks';
-import { quietTooltips } from '../shell/quietTooltips';
+import type { WorkspaceMode } from '../shell/window/workspaceMode';
+import { isDesktopShell } from '../shell/window/platform';
+import { interceptLinkClicks } from '../shell/links/interceptLinkClicks';
+import { quietTooltips } from '../shell/window/quietTooltips';
 import { dialogsShowInPage } from '../shell/hostDialogs/hostDialogs';
-import { askBeforeLeavingPage } from '../shell/unsavedWork';
+import { askBeforeLeavingPage } from '../shell/window/unsavedWork';
 import { confirmQuit } from './confirmQuit';
 import { isQuickCaptureChord } from './quickCaptureKey';
 

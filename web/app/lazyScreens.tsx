@@ -5,8 +5,8 @@
 // workspace's own loading state or a short loading line stands in, or nothing where a dialog is
 // only opening.
 import { forwardRef, lazy, Suspense, useEffect, useState } from 'react';
-import { LoadBoundary } from '../shell/LoadBoundary';
-import { lazyDialog } from '../shell/lazyDialog';
+import { LoadBoundary } from '../shell/loading/LoadBoundary';
+import { lazyDialog } from '../shell/dialogs/lazyDialog';
 import type { ChatWorkspaceProps } from '../chat/workspace/ChatWorkspace';
 import type { FilesWorkspaceHandle, FilesWorkspaceProps } from '../files/workspace/FilesWorkspace';
 import { FirstRunLoading } from '../files/workspace/FirstRunLoading';

@@ -1,7 +1,7 @@
 import { createRoot } from 'react-dom/client';
 import { AuthProvider } from './providers/AuthProvider';
 import { AppRoot } from './AppRoot';
-import { installLoopbackPageDialogs } from '../shell/pageDialogs';
+import { installLoopbackPageDialogs } from '../shell/dialogs/pageDialogs';
 import '../shell/styles/index.css';
 
 installLoopbackPageDialogs();

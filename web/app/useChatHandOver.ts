@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { CompiledChatPrompt } from '../files/prompt/PromptFlow';
 import type { HandedOverDraft } from '../chat/core/chatWorkspaceView';
 import type { ToastTone } from '../shell/toastTone';
-import type { WorkspaceMode } from '../shell/workspaceMode';
+import type { WorkspaceMode } from '../shell/window/workspaceMode';
 import { EMPTY_RANKED_CONTEXT, normalizeRankedContext, type RankedContext, type ScoreMap } from './rankedContext';
 import type { ToastTimer } from './toastTimer';
 

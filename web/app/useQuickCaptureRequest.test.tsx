@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { ModalFrame } from '../shell/ModalFrame';
+import { ModalFrame } from '../shell/dialogs/ModalFrame';
 import { renderInDocument, type Mounted } from '../shell/testing/renderInDocument';
 import { useQuickCaptureRequest } from './useQuickCaptureRequest';
 

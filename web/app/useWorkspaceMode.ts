@@ -2,7 +2,7 @@
 // the sign-in state has settled, since the chat is offered to the signed-in only; a later sign-in
 // or sign-out moves the mode again when it no longer fits.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { normalizeWorkspaceMode, readWorkspaceMode, writeWorkspaceMode, type WorkspaceMode } from '../shell/workspaceMode';
+import { normalizeWorkspaceMode, readWorkspaceMode, writeWorkspaceMode, type WorkspaceMode } from '../shell/window/workspaceMode';
 
 export interface WorkspaceModeState {
   workspaceMode: WorkspaceMode;

@@ -1,8 +1,8 @@
 // Settings → Prompt creation: the categories and the prompt templates of the open vault.
 import { useState } from 'react';
 import './catalogues.css';
-import { CategoriesEditor } from './CategoriesEditor';
-import { PromptTemplatesEditor } from './PromptTemplatesEditor';
+import { CategoriesEditor } from './categories/CategoriesEditor';
+import { PromptTemplatesEditor } from './templates/PromptTemplatesEditor';
 import type { VaultPromptTemplate, VaultTaxonomyCategory } from './catalogueTypes';
 import type { ShowToast } from '../shell/toastTone';
 

@@ -2,8 +2,8 @@
 // error line and loading line before the list.
 import { Loader2, Sparkles } from 'lucide-react';
 import type { ReactNode } from 'react';
-import type { Layer } from '../shell/layers';
-import { ModalFrame } from '../shell/ModalFrame';
+import type { Layer } from '../shell/dialogs/layers';
+import { ModalFrame } from '../shell/dialogs/ModalFrame';
 
 export function PackDialogFrame(props: {
   title: string;

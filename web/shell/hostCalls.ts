@@ -2,7 +2,7 @@
 // the question with chosen buttons and the window's scale. Features call these, never `invoke`,
 // so that every command name the page sends is written in shell/ or in the command table.
 import { invoke } from './ipc';
-import { WINDOW_LABEL } from './windowApi';
+import { WINDOW_LABEL } from './window/windowApi';
 
 export interface FileFilter {
   name: string;

@@ -5,8 +5,8 @@
 
 #include "build_settings.h"
 #include "commands/memory_packs/pack_commands.h"
-#include "lib/https_fetch.h"
 #include "lib/task_runtime.h"
+#include "support/https_fetch.h"
 #include "support/lead_in.h"
 #include "support/os_error.h"
 #include "support/unicode_text.h"

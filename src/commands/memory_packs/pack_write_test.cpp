@@ -155,7 +155,7 @@ TEST(PackInstallWrites, AKilledInstallLeavesNothingOnceTheProgramRunsAgain) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             int met = 0;
-            NewFileBatch::set_step_hook_for_testing([&](Step step) {
+            test_seams::new_file_batch_step.set([&](Step step) {
                 if (step == c.step && ++met == c.nth) ::raise(SIGKILL);
             });
             (void)install_pack_from_zip(pv.value(), "p", zip, {});
@@ -238,7 +238,7 @@ TEST(PackInstallWrites, TheCleanUpLeavesUsersFilesAndLiveInstallsAlone) {
     ASSERT_EQ(::pipe(go), 0);
     pid_t live = in_another_process([&] {
         // Waits, once every note is written and before any is named, until the other side says go.
-        NewFileBatch::set_step_hook_for_testing([&](NewFileBatch::Step step) {
+        test_seams::new_file_batch_step.set([&](NewFileBatch::Step step) {
             if (step != NewFileBatch::Step::Sync) return;
             char byte = 1;
             if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);

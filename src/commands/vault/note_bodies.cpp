@@ -1,9 +1,9 @@
 // Binds the note-detail, import, PDF-text and watch-folder commands.
-#include "commands/vault/external_text.h"
-#include "commands/vault/note_detail_commands.h"
-#include "commands/vault/note_imports.h"
-#include "commands/vault/pdf_text.h"
-#include "commands/vault/watch_folder.h"
+#include "commands/vault/imports/external_text.h"
+#include "commands/vault/imports/note_imports.h"
+#include "commands/vault/imports/watch_folder.h"
+#include "commands/vault/notes/note_detail_commands.h"
+#include "commands/vault/pdf/pdf_text.h"
 #include "lib/command_binding.h"
 
 namespace qs {

@@ -3,7 +3,7 @@
 // user's own category in it, is left as it was.
 #include <gtest/gtest.h>
 
-#include "commands/vault/note_commands.h"
+#include "commands/vault/notes/note_commands.h"
 #include "testing/vault_call_table.h"
 
 namespace qs {

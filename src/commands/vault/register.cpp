@@ -1,8 +1,8 @@
-#include "commands/vault/entry_commands.h"
-#include "commands/vault/note_commands.h"
-#include "commands/vault/vault_listing.h"
-#include "commands/vault/vault_preparation.h"
-#include "commands/vault/vault_watcher.h"
+#include "commands/vault/notes/note_commands.h"
+#include "commands/vault/tree/entry_commands.h"
+#include "commands/vault/tree/vault_listing.h"
+#include "commands/vault/tree/vault_preparation.h"
+#include "commands/vault/tree/vault_watcher.h"
 #include "lib/command_binding.h"
 
 namespace qs {

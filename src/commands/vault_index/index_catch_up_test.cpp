@@ -169,10 +169,18 @@ void wait_for_next_second() {
     }
 }
 
-// Each seam runs once, on the first note read while it is set.
+// The seams around the read of a note being indexed, set for one scope.
 struct ReadSeams {
-    explicit ReadSeams(NoteReadHooks hooks) { set_note_read_hooks(std::move(hooks)); }
-    ~ReadSeams() { set_note_read_hooks({}); }
+    using Seam = std::function<void(const fs::path&)>;
+    ReadSeams(Seam before_open, Seam after_read) {
+        test_seams::note_before_open.set(std::move(before_open));
+        test_seams::note_after_read.set(std::move(after_read));
+    }
+    ~ReadSeams() { clear(); }
+    static void clear() {
+        test_seams::note_before_open.clear();
+        test_seams::note_after_read.clear();
+    }
 };
 
 struct RowText {
@@ -212,7 +220,7 @@ std::vector<ReadingWay> reading_ways() {
 // open: the outside text never reaches a row, whichever way the note is read.
 TEST(IndexCatchUp, ANoteSwappedForALinkOutsideIsNeverReadThrough) {
     for (bool component_walk : {false, true}) {
-        use_component_walk_for_testing(component_walk);
+        test_seams::use_component_walk = component_walk;
         for (const ReadingWay& c : reading_ways()) {
             SCOPED_TRACE(std::string(c.name) + (component_walk ? " by components" : ""));
             TempVault v, outside;
@@ -221,15 +229,16 @@ TEST(IndexCatchUp, ANoteSwappedForALinkOutsideIsNeverReadThrough) {
             v.write("b.md", "bravo words");
             ASSERT_TRUE(list(v).ok);
             bool swapped = false;
-            ReadSeams seams({[&](const fs::path& path) {
-                                 if (swapped || path.filename() != "a.md") return;
-                                 swapped = true;
-                                 fs::create_symlink(outside.path("secret.md"), v.path("swap"));
-                                 ASSERT_EQ(::renameat2(AT_FDCWD, v.path("swap").c_str(), AT_FDCWD,
-                                                       v.path("a.md").c_str(), RENAME_EXCHANGE),
-                                           0);
-                             },
-                             nullptr});
+            ReadSeams seams(
+                [&](const fs::path& path) {
+                    if (swapped || path.filename() != "a.md") return;
+                    swapped = true;
+                    fs::create_symlink(outside.path("secret.md"), v.path("swap"));
+                    ASSERT_EQ(::renameat2(AT_FDCWD, v.path("swap").c_str(), AT_FDCWD, v.path("a.md").c_str(),
+                                          RENAME_EXCHANGE),
+                              0);
+                },
+                nullptr);
             (void)c.run(v);
             EXPECT_TRUE(swapped);
             for (const auto& [id, row] : index_rows(v.root()))
@@ -237,7 +246,7 @@ TEST(IndexCatchUp, ANoteSwappedForALinkOutsideIsNeverReadThrough) {
             EXPECT_EQ(found(v, "platypus"), std::set<std::string>{});
         }
     }
-    use_component_walk_for_testing(false);
+    test_seams::use_component_walk = false;
 }
 
 // Another program changes a note right after it was read for the index, and the row is
@@ -250,15 +259,15 @@ TEST(IndexCatchUp, AChangeMadeAfterTheReadIsIndexedByTheNextListing) {
         v.write("b.md", "bravo words");
         ASSERT_TRUE(list(v).ok);
         bool appended = false;
-        ReadSeams seams({nullptr, [&](const fs::path& path) {
-                             if (appended || path.filename() != "a.md") return;
-                             appended = true;
-                             std::ofstream(path, std::ios::app) << " narwhal";
-                             wait_for_next_second();
-                         }});
+        ReadSeams seams(nullptr, [&](const fs::path& path) {
+            if (appended || path.filename() != "a.md") return;
+            appended = true;
+            std::ofstream(path, std::ios::app) << " narwhal";
+            wait_for_next_second();
+        });
         ASSERT_TRUE(c.run(v).ok);
         ASSERT_TRUE(appended);
-        set_note_read_hooks({});
+        ReadSeams::clear();
         ASSERT_TRUE(list(v).ok);
         EXPECT_EQ(found(v, "narwhal"), std::set<std::string>{"a.md"});
     }

@@ -38,16 +38,6 @@ Result<std::vector<std::string>> collect_notes(const fs::path& root) {
     return notes;
 }
 
-std::function<void()>& walked_hook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-std::function<void()>& written_hook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 // The lock, the walk and the prepared rows of every note, handed one by one to `take`.
 Status with_every_note_locked(const VaultRoot& root, const char* lead_in,
                               const std::function<Status(sqlite::Database&)>& before,
@@ -57,14 +47,14 @@ Status with_every_note_locked(const VaultRoot& root, const char* lead_in,
     auto tx = sqlite::Transaction::begin(db, sqlite::TransactionMode::Immediate);
     if (!tx.ok()) return busy_said_plainly(fail(lead_in + tx.error()));
     QS_TRY(notes, collect_notes(root.canonical));
-    if (walked_hook()) walked_hook()();
+    QS_TEST_SEAM(test_seams::rebuild_walked());
     QS_CHECK(before(db));
     QS_CHECK(prepare_rows_in_order(root, notes, [&](std::size_t, PreparedRow& row) -> Status {
         if (!row.ok() || !row.value()) return ok_status();
         return take(db, *row.value());
     }));
     if (after) QS_CHECK(after(db));
-    if (written_hook()) written_hook()();
+    QS_TEST_SEAM(test_seams::rebuild_written());
     Status committed = tx->commit();
     if (!committed.ok()) return fail(lead_in + committed.error());
     return ok_status();
@@ -72,8 +62,10 @@ Status with_every_note_locked(const VaultRoot& root, const char* lead_in,
 
 }  // namespace
 
-void set_rebuild_walked_hook(std::function<void()> hook) { walked_hook() = std::move(hook); }
-void set_rebuild_written_hook(std::function<void()> hook) { written_hook() = std::move(hook); }
+#ifdef QS_TESTING
+test_seams::Hook<> test_seams::rebuild_walked;
+test_seams::Hook<> test_seams::rebuild_written;
+#endif
 
 Result<std::uint32_t> rebuild_vault_search_index(const std::string& vault_root) {
     QS_TRY(root, VaultRoot::resolve(vault_root));

@@ -6,6 +6,7 @@
 
 #include "commands/vault_files/vault_paths.h"
 #include "support/result.h"
+#include "support/test_seams.h"
 
 namespace qs {
 
@@ -19,10 +20,14 @@ Result<std::uint32_t> rebuild_vault_search_index_at(const VaultRoot& root);
 // indexes notes that have no row yet; returns how many notes were handled.
 Result<std::uint32_t> backfill_vault_search_body_text(const std::string& vault_root);
 
-// For tests: runs once a rebuild or backfill holds the write lock and has walked the vault,
-// before it reads the first note; an empty function removes it.
-void set_rebuild_walked_hook(std::function<void()> hook);
-// For tests: runs once every row is written, just before the transaction commits.
-void set_rebuild_written_hook(std::function<void()> hook);
+#ifdef QS_TESTING
+namespace test_seams {
+// Runs once a rebuild or backfill holds the write lock and has walked the vault, before it reads
+// the first note.
+extern Hook<> rebuild_walked;
+// Runs once every row is written, just before the transaction commits.
+extern Hook<> rebuild_written;
+}  // namespace test_seams
+#endif
 
 }  // namespace qs

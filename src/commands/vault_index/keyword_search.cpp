@@ -110,12 +110,9 @@ std::vector<Candidate> snapshot_keyword_candidates(const KeywordSnapshot& snap, 
 
 }  // namespace
 
-Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency_streaming(
-    const std::string& vault_root, const std::string& query, const std::optional<std::uint32_t>& limit) {
-    std::vector<std::string> terms = keyword_terms(query);
-    if (terms.empty() || terms.size() > 3) return std::vector<VaultSearchHit>{};
-    QS_TRY(root, VaultRoot::resolve(vault_root));
-    QS_TRY(db, open_migrated_vault_index(root));
+Result<std::vector<VaultSearchHit>> stream_keyword_hits(sqlite::Database& db, const VaultRoot& root,
+                                                        const std::vector<std::string>& terms,
+                                                        const std::optional<std::uint32_t>& limit) {
     QS_TRY(candidates, stream_keyword_candidates(db, root, terms));
     return best_candidates(std::move(candidates), limit);
 }
@@ -133,8 +130,7 @@ Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency(const std:
     QS_TRY(db, open_migrated_vault_index(root));
     if (auto snap = keyword_snapshot(root.canonical))
         return best_candidates(snapshot_keyword_candidates(*snap, root, terms), limit);
-    QS_TRY(candidates, stream_keyword_candidates(db, root, terms));
-    return best_candidates(std::move(candidates), limit);
+    return stream_keyword_hits(db, root, terms, limit);
 }
 
 }  // namespace qs

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/vault_files/vault_paths.h"
 #include "commands/vault_index/search_ranking.h"
 #include "support/result.h"
+#include "support/sqlite_db.h"
 
 namespace qs {
 
@@ -16,9 +18,10 @@ Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency(const std:
                                                                       const std::string& query,
                                                                       const std::optional<std::uint32_t>& limit);
 
-// The same search reading every row afresh, never from the in-memory snapshot: the reference the
-// tests and benchmarks hold the fast path to.
-Result<std::vector<VaultSearchHit>> search_vault_by_keyword_frequency_streaming(
-    const std::string& vault_root, const std::string& query, const std::optional<std::uint32_t>& limit);
+// Every row read afresh from the index and scored for `terms` (keyword_terms), the best
+// `limit`: the search of a vault past the snapshot's cap.
+Result<std::vector<VaultSearchHit>> stream_keyword_hits(sqlite::Database& db, const VaultRoot& root,
+                                                        const std::vector<std::string>& terms,
+                                                        const std::optional<std::uint32_t>& limit);
 
 }  // namespace qs

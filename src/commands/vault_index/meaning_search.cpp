@@ -39,6 +39,8 @@ void score_batch(const RowBatch& batch, const std::vector<double>& query, std::i
     }
 }
 
+}  // namespace
+
 Result<std::vector<double>> read_query_embedding(const std::string& query_embedding_json) {
     auto parsed = parse_number_array(query_embedding_json);
     if (!parsed.ok()) return fail("Invalid query embedding JSON: " + parsed.error());
@@ -51,15 +53,16 @@ Result<std::vector<double>> read_query_embedding(const std::string& query_embedd
     return query;
 }
 
-std::atomic<std::int64_t> g_fixed_now{0};
+#ifdef QS_TESTING
+std::atomic<std::int64_t> test_seams::search_clock{0};
+#endif
 
-std::int64_t now_seconds() {
-    if (std::int64_t fixed = g_fixed_now.load()) return fixed;
+std::int64_t search_clock_seconds() {
+    QS_TEST_SEAM(if (std::int64_t fixed = test_seams::search_clock.load()) return fixed);
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-// Reads every row afresh; the reference for the snapshot and the way for a vault past its cap.
 Result<std::vector<VaultSearchHit>> stream_meaning_hits(sqlite::Database& db, const std::vector<double>& query,
                                                         std::int64_t now) {
     // Rows without a vector are skipped here rather than in the SQL: a condition on the column
@@ -94,6 +97,8 @@ Result<std::vector<VaultSearchHit>> stream_meaning_hits(sqlite::Database& db, co
     sort_hits_by_score(hits);
     return hits;
 }
+
+namespace {
 
 // Finite scores first, best first; ties (and non-finite scores) keep table order: the same
 // order as the stable sort of the streaming reader. A total order, so the best of each range
@@ -160,25 +165,11 @@ std::vector<VaultSearchHit> snapshot_meaning_hits(const MeaningSnapshot& snap, c
 
 }  // namespace
 
-void set_search_clock_for_tests(std::optional<std::int64_t> now) { g_fixed_now.store(now.value_or(0)); }
-
-Result<std::vector<VaultSearchHit>> search_vault_by_embedding_streaming(const std::string& vault_root,
-                                                                        const std::string& query_embedding_json,
-                                                                        const std::optional<std::uint32_t>& limit) {
-    QS_TRY(query, read_query_embedding(query_embedding_json));
-    QS_TRY(root, VaultRoot::resolve(vault_root));
-    QS_TRY(db, open_migrated_vault_index(root));
-    QS_TRY(hits, stream_meaning_hits(db, query, now_seconds()));
-    std::size_t keep = effective_limit(limit, 40);
-    if (hits.size() > keep) hits.resize(keep);
-    return hits;
-}
-
 Result<std::vector<VaultSearchHit>> search_vault_by_embedding(const std::string& vault_root,
                                                               const std::string& query_embedding_json,
                                                               const std::optional<std::uint32_t>& limit) {
     QS_TRY(query, read_query_embedding(query_embedding_json));
-    std::int64_t now = now_seconds();
+    std::int64_t now = search_clock_seconds();
     std::size_t keep = effective_limit(limit, 40);
     QS_TRY(root, VaultRoot::resolve(vault_root));
     // While nothing changed since the last search, the index was opened and migrated then and

@@ -88,11 +88,6 @@ Result<std::optional<IndexRow>> prepare_index_row(const std::string& vault_root,
 
 namespace {
 
-NoteReadHooks& read_hooks() {
-    static NoteReadHooks hooks;
-    return hooks;
-}
-
 // The second the read begins, on the clock the file system stamps its changes with, so that a
 // change made at any moment after the read leaves the file with a stamp no earlier than this
 // second, and the catch-up, which skips notes stamped before their row's second, reads it again.
@@ -122,10 +117,10 @@ Result<std::optional<IndexRow>> prepare_resolved_row(const fs::path& canonical_r
     if (!has_extension(path_text(path.filename()), "md")) return std::optional<IndexRow>();
     IndexRow row;
     row.read_at = second_now();
-    if (read_hooks().before_open) read_hooks().before_open(path);
+    QS_TEST_SEAM(test_seams::note_before_open(path));
     auto text = read_note_file(canonical_root, path);
     if (!text.ok()) return fail("Could not read " + normalized + ": " + text.error());
-    if (read_hooks().after_read) read_hooks().after_read(path);
+    QS_TEST_SEAM(test_seams::note_after_read(path));
     QS_CHECK(fill_row_from_text(row, text.value()));
     row.id = std::move(normalized);
     row.absolute_path = path_text(path);
@@ -134,7 +129,10 @@ Result<std::optional<IndexRow>> prepare_resolved_row(const fs::path& canonical_r
 
 }  // namespace
 
-void set_note_read_hooks(NoteReadHooks hooks) { read_hooks() = std::move(hooks); }
+#ifdef QS_TESTING
+test_seams::Hook<const fs::path&> test_seams::note_before_open;
+test_seams::Hook<const fs::path&> test_seams::note_after_read;
+#endif
 
 std::string index_time_now() { return second_now(); }
 

@@ -12,6 +12,7 @@
 #include "commands/vault_files/vault_paths.h"
 #include "support/result.h"
 #include "support/sqlite_db.h"
+#include "support/test_seams.h"
 
 namespace qs {
 
@@ -60,13 +61,14 @@ struct IndexRow {
     std::string read_at;
 };
 
-// Test seams around the read of a note being indexed: between the check of its path and its
-// open, and right after its text is read. Called on whichever thread prepares the row.
-struct NoteReadHooks {
-    std::function<void(const fs::path&)> before_open;
-    std::function<void(const fs::path&)> after_read;
-};
-void set_note_read_hooks(NoteReadHooks hooks);
+#ifdef QS_TESTING
+// Around the read of a note being indexed: between the check of its path and its open, and
+// right after its text is read. Called on whichever thread prepares the row.
+namespace test_seams {
+extern Hook<const fs::path&> note_before_open;
+extern Hook<const fs::path&> note_after_read;
+}  // namespace test_seams
+#endif
 
 // Reads and prepares the row of a note; no value for an existing file that is not a note.
 // Fails with the path rules' messages, "Cannot index {}: not a file.", "Could not read {}: {}"

@@ -331,7 +331,7 @@ TEST(IndexRebuild, SavesDuringTheRebuildKeepTheirRows) {
         children.push_back(pid);
     }
     ::close(go[0]);
-    set_rebuild_walked_hook([&] {
+    test_seams::rebuild_walked.set([&] {
         const char bytes[2] = {1, 1};
         ASSERT_EQ(::write(go[1], bytes, 2), 2);
         // Both files are on disk before the rebuild reads on; their index steps may be waiting.
@@ -341,7 +341,7 @@ TEST(IndexRebuild, SavesDuringTheRebuildKeepTheirRows) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     Answer rebuilt = call("rebuild_vault_search_index", args({{"vaultRoot", vault.root()}}));
-    set_rebuild_walked_hook(nullptr);
+    test_seams::rebuild_walked.clear();
     ::close(go[1]);
     ASSERT_TRUE(rebuilt.ok) << rebuilt.text;
     for (pid_t pid : children) {

@@ -30,6 +30,7 @@
 #include "commands/vault_index/recency_boost.h"
 #include "support/result.h"
 #include "support/sqlite_db.h"
+#include "support/test_seams.h"
 
 namespace qs {
 
@@ -119,10 +120,14 @@ std::optional<Status> write_vectors_through_search_cache(
     const std::filesystem::path& canonical_root, const std::function<Result<StoredVectors>(sqlite::Database&)>& write,
     std::string_view failure_prefix);
 
-// How many times a meaning snapshot was read from the table (tests).
-std::uint64_t meaning_snapshot_reads();
-
 // Forgets every snapshot (tests, and a vault the user closes).
 void clear_search_snapshots();
+
+#ifdef QS_TESTING
+namespace test_seams {
+// How many times a meaning snapshot was read from the table.
+extern Count meaning_snapshot_reads;
+}  // namespace test_seams
+#endif
 
 }  // namespace qs

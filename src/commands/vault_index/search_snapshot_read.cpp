@@ -21,8 +21,6 @@ namespace qs {
 namespace search_snapshot_detail {
 namespace {
 
-std::atomic<std::uint64_t> g_meaning_reads{0};
-
 bool is_blank_vector(const sqlite::Statement& stmt) {
     int type = stmt.column_type(1);
     return type == SQLITE_NULL || (type == SQLITE_TEXT && stmt.column_text_view(1).empty());
@@ -287,7 +285,7 @@ std::optional<MeaningSnapshot> read_meaning(SnapshotConnections& cache) {
     // The rowid comes as text, as every column here does; the table is read in rowid order.
     static const RowSource<MeaningPart> source{"id, embedding, metadata, updated_at, CAST(rowid AS TEXT)", 5,
                                                is_blank_vector, parse_meaning_batch};
-    ++g_meaning_reads;
+    QS_TEST_SEAM(test_seams::meaning_snapshot_reads.add());
     auto read = read_parts(cache, source, 2 * kSearchSnapshotCapBytes);
     if (!read) return std::nullopt;
     std::vector<std::unique_ptr<MeaningPart>>& parts = *read;
@@ -358,6 +356,8 @@ std::optional<KeywordSnapshot> read_keyword(SnapshotConnections& cache) {
 
 }  // namespace search_snapshot_detail
 
-std::uint64_t meaning_snapshot_reads() { return search_snapshot_detail::g_meaning_reads.load(); }
+#ifdef QS_TESTING
+test_seams::Count test_seams::meaning_snapshot_reads;
+#endif
 
 }  // namespace qs

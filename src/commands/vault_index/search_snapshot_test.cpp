@@ -14,6 +14,7 @@
 #include "commands/vault_index/keyword_search.h"
 #include "commands/vault_index/meaning_search.h"
 #include "commands/vault_index/search_snapshot.h"
+#include "commands/vault_index/test_support/streaming_search.h"
 #include "commands/vault_index/vault_index_db.h"
 #include "testing/command_harness.h"
 #include "testing/temp_vault.h"
@@ -21,6 +22,9 @@
 
 namespace qs {
 namespace {
+
+using testing::search_vault_by_embedding_streaming;
+using testing::search_vault_by_keyword_frequency_streaming;
 
 using testing::call;
 
@@ -49,7 +53,7 @@ protected:
     void SetUp() override {
         clear_search_snapshots();
         // Both readers must see the same clock, or the recency boost differs between them.
-        set_search_clock_for_tests(1'780'000'000);
+        test_seams::search_clock = 1'780'000'000;
         Lcg rng{42};
         std::vector<double> shared = vector_for(rng, true);  // several notes tie on it exactly
         for (int i = 0; i < 240; ++i) {
@@ -150,7 +154,7 @@ protected:
         }
     }
 
-    void TearDown() override { set_search_clock_for_tests(std::nullopt); }
+    void TearDown() override { test_seams::search_clock = 0; }
 
     testing::TempVault vault;
 };
@@ -205,7 +209,7 @@ TEST_F(SnapshotVault, BatchesOfStoredVectorsAreTakenInWithoutReadingTheTableAgai
     // A note on disk that the index has not seen: the batch indexes it on the spot.
     vault.write("Notes/unseen.md", "# Unseen\nquuxword zeta\n");
     expect_identical("warm");
-    const std::uint64_t reads = meaning_snapshot_reads();
+    const std::uint64_t reads = test_seams::meaning_snapshot_reads.value();
     Lcg rng{99};
     const auto query = meaning_queries()[0];
     auto store = [&](const std::vector<std::pair<std::string, std::vector<double>>>& batch) {
@@ -255,12 +259,12 @@ TEST_F(SnapshotVault, BatchesOfStoredVectorsAreTakenInWithoutReadingTheTableAgai
         ASSERT_TRUE(store(batch).ok);
     }
     expect_identical("after many batches");
-    EXPECT_EQ(meaning_snapshot_reads(), reads);
+    EXPECT_EQ(test_seams::meaning_snapshot_reads.value(), reads);
 
     // A commit through another connection still makes the next search read the table.
     sql("UPDATE documents SET embedding = NULL WHERE id = 'note-10.md'");
     expect_identical("after a write elsewhere");
-    EXPECT_EQ(meaning_snapshot_reads(), reads + 1);
+    EXPECT_EQ(test_seams::meaning_snapshot_reads.value(), reads + 1);
 }
 
 TEST_F(SnapshotVault, AWarmSearchNeedsNoWriteLockWhileNothingChanged) {
@@ -288,16 +292,16 @@ TEST_F(SnapshotVault, AWarmSearchOpensNoConnectionOfItsOwnWhileNothingChanged) {
     for (const auto& search : searches) {
         auto first = call(search.command, search.args);
         ASSERT_TRUE(first.ok) << search.command << ": " << first.message();
-        const std::uint64_t opens = vault_index_opens();
+        const std::uint64_t opens = test_seams::vault_index_opens.value();
         auto warm = call(search.command, search.args);
         ASSERT_TRUE(warm.ok) << search.command;
         EXPECT_EQ(warm.value.dump(), first.value.dump()) << search.command;
-        EXPECT_EQ(vault_index_opens(), opens) << search.command;
+        EXPECT_EQ(test_seams::vault_index_opens.value(), opens) << search.command;
         // After a commit elsewhere the search takes the whole way again, through the index.
         sql("UPDATE documents SET updated_at = '2020-01-01 00:00:00' WHERE id = 'note-5.md'");
         auto changed = call(search.command, search.args);
         ASSERT_TRUE(changed.ok) << search.command;
-        EXPECT_EQ(vault_index_opens(), opens + 1) << search.command;
+        EXPECT_EQ(test_seams::vault_index_opens.value(), opens + 1) << search.command;
     }
 }
 

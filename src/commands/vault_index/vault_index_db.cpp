@@ -13,8 +13,6 @@
 namespace qs {
 namespace {
 
-std::atomic<std::uint64_t> g_opens{0};
-
 // The tables and indexes of a current file, each created only when missing. `body_text` is
 // not here: older files lack it, and it is appended below so that it is always the last column.
 constexpr const char* kSchemaBatch = R"sql(
@@ -120,7 +118,7 @@ Result<sqlite::Database> open_vault_index(const VaultRoot& vault, IndexConnectio
     auto db = sqlite::Database::open((folder / kVaultIndexFile).string(), sqlite::kDefaultOpenFlags,
                                      sqlite::kBusyTimeoutMs, vfs);
     if (!db.ok()) return fail("Could not open vault index database: " + db.error());
-    ++g_opens;
+    QS_TEST_SEAM(test_seams::vault_index_opens.add());
     // A pass over the whole vault keeps its changed pages in memory until it commits instead of
     // spilling them into the file part-way: a spill takes the exclusive lock, which would shut
     // every other process's reads out for the rest of a long rebuild. Up to a bound, though: past
@@ -212,6 +210,8 @@ Result<sqlite::Database> resolve_and_open_vault_index(const std::string& vault_r
     return open_migrated_vault_index(root);
 }
 
-std::uint64_t vault_index_opens() { return g_opens.load(); }
+#ifdef QS_TESTING
+test_seams::Count test_seams::vault_index_opens;
+#endif
 
 }  // namespace qs

@@ -10,6 +10,7 @@
 #include "commands/vault_files/vault_paths.h"
 #include "support/result.h"
 #include "support/sqlite_db.h"
+#include "support/test_seams.h"
 
 namespace qs {
 
@@ -38,9 +39,6 @@ Result<sqlite::Database> open_migrated_vault_index(const VaultRoot& root,
 // ("That folder is not accessible: {}"), then the index opened and migrated on it.
 Result<sqlite::Database> resolve_and_open_vault_index(const std::string& vault_root);
 
-// How many connections open_vault_index has opened so far (tests).
-std::uint64_t vault_index_opens();
-
 // What a write says when it waited the whole busy timeout for another connection, most often
 // another window or program rebuilding the same vault's index.
 inline constexpr const char* kVaultIndexBusyText =
@@ -50,5 +48,12 @@ inline constexpr const char* kVaultIndexBusyText =
 bool is_index_busy(std::string_view message);
 // The status with such a message replaced by the busy text.
 Status busy_said_plainly(Status status);
+
+#ifdef QS_TESTING
+namespace test_seams {
+// How many connections open_vault_index has opened.
+extern Count vault_index_opens;
+}  // namespace test_seams
+#endif
 
 }  // namespace qs

@@ -353,7 +353,7 @@ TEST(VaultIndexDatabase, ASecondProcessIsAnsweredDuringALongRebuild) {
     auto outcomes = testing::run_in_children(2, [&](int child) -> std::string {
         if (child == 0) {
             // The marker stands exactly while the transaction is held.
-            set_rebuild_written_hook([&] {
+            test_seams::rebuild_written.set([&] {
                 v.write("held", "");
                 std::this_thread::sleep_for(std::chrono::seconds(8));
                 std::filesystem::remove(held);

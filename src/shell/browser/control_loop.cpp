@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "shell/process_restart.h"
+#include "shell/updates/process_restart.h"
 
 namespace qs::loopback {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/event_sink.h"
+#include "shell/calls/event_sink.h"
 
 namespace qs::loopback {
 

@@ -4,7 +4,7 @@
 #include <future>
 #include <memory>
 
-#include "shell/call_router.h"
+#include "shell/calls/call_router.h"
 
 namespace qs::loopback {
 

@@ -15,7 +15,7 @@
 #include "shell/browser/invoke_request.h"
 #include "shell/browser/loopback_shell.h"
 #include "shell/browser/main_queue.h"
-#include "shell/call_router.h"
+#include "shell/calls/call_router.h"
 
 namespace qs::loopback {
 namespace {

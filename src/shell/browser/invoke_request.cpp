@@ -345,6 +345,8 @@ void CallBody::release_before(std::size_t offset) {
 }
 
 bool CallBody::append(const char* data, std::size_t length) {
+    // An empty piece (an empty body has no mapping at all) adds nothing.
+    if (length == 0) return true;
     if (length > m_capacity - m_size) return false;
     std::memcpy(m_data + m_size, data, length);
     m_size += length;

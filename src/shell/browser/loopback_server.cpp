@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "shell/asset_server.h"
+#include "shell/assets/asset_server.h"
 #include "shell/browser/host_calls.h"
 #include "shell/browser/host_key.h"
 #include "shell/browser/invoke_request.h"

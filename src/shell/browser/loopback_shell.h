@@ -12,8 +12,8 @@
 #include "lib/channel.h"
 #include "shell/browser/event_stream.h"
 #include "shell/browser/page_dialogs.h"
-#include "shell/event_sink.h"
-#include "shell/permission_table.h"
+#include "shell/calls/event_sink.h"
+#include "shell/permissions/permission_table.h"
 #include "shell/scripted_edge.h"
 #include "shell/shell_plugins.h"
 

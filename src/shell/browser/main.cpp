@@ -6,6 +6,7 @@
 
 #include "lib/app_handle.h"
 #include "shell/app_context.h"
+#include "shell/assets/embedded_assets.h"
 #include "shell/browser/control_loop.h"
 #include "shell/browser/dialog_script.h"
 #include "shell/browser/host_calls.h"
@@ -13,7 +14,6 @@
 #include "shell/browser/host_options.h"
 #include "shell/browser/kept_port.h"
 #include "shell/browser/loopback_server.h"
-#include "shell/embedded_assets.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "commands/vault/documents_folder.h"
+#include "commands/vault/tree/documents_folder.h"
 
 namespace qs::loopback {
 

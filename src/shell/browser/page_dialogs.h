@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/event_sink.h"
+#include "shell/calls/event_sink.h"
 #include "shell/scripted_edge.h"
 #include "support/json.h"
 #include "support/result.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "shell/browser/loopback_shell.h"
-#include "shell/call_router.h"
+#include "shell/calls/call_router.h"
 
 namespace qs::loopback {
 namespace {

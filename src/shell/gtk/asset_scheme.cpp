@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/asset_server.h"
-#include "shell/page_origin.h"
+#include "shell/assets/asset_server.h"
+#include "shell/assets/page_origin.h"
 
 namespace qs {
 namespace {

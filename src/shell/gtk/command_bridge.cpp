@@ -3,11 +3,11 @@
 #include <atomic>
 #include <memory>
 
-#include "shell/bridge_message.h"
-#include "shell/call_router.h"
+#include "shell/assets/page_origin.h"
+#include "shell/calls/bridge_message.h"
+#include "shell/calls/call_router.h"
 #include "shell/gtk/event_loop.h"
 #include "shell/gtk/page_scripts.h"
-#include "shell/page_origin.h"
 
 namespace qs {
 namespace {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/install_layout.h"
 #include "lib/startup_texts.h"
+#include "shell/assets/page_origin.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/command_bridge.h"
 #include "shell/gtk/event_loop.h"
@@ -12,8 +12,8 @@
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/navigation_policy.h"
 #include "shell/gtk/page_scripts.h"
-#include "shell/page_origin.h"
 #include "shell/window_placement.h"
+#include "support/install_layout.h"
 
 namespace qs {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "shell/gtk/dialog_transitions.h"
-#include "shell/process_restart.h"
+#include "shell/updates/process_restart.h"
 
 namespace qs {
 

@@ -2,9 +2,9 @@
 
 #include <future>
 
+#include "shell/assets/page_origin.h"
 #include "shell/gtk/dialog_transitions.h"
 #include "shell/gtk/event_loop.h"
-#include "shell/page_origin.h"
 
 namespace qs {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "lib/run_app.h"
 #include "shell/app_context.h"
-#include "shell/embedded_assets.h"
+#include "shell/assets/embedded_assets.h"
 #include "shell/gtk/desktop_app.h"
 #include "shell/gtk/platform_workarounds.h"
 

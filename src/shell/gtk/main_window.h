@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "config/app_config.h"
+#include "lib/app_config.h"
 #include "lib/window_frame.h"
 
 namespace qs {

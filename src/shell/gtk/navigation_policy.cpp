@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "shell/page_origin.h"
+#include "shell/assets/page_origin.h"
 
 namespace qs {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/page_origin.h"
+#include "shell/assets/page_origin.h"
 
 namespace qs {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "lib/decode_text.h"
-#include "shell/fs_scope.h"
+#include "shell/permissions/fs_scope.h"
 #include "shell/plugins/plugin_call.h"
 
 namespace qs {

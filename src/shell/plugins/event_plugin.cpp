@@ -1,5 +1,5 @@
 // The event component: the page subscribes to the shell's events and sends its own.
-#include "shell/event_hub.h"
+#include "shell/calls/event_hub.h"
 #include "shell/plugins/plugin_call.h"
 
 namespace qs {

@@ -1,7 +1,7 @@
 // The file-access component. The page holds only `write_file`, and only for files the user
 // picked in the save dialog during this run (the exported PDF).
 #include "lib/decode_text.h"
-#include "shell/fs_scope.h"
+#include "shell/permissions/fs_scope.h"
 #include "shell/plugins/plugin_call.h"
 #include "support/base64.h"
 #include "support/safe_files.h"

@@ -3,9 +3,9 @@
 // the user to unlock a collection).
 #include <mutex>
 
-#include "config/app_config.h"
+#include "lib/app_config.h"
 #include "lib/task_runtime.h"
-#include "shell/keyring_store.h"
+#include "shell/keyring/keyring_store.h"
 #include "shell/plugins/plugin_call.h"
 
 namespace qs {

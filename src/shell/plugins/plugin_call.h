@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "config/app_config.h"
+#include "lib/app_config.h"
 #include "lib/channel.h"
 #include "shell/native_edge.h"
-#include "shell/permission_table.h"
+#include "shell/permissions/permission_table.h"
 #include "support/result.h"
 
 namespace qs {

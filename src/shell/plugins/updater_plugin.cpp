@@ -4,13 +4,13 @@
 #include <map>
 #include <mutex>
 
-#include "lib/https_fetch.h"
 #include "lib/task_runtime.h"
-#include "shell/event_hub.h"
+#include "shell/calls/event_hub.h"
 #include "shell/plugins/plugin_call.h"
-#include "shell/process_restart.h"
-#include "shell/update_install.h"
-#include "shell/update_manifest.h"
+#include "shell/updates/process_restart.h"
+#include "shell/updates/update_install.h"
+#include "shell/updates/update_manifest.h"
+#include "support/https_fetch.h"
 
 namespace qs {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/shell_events.h"
+#include "shell/calls/shell_events.h"
 #include "shell/shell_plugins.h"
 #include "testing/plugin_harness.h"
 

@@ -20,7 +20,7 @@ vi.mock('../../shell/ipc', () => ({
   listen: (event: string, handler: never) => current.shell.listen(event, handler),
   hasShellBridge: () => true,
 }));
-vi.mock('../../shell/platform', () => ({ isDesktopShell: () => true }));
+vi.mock('../../shell/window/platform', () => ({ isDesktopShell: () => true }));
 // The notes "Index missing" hands to the embedding client, batch by batch; a test may hold a batch.
 vi.mock('../../files/embeddings/embeddingClient', () => ({
   indexNoteEmbeddingsTogether: async (_root: string, paths: string[]) => {

@@ -3,7 +3,7 @@
 // Unlike the Files box, only a failure of the "~" search is shown, so the picker stays usable for
 // name queries while the embedding model is not ready; and outside the desktop shell nothing runs.
 import { useMemo } from 'react';
-import { isDesktopShell } from '../../shell/platform';
+import { isDesktopShell } from '../../shell/window/platform';
 import { normalizePath, type RankedMatch } from '../../files/search/searchRanking';
 import type { CommandCall, EmbedText } from '../../files/search/searchQueries';
 import type { SemanticStrictness, VaultEntry } from '../../files/vault/vaultTypes';

@@ -1,7 +1,7 @@
 // The ids of the chats whose reply is streaming. The set keeps its identity when a mark changes
 // nothing, so spinners and buttons redraw only when a chat starts or stops generating.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { registerUnsavedWork } from '../../shell/unsavedWork';
+import { registerUnsavedWork } from '../../shell/window/unsavedWork';
 import { markGenerating as withMark } from './chatSessionModel';
 
 export interface GeneratingSessions {

@@ -4,7 +4,7 @@
 // picks, Escape closes and gives the focus back to the chip, Tab closes and moves on from it.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
-import { useAnchoredPlace } from '../../shell/stayInWindow';
+import { useAnchoredPlace } from '../../shell/window/stayInWindow';
 
 export interface ChipMenuOption {
   value: string;

@@ -1,6 +1,6 @@
 // The one instruction text a chat request carries as `tone`: the template's role, the base rules
 // (language, tone, formatting) and the template's output preference. Pure.
-import { resolveTemplate } from '../../catalogues/presetResolvers';
+import { resolveTemplate } from '../../catalogues/presets/presetResolvers';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { chatTones } from './chatVocabulary';
 

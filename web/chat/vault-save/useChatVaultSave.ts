@@ -2,7 +2,7 @@
 // dialog, or saved silently), after which the chat is marked with its note and closed; and one
 // message saved as a note of its own.
 import { useEffect, useRef, useState } from 'react';
-import { automationClient } from '../../catalogues/automationClient';
+import { automationClient } from '../../catalogues/automation/automationClient';
 import type { SavedNote } from '../../files/dialogs/savedNote';
 import { firstHeading } from '../../files/notes/noteText';
 import { callCommand } from '../../shell/callCommand';

@@ -1,8 +1,8 @@
 // The work of one save-to-vault job: the vault's automation preferences, the gateway's summary
 // with its proposed category and tags, those entered into the vault's catalogue, and the record
 // the user reviews. A cancelled job changes nothing after its summary.
-import { automationClient, type AutomationClient } from '../../catalogues/automationClient';
-import { silentSaveUnlockCount } from '../../catalogues/builtInTaxonomy';
+import { automationClient, type AutomationClient } from '../../catalogues/automation/automationClient';
+import { silentSaveUnlockCount } from '../../catalogues/categories/builtInTaxonomy';
 import type { VaultAutomationPrefs, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import {
   GatewaySummaryError,

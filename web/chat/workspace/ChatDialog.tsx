@@ -1,7 +1,7 @@
 // The chat's modal dialogs: the shared modal frame with a titled panel; Escape and the backdrop dismiss.
 import type { ReactNode } from 'react';
-import type { Layer } from '../../shell/layers';
-import { ModalFrame } from '../../shell/ModalFrame';
+import type { Layer } from '../../shell/dialogs/layers';
+import { ModalFrame } from '../../shell/dialogs/ModalFrame';
 
 export interface ChatDialogProps {
   titleId: string;

@@ -18,7 +18,7 @@ const { buttonNamed, click, renderInDocument } = await import('../../shell/testi
 type Props = import('./ChatWorkspace').ChatWorkspaceProps;
 const { props } = await import('../testing/mountChatHooks');
 const { PromptFlow } = await import('../../files/prompt/PromptFlow');
-const { builtInOutputPresets } = await import('../../catalogues/builtInOutputPresets');
+const { builtInOutputPresets } = await import('../../catalogues/presets/builtInOutputPresets');
 type HandedOverDraft = import('../core/chatWorkspaceView').HandedOverDraft;
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));

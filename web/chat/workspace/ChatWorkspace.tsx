@@ -3,7 +3,7 @@
 // and the message list draws the shown chat's record, so a hidden chat's stream redraws nothing.
 import { useCallback, useMemo, useState } from 'react';
 import { useAuth } from '../../shell/auth/useAuth';
-import { isDesktopShell } from '../../shell/platform';
+import { isDesktopShell } from '../../shell/window/platform';
 import { chatHistoryClient } from '../core/chatHistoryClient';
 import { readMaxContextFiles } from '../settings/chatPreferences';
 import { normalizeWebSearchPref, orderOpenChats } from '../core/chatSessionModel';

@@ -2,8 +2,8 @@
 // close button, the form's failure and its Cancel and Save buttons.
 import type { ReactNode } from 'react';
 import { X } from 'lucide-react';
-import type { Layer } from '../../shell/layers';
-import { ModalFrame } from '../../shell/ModalFrame';
+import type { Layer } from '../../shell/dialogs/layers';
+import { ModalFrame } from '../../shell/dialogs/ModalFrame';
 import './dialogs.css';
 
 export interface FormModalProps {

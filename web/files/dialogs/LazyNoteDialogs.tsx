@@ -1,7 +1,7 @@
 // The classified save and the note-details dialog are a script file of their own (with the YAML
 // writer and the paste converter they use), fetched when one of them first opens; from then on it
 // stays mounted, as it was before. A file that cannot be loaded closes the dialog again and says so.
-import { lazyDialog, type LazyDialogProps } from '../../shell/lazyDialog';
+import { lazyDialog, type LazyDialogProps } from '../../shell/dialogs/lazyDialog';
 import type { NoteDetailsDialogProps } from './NoteDetailsDialog';
 import type { SaveClassifiedNoteDialogProps } from './SaveClassifiedNoteDialog';
 

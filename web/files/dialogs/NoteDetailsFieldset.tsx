@@ -2,7 +2,7 @@
 // YAML preview. The dialogs differ only in their texts, which they pass in.
 import type { ReactNode } from 'react';
 import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
-import { taxonomyLabels } from '../../catalogues/builtInTaxonomy';
+import { taxonomyLabels } from '../../catalogues/categories/builtInTaxonomy';
 import { dumpFrontMatterYaml } from '../notes/frontMatterYaml';
 import { categoryChoices, docTypeChoices, frontMatterPreviewObject, type NoteDetailsFields } from './noteDetailsForm';
 import { SuggestedTagChips } from './SuggestedTagChips';

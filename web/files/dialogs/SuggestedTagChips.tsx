@@ -1,6 +1,6 @@
 // One chip per tag suggested for the chosen category; a chip adds or removes its tag.
 import type { VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
-import { suggestedTagsFor } from '../../catalogues/builtInTaxonomy';
+import { suggestedTagsFor } from '../../catalogues/categories/builtInTaxonomy';
 import { splitTags, toggleTagInList } from '../notes/noteText';
 
 export interface SuggestedTagChipsProps {

@@ -3,7 +3,7 @@
 // note, in the preview or as source; a note shown as source before it is in shows a loading line
 // in the editor's place, with no field that a key could be typed into and lost.
 import { useEffect, useState } from 'react';
-import { scriptFile } from '../../shell/scriptFile';
+import { scriptFile } from '../../shell/loading/scriptFile';
 import type { NoteSourceEditorProps } from './NoteSourceEditor';
 
 const sourceEditor = scriptFile(() => import('./NoteSourceEditor'));

@@ -6,7 +6,7 @@
 import { MoreHorizontal } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { useAnchoredPlace } from '../../shell/stayInWindow';
+import { useAnchoredPlace } from '../../shell/window/stayInWindow';
 import type { EditName } from './editorEdits';
 
 export const MORE_FORMATTING_LABEL = 'More formatting';

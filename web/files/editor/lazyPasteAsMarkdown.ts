@@ -2,7 +2,7 @@
 // file of its own: it is fetched when the editor first shows a note, and a paste made before it
 // has arrived waits for it. Nothing is lost if it never arrives: the plain text is pasted.
 import { useEffect } from 'react';
-import { scriptFile } from '../../shell/scriptFile';
+import { scriptFile } from '../../shell/loading/scriptFile';
 import { looksLikeMarkdown } from './looksLikeMarkdown';
 
 const converter = scriptFile<typeof import('./pasteAsMarkdown')>(() => import('./pasteAsMarkdown'));

@@ -5,7 +5,7 @@
 // no list of its own between runs: the index says which rows still lack an embedding, so a run
 // stopped by closing the program simply continues from what is still missing the next time.
 import { callCommand } from '../../shell/callCommand';
-import { isDesktopShell } from '../../shell/platform';
+import { isDesktopShell } from '../../shell/window/platform';
 import { getEmbeddingModelState, getNoteEmbeddingState, indexNoteEmbeddingsTogether, normalizeNotePath, type NoteEmbeddingOutcome } from './embeddingClient';
 
 /** How far the current run has come; `total` is 0 while nothing is being caught up. */

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeShell } from '../../shell/testing/fakeShell';
 
 const shell = { desktop: true };
-vi.mock('../../shell/platform', () => ({ isDesktopShell: () => shell.desktop, isDesktopWindow: () => false }));
+vi.mock('../../shell/window/platform', () => ({ isDesktopShell: () => shell.desktop, isDesktopWindow: () => false }));
 // A fresh shell per test; the mocked channel always reaches the current one.
 const current = vi.hoisted(() => ({ shell: null as unknown as FakeShell }));
 vi.mock('../../shell/ipc', () => ({

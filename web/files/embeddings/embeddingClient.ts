@@ -2,7 +2,7 @@
 // stores that tell the page how the model load and each note's embedding stand, and the
 // operations that embed a text or a note and hand the vector to the back end.
 import { callCommand } from '../../shell/callCommand';
-import { isDesktopShell, isDesktopWindow } from '../../shell/platform';
+import { isDesktopShell, isDesktopWindow } from '../../shell/window/platform';
 import { errorMessageText as errorText } from '../../shell/errorText';
 import { embeddingInputText } from './embeddingInput';
 import { EMBEDDING_POOL_SETTING, embeddingPoolShape, type EmbeddingPoolShape } from './embeddingModelSettings';

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeShell } from '../../shell/testing/fakeShell';
 
 const current = vi.hoisted(() => ({ shell: null as unknown as FakeShell }));
-vi.mock('../../shell/platform', () => ({ isDesktopShell: () => true, isDesktopWindow: () => false }));
+vi.mock('../../shell/window/platform', () => ({ isDesktopShell: () => true, isDesktopWindow: () => false }));
 vi.mock('../../shell/ipc', () => ({
   invoke: (cmd: string, args?: Record<string, unknown>) => current.shell.invoke(cmd, args),
   hasShellBridge: () => true,

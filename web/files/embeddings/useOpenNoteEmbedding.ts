@@ -3,7 +3,7 @@
 // reach the index; a note that failed is tried again when it is opened or saved again.
 import { useEffect } from 'react';
 import { callCommand } from '../../shell/callCommand';
-import { isDesktopShell } from '../../shell/platform';
+import { isDesktopShell } from '../../shell/window/platform';
 import { getNoteEmbeddingState, indexNoteEmbedding, normalizeNotePath, setNoteEmbeddingState } from './embeddingClient';
 import { errorMessageText as errorText } from '../../shell/errorText';
 

@@ -1,8 +1,8 @@
 // The two notices of the note intake: why a body cannot be saved (or needs a yes), and why a PDF
 // could not be imported. Both are modal, close on Escape and on the backdrop.
-import type { Layer } from '../../shell/layers';
+import type { Layer } from '../../shell/dialogs/layers';
 import type { ReactNode } from 'react';
-import { ModalFrame } from '../../shell/ModalFrame';
+import { ModalFrame } from '../../shell/dialogs/ModalFrame';
 import { FileWarning, X } from 'lucide-react';
 import '../files.css';
 

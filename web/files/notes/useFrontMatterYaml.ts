@@ -1,7 +1,7 @@
 // The front-matter YAML reader for screens of the first frame: its script file is fetched when a
 // screen first needs it, and from then on every caller has it at once.
 import { useEffect, useState } from 'react';
-import { scriptFile } from '../../shell/scriptFile';
+import { scriptFile } from '../../shell/loading/scriptFile';
 
 export type FrontMatterYaml = typeof import('./frontMatterYaml');
 

@@ -1,7 +1,7 @@
 // The tree's context menu and its dialogs: a new sub-folder, a new name, a move, and deleting.
 import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
 import { FormModal } from '../dialogs/FormModal';
-import { useMenuAtPoint } from '../../shell/stayInWindow';
+import { useMenuAtPoint } from '../../shell/window/stayInWindow';
 
 export interface TreeMenuProps {
   x: number;

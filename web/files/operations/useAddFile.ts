@@ -2,7 +2,7 @@
 // PDFs through the queue.
 import { useCallback, useRef, type RefObject } from 'react';
 import { errorMessageText } from '../../shell/errorText';
-import { isDesktopShell } from '../../shell/platform';
+import { isDesktopShell } from '../../shell/window/platform';
 import { askOpenPath } from '../../shell/hostCalls';
 import { importDialogExtensions, importDialogFilterName, importKindForPath, importRefusalMessage } from '../intake/noteIntake';
 import { PDF_QUEUE_BUSY_ADD } from './importPlans';

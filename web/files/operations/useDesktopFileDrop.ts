@@ -3,9 +3,9 @@
 import { useEffect, useRef, type RefObject } from 'react';
 import { callCommand } from '../../shell/callCommand';
 import { errorMessageText } from '../../shell/errorText';
-import { isDesktopShell } from '../../shell/platform';
+import { isDesktopShell } from '../../shell/window/platform';
 import { windowScaleFactor } from '../../shell/hostCalls';
-import { subscribeWindowEvent } from '../../shell/windowApi';
+import { subscribeWindowEvent } from '../../shell/window/windowApi';
 import { indexNoteEmbeddings } from '../embeddings/indexNoteEmbeddings';
 import { dropDestination, type Point } from './dropTarget';
 import { NO_MARKDOWN_IMPORTED, PDF_QUEUE_BUSY_DROP, importedMarkdownStatus, planDrop } from './importPlans';

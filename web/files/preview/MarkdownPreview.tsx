@@ -5,7 +5,7 @@ import type { Components } from 'react-markdown';
 import { FileDown } from 'lucide-react';
 import { hasIconScheme } from '../../markdown/iconScheme';
 import { MarkdownLink } from '../../markdown/MarkdownLink';
-import { openExternalUrl } from '../../shell/openExternalUrl';
+import { openExternalUrl } from '../../shell/links/openExternalUrl';
 import { exportNoteAsPdf, type PdfExportResult } from '../pdf/exportNoteAsPdf';
 import { IconImage } from './IconImage';
 import { VaultImage } from './VaultImage';

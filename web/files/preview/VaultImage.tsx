@@ -3,7 +3,7 @@
 // too large to be shown is named by the back end's message in its place.
 import { useEffect, useState } from 'react';
 import { readImageDataUrl } from '../vault/noteCommands';
-import { isDesktopShell } from '../../shell/platform';
+import { isDesktopShell } from '../../shell/window/platform';
 import { hasIconScheme } from '../../markdown/iconScheme';
 import { resolveNoteImagePath } from './resolveNoteImagePath';
 import { backEndTexts } from '../../shell/commands';

@@ -2,7 +2,7 @@
 // press of "Create prompt"; from then on the flow stays mounted, as it was before. A file that
 // cannot be loaded ends that press with a message, as a failed reading of the notes does.
 import { lazy, Suspense, useState } from 'react';
-import { LoadBoundary } from '../../shell/LoadBoundary';
+import { LoadBoundary } from '../../shell/loading/LoadBoundary';
 import type { PromptFlowProps } from './PromptFlow';
 
 const LoadedPromptFlow = lazy(() => import('./PromptFlow').then((m) => ({ default: m.PromptFlow })));

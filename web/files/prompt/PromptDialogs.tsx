@@ -1,14 +1,14 @@
 // The three dialogs of building a prompt: categories and tags for the chosen notes, the framing
 // choices, and the offer to keep a copied prompt as a note.
-import type { Layer } from '../../shell/layers';
+import type { Layer } from '../../shell/dialogs/layers';
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { ClipboardCheck, X } from 'lucide-react';
 import { normalizePath } from '../search/searchRanking';
 import { toggleTagInList } from '../notes/noteText';
-import { suggestedTagsFor } from '../../catalogues/builtInTaxonomy';
+import { suggestedTagsFor } from '../../catalogues/categories/builtInTaxonomy';
 import { applyCategoryAndTags, readCategoryAndTags, type PromptChoices, type PromptDocumentRead, type TemplateValues } from './promptRules';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
-import { ModalFrame } from '../../shell/ModalFrame';
+import { ModalFrame } from '../../shell/dialogs/ModalFrame';
 // The dialogs' rows, fields and chips are styled with the catalogue editors'; they load with the
 // dialogs, whether or not Settings has been opened.
 import '../../catalogues/catalogues.css';

@@ -4,11 +4,11 @@ import { buttonNamed, click, renderInDocument, type Mounted } from '../../shell/
 import { PromptFlow } from './PromptFlow';
 import type { PromptFlowProps } from './PromptFlow';
 import type { RankedMatch } from '../search/searchRanking';
-import { builtInOutputPresets } from '../../catalogues/builtInOutputPresets';
+import { builtInOutputPresets } from '../../catalogues/presets/builtInOutputPresets';
 import { FinishPromptDialog } from './PromptDialogs';
 import type { VaultPromptTemplate } from '../../catalogues/catalogueTypes';
 
-vi.mock('../../shell/platform', () => ({ isDesktopShell: () => true }));
+vi.mock('../../shell/window/platform', () => ({ isDesktopShell: () => true }));
 
 let mounted: Mounted | null = null;
 afterEach(async () => {

@@ -2,12 +2,12 @@
 // categories and tags back, take the framing choices, then copy, hand to the chat or save.
 import { useCallback, useRef, useState } from 'react';
 import type { CommandCaller } from '../../shell/callCommand';
-import { isDesktopShell } from '../../shell/platform';
+import { isDesktopShell } from '../../shell/window/platform';
 import { errorMessageText } from '../../shell/errorText';
 import { normalizePath } from '../search/searchRanking';
 import type { RankedMatch } from '../search/searchRanking';
 import type { ClassifiedSavePreset } from '../dialogs/classifiedSavePreset';
-import { taxonomyLabels } from '../../catalogues/builtInTaxonomy';
+import { taxonomyLabels } from '../../catalogues/categories/builtInTaxonomy';
 import { createPromptFlowClient } from './promptFlowClient';
 import { useRequestedNotes } from './useRequestedNotes';
 import { FilesForPromptDialog, FinishPromptDialog, SaveCompiledPromptOfferDialog } from './PromptDialogs';

@@ -4,7 +4,7 @@ import { firstHeading, isPlainObject, joinFrontMatter, parseFrontMatter, splitTa
 import { dumpFrontMatterYaml, loadFrontMatterYaml } from '../notes/frontMatterYaml';
 import { noteTitleFromPath, normalizePath, type RankedMatch } from '../search/searchRanking';
 import { compileChatPrompt, compilePrompt, type ChatPrompt } from './promptCompiler';
-import { timeStampedTemplateKey, templatesToPayload } from '../../catalogues/catalogueEditing';
+import { timeStampedTemplateKey, templatesToPayload } from '../../catalogues/editing/catalogueEditing';
 import type { VaultPromptTemplate } from '../../catalogues/catalogueTypes';
 
 export const MAX_PROMPT_NOTES = 12;

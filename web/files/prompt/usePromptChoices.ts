@@ -2,10 +2,10 @@
 // template they came from. They start from the template of the notes' suggested role each time
 // the dialog opens, and a template chosen later replaces them, asking first over the user's own.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { sortCatalogueRows } from '../../catalogues/builtInTaxonomy';
-import { defaultPresetKey, resolvePresetInstruction } from '../../catalogues/presetResolvers';
+import { sortCatalogueRows } from '../../catalogues/categories/builtInTaxonomy';
+import { defaultPresetKey, resolvePresetInstruction } from '../../catalogues/presets/presetResolvers';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
-import { confirmInPage } from '../../shell/pageDialogs';
+import { confirmInPage } from '../../shell/dialogs/pageDialogs';
 import type { PromptChoices } from './promptRules';
 
 export const same = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();

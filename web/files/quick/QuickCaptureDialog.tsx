@@ -2,7 +2,7 @@
 // The dialog stays mounted, so what was typed survives closing it until a save succeeds.
 import { useState, type ClipboardEvent } from 'react';
 import { X } from 'lucide-react';
-import { ModalFrame } from '../../shell/ModalFrame';
+import { ModalFrame } from '../../shell/dialogs/ModalFrame';
 import { createNote, deleteEntry, writeNote } from '../vault/noteCommands';
 import { noteWriteFailureText } from '../vault/writeRefusal';
 import { indexNoteEmbedding } from '../embeddings/embeddingClient';

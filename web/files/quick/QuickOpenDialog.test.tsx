@@ -10,7 +10,7 @@ vi.mock('../../shell/ipc', () => ({
   invoke: (cmd: string, args?: Record<string, unknown>) => current.shell.invoke(cmd, args),
   hasShellBridge: () => current.desktop,
 }));
-vi.mock('../../shell/platform', () => ({ isDesktopShell: () => current.desktop }));
+vi.mock('../../shell/window/platform', () => ({ isDesktopShell: () => current.desktop }));
 vi.mock('../embeddings/embeddingClient', () => ({
   embedText: async (text: string) => {
     current.embedded.push(text);

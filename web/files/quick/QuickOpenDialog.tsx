@@ -1,7 +1,7 @@
 // The keyboard finder over the vault's notes: path words, or meaning after "~".
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { isDesktopShell } from '../../shell/platform';
-import { ModalFrame } from '../../shell/ModalFrame';
+import { isDesktopShell } from '../../shell/window/platform';
+import { ModalFrame } from '../../shell/dialogs/ModalFrame';
 import { embedText } from '../embeddings/embeddingClient';
 import { errorMessageText } from '../../shell/errorText';
 import { modifierLabel, QUICK_OPEN_LIMIT, QUICK_OPEN_MEANING_DELAY_MS, quickOpenList, quickOpenMode, searchableNotes } from './quickOpen';

@@ -1,8 +1,8 @@
 // The File Settings page: where the vault lies, the bulk import, the Files diagnostics switch,
 // the quick-capture shortcut, the upkeep of the embeddings index and the meaning-search tuning.
 import { SettingsSectionHeader } from '../../shell/settings/SettingsSectionHeader';
-import { stripExtendedPathPrefix } from '../../shell/windowsPath';
-import { isDesktopShell } from '../../shell/platform';
+import { stripExtendedPathPrefix } from '../../shell/window/windowsPath';
+import { isDesktopShell } from '../../shell/window/platform';
 import type { SearchSettingControls, SemanticStrictness } from '../vault/vaultTypes';
 import type { EmbeddingsMaintenance } from '../embeddings/useEmbeddingsMaintenance';
 import { EmbeddingsIndexFrame, SearchTuningFrame } from './FileSettingsFrames';

@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { builtInOutputPresets } from '../../catalogues/builtInOutputPresets';
+import { builtInOutputPresets } from '../../catalogues/presets/builtInOutputPresets';
 import { FakeShell } from '../../shell/testing/fakeShell';
 import { renderInDocument, type Mounted } from '../../shell/testing/renderInDocument';
 import { loadCatalogueList, useVaultCatalogues, type CatalogueListKind, type VaultCatalogues } from './vaultCatalogues';

@@ -3,7 +3,7 @@
 // kept as a message so that editors can refuse to write a whole list back from an empty stand-in.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { callCommand } from '../../shell/callCommand';
-import { builtInOutputPresets } from '../../catalogues/builtInOutputPresets';
+import { builtInOutputPresets } from '../../catalogues/presets/builtInOutputPresets';
 import type { VaultPromptOutputPreset, VaultPromptTemplate, VaultTaxonomyCategory } from '../../catalogues/catalogueTypes';
 import { errorMessageText } from '../../shell/errorText';
 

@@ -3,7 +3,7 @@
 import { AppLogo } from '../../shell/AppLogo';
 import { chatInBuild } from '../../shell/settings/buildSettings';
 import { FirstRunLoading } from './FirstRunLoading';
-import { stripExtendedPathPrefix } from '../../shell/windowsPath';
+import { stripExtendedPathPrefix } from '../../shell/window/windowsPath';
 
 export interface FirstRunScreenProps {
   bootstrapDone: boolean;

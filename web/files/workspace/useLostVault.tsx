@@ -1,7 +1,7 @@
 // The workspace's side of a vault whose folder has gone: the notice, saving the open note's text
 // elsewhere, and closing the vault, asking first when that would lose unsaved text.
 import { useRef } from 'react';
-import { confirmInPage } from '../../shell/pageDialogs';
+import { confirmInPage } from '../../shell/dialogs/pageDialogs';
 import { errorMessageText } from '../../shell/errorText';
 import type { VaultEntry } from '../vault/vaultTypes';
 import { LostVaultNotice, saveNoteCopyAs } from './LostVaultNotice';

@@ -2,7 +2,7 @@
 // it, and again when its file changed under it. Unsaved edits in the note before are asked about
 // first.
 import { useCallback, useRef } from 'react';
-import { confirmInPage } from '../../shell/pageDialogs';
+import { confirmInPage } from '../../shell/dialogs/pageDialogs';
 import { errorMessageText } from '../../shell/errorText';
 import type { ViewerMode } from '../editor/NoteEditorPane';
 import { richPreviewCharLimit } from '../intake/noteIntake';

@@ -1,7 +1,7 @@
 // Saving the open note: from the editor, with Ctrl+S while the workspace is shown, and when the
 // quit question or a closing tab asks for its edits.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { registerUnsavedWork } from '../../shell/unsavedWork';
+import { registerUnsavedWork } from '../../shell/window/unsavedWork';
 import { errorMessageText } from '../../shell/errorText';
 import { indexNoteEmbedding } from '../embeddings/embeddingClient';
 import { isSaveShortcut } from '../editor/editorEdits';

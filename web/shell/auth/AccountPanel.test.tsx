@@ -10,7 +10,7 @@ vi.mock('../settings/buildSettings', () => ({
   isDevGatewayPath: () => build.devGateway,
   signUpUrl: () => 'https://site.example/signup',
 }));
-vi.mock('../openExternalUrl', () => ({ openExternalUrl: async (url: string) => void opened.push(url) }));
+vi.mock('../links/openExternalUrl', () => ({ openExternalUrl: async (url: string) => void opened.push(url) }));
 
 const { AccountPanel } = await import('./AccountPanel');
 

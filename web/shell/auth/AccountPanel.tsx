@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { ExternalLink } from 'lucide-react';
 import { AppLogo } from '../AppLogo';
-import { openExternalUrl } from '../openExternalUrl';
+import { openExternalUrl } from '../links/openExternalUrl';
 import { isDevGatewayPath, signUpUrl } from '../settings/buildSettings';
 import { useAuth } from './useAuth';
 import { failureText } from './signInErrors';

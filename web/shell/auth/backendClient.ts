@@ -1,6 +1,6 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { requireBuildSetting } from '../settings/buildSettings';
-import { isDesktopShell } from '../platform';
+import { isDesktopShell } from '../window/platform';
 import { shellKeyringSessionStorage } from './keyringSessionStorage';
 
 let client: Promise<SupabaseClient> | undefined;

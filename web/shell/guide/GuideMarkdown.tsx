@@ -2,7 +2,7 @@ import type { RefObject } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import { LucideIconImage } from '../../markdown/LucideIconImage';
 import { MarkdownLink } from '../../markdown/MarkdownLink';
-import { openExternalUrl } from '../openExternalUrl';
+import { openExternalUrl } from '../links/openExternalUrl';
 import { guideRehypePlugins, guideRemarkPlugins, guideUrlTransform, isLucideSource } from './guideMarkdownConfig';
 
 export function GuideMarkdown({ text, scrollRef }: { text: string; scrollRef: RefObject<HTMLElement | null> }) {

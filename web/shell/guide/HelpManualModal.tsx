@@ -3,7 +3,7 @@ import { useRef } from 'react';
 import { X } from 'lucide-react';
 import guideText from './userGuide.md?raw';
 import { GuideMarkdown } from './GuideMarkdown';
-import { ModalFrame } from '../ModalFrame';
+import { ModalFrame } from '../dialogs/ModalFrame';
 
 export interface HelpManualModalProps {
   open: boolean;

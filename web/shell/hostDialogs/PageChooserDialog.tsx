@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { ArrowUp } from 'lucide-react';
 import { errorMessageText } from '../errorText';
-import { ModalFrame } from '../ModalFrame';
+import { ModalFrame } from '../dialogs/ModalFrame';
 import { listFolder, type ChooserShown, type DialogAnswer, type FolderListing } from './hostDialogs';
 import { chooserTitle, joinPath, shownEntries, startOf, type ChooserKind } from './chooserModel';
 import { ChooserButtons, ChooserEntries } from './ChooserParts';

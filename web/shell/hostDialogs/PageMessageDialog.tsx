@@ -3,7 +3,7 @@
 // without a button, which the host answers as the refusing one.
 import { useRef } from 'react';
 import { CircleAlert, Info, TriangleAlert } from 'lucide-react';
-import { ModalFrame } from '../ModalFrame';
+import { ModalFrame } from '../dialogs/ModalFrame';
 import type { MessageShown } from './hostDialogs';
 
 export interface PageMessageDialogProps {

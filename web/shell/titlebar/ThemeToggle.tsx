@@ -1,5 +1,5 @@
 import { Moon, Sun } from 'lucide-react';
-import type { Theme } from '../theme';
+import type { Theme } from '../theme/theme';
 
 export function ThemeToggle({ theme, onToggleTheme }: { theme: Theme; onToggleTheme(): void }) {
   const light = theme === 'light';

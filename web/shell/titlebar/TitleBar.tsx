@@ -1,12 +1,12 @@
 import { lazy, Suspense, useCallback, useState, type MouseEvent } from 'react';
 import { CircleHelp, LogOut, Settings } from 'lucide-react';
 import { AppLogo } from '../AppLogo';
-import { stripExtendedPathPrefix } from '../windowsPath';
-import { currentPlatform, isShellPlatform, platformDrawsWindowControls, platformHasDragArea, type Platform } from '../platform';
-import type { Theme } from '../theme';
-import type { WorkspaceMode } from '../workspaceMode';
-import { windowCommand } from '../windowApi';
-import { LoadBoundary } from '../LoadBoundary';
+import { stripExtendedPathPrefix } from '../window/windowsPath';
+import { currentPlatform, isShellPlatform, platformDrawsWindowControls, platformHasDragArea, type Platform } from '../window/platform';
+import type { Theme } from '../theme/theme';
+import type { WorkspaceMode } from '../window/workspaceMode';
+import { windowCommand } from '../window/windowApi';
+import { LoadBoundary } from '../loading/LoadBoundary';
 import { chatInBuild } from '../settings/buildSettings';
 import { usePersonBrowserTab } from '../hostDialogs/hostDialogs';
 import { ThemeToggle } from './ThemeToggle';

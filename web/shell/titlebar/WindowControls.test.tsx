@@ -9,7 +9,7 @@ vi.mock('../ipc', async () => {
 });
 
 const { WindowControls } = await import('./WindowControls');
-const { WINDOW_RESIZED_EVENT } = await import('../windowApi');
+const { WINDOW_RESIZED_EVENT } = await import('../window/windowApi');
 
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 

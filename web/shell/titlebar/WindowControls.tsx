@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { Maximize2, Minimize2, Minus, X } from 'lucide-react';
-import { subscribeWindowEvent, windowCommand, WINDOW_RESIZED_EVENT, type Unsubscribe } from '../windowApi';
+import { subscribeWindowEvent, windowCommand, WINDOW_RESIZED_EVENT, type Unsubscribe } from '../window/windowApi';
 
 const ICON = { size: 14, strokeWidth: 2, 'aria-hidden': true } as const;
 

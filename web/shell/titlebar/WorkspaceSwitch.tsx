@@ -1,5 +1,5 @@
 import { Folder, MessageSquare } from 'lucide-react';
-import type { WorkspaceMode } from '../workspaceMode';
+import type { WorkspaceMode } from '../window/workspaceMode';
 
 export interface WorkspaceSwitchProps {
   workspaceMode: WorkspaceMode;

@@ -1,6 +1,6 @@
 // The shell's update, process and application plugins, as the update flow calls them.
 import { invoke } from '../ipc';
-import { isDesktopShell, currentPlatform, platformHasUpdater } from '../platform';
+import { isDesktopShell, currentPlatform, platformHasUpdater } from '../window/platform';
 import { openShellChannel } from '../shellChannel';
 import type { DownloadEvent, UpdateRecord, UpdaterDeps } from './updaterMachine';
 import { clearDismissedUpdateVersion, readDismissedUpdateVersion, storeDismissedUpdateVersion } from './dismissedUpdateVersion';

@@ -1,7 +1,7 @@
 // Checks the compiled-in pack tree against the plan kept beside this test: the tree's shape,
 // and every note's line endings, front matter and title as the installer will copy them.
 #include "commands/memory_packs/embedded_pack_tree.h"
-#include "commands/vault/master_documents.h"
+#include "commands/vault/master/master_documents.h"
 #include "commands/vault_files/front_matter.h"
 #include "commands/vault_index/note_indexing.h"
 #include "support/json.h"

@@ -1,7 +1,7 @@
 #include "shell/gtk/tests/page_call.h"
 
 #include "lib/setup_main_window.h"
-#include "shell/embedded_assets.h"
+#include "shell/assets/embedded_assets.h"
 #include "shell/gtk/platform_workarounds.h"
 
 namespace qs {

@@ -17,14 +17,14 @@
 
 #include "lib/app_builder.h"
 #include "lib/setup_main_window.h"
-#include "shell/embedded_assets.h"
+#include "shell/assets/embedded_assets.h"
+#include "shell/assets/page_origin.h"
+#include "shell/calls/shell_events.h"
 #include "shell/gtk/desktop_app.h"
 #include "shell/gtk/gtk_native_edge.h"
 #include "shell/gtk/platform_workarounds.h"
 #include "shell/gtk/tests/page_call.h"
 #include "shell/gtk/tests/x_input.h"
-#include "shell/page_origin.h"
-#include "shell/shell_events.h"
 #include "support/json.h"
 #include "testing/temp_dir.h"
 

@@ -15,7 +15,7 @@
 
 #include "lib/app_builder.h"
 #include "lib/setup_main_window.h"
-#include "shell/embedded_assets.h"
+#include "shell/assets/embedded_assets.h"
 #include "shell/gtk/desktop_app.h"
 #include "shell/gtk/platform_workarounds.h"
 
