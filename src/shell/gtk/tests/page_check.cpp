@@ -436,7 +436,9 @@ TEST_F(DesktopPage, OurSchemeServesTheAssetsWithTypesAndThePolicyOnPagesOnly) {
           const r = await fetch(path);
           return [r.status, r.headers.get('content-type'), r.headers.get('content-security-policy') !== null];
         };
-        const script = new URL(document.querySelector('script[type=module]').src).pathname;
+        // The entry script is imported from the document's load (a small inline loader).
+        const loader = [...document.scripts].map((s) => s.textContent).find((t) => t.includes('import('));
+        const script = new URL(JSON.parse(/import\((".*?")\)/.exec(loader)[1]), location.href).pathname;
         const policy = (await fetch('/')).headers.get('content-security-policy');
         return {
           secure: window.isSecureContext,
