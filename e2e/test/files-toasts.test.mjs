@@ -27,6 +27,10 @@ describe('toasts over the Files workspace', () => {
         async ({ page }) => {
           await openNoteAt(page, 'projects/plan.md');
           await clickVisible(page.getByRole('button', { name: 'Source' }));
+          // The legend is folded at first; unfolded, it is text the toast must keep clear of.
+          const legendToggle = page.getByRole('button', { name: 'Keyboard shortcuts' });
+          await legendToggle.waitFor({ timeout: UI_LIMIT_MS });
+          if ((await legendToggle.getAttribute('aria-expanded')) !== 'true') await clickVisible(legendToggle);
           await page.locator('.qv-editor-legend').waitFor({ timeout: UI_LIMIT_MS });
           await page.keyboard.press('Control+Shift+Space');
           const dialog = page.getByRole('dialog', { name: 'Quick capture' });
