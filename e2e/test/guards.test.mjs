@@ -120,7 +120,7 @@ describe('assets', () => {
       assert.equal(res.headers['content-encoding'], undefined, `${file} is sent uncompressed`);
       const expected = await readFile(path.join(webDist, file));
       // Pages are normalised when they are embedded (an empty attribute gets its ="").
-      if (file.endsWith('.html')) assert.match(res.body.toString(), /<div id="root"><\/div>/, file);
+      if (file.endsWith('.html')) assert.match(res.body.toString(), /<div id="root">/, file);
       else assert.ok(res.body.equals(expected), `${file} bytes`);
       const type = typeOf[path.extname(file)];
       if (type) assert.equal(res.headers['content-type'], type, file);

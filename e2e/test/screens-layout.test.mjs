@@ -61,12 +61,16 @@ describe("the tree's context menu", () => {
       const vault = await makeFolder(scratch.dir, files);
       await withWorkspace({ storage: { 'quillstack.saveFolderRoot': vault }, width, height }, async ({ page }) => {
         await treeRow(page, 'Note 01.md').waitFor({ timeout: UI_LIMIT_MS });
-        // The lowest row whose middle is inside the window.
+        // The lowest row a person can see: its middle inside the window and topmost there (the
+        // sidebar's foot lies under the tree's scrolled area).
         const low = await page.evaluate(() => {
           const rows = [...document.querySelectorAll('.qv-tree-row')]
-            .map((r) => r.getBoundingClientRect())
-            .filter((b) => b.top + b.height / 2 < innerHeight - 2);
-          const b = rows.at(-1);
+            .map((r) => ({ r, b: r.getBoundingClientRect() }))
+            .filter(({ r, b }) => {
+              const y = b.top + b.height / 2;
+              return y < innerHeight - 2 && r.contains(document.elementFromPoint(b.left + 20, y));
+            });
+          const { b } = rows.at(-1);
           return { x: b.left + 20, y: b.top + b.height / 2 };
         });
         assert.ok(low.y > height - 80, `a row near the bottom (${low.y})`);
