@@ -21,7 +21,7 @@ import { SQLITE_BIN } from '../e2e/lib/sqlite.mjs';
 import { PRESS_IN_PAGE } from '../e2e/lib/visibleClick.mjs';
 import { startModelHost } from '../e2e/stand-ins/modelHost.mjs';
 import { makeModel, noteTexts } from './meaning_catch_up/realSizeModel.mjs';
-import { PAGE_PROBES, webProcessRss } from './meaning_catch_up/pageProbes.mjs';
+import { PAGE_PROBES, sampleWebProcessRss } from './meaning_catch_up/pageProbes.mjs';
 import { runInOwnNetwork } from './own_network.mjs';
 
 runInOwnNetwork();
@@ -92,22 +92,14 @@ const FIRST_RUN = `${PRESS_IN_PAGE}
 
 async function desktopStart(scratch, home, delay) {
   if (COLD) await emptyDesktopCache(home);
-  const samples = [];
-  let polling = true;
-  const poll = (async () => {
-    while (polling) {
-      const rss = await webProcessRss(home);
-      if (rss) samples.push({ at: Date.now(), rss });
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  })();
+  const sampler = sampleWebProcessRss(home, 100);
+  const { samples } = sampler;
   try {
     const r = await runInDesktopPage(scratch, desktopQuery(delay), { home, windowManager: true, timeout: 180_000 });
     const before = samples.filter((s) => s.at <= r.typedAt).at(-1);
     return { ms: r.ms, rssMb: before?.rss ?? null };
   } finally {
-    polling = false;
-    await poll;
+    await sampler.stop();
   }
 }
 

@@ -28,7 +28,7 @@ import { TEST_MODEL_PREFIX } from '../e2e/lib/testModel.mjs';
 import { PRESS_IN_PAGE } from '../e2e/lib/visibleClick.mjs';
 import { startModelHost } from '../e2e/stand-ins/modelHost.mjs';
 import { makeModel, noteTexts } from './meaning_catch_up/realSizeModel.mjs';
-import { PAGE_PROBES, webProcessRss } from './meaning_catch_up/pageProbes.mjs';
+import { PAGE_PROBES, sampleWebProcessRss } from './meaning_catch_up/pageProbes.mjs';
 import { runInOwnNetwork } from './own_network.mjs';
 
 runInOwnNetwork();
@@ -193,15 +193,8 @@ async function desktopRun(scratch, modelRoot, texts) {
   const vaultRoot = path.join(home, 'Documents', 'QuillstackVault');
   await mkdir(vaultRoot, { recursive: true });
   for (const [i, body] of texts.entries()) await writeFile(path.join(vaultRoot, `note-${String(i).padStart(4, '0')}.md`), body);
-  const samples = [];
-  let polling = true;
-  const poll = (async () => {
-    while (polling) {
-      const rss = await webProcessRss(home);
-      if (rss) samples.push({ at: Date.now(), rss });
-      await new Promise((r) => setTimeout(r, 500));
-    }
-  })();
+  const sampler = sampleWebProcessRss(home, 500);
+  const { samples } = sampler;
   try {
     const result = await runInDesktopPage(
       scratch,
@@ -246,8 +239,7 @@ async function desktopRun(scratch, modelRoot, texts) {
       return { rate: (total - first[0]) / seconds, done: total, keys, during, idle, startedAt, endedAt, firstNotesMs, shared: typeof SharedArrayBuffer };`,
       { timeout: 3_600_000, home, windowManager: true },
     );
-    polling = false;
-    await poll;
+    await sampler.stop();
     const at = (t) => samples.find((s) => s.at >= t)?.rss ?? samples.at(-1)?.rss ?? 0;
     return {
       rate: result.rate,
@@ -264,8 +256,7 @@ async function desktopRun(scratch, modelRoot, texts) {
       vectors: await storedVectors(vaultRoot),
     };
   } finally {
-    polling = false;
-    await poll;
+    await sampler.stop();
     await modelHost.close();
   }
 }

@@ -73,3 +73,25 @@ export async function webProcessRss(home) {
   return rss / 1024;
 }
 
+/**
+ * Samples the web processes' resident memory every `everyMs` until `stop()`, which resolves once
+ * the last sample is in. `samples` holds `{ at, rss }` in the order taken.
+ */
+export function sampleWebProcessRss(home, everyMs) {
+  const samples = [];
+  let polling = true;
+  const poll = (async () => {
+    while (polling) {
+      const rss = await webProcessRss(home);
+      if (rss) samples.push({ at: Date.now(), rss });
+      await new Promise((r) => setTimeout(r, everyMs));
+    }
+  })();
+  return {
+    samples,
+    stop() {
+      polling = false;
+      return poll;
+    },
+  };
+}
